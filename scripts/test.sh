@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test.
+# OVX_BUILD_DIR picks the build folder; OVX_SANITIZE=ON builds with ASan+UBSan.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+sanitize="${OVX_SANITIZE:-OFF}"
+build="${OVX_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+cmake -S "$root" -B "$build" -DOVX_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" "$@"
