@@ -1,0 +1,54 @@
+#pragma once
+// Copies into fixed-size character fields of records. Every copy is bounded by
+// the field's capacity and leaves the field zero-terminated; a text that does
+// not fit is cut at a UTF-8 character boundary.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstring>
+#include <string.h>
+
+inline void CopyFixedText(char *dst, std::size_t capacity, const char *src, std::size_t srcLen)
+{
+    if (!dst || capacity == 0)
+        return;
+    std::size_t n = srcLen < capacity - 1 ? srcLen : capacity - 1;
+    if (n < srcLen) {
+        // Do not leave half a multi-byte character at the end.
+        while (n > 0 && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    if (n)
+        std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, capacity - n);
+}
+
+inline void CopyFixedText(char *dst, std::size_t capacity, const QByteArray &src)
+{
+    CopyFixedText(dst, capacity, src.constData(), static_cast<std::size_t>(src.size()));
+}
+
+inline void CopyFixedText(char *dst, std::size_t capacity, const QString &src)
+{
+    CopyFixedText(dst, capacity, src.toUtf8());
+}
+
+template <std::size_t N>
+inline void CopyFixedText(char (&dst)[N], const QString &src)
+{
+    CopyFixedText(dst, N, src);
+}
+
+template <std::size_t N>
+inline void CopyFixedText(char (&dst)[N], const char *src)
+{
+    CopyFixedText(dst, N, src, src ? strnlen(src, 1u << 20) : 0);
+}
+
+// Reads a fixed field that may lack its terminator.
+template <std::size_t N>
+inline QString FixedTextToString(const char (&src)[N])
+{
+    return QString::fromUtf8(src, static_cast<int>(strnlen(src, N)));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Shared plumbing of the XML stores: the result vocabulary, loading a file into
+// a TinyXML document, writing a document so that a crash mid-save leaves the
+// old file whole, and reading required attributes.
+//
+// No locks: the stores that use these functions guard their own documents.
+
+#include <QString>
+#include <tinyxml.h>
+
+namespace XmlResult {
+enum : int {
+    Ok = 0,
+    NotFound = -1,          // nothing found, or nothing more to read
+    NoPath = -101,          // no path given (for a save: no document)
+    FileFailed = -102,      // the file could not be loaded or saved
+    NoRoot = -201,          // the root element is missing
+    MissingChildAttr = -202,// a required attribute of a child is missing
+    MissingNumber = -401,   // a required number attribute is missing
+    MissingText = -402,     // a required text attribute is missing
+};
+}
+
+enum class XmlFileAccess {
+    Normal,     // created with the process's default permissions
+    OwnerOnly,  // created readable and writable by the owner only (files holding passwords)
+};
+
+// Reads and parses the file. Returns XmlResult::Ok, NoPath for an empty path,
+// FileFailed when the file is missing, unreadable or not well-formed XML.
+// `doc` is cleared first, so on failure it holds nothing half-read.
+int LoadXmlFile(const QString &path, TiXmlDocument &doc);
+
+// Writes the document to a temporary file beside `path` and renames it into
+// place. Returns Ok, NoPath for an empty path, FileFailed on any I/O error (the
+// old file is then untouched).
+int SaveXmlFile(const TiXmlDocument &doc, const QString &path,
+                XmlFileAccess access = XmlFileAccess::Normal);
+
+// Appends the declaration every file of the client starts with:
+// version "1.0", encoding "UTF-8".
+void AddXmlDeclaration(TiXmlDocument &doc);
+
+// Required attributes: true and the value when the attribute is present (and,
+// for numbers, parses as one); false and `out` untouched otherwise.
+bool ReadIntAttribute(const TiXmlElement *e, const char *name, int *out);
+bool ReadTextAttribute(const TiXmlElement *e, const char *name, QString *out);
+
+// Attribute text helpers in UTF-8.
+QString AttributeText(const TiXmlElement *e, const char *name);
+void SetAttributeText(TiXmlElement *e, const char *name, const QString &value);
