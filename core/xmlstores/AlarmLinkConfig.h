@@ -147,14 +147,14 @@ public:
     // The key of a source: "<device id unsigned>:<channel>:<channel type>".
     static std::string SourceKey(int deviceId, short channel, short channelType);
 
-    // -101 for a null or empty path, -102 when the file cannot be loaded (nothing
-    // changes), else the sources are replaced by the file's: 0, -201 without
-    // the root element, -401 for a missing required attribute (what was read
-    // before stays). A file that is present but fails to load is not
-    // replaced by SaveToFile until a later load succeeds.
+    // -101 for a null or empty path, -102 when the file cannot be loaded
+    // (nothing changes), else the sources are replaced by the file's: 0,
+    // -201 without the root element, -401 for a missing required attribute
+    // (what was read before stays). A file that is present but fails to
+    // load is not replaced by SaveToFile until a later load succeeds.
     int LoadFromFile(const char *path);
-    // -101 for a null or empty path; -102 when the file cannot be written or is a file
-    // whose last load failed (it is left as it is); else 0.
+    // -101 for a null or empty path; -102 when the file cannot be written
+    // or is a file whose last load failed (it is left as it is); else 0.
     int SaveToFile(const char *path);
 
     // Replaces every source by deep copies of the other's: 0, -1 for null.
