@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces shared by the alarm-link, monitor-scheme and storage-plan
+// Small helpers shared by the alarm-link, monitor-scheme and storage-plan
 // stores: number attributes read the way the backup process reads them,
 // number attributes written in the forms the files use, an owning list with a
 // read cursor that stays safe across removals, and the guard that keeps a

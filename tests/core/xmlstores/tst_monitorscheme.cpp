@@ -68,6 +68,7 @@ private slots:
     void missingFileThenFirstSave();
     void idsAboveEveryFileId_data();
     void idsAboveEveryFileId();
+    void counterAtCeilingStaysUnique();
     void windowCountsClampedToSlots();
     void boundedNamesAndPath();
     void taskAndProjectOperations();
@@ -287,6 +288,18 @@ void TestMonitorScheme::idsAboveEveryFileId()
     XMLTask *t = scheme.CreateTask("New", 1);
     QCOMPARE(t->GetId(), nextId);
     QCOMPARE(scheme.FindTaskById(nextId), t);
+}
+
+// A counter that cannot go higher hands out unused ids instead of
+// overflowing.
+void TestMonitorScheme::counterAtCeilingStaysUnique()
+{
+    XMLMonitorScheme scheme;
+    QCOMPARE(scheme.LoadFromFile(Fixture("MonitorScheme_ids_at_ceiling.xml").toUtf8().constData()), 0);
+    QCOMPARE(scheme.GetIdCreator(), 2147483647);
+    QCOMPARE(scheme.CreateTask("a", 1)->GetId(), 2);
+    QCOMPARE(scheme.CreateTask("b", 1)->GetId(), 3);
+    QCOMPARE(scheme.FindTaskById(2147483647)->GetName(), "Last");
 }
 
 // Window counts from the file are kept within the 64 slots; the windows up
