@@ -411,8 +411,11 @@ bool PlayStream::PeekPacket(SIM_STREAM_HEADER* header)
             return false;
         const uint8_t* magic = std::search(begin, end, kMagicBytes, kMagicBytes + sizeof(kMagicBytes));
         if (magic == end) {
-            // Keep the last bytes: they may be the start of a magic.
-            SkipBytes(available - (sizeof(kMagicBytes) - 1));
+            // Keep the tail only when it is the start of a magic.
+            size_t keep = sizeof(kMagicBytes) - 1;
+            while (keep > 0 && std::memcmp(end - keep, kMagicBytes, keep) != 0)
+                --keep;
+            SkipBytes(available - keep);
             return false;
         }
         if (magic != begin) {

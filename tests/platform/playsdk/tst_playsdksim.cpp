@@ -162,6 +162,7 @@ private slots:
     void portsAndOpen_data();
     void portsAndOpen();
     void fullBufferRefusesInput();
+    void talkPortPlaysAudioWhileSoundIsOn();
     void picturesReadBack_data();
     void picturesReadBack();
     void splitPacketsAndNoiseStillDecode();
@@ -243,6 +244,32 @@ void TestPlaySdkSim::fullBufferRefusesInput()
     QVERIFY(lib.PlayApi_CloseStream(port));
     QCOMPARE(sink.calls.load(), 0);
     QVERIFY(!Input(port, packet));                            // closed
+}
+
+void TestPlaySdkSim::talkPortPlaysAudioWhileSoundIsOn()
+{
+    PlayLib& lib = Lib();
+    const int port = PLAY_TALK_PORT_AUDIO;
+    QVERIFY(lib.PlayApi_OpenStream(port, 0, 0, 1024000));
+    QVERIFY(lib.PlayApi_StartPlay(port, 0));
+    const std::vector<uint8_t> bare(1000, 0x55);              // device audio without a container
+    const std::vector<uint8_t> packet = Packet(SIM_KIND_AUDIO, 8000, 16, 1, 0, "talk", 0, std::vector<uint8_t>(640, 1));
+    QVERIFY(Input(port, bare));                               // sound off: taken, not played
+    auto waitForDrain = [&] {
+        for (int i = 0; i < 250 && lib.PlayApi_GetSourceBufferRemain(port) > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return lib.PlayApi_GetSourceBufferRemain(port) == 0;
+    };
+    QVERIFY(waitForDrain());
+    QCOMPARE(PortState(port).audioBytesPlayed, uint64_t(0));
+    QVERIFY(lib.PlayApi_PlaySound(port));
+    QVERIFY(Input(port, bare));
+    QVERIFY(Input(port, packet));
+    QVERIFY(waitForDrain());
+    const PLAYSIM_PORT_STATE state = PortState(port);
+    QVERIFY(state.sound);
+    QCOMPARE(state.audioBytesPlayed, uint64_t(1000 + 640));
+    QVERIFY(lib.PlayApi_CloseStream(port));
 }
 
 void TestPlaySdkSim::picturesReadBack_data()
