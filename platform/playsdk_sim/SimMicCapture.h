@@ -1,7 +1,9 @@
 #pragma once
 // Microphone capture of the stand-in player library: while open, a capture
 // thread hands the callback one frame of a 1 kHz tone (signed PCM, 16-bit
-// little-endian or 8-bit) every frame-length / sample-rate seconds.
+// little-endian or 8-bit) every frame-length / sample-rate seconds. Accepted:
+// 8 or 16 bits per sample, 4000..48000 Hz, 1..8192 samples per frame; one
+// capture at a time.
 //
 // Threads and locks: m_mutex guards the state and the counters and is not
 // held while the callback runs. m_deliver is held by the capture thread for

@@ -10,12 +10,12 @@
 // sound is on (counted, not sent to a device).
 //
 // Threads and locks:
-//  - PlayPort::m_ctl serialises the control calls of one port (open, close,
-//    start, stop); it is never held while a callback runs.
 //  - PlayPort::m_mutex guards the port's stream pointer, its decode-error
-//    callback and its decoder parameters; it is a leaf except that the
-//    decoding thread takes it under PlayStream::m_deliver to read the error
-//    callback.
+//    callback and its decoder parameters. Opening creates and starts the
+//    stream under it; closing takes the stream out under it and then stops
+//    and joins it without it. The decoding thread takes it (briefly, under
+//    PlayStream::m_deliver) to read the error callback; it is never held
+//    while a callback runs.
 //  - PlayStream::m_mutex guards the buffer, the play state and the counters;
 //    PlayStream::m_picture guards the last picture (read by CatchPic);
 //    PlayStream::m_record guards the data-record file. None of them is held
@@ -90,10 +90,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Packet {
-        SIM_STREAM_HEADER header;
-        bool picture = false;
-    };
 
     void Run();
     // Under m_mutex: the next complete packet at the front of the buffer,
