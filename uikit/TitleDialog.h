@@ -23,6 +23,10 @@ public:
     void SetTitle(const QString &text);
     void SetCloseButtonVisible(bool visible);
 
+    // The title bar's widgets.
+    QLabel *TitleLabel() { return &m_titleLabel; }
+    QToolButton *CloseButton() { return &m_closeButton; }
+
 public slots:
     // The close button's action; the base only hides the dialog, so a modal
     // exec() ends with the current result (0 unless a subclass set another).
@@ -32,10 +36,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
-
-    // The title bar's widgets (for subclasses and tests).
-    QLabel *TitleLabel() { return &m_titleLabel; }
-    QToolButton *CloseButton() { return &m_closeButton; }
 
     // Subclasses add their content here.
     QVBoxLayout *m_bodyLayout = nullptr;
