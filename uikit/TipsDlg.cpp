@@ -6,7 +6,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QApplication>
 #include <QPixmap>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +103,13 @@ TipsDlg::~TipsDlg() = default;
 
 int TipsDlg::ShowMessage(const QString &text, const QString &title, bool hideCancel, int iconKind)
 {
+    // Widgets live on the GUI thread only: a call from any other thread is
+    // refused before anything is touched and answers "not OK". Other threads
+    // reach the user through queued signals or posted events instead.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        qWarning("TipsDlg::ShowMessage called outside the GUI thread; not shown");
+        return 0;
+    }
     QString picture;
     if (iconKind >= 0 && iconKind <= 2)
         picture = CAppContext::Instance()->GetIconPath(QStringLiteral("Warning_tip"), QStringLiteral("MainWnd"));

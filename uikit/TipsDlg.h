@@ -32,6 +32,7 @@ public:
 
     // Shows the message modally; 1 when the user chose OK, else 0.
     // iconKind 0, 1 and 2 show the warning picture, other values none.
+    // Called outside the GUI thread it shows nothing and returns 0.
     int ShowMessage(const QString &text, const QString &title, bool hideCancel, int iconKind);
 
     // Installs (or, with an empty function, removes) the answerer that

@@ -3,6 +3,7 @@
 #include "uikit/TipsDlg.h"
 
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void showsTheWarningPicture_data();
     void showsTheWarningPicture();
     void runsModallyWithoutHook();
+    void refusesOtherThreads();
     void messageDialog();
 };
 
@@ -164,6 +166,27 @@ void TestTipsDlg::runsModallyWithoutHook()
     QTimer::singleShot(0, &second, [&second]() { second.CancelButton()->click(); });
     QTimer::singleShot(5000, &second, [&second]() { second.done(7); });
     QCOMPARE(second.ShowMessage(QStringLiteral("Continue?"), QString(), false, 0), 0);
+}
+
+void TestTipsDlg::refusesOtherThreads()
+{
+    bool asked = false;
+    TipsDlg::SetAnswerer([&asked](TipsDlg &) {
+        asked = true;
+        return 1;
+    });
+    TipsDlg dlg;
+    int answer = -1;
+    QThread *worker = QThread::create([&]() {
+        answer = dlg.ShowMessage(QStringLiteral("from a worker"), QStringLiteral("Prompt"), true, 0);
+    });
+    QTest::ignoreMessage(QtWarningMsg, "TipsDlg::ShowMessage called outside the GUI thread; not shown");
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
+    QCOMPARE(answer, 0);
+    QVERIFY(!asked);
+    QCOMPARE(dlg.TextLabel()->text(), QStringLiteral("tips"));
 }
 
 void TestTipsDlg::messageDialog()

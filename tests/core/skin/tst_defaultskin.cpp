@@ -16,6 +16,7 @@ private slots:
     void iconsLoad();
     void buttonGroupsLoad_data();
     void buttonGroupsLoad();
+    void pictureButtonGroupsGiveTextColours();
     void oemStyleIsComplete();
 };
 
@@ -95,6 +96,18 @@ void TestDefaultSkin::buttonGroupsLoad()
         QVERIFY2(!value.isEmpty(), qPrintable(key));
         QVERIFY2(Loads(ctx->strButtonsDir + QLatin1Char('/') + value), qPrintable(value));
     }
+}
+
+void TestDefaultSkin::pictureButtonGroupsGiveTextColours()
+{
+    // With text colours the picture button carries its own style sheet and
+    // draws its face from its pictures whatever the application style is.
+    CAppContext *ctx = CAppContext::Instance();
+    const CSkinIniFile file(ctx->strButtonsDir + QStringLiteral("/PicSetting.Conf"));
+    for (const char *group : {"UIInside_Operate_Chk", "UIInside_Operate_MiniChk", "MainWig_Min_Btn", "MainWig_Close_Btn",
+                              "MainWig_MaxNorm_Chk", "MainWig_MenuNorm_Chk", "MainWig_onOFF_Chk", "MainWig_Operate_Btn",
+                              "Login_Operate_Btn", "Login_Operate_Chk"})
+        QVERIFY2(!file.Value(QLatin1String(group) + QStringLiteral("/FontNormal")).isEmpty(), group);
 }
 
 void TestDefaultSkin::oemStyleIsComplete()
