@@ -5,6 +5,7 @@
 #include "core/skin/PictureButtonSkin.h"
 #include "core/skin/SkinIniFile.h"
 #include "core/skin/SkinText.h"
+#include "core/util/TextUtil.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -103,16 +104,16 @@ void CAppContext::SetPictureButtonStyle(IPictureButtonSkin *button, const QStrin
     const QString fontNormal = file.Value(group + QStringLiteral("/FontNormal"));
     if (!fontNormal.isEmpty()) {
         QStringList colours;
-        colours << SkinText::RgbTextToStyle(fontNormal)
-                << SkinText::RgbTextToStyle(file.Value(group + QStringLiteral("/FontHover")))
-                << SkinText::RgbTextToStyle(file.Value(group + QStringLiteral("/FontPress")))
-                << SkinText::RgbTextToStyle(file.Value(group + QStringLiteral("/FontDisable")));
+        colours << RgbTextToStyle(fontNormal)
+                << RgbTextToStyle(file.Value(group + QStringLiteral("/FontHover")))
+                << RgbTextToStyle(file.Value(group + QStringLiteral("/FontPress")))
+                << RgbTextToStyle(file.Value(group + QStringLiteral("/FontDisable")));
         button->SetFontColors(colours);
     }
 
     QString width;
     QString height;
-    if (SkinText::SplitAtColon(file.Value(group + QStringLiteral("/size")), &width, &height) == 0) {
+    if (SplitAtColon(file.Value(group + QStringLiteral("/size")), &width, &height) == 0) {
         const int w = width.trimmed().toInt();
         const int h = height.trimmed().toInt();
         // A size is only applied when both parts are real sizes.
@@ -149,14 +150,14 @@ QString CAppContext::GetToolButtonStyle(const QString &group, int *width, int *h
     QString hoverColour = strMainFontStyle;
     const QString fontNormal = file.Value(group + QStringLiteral("/FontNormal"));
     if (!fontNormal.isEmpty())
-        normalColour = SkinText::RgbTextToStyle(fontNormal);
+        normalColour = RgbTextToStyle(fontNormal);
     const QString fontHover = file.Value(group + QStringLiteral("/FontHover"));
     if (!fontHover.isEmpty())
-        hoverColour = SkinText::RgbTextToStyle(fontHover);
+        hoverColour = RgbTextToStyle(fontHover);
 
     QString w;
     QString h;
-    if (SkinText::SplitAtColon(file.Value(group + QStringLiteral("/size")), &w, &h) == 0) {
+    if (SplitAtColon(file.Value(group + QStringLiteral("/size")), &w, &h) == 0) {
         if (width)
             *width = w.trimmed().toInt();
         if (height)
@@ -189,11 +190,11 @@ QString CAppContext::GetCheckButtonStyle(const QString &group, int *fontStart, Q
     }
     if (fontNormal) {
         const QString text = file.Value(group + QStringLiteral("/fontNormal"));
-        *fontNormal = text.isEmpty() ? rgbMainFont : SkinText::ParseRgbText(text);
+        *fontNormal = text.isEmpty() ? rgbMainFont : ParseRgbText(text);
     }
     if (fontChecked) {
         const QString text = file.Value(group + QStringLiteral("/fontChecked"));
-        *fontChecked = text.isEmpty() ? rgbMainFont : SkinText::ParseRgbText(text);
+        *fontChecked = text.isEmpty() ? rgbMainFont : ParseRgbText(text);
     }
 
     // The header is sized by its normal picture; only the picture's header is

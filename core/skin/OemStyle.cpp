@@ -4,6 +4,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/skin/SkinIniFile.h"
 #include "core/skin/SkinText.h"
+#include "core/util/TextUtil.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ QString BuildBorder(const QString &flags, int width, const QString &colour)
     int top = 0;
     int right = 0;
     int bottom = 0;
-    SkinText::ParseFourNumbers(flags, &left, &top, &right, &bottom);
+    ParseRgbTriple(flags, &left, &top, &right, &bottom);
     const QString piece = QStringLiteral("border-%1:%2px solid %3");
     QString out;
     if (left)
@@ -37,12 +38,12 @@ void CAppContext::LoadFontColors()
 {
     const CSkinIniFile file(CSkinIniFile::PathInFolder(strResourcesDir, kOemFile));
     const QString main = file.Value(QStringLiteral("FONT/maincolor"));
-    rgbMainFont = SkinText::ParseRgbText(main);
-    strMainFontStyle = SkinText::RgbTextToStyle(main);
-    rgbSideItem = SkinText::ParseRgbText(file.Value(QStringLiteral("FONT/sideitem_color")));
-    rgbSideItemSel = SkinText::ParseRgbText(file.Value(QStringLiteral("FONT/sideitem_selColor")));
-    rgbSubSideItem = SkinText::ParseRgbText(file.Value(QStringLiteral("FONT/subsideitem_color")));
-    rgbSubSideItemSel = SkinText::ParseRgbText(file.Value(QStringLiteral("FONT/subsideitem_selcolor")));
+    rgbMainFont = ParseRgbText(main);
+    strMainFontStyle = RgbTextToStyle(main);
+    rgbSideItem = ParseRgbText(file.Value(QStringLiteral("FONT/sideitem_color")));
+    rgbSideItemSel = ParseRgbText(file.Value(QStringLiteral("FONT/sideitem_selColor")));
+    rgbSubSideItem = ParseRgbText(file.Value(QStringLiteral("FONT/subsideitem_color")));
+    rgbSubSideItemSel = ParseRgbText(file.Value(QStringLiteral("FONT/subsideitem_selcolor")));
 }
 
 void CAppContext::LoadBorderStyle()
@@ -50,15 +51,15 @@ void CAppContext::LoadBorderStyle()
     const CSkinIniFile file(CSkinIniFile::PathInFolder(strResourcesDir, kOemFile));
     nSideWidth = file.IntValue(QStringLiteral("BOLDER/sidewidth"));
     const QString border = file.Value(QStringLiteral("BOLDER/bordercolor"));
-    rgbBorder = SkinText::ParseRgbText(border);
-    strBorderStyle = SkinText::RgbTextToStyle(border);
+    rgbBorder = ParseRgbText(border);
+    strBorderStyle = RgbTextToStyle(border);
 
     const QString sideColourText = file.Value(QStringLiteral("BOLDER/sideborder_color"));
-    const QString sideColour = SkinText::RgbTextToStyle(sideColourText);
+    const QString sideColour = RgbTextToStyle(sideColourText);
     strSideBorder = BuildBorder(file.Value(QStringLiteral("BOLDER/sideborder")), nSideWidth, sideColour);
     strSubSideBorder = BuildBorder(file.Value(QStringLiteral("BOLDER/subsideborder")), nSideWidth, sideColour);
     nSubSideItemBorder = file.IntValue(QStringLiteral("BOLDER/subsideitemborder"));
-    rgbSubSideItemBorder = SkinText::ParseRgbText(sideColourText);
+    rgbSubSideItemBorder = ParseRgbText(sideColourText);
 }
 
 void CAppContext::LoadMainLayout()
@@ -73,10 +74,10 @@ void CAppContext::LoadMainLayout()
     nMainSideWidth = file.IntValue(QStringLiteral("MAININTERFACR_SEG/mainSideWidth"));
     nPlaybackSideWidth = file.IntValue(QStringLiteral("MAININTERFACR_SEG/playbackSideWidth"));
     // Written left:top:right:bottom, kept as left, right, top, bottom.
-    SkinText::ParseFourNumbers(file.Value(QStringLiteral("MAININTERFACR_SEG/mainSideContentMargin")),
+    ParseRgbTriple(file.Value(QStringLiteral("MAININTERFACR_SEG/mainSideContentMargin")),
                                &mainSideMargins.left, &mainSideMargins.top, &mainSideMargins.right,
                                &mainSideMargins.bottom);
-    SkinText::ParseFourNumbers(file.Value(QStringLiteral("MAININTERFACR_SEG/playbackSideContentMargin")),
+    ParseRgbTriple(file.Value(QStringLiteral("MAININTERFACR_SEG/playbackSideContentMargin")),
                                &playbackSideMargins.left, &playbackSideMargins.top, &playbackSideMargins.right,
                                &playbackSideMargins.bottom);
 }
@@ -86,7 +87,7 @@ void CAppContext::LoadPtzPadSize()
     const CSkinIniFile file(CSkinIniFile::PathInFolder(strButtonsDir, QStringLiteral("PicSetting.Conf")));
     QString w;
     QString h;
-    if (SkinText::SplitAtColon(file.Value(QStringLiteral("PTZ_DIRECTION/size")), &w, &h) == 0) {
+    if (SplitAtColon(file.Value(QStringLiteral("PTZ_DIRECTION/size")), &w, &h) == 0) {
         nPtzPadWidth = w.trimmed().toInt();
         nPtzPadHeight = h.trimmed().toInt();
     }
@@ -99,11 +100,11 @@ void CAppContext::LoadSysButtonSize()
     const CSkinIniFile file(CSkinIniFile::PathInFolder(strResourcesDir, kOemFile));
     QString w;
     QString h;
-    if (SkinText::SplitAtColon(file.Value(QStringLiteral("SYS_BUTTON/size")), &w, &h) == 0) {
+    if (SplitAtColon(file.Value(QStringLiteral("SYS_BUTTON/size")), &w, &h) == 0) {
         nSysButtonWidth = w.trimmed().toInt();
         nSysButtonHeight = h.trimmed().toInt();
     }
-    if (SkinText::SplitAtColon(file.Value(QStringLiteral("SYS_BUTTON/singlesize")), &w, &h) == 0) {
+    if (SplitAtColon(file.Value(QStringLiteral("SYS_BUTTON/singlesize")), &w, &h) == 0) {
         nSingleButtonWidth = w.trimmed().toInt();
         nSingleButtonHeight = h.trimmed().toInt();
     }

@@ -2,63 +2,9 @@
 
 namespace SkinText {
 
-int SplitAtColon(const QString &text, QString *first, QString *second)
-{
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (text.isEmpty() || colon <= 0)
-        return -1;
-    if (first)
-        *first = text.left(colon);
-    if (second)
-        *second = text.mid(colon + 1);
-    return 0;
-}
-
-QRgb ParseRgbText(const QString &text)
-{
-    QString red;
-    QString rest;
-    if (SplitAtColon(text, &red, &rest) != 0)
-        return qRgb(10, 10, 10);
-    QString green = rest;
-    QString blue = rest;
-    SplitAtColon(rest, &green, &blue);
-    return qRgb(red.trimmed().toInt(), green.trimmed().toInt(), blue.trimmed().toInt());
-}
-
 QString RgbToCss(QRgb colour)
 {
     return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
-}
-
-QString RgbTextToStyle(const QString &text)
-{
-    return RgbToCss(ParseRgbText(text)) + QLatin1Char(';');
-}
-
-void ParseFourNumbers(const QString &text, int *a, int *b, int *c, int *d)
-{
-    QString part;
-    QString rest;
-    if (SplitAtColon(text, &part, &rest) != 0)
-        return;
-    int *outs[4] = {a, b, c, d};
-    for (int i = 0; i < 4; ++i) {
-        if (outs[i])
-            *outs[i] = part.trimmed().toInt();
-        if (i == 3)
-            break;
-        QString next;
-        QString after;
-        if (i < 2 && SplitAtColon(rest, &next, &after) == 0) {
-            part = next;
-            rest = after;
-        } else {
-            // The last part holds the remainder; when a colon is missing the
-            // remaining outputs repeat the part read last.
-            part = rest;
-        }
-    }
 }
 
 QString FillTemplate(const QString &pattern, const QStringList &args)

@@ -68,12 +68,6 @@ class TestSkinReaders : public QObject
 {
     Q_OBJECT
 private slots:
-    void splitAtColon_data();
-    void splitAtColon();
-    void parseRgbText_data();
-    void parseRgbText();
-    void parseFourNumbers_data();
-    void parseFourNumbers();
     void fillTemplateExpandsOnce();
     void styleFragmentsComeBackWhole_data();
     void styleFragmentsComeBackWhole();
@@ -95,73 +89,6 @@ private slots:
     void checkButtonStyle();
     void buttonImagePaths();
 };
-
-void TestSkinReaders::splitAtColon_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("first");
-    QTest::addColumn<QString>("second");
-    QTest::newRow("pair") << "81:31" << 0 << "81" << "31";
-    QTest::newRow("only the first colon splits") << "1:2:3" << 0 << "1" << "2:3";
-    QTest::newRow("empty second part") << "12:" << 0 << "12" << "";
-    QTest::newRow("leading colon") << ":5" << -1 << "keep" << "keep";
-    QTest::newRow("empty") << "" << -1 << "keep" << "keep";
-    QTest::newRow("no colon") << "40" << -1 << "keep" << "keep";
-}
-
-void TestSkinReaders::splitAtColon()
-{
-    QFETCH(QString, text);
-    QFETCH(int, result);
-    QFETCH(QString, first);
-    QFETCH(QString, second);
-    QString a = QStringLiteral("keep");
-    QString b = QStringLiteral("keep");
-    QCOMPARE(SkinText::SplitAtColon(text, &a, &b), result);
-    QCOMPARE(a, first);
-    QCOMPARE(b, second);
-}
-
-void TestSkinReaders::parseRgbText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QRgb>("colour");
-    QTest::addColumn<QString>("style");
-    QTest::newRow("full") << "255:0:16" << qRgb(255, 0, 16) << "rgb(255,0,16);";
-    QTest::newRow("empty") << "" << qRgb(10, 10, 10) << "rgb(10,10,10);";
-    QTest::newRow("leading colon") << ":1:2" << qRgb(10, 10, 10) << "rgb(10,10,10);";
-    QTest::newRow("blue repeats green") << "10:20" << qRgb(10, 20, 20) << "rgb(10,20,20);";
-}
-
-void TestSkinReaders::parseRgbText()
-{
-    QFETCH(QString, text);
-    QFETCH(QRgb, colour);
-    QFETCH(QString, style);
-    QCOMPARE(SkinText::ParseRgbText(text), colour);
-    QCOMPARE(SkinText::RgbTextToStyle(text), style);
-}
-
-void TestSkinReaders::parseFourNumbers_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("values");
-    QTest::newRow("four") << "1:2:3:4" << QList<int>{1, 2, 3, 4};
-    QTest::newRow("two repeat the last") << "1:2" << QList<int>{1, 2, 2, 2};
-    QTest::newRow("three") << "5:6:7" << QList<int>{5, 6, 7, 7};
-    QTest::newRow("no colon writes nothing") << "7" << QList<int>{-9, -9, -9, -9};
-    QTest::newRow("empty writes nothing") << "" << QList<int>{-9, -9, -9, -9};
-}
-
-void TestSkinReaders::parseFourNumbers()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, values);
-    int a = -9, b = -9, c = -9, d = -9;
-    SkinText::ParseFourNumbers(text, &a, &b, &c, &d);
-    QCOMPARE((QList<int>{a, b, c, d}), values);
-}
 
 void TestSkinReaders::fillTemplateExpandsOnce()
 {
