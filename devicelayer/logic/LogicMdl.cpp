@@ -1,0 +1,172 @@
+#include "devicelayer/logic/LogicMdl.h"
+
+namespace {
+
+// Stands in for a module whose commands this build does not carry out yet:
+// every request is answered with -1, as modules answer codes they don't handle.
+class CUnhandledModule : public CProcessBase
+{
+public:
+    explicit CUnhandledModule(CLogicMdl *hub) : CProcessBase(hub, false) {}
+    ~CUnhandledModule() override { Stop(); }
+    int DealWithOneRequest(PROCESS_PACKET *) override { return -1; }
+};
+
+CProcessBase *DefaultModule(int /*moduleId*/, CLogicMdl *hub)
+{
+    return new CUnhandledModule(hub);
+}
+
+} // namespace
+
+CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
+
+CLogicMdl::CLogicMdl(const ModuleFactory &factory) : CProcessBase(this, true)
+{
+    CreateModules(factory);
+    for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
+        m->Start(QThread::InheritPriority);
+    Start(QThread::InheritPriority);
+}
+
+void CLogicMdl::CreateModules(const ModuleFactory &factory)
+{
+    auto make = [&](int id) {
+        CProcessBase *m = factory ? factory(id, this) : nullptr;
+        return m ? m : DefaultModule(id, this);
+    };
+    m_pRealPlay = make(MODULE_REALPLAY);
+    m_pLogin = make(MODULE_LOGIN);
+    m_pConfigure = make(MODULE_CONFIGURE);
+    m_pTalk = make(MODULE_DEVTALK);
+    m_pPlayback = make(MODULE_PLAYBACK);
+}
+
+CLogicMdl::~CLogicMdl()
+{
+    Stop();
+    StopModules();
+    for (CProcessBase **m : {&m_pRealPlay, &m_pConfigure, &m_pTalk, &m_pPlayback, &m_pLogin}) {
+        delete *m;
+        *m = nullptr;
+    }
+}
+
+bool CLogicMdl::StopModules()
+{
+    bool ok = true;
+    for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
+        if (m)
+            ok = m->Stop();
+    return ok;
+}
+
+int CLogicMdl::DestinationForCommand(int command)
+{
+    if (command >= CMD_RANGE_REALPLAY_FIRST && command <= CMD_RANGE_REALPLAY_LAST)
+        return MODULE_REALPLAY;
+    if (command >= CMD_RANGE_LOGIN_FIRST && command <= CMD_RANGE_LOGIN_LAST)
+        return MODULE_LOGIN;
+    if (command >= CMD_RANGE_CONFIGURE_FIRST && command <= CMD_RANGE_CONFIGURE_LAST)
+        return MODULE_CONFIGURE;
+    if (command >= CMD_RANGE_DEVTALK_FIRST && command <= CMD_RANGE_DEVTALK_LAST)
+        return MODULE_DEVTALK;
+    if (command >= CMD_RANGE_PLAYBACK_FIRST && command <= CMD_RANGE_PLAYBACK_LAST)
+        return MODULE_PLAYBACK;
+    return MODULE_LOGIC;
+}
+
+CProcessBase *CLogicMdl::Module(int moduleId) const
+{
+    switch (moduleId) {
+    case MODULE_REALPLAY: return m_pRealPlay;
+    case MODULE_DEVTALK: return m_pTalk;
+    case MODULE_PLAYBACK: return m_pPlayback;
+    case MODULE_CONFIGURE: return m_pConfigure;
+    case MODULE_LOGIN: return m_pLogin;
+    default: return nullptr;
+    }
+}
+
+void CLogicMdl::SubmitFromUi(const PROCESS_MSG &msg)
+{
+    PROCESS_PACKET packet;
+    packet.msg = msg;
+    packet.nSrcModule = MODULE_UI;
+    packet.nDstModule = DestinationForCommand(msg.nCommand);
+    PushMessage(&packet);
+}
+
+void CLogicMdl::SetUiCallback(UiMessageCallback callback, void *user)
+{
+    QMutexLocker l(&m_uiMutex);
+    m_uiCallback = callback;
+    m_uiUser = user;
+}
+
+int CLogicMdl::RouteMessage(PROCESS_PACKET *packet)
+{
+    if (CProcessBase *module = Module(packet->nDstModule)) {
+        module->PushMessage(packet);
+        return 0;
+    }
+    if (packet->nDstModule == MODULE_UI) {
+        QMutexLocker l(&m_uiMutex);
+        if (m_uiCallback)
+            m_uiCallback(packet, m_uiUser);
+        return 0;
+    }
+
+    // Addressed to the hub itself (0, 5 or any other value).
+    switch (packet->msg.nKind) {
+    case MSG_REQUEST: {
+        const int r = DealWithOneRequest(packet);
+        if (r != 0) {
+            PROCESS_PACKET response;
+            MakeResponse(*packet, &response, r);
+            PushMessage(&response);
+        }
+        break;
+    }
+    case MSG_RESPONSE: {
+        PROCESS_PACKET request;
+        if (TakePendingRequest(packet->msg.nSeq, &request) == 0)
+            DealWithOneResponse(packet, &request);
+        break;
+    }
+    case MSG_NOTIFY:
+        DealWithOneNotify(packet);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int CLogicMdl::DealWithOneRequest(PROCESS_PACKET *)
+{
+    return -1;
+}
+
+int CLogicMdl::DealWithOneNotify(PROCESS_PACKET *packet)
+{
+    if (packet->msg.nCommand != CMD_DEVICE_OFFLINE)
+        return 0;
+    PROCESS_PACKET p;
+    p.nSrcModule = MODULE_LOGIC;
+    p.nDstModule = MODULE_REALPLAY;
+    p.msg.nKind = MSG_NOTIFY;
+    p.msg.nCommand = CMD_CLOSE_DEVICE_VIDEO;
+    p.msg.nDeviceId = packet->msg.nDeviceId;
+    m_pRealPlay->PushMessage(&p);
+
+    p.nDstModule = MODULE_DEVTALK;
+    p.msg.nCommand = CMD_STOP_DEVICE_TALK;
+    m_pTalk->PushMessage(&p);
+    return 0;
+}
+
+int CLogicMdl::DealWithOneResponse(PROCESS_PACKET *, PROCESS_PACKET *)
+{
+    return 0;
+}

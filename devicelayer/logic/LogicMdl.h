@@ -1,0 +1,76 @@
+#pragma once
+// The hub of the logic modules. It creates and starts the five working
+// modules, receives every packet a module sends and every message the user
+// interface submits, and delivers each by its destination module id: into a
+// module's inbox, or to the user interface through one registered callback.
+//
+// Threads: the hub runs on its own thread (a router CProcessBase); each module
+// on its own. SubmitFromUi may be called from any thread.
+// Locks: m_uiMutex guards the UI callback and is held while the callback runs
+// (the callback copies the packet into the application context's event store
+// under that store's mutex, and never calls back into the hub). It is never
+// held together with an inbox mutex.
+
+#include "devicelayer/logic/ProcessBase.h"
+
+#include <functional>
+
+enum MODULE_ID : int {
+    MODULE_LOGIC = 0,
+    MODULE_REALPLAY = 1,
+    MODULE_DEVTALK = 2,
+    MODULE_PLAYBACK = 3,
+    MODULE_CONFIGURE = 4,
+    MODULE_UI = 6,
+    MODULE_LOGIN = 7,
+};
+
+// Called on the hub's thread for every packet addressed to the user interface;
+// the packet is valid only during the call. The result is ignored.
+using UiMessageCallback = int (*)(PROCESS_PACKET *packet, void *user);
+
+class CLogicMdl : public CProcessBase
+{
+public:
+    // Builds the module with the given id for this hub; the hub owns it.
+    using ModuleFactory = std::function<CProcessBase *(int moduleId, CLogicMdl *hub)>;
+
+    // Creates the five modules (live, login, configure, talk, playback), starts
+    // them in that order, then starts the hub itself.
+    CLogicMdl();
+    explicit CLogicMdl(const ModuleFactory &factory);
+    // Stops the hub, then the modules (live, login, configure, talk,
+    // playback), then deletes them with the login module last.
+    ~CLogicMdl() override;
+
+    int RouteMessage(PROCESS_PACKET *packet) override;
+    // A request addressed to the hub itself (a code outside every module's
+    // range) is answered with -1, so every request gets its one response.
+    int DealWithOneRequest(PROCESS_PACKET *packet) override;
+    int DealWithOneNotify(PROCESS_PACKET *packet) override;
+    int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+
+    // The user interface's entry: wraps the message into a packet from
+    // MODULE_UI, addressed by its command code, and queues it in the hub.
+    void SubmitFromUi(const PROCESS_MSG &msg);
+    void SetUiCallback(UiMessageCallback callback, void *user);
+    bool StopModules();
+
+    // The module that owns a command code (MODULE_LOGIC outside every range).
+    static int DestinationForCommand(int command);
+    // The module with that id, null for the hub, the UI and unknown ids.
+    CProcessBase *Module(int moduleId) const;
+
+private:
+    void CreateModules(const ModuleFactory &factory);
+
+    CProcessBase *m_pRealPlay = nullptr;
+    CProcessBase *m_pLogin = nullptr;
+    CProcessBase *m_pConfigure = nullptr;
+    CProcessBase *m_pTalk = nullptr;
+    CProcessBase *m_pPlayback = nullptr;
+
+    UiMessageCallback m_uiCallback = nullptr;
+    QMutex m_uiMutex;
+    void *m_uiUser = nullptr;
+};

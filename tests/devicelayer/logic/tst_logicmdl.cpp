@@ -1,0 +1,281 @@
+#include "devicelayer/logic/LogicMdl.h"
+
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+struct Seen {
+    int module;
+    PROCESS_MSG msg;
+    QThread *thread;
+};
+
+// Everything the modules and the UI callback receive, in arrival order.
+class CJournal
+{
+public:
+    void Add(int module, const PROCESS_MSG &msg)
+    {
+        QMutexLocker l(&m_mutex);
+        m_seen.append({module, msg, QThread::currentThread()});
+    }
+    QList<Seen> Snapshot()
+    {
+        QMutexLocker l(&m_mutex);
+        return m_seen;
+    }
+    QList<Seen> WaitFor(int count, int module, int timeoutMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            QList<Seen> of;
+            for (const Seen &s : Snapshot())
+                if (s.module == module)
+                    of << s;
+            if (of.size() >= count || t.elapsed() > timeoutMs)
+                return of;
+            QThread::msleep(2);
+        }
+    }
+
+private:
+    QMutex m_mutex;
+    QList<Seen> m_seen;
+};
+
+// A module that logs what it receives and answers requests with result 7;
+// command 199 it answers itself, through the hub, with result 0.
+class CTestModule : public CProcessBase
+{
+public:
+    CTestModule(int id, CLogicMdl *hub, CJournal *j) : CProcessBase(hub, false), m_id(id), m_journal(j) {}
+    ~CTestModule() override { Stop(); }
+    int DealWithOneRequest(PROCESS_PACKET *p) override
+    {
+        m_journal->Add(m_id, p->msg);
+        if (p->msg.nCommand == 199) {
+            PROCESS_PACKET r;
+            MakeResponse(*p, &r, 0);
+            SendMessage(&r);
+            return 0;
+        }
+        return 7;
+    }
+    int DealWithOneNotify(PROCESS_PACKET *p) override
+    {
+        m_journal->Add(m_id, p->msg);
+        return 0;
+    }
+private:
+    int m_id;
+    CJournal *m_journal;
+};
+
+int UiCallback(PROCESS_PACKET *p, void *user)
+{
+    static_cast<CJournal *>(user)->Add(MODULE_UI, p->msg);
+    return 0;
+}
+
+CLogicMdl *NewHub(CJournal *journal)
+{
+    return new CLogicMdl([journal](int id, CLogicMdl *hub) -> CProcessBase * {
+        return new CTestModule(id, hub, journal);
+    });
+}
+
+PROCESS_MSG Msg(int command, int kind, unsigned seq = 0)
+{
+    PROCESS_MSG m;
+    m.nCommand = command;
+    m.nKind = kind;
+    m.nSeq = seq;
+    return m;
+}
+
+} // namespace
+
+class TestLogicMdl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void destinationByCode_data();
+    void destinationByCode();
+    void requestReachesItsModuleAndIsAnsweredOnce_data();
+    void requestReachesItsModuleAndIsAnsweredOnce();
+    void hubAnswersCodesNoModuleOwns();
+    void offlineNotificationClosesVideoAndTalk();
+    void uiPacketsBeforeCallbackAreDropped();
+    void floodFromSeveralThreadsKeepsEverySendersOrder();
+    void shutdownIsPromptAndDeliversNothingAfter();
+};
+
+void TestLogicMdl::destinationByCode_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("module");
+    const QList<QPair<int, int>> table = {
+        {151, MODULE_LOGIC}, {152, MODULE_REALPLAY}, {199, MODULE_REALPLAY}, {200, MODULE_LOGIC},
+        {201, MODULE_LOGIC}, {202, MODULE_LOGIN}, {249, MODULE_LOGIN}, {250, MODULE_LOGIC},
+        {251, MODULE_LOGIC}, {252, MODULE_CONFIGURE}, {349, MODULE_CONFIGURE}, {350, MODULE_LOGIC},
+        {351, MODULE_LOGIC}, {352, MODULE_DEVTALK}, {399, MODULE_DEVTALK}, {400, MODULE_LOGIC},
+        {401, MODULE_LOGIC}, {402, MODULE_PLAYBACK}, {499, MODULE_PLAYBACK}, {500, MODULE_LOGIC},
+        {101, MODULE_LOGIC}, {-5, MODULE_LOGIC}};
+    for (const auto &row : table)
+        QTest::addRow("%d", row.first) << row.first << row.second;
+}
+
+void TestLogicMdl::destinationByCode()
+{
+    QFETCH(int, command);
+    QFETCH(int, module);
+    QCOMPARE(CLogicMdl::DestinationForCommand(command), module);
+}
+
+void TestLogicMdl::requestReachesItsModuleAndIsAnsweredOnce_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("module");
+    QTest::addColumn<int>("result");
+    QTest::newRow("answered by the base") << 160 << int(MODULE_REALPLAY) << 7;
+    QTest::newRow("answered by the handler") << 199 << int(MODULE_REALPLAY) << 0;
+    QTest::newRow("login") << 202 << int(MODULE_LOGIN) << 7;
+    QTest::newRow("configure") << 300 << int(MODULE_CONFIGURE) << 7;
+    QTest::newRow("talk") << 352 << int(MODULE_DEVTALK) << 7;
+    QTest::newRow("playback") << 402 << int(MODULE_PLAYBACK) << 7;
+}
+
+void TestLogicMdl::requestReachesItsModuleAndIsAnsweredOnce()
+{
+    QFETCH(int, command);
+    QFETCH(int, module);
+    QFETCH(int, result);
+    CJournal journal;
+    std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
+    hub->SetUiCallback(UiCallback, &journal);
+
+    PROCESS_MSG m = Msg(command, MSG_REQUEST, 1234);
+    m.nContextId = 77;
+    hub->SubmitFromUi(m);
+
+    const QList<Seen> atModule = journal.WaitFor(1, module);
+    QCOMPARE(atModule.size(), 1);
+    QCOMPARE(atModule.first().msg.nCommand, command);
+    QCOMPARE(atModule.first().thread, static_cast<QThread *>(hub->Module(module)));
+
+    const QList<Seen> answers = journal.WaitFor(1, MODULE_UI);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().msg.nKind, int(MSG_RESPONSE));
+    QCOMPARE(answers.first().msg.nSeq, 1234u);
+    QCOMPARE(answers.first().msg.nContextId, 77);
+    QCOMPARE(answers.first().msg.nResult, result);
+    // Exactly once: nothing more arrives.
+    QTest::qWait(60);
+    QCOMPARE(journal.WaitFor(2, MODULE_UI, 0).size(), 1);
+}
+
+void TestLogicMdl::hubAnswersCodesNoModuleOwns()
+{
+    CJournal journal;
+    std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
+    hub->SetUiCallback(UiCallback, &journal);
+    hub->SubmitFromUi(Msg(500, MSG_REQUEST, 9));
+    hub->SubmitFromUi(Msg(101, MSG_REQUEST, 10));
+    const QList<Seen> answers = journal.WaitFor(2, MODULE_UI);
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(answers[0].msg.nSeq, 9u);
+    QCOMPARE(answers[0].msg.nResult, -1);
+    QCOMPARE(answers[1].msg.nSeq, 10u);
+    QCOMPARE(answers[1].msg.nResult, -1);
+}
+
+void TestLogicMdl::offlineNotificationClosesVideoAndTalk()
+{
+    CJournal journal;
+    std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
+    hub->SetUiCallback(UiCallback, &journal);
+    PROCESS_MSG m = Msg(CMD_DEVICE_OFFLINE, MSG_NOTIFY);
+    m.nDeviceId = 42;
+    m.nChannel = 3;
+    hub->SubmitFromUi(m);
+
+    const QList<Seen> live = journal.WaitFor(1, MODULE_REALPLAY);
+    const QList<Seen> talk = journal.WaitFor(1, MODULE_DEVTALK);
+    QCOMPARE(live.size(), 1);
+    QCOMPARE(talk.size(), 1);
+    QCOMPARE(live.first().msg.nCommand, int(CMD_CLOSE_DEVICE_VIDEO));
+    QCOMPARE(talk.first().msg.nCommand, int(CMD_STOP_DEVICE_TALK));
+    for (const Seen &s : {live.first(), talk.first()}) {
+        QCOMPARE(s.msg.nKind, int(MSG_NOTIFY));
+        QCOMPARE(s.msg.nDeviceId, 42);
+        QCOMPARE(s.msg.nChannel, 0);
+    }
+    QTest::qWait(40);
+    QCOMPARE(journal.Snapshot().size(), 2);  // a notification is never answered
+}
+
+void TestLogicMdl::uiPacketsBeforeCallbackAreDropped()
+{
+    CJournal journal;
+    std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
+    hub->SubmitFromUi(Msg(160, MSG_REQUEST, 1));
+    QCOMPARE(journal.WaitFor(1, MODULE_REALPLAY).size(), 1);
+    QTest::qWait(60);
+    hub->SetUiCallback(UiCallback, &journal);
+    hub->SubmitFromUi(Msg(160, MSG_REQUEST, 2));
+    const QList<Seen> answers = journal.WaitFor(1, MODULE_UI);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().msg.nSeq, 2u);
+}
+
+void TestLogicMdl::floodFromSeveralThreadsKeepsEverySendersOrder()
+{
+    CJournal journal;
+    std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
+    hub->SetUiCallback(UiCallback, &journal);
+    constexpr int kSenders = 6, kEach = 400;
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&hub, s] {
+            for (int i = 0; i < kEach; ++i) {
+                PROCESS_MSG m = Msg(160 + s, MSG_REQUEST, unsigned(s * kEach + i + 1));
+                m.nParam2 = s;
+                m.nParam3 = i;
+                hub->SubmitFromUi(m);
+            }
+        });
+    }
+    for (auto &t : senders)
+        t.join();
+
+    const QList<Seen> answers = journal.WaitFor(kSenders * kEach, MODULE_UI, 20000);
+    QCOMPARE(answers.size(), kSenders * kEach);
+    QVector<int> next(kSenders, 0);
+    for (const Seen &a : answers) {
+        const int s = a.msg.nParam2;
+        QCOMPARE(a.msg.nParam3, next[s]);
+        ++next[s];
+    }
+}
+
+void TestLogicMdl::shutdownIsPromptAndDeliversNothingAfter()
+{
+    CJournal journal;
+    auto *hub = NewHub(&journal);
+    hub->SetUiCallback(UiCallback, &journal);
+    CProcessBase *live = hub->Module(MODULE_REALPLAY);
+    QVERIFY(live->isRunning());
+    QElapsedTimer t;
+    t.start();
+    hub->Stop();
+    hub->SubmitFromUi(Msg(160, MSG_REQUEST, 1));
+    QTest::qWait(40);
+    QVERIFY(journal.Snapshot().isEmpty());
+    delete hub;
+    QVERIFY2(t.elapsed() < 2000, "the hub and five modules stop within their idle wait");
+}
+
+QTEST_GUILESS_MAIN(TestLogicMdl)
+#include "tst_logicmdl.moc"
