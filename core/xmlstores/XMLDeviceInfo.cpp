@@ -1,0 +1,699 @@
+#include "core/xmlstores/XMLDeviceInfo.h"
+
+#include "core/util/FixedText.h"
+#include "core/xmlstores/XmlFile.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QtDebug>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string.h>
+
+namespace {
+
+const char kGlobalId[] = "GlobalID";
+const char kOrgInfo[] = "OrgInfo";
+const char kOrg[] = "Org";
+const char kDeviceInfo[] = "DeviceInfo";
+const char kDevice[] = "Device";
+
+const char kId[] = "ID";
+const char kOrgId[] = "OrgID";
+const char kOrgName[] = "OrgName";
+const char kLoginType[] = "bIp";
+const char kMac[] = "MAC";
+const char kDevName[] = "DevName";
+const char kAddress[] = "Adress";
+const char kPort[] = "Port";
+const char kUserName[] = "UserName";
+const char kPassword[] = "PassWord";
+const char kTotalChannel[] = "TotalChannel";
+const char kDigitChannel[] = "DigitChannel";
+const char kAlarmChannel[] = "AlarmChannel";
+const char kDevFac[] = "DevFac";
+const char kDevType[] = "DevType";
+
+template <std::size_t N>
+void WriteText(TiXmlElement *e, const char *name, const char (&field)[N])
+{
+    // The record's bytes as they stand; TinyXML escapes what XML needs.
+    e->SetAttribute(name, std::string(field, strnlen(field, N)));
+}
+
+template <std::size_t N>
+void ReadText(const TiXmlElement *e, const char *name, char (&field)[N])
+{
+    const char *v = e->Attribute(name);
+    CopyFixedText(field, v);
+}
+
+bool AttributeEquals(const TiXmlElement *e, const char *name, const char *text)
+{
+    const char *v = e->Attribute(name);
+    return std::strcmp(v ? v : "", text) == 0;
+}
+
+// Largest "ID" of the Org elements at any depth below `parent`.
+void LargestGroupId(const TiXmlElement *parent, long long &largest)
+{
+    for (const TiXmlElement *org = parent->FirstChildElement(kOrg); org;
+         org = org->NextSiblingElement(kOrg)) {
+        int id = 0;
+        if (ReadIntAttribute(org, kId, &id))
+            largest = std::max<long long>(largest, id);
+        LargestGroupId(org, largest);
+    }
+}
+
+} // namespace
+
+XMLDeviceInfo::XMLDeviceInfo()
+    : QThread(nullptr)
+{
+}
+
+XMLDeviceInfo::~XMLDeviceInfo()
+{
+    Stop();
+    if (isRunning()) {
+        // Only a file write that blocks in the kernel keeps the saver this long;
+        // destroying a running thread would abort the program.
+        qCritical("XMLDeviceInfo: the saver thread did not end in time; waiting for it");
+        wait();
+    }
+    if (!m_bDocForeign)
+        delete m_pDoc;
+}
+
+int XMLDeviceInfo::LoadFile(const char *path)
+{
+    if (!path || !*path)
+        return XmlResult::NoPath;
+    QMutexLocker lock(&m_mutex);
+    m_filePath = QString::fromUtf8(path);
+    if (!m_pDoc) {
+        m_pDoc = new TiXmlDocument;
+        m_bDocForeign = false;
+    }
+    // The old content goes away with the load; the cursors would point into it.
+    m_pDeviceCursor = nullptr;
+    m_pGroupCursor = nullptr;
+    if (LoadXmlFile(m_filePath, *m_pDoc) != XmlResult::Ok) {
+        // A missing file may be created by the first save; an existing file
+        // that could not be read must not be replaced by a partial document.
+        m_bLoadFailed = QFileInfo(m_filePath).exists();
+        return XmlResult::FileFailed;
+    }
+    m_bLoadFailed = false;
+    return XmlResult::Ok;
+}
+
+int XMLDeviceInfo::SaveFile()
+{
+    QMutexLocker lock(&m_mutex);
+    return SaveFileLocked();
+}
+
+int XMLDeviceInfo::SaveFileLocked()
+{
+    if (m_filePath.isEmpty() || !m_pDoc)
+        return XmlResult::NoPath;
+    if (m_bLoadFailed)
+        return XmlResult::FileFailed;
+    // Every file of the client starts with the declaration, also one that was
+    // loaded without it.
+    TiXmlNode *first = m_pDoc->FirstChild();
+    if (!first || !first->ToDeclaration()) {
+        const TiXmlDeclaration decl("1.0", "UTF-8", "");
+        if (first)
+            m_pDoc->InsertBeforeChild(first, decl);
+        else
+            m_pDoc->InsertEndChild(decl);
+    }
+    if (SaveXmlFile(*m_pDoc, m_filePath, XmlFileAccess::OwnerOnly) != XmlResult::Ok)
+        return XmlResult::FileFailed;
+    m_bInfoChange = false;
+    m_bSaveSoon = false;
+    return XmlResult::Ok;
+}
+
+void XMLDeviceInfo::run()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_bStop) {
+        if (CheckSave() == 0)
+            continue;
+        QDeadlineTimer tick(m_nTickMs);
+        while (!m_bStop && !tick.hasExpired())
+            m_wake.wait(&m_mutex, tick);
+    }
+}
+
+int XMLDeviceInfo::CheckSave()
+{
+    if (!m_bInfoChange)
+        return 1;
+    if (m_bSaveSoon) {
+        m_nTickCount = 0;
+        const int result = SaveFileLocked();
+        qDebug("XMLDeviceInfo saveFile----%d", result);
+        return 1;
+    }
+    if (m_nTickCount == kSaveTicks - 1) {
+        m_nTickCount = 0;
+        const int result = SaveFileLocked();
+        qDebug("XMLDeviceInfo saveFile----%d", result);
+        return result;
+    }
+    ++m_nTickCount;
+    return 1;
+}
+
+void XMLDeviceInfo::Stop()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bStop = true;
+        m_wake.wakeAll();
+    }
+    if (QThread::currentThread() == this)
+        return;
+    if (!wait(kStopTimeoutMs))
+        qWarning("XMLDeviceInfo: the saver thread did not end within %d ms", kStopTimeoutMs);
+}
+
+void XMLDeviceInfo::SaveSoon()
+{
+    QMutexLocker lock(&m_mutex);
+    m_bSaveSoon = true;
+    m_bInfoChange = true;
+    qDebug("SaveSoon XMLDevinfo change the m_bInfoChange=true");
+}
+
+void XMLDeviceInfo::Clear()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_pDoc)
+        return;
+    m_pDoc->Clear();
+    m_pDeviceCursor = nullptr;
+    m_pGroupCursor = nullptr;
+}
+
+void XMLDeviceInfo::SetFullRecord(bool bFullRecord)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bFullRecord = bFullRecord;
+}
+
+void XMLDeviceInfo::SetTickInterval(int milliseconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nTickMs = std::max(1, milliseconds);
+}
+
+// ---------------------------------------------------------------- groups
+
+TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group)
+{
+    QMutexLocker lock(&m_mutex);
+    EnsureDocument(false);
+    if (group.nID == 0) {
+        const int id = NextFreeId();
+        if (id <= 0)
+            return nullptr;
+        group.nID = id;
+    }
+    TiXmlElement *orgInfo = m_pDoc->FirstChildElement(kOrgInfo);
+    TiXmlElement *created = nullptr;
+    if (!orgInfo) {
+        created = orgInfo = new TiXmlElement(kOrgInfo);
+        if (!m_pDoc->FirstChildElement(kGlobalId))
+            SetGlobalIdLocked(m_nGlobalId);
+    }
+    TiXmlElement *parent = FindGroupElement(orgInfo, group.nParentID);
+    if (!parent)
+        parent = orgInfo;
+    auto *org = new TiXmlElement(kOrg);
+    WriteGroup(org, group);
+    parent->LinkEndChild(org);
+    if (created)
+        m_pDoc->LinkEndChild(created);
+    SetGlobalIdLocked(m_nGlobalId);
+    m_bInfoChange = true;
+    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    return org;
+}
+
+TiXmlElement *XMLDeviceInfo::UpdateGroup(const ORG_INFO &group)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    if (!orgInfo)
+        return nullptr;
+    TiXmlElement *org = FindGroupElement(orgInfo, group.nID);
+    if (!org)
+        return nullptr;
+    WriteGroup(org, group);
+    m_bInfoChange = true;
+    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    return org;
+}
+
+void XMLDeviceInfo::RemoveGroup(int nGroupId, bool bRemoveSelf)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    if (!orgInfo)
+        return;
+    std::vector<int> ids{nGroupId};
+    if (TiXmlElement *org = FindGroupElement(orgInfo, nGroupId)) {
+        CollectGroupIds(org, ids);
+        if (bRemoveSelf) {
+            RemoveGroupElement(org);
+        } else {
+            while (TiXmlElement *child = org->FirstChildElement(kOrg))
+                RemoveGroupElement(child);
+        }
+    }
+    RemoveDevicesOfGroups(ids);
+    m_bInfoChange = true;
+}
+
+int XMLDeviceInfo::GetFirstGroup(ORG_INFO &group)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    TiXmlElement *org = orgInfo ? orgInfo->FirstChildElement(kOrg) : nullptr;
+    if (!org)
+        return XmlResult::NotFound;
+    ReadGroup(org, group);
+    m_pGroupCursor = org->NextSiblingElement(kOrg);
+    return XmlResult::Ok;
+}
+
+int XMLDeviceInfo::GetNextGroup(ORG_INFO &group)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_pGroupCursor)
+        return XmlResult::NotFound;
+    ReadGroup(m_pGroupCursor, group);
+    m_pGroupCursor = m_pGroupCursor->NextSiblingElement(kOrg);
+    return XmlResult::Ok;
+}
+
+int XMLDeviceInfo::GetChildGroups(int nGroupId, std::vector<ORG_INFO> &groups, bool bRecursive)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    if (!orgInfo)
+        return XmlResult::Ok;
+    if (TiXmlElement *org = FindGroupElement(orgInfo, nGroupId))
+        CollectChildGroups(org, groups, bRecursive);
+    return XmlResult::Ok;
+}
+
+void XMLDeviceInfo::CollectChildGroups(TiXmlElement *group, std::vector<ORG_INFO> &groups,
+                                       bool bRecursive) const
+{
+    for (TiXmlElement *child = group->FirstChildElement(kOrg); child;
+         child = child->NextSiblingElement(kOrg)) {
+        ORG_INFO info;
+        // A group without its id or parent id would pass for group 0; like the
+        // finders, leave it and what is nested in it out.
+        if (ReadGroup(child, info) != XmlResult::Ok)
+            continue;
+        groups.push_back(info);
+        if (bRecursive)
+            CollectChildGroups(child, groups, true);
+    }
+}
+
+void XMLDeviceInfo::CollectGroupIds(TiXmlElement *group, std::vector<int> &ids) const
+{
+    for (TiXmlElement *child = group->FirstChildElement(kOrg); child;
+         child = child->NextSiblingElement(kOrg)) {
+        int id = 0;
+        if (ReadIntAttribute(child, kId, &id))
+            ids.push_back(id);
+        CollectGroupIds(child, ids);
+    }
+}
+
+void XMLDeviceInfo::RemoveGroupElement(TiXmlElement *group)
+{
+    if (group == m_pGroupCursor)
+        m_pGroupCursor = m_pGroupCursor->NextSiblingElement(kOrg);
+    group->Parent()->RemoveChild(group);
+}
+
+TiXmlElement *XMLDeviceInfo::FindGroupElement(TiXmlElement *parent, int nGroupId) const
+{
+    for (TiXmlElement *org = parent->FirstChildElement(kOrg); org;
+         org = org->NextSiblingElement(kOrg)) {
+        ORG_INFO info;
+        if (ReadGroup(org, info) != XmlResult::Ok)
+            continue; // hides everything nested in it
+        if (info.nID == nGroupId)
+            return org;
+        if (TiXmlElement *found = FindGroupElement(org, nGroupId))
+            return found;
+    }
+    return nullptr;
+}
+
+int XMLDeviceInfo::ReadGroup(const TiXmlElement *element, ORG_INFO &group) const
+{
+    int id = 0;
+    int parentId = 0;
+    const bool hasId = ReadIntAttribute(element, kId, &id);
+    const bool hasParent = ReadIntAttribute(element, kOrgId, &parentId);
+    if (hasId)
+        group.nID = id;
+    if (hasParent)
+        group.nParentID = parentId;
+    ReadText(element, kOrgName, group.szOrgName);
+    return hasId && hasParent ? XmlResult::Ok : XmlResult::MissingNumber;
+}
+
+void XMLDeviceInfo::WriteGroup(TiXmlElement *element, const ORG_INFO &group) const
+{
+    element->SetAttribute(kId, group.nID);
+    element->SetAttribute(kOrgId, group.nParentID);
+    WriteText(element, kOrgName, group.szOrgName);
+}
+
+// ---------------------------------------------------------------- devices
+
+TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device)
+{
+    QMutexLocker lock(&m_mutex);
+    EnsureDocument(true);
+    if (device.nID == 0) {
+        const int id = NextFreeId();
+        if (id <= 0)
+            return nullptr;
+        device.nID = id;
+    }
+    TiXmlElement *deviceInfo = m_pDoc->FirstChildElement(kDeviceInfo);
+    TiXmlElement *created = nullptr;
+    if (!deviceInfo)
+        created = deviceInfo = new TiXmlElement(kDeviceInfo);
+    auto *element = new TiXmlElement(kDevice);
+    WriteDevice(element, device);
+    deviceInfo->LinkEndChild(element);
+    if (created)
+        m_pDoc->LinkEndChild(created);
+    SetGlobalIdLocked(m_nGlobalId);
+    m_bInfoChange = true;
+    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    return element;
+}
+
+TiXmlElement *XMLDeviceInfo::UpdateDevice(int nDeviceId, const DEVICE_INFO &device)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *element = FindDeviceElement(nDeviceId);
+    if (!element)
+        return nullptr;
+    WriteDevice(element, device);
+    // Marked first, so that a save that fails now is retried by the saver.
+    m_bInfoChange = true;
+    SaveFileLocked();
+    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    return element;
+}
+
+int XMLDeviceInfo::RemoveDevice(int nDeviceId)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    if (!deviceInfo)
+        return XmlResult::NotFound;
+    for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
+         e = e->NextSiblingElement(kDevice)) {
+        int id = 0;
+        if (ReadIntAttribute(e, kId, &id) && id == nDeviceId) {
+            RemoveDeviceElement(e);
+            m_bInfoChange = true;
+            qDebug("XMLDevinfo change the m_bInfoChange=%d", 1);
+            return XmlResult::Ok;
+        }
+    }
+    return XmlResult::NotFound;
+}
+
+void XMLDeviceInfo::RemoveDevicesOfGroup(int nGroupId)
+{
+    QMutexLocker lock(&m_mutex);
+    RemoveDevicesOfGroups({nGroupId});
+}
+
+void XMLDeviceInfo::RemoveDevicesOfGroups(const std::vector<int> &groupIds)
+{
+    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    if (!deviceInfo)
+        return;
+    TiXmlElement *e = deviceInfo->FirstChildElement(kDevice);
+    while (e) {
+        TiXmlElement *next = e->NextSiblingElement(kDevice);
+        int orgId = 0;
+        if (ReadIntAttribute(e, kOrgId, &orgId)
+            && std::find(groupIds.begin(), groupIds.end(), orgId) != groupIds.end()) {
+            RemoveDeviceElement(e);
+            m_bInfoChange = true;
+        }
+        e = next;
+    }
+}
+
+void XMLDeviceInfo::RemoveDeviceElement(TiXmlElement *device)
+{
+    if (device == m_pDeviceCursor)
+        m_pDeviceCursor = m_pDeviceCursor->NextSiblingElement(kDevice);
+    device->Parent()->RemoveChild(device);
+}
+
+int XMLDeviceInfo::GetFirstDevice(DEVICE_INFO &device)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    TiXmlElement *e = deviceInfo ? deviceInfo->FirstChildElement(kDevice) : nullptr;
+    if (!e)
+        return XmlResult::NotFound;
+    ReadDevice(e, device);
+    m_pDeviceCursor = e->NextSiblingElement(kDevice);
+    return XmlResult::Ok;
+}
+
+int XMLDeviceInfo::GetNextDevice(DEVICE_INFO &device)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_pDeviceCursor)
+        return XmlResult::NotFound;
+    ReadDevice(m_pDeviceCursor, device);
+    m_pDeviceCursor = m_pDeviceCursor->NextSiblingElement(kDevice);
+    return XmlResult::Ok;
+}
+
+bool XMLDeviceInfo::HasDeviceAddress(const char *address, int nPort)
+{
+    if (!address)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return FindReadableDevice(kAddress, address, &nPort) != nullptr;
+}
+
+bool XMLDeviceInfo::HasDeviceMac(const char *mac)
+{
+    if (!mac)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return FindReadableDevice(kMac, mac, nullptr) != nullptr;
+}
+
+bool XMLDeviceInfo::HasDeviceName(const char *name)
+{
+    if (!name)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    return FindReadableDevice(kDevName, name, nullptr) != nullptr;
+}
+
+TiXmlElement *XMLDeviceInfo::FindDeviceElementByAddress(const char *address)
+{
+    if (!address)
+        return nullptr;
+    QMutexLocker lock(&m_mutex);
+    return FindReadableDevice(kAddress, address, nullptr);
+}
+
+TiXmlElement *XMLDeviceInfo::FindReadableDevice(const char *attribute, const char *text,
+                                                const int *pPort) const
+{
+    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    if (!deviceInfo)
+        return nullptr;
+    for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
+         e = e->NextSiblingElement(kDevice)) {
+        DEVICE_INFO device;
+        if (ReadDevice(e, device) != XmlResult::Ok)
+            continue;
+        // The whole attribute text, not the record's bounded copy of it.
+        if (AttributeEquals(e, attribute, text) && (!pPort || device.nPort == *pPort))
+            return e;
+    }
+    return nullptr;
+}
+
+TiXmlElement *XMLDeviceInfo::FindDeviceElement(int nDeviceId) const
+{
+    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    if (!deviceInfo)
+        return nullptr;
+    for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
+         e = e->NextSiblingElement(kDevice)) {
+        DEVICE_INFO device;
+        if (ReadDevice(e, device) == XmlResult::Ok && device.nID == nDeviceId)
+            return e;
+    }
+    return nullptr;
+}
+
+int XMLDeviceInfo::ReadDevice(const TiXmlElement *element, DEVICE_INFO &device) const
+{
+    int id = 0;
+    if (!ReadIntAttribute(element, kId, &id))
+        return XmlResult::MissingNumber;
+    device.nID = id;
+    if (m_bFullRecord) {
+        // The numbers that the file must hold, read in this order; each is stored
+        // as it is read, the login type, vendor and type only when all are there.
+        int loginType = 0;
+        int devFac = 0;
+        int devType = 0;
+        if (!ReadIntAttribute(element, kLoginType, &loginType)
+            || !ReadIntAttribute(element, kPort, &device.nPort)
+            || !ReadIntAttribute(element, kTotalChannel, &device.nTotalChannel)
+            || !ReadIntAttribute(element, kDigitChannel, &device.nDigitChannel)
+            || !ReadIntAttribute(element, kAlarmChannel, &device.nAlarmInChannel)
+            || !ReadIntAttribute(element, kDevFac, &devFac)
+            || !ReadIntAttribute(element, kDevType, &devType)
+            || !ReadIntAttribute(element, kOrgId, &device.nOrgID))
+            return XmlResult::MissingNumber;
+        ReadText(element, kDevName, device.szDevName);
+        ReadText(element, kAddress, device.szAddress);
+        ReadText(element, kMac, device.szMac);
+        ReadText(element, kUserName, device.szUserName);
+        ReadText(element, kPassword, device.szPassword);
+        device.nLoginType = loginType;
+        device.nDevFac = devFac;
+        device.nDevType = devType;
+    }
+    device.nRefCount.storeRelease(0);
+    return XmlResult::Ok;
+}
+
+void XMLDeviceInfo::WriteDevice(TiXmlElement *element, const DEVICE_INFO &device) const
+{
+    element->SetAttribute(kId, device.nID);
+    if (!m_bFullRecord)
+        return;
+    element->SetAttribute(kLoginType, device.nLoginType);
+    WriteText(element, kMac, device.szMac);
+    WriteText(element, kDevName, device.szDevName);
+    WriteText(element, kAddress, device.szAddress);
+    element->SetAttribute(kPort, device.nPort);
+    WriteText(element, kUserName, device.szUserName);
+    WriteText(element, kPassword, device.szPassword);
+    element->SetAttribute(kTotalChannel, device.nTotalChannel);
+    element->SetAttribute(kDigitChannel, device.nDigitChannel);
+    element->SetAttribute(kAlarmChannel, device.nAlarmInChannel);
+    element->SetAttribute(kDevFac, device.nDevFac);
+    element->SetAttribute(kDevType, device.nDevType);
+    element->SetAttribute(kOrgId, device.nOrgID);
+}
+
+// ---------------------------------------------------------------- ids
+
+int XMLDeviceInfo::GetGlobalId(int &nGlobalId)
+{
+    QMutexLocker lock(&m_mutex);
+    TiXmlElement *global = m_pDoc ? m_pDoc->FirstChildElement(kGlobalId) : nullptr;
+    if (!global)
+        return XmlResult::NotFound;
+    int id = 0;
+    if (!ReadIntAttribute(global, kId, &id))
+        return XmlResult::MissingNumber;
+    // A counter below an id already in the file would hand that id out again.
+    const long long next = std::max<long long>(id, static_cast<long long>(LargestIdInUse()) + 1);
+    m_nGlobalId = static_cast<int>(std::min<long long>(next, INT_MAX));
+    nGlobalId = m_nGlobalId;
+    return XmlResult::Ok;
+}
+
+void XMLDeviceInfo::SetGlobalId(int nGlobalId)
+{
+    QMutexLocker lock(&m_mutex);
+    EnsureDocument(false);
+    SetGlobalIdLocked(nGlobalId);
+}
+
+void XMLDeviceInfo::SetGlobalIdLocked(int nGlobalId)
+{
+    TiXmlElement *global = m_pDoc->FirstChildElement(kGlobalId);
+    if (!global)
+        global = m_pDoc->LinkEndChild(new TiXmlElement(kGlobalId))->ToElement();
+    global->SetAttribute(kId, nGlobalId);
+}
+
+void XMLDeviceInfo::EnsureDocument(bool bWithGlobalId)
+{
+    if (!m_pDoc) {
+        m_pDoc = new TiXmlDocument;
+        m_bDocForeign = false;
+    }
+    // An empty document (new, emptied by Clear or by a failed load) starts
+    // like every file of the client: with the declaration.
+    if (m_pDoc->NoChildren()) {
+        AddXmlDeclaration(*m_pDoc);
+        if (bWithGlobalId)
+            SetGlobalIdLocked(m_nGlobalId);
+    }
+}
+
+int XMLDeviceInfo::LargestIdInUse() const
+{
+    long long largest = 0;
+    for (const TiXmlElement *top = m_pDoc ? m_pDoc->FirstChildElement() : nullptr; top;
+         top = top->NextSiblingElement()) {
+        if (top->ValueStr() == kDeviceInfo) {
+            for (const TiXmlElement *e = top->FirstChildElement(kDevice); e;
+                 e = e->NextSiblingElement(kDevice)) {
+                int id = 0;
+                if (ReadIntAttribute(e, kId, &id))
+                    largest = std::max<long long>(largest, id);
+            }
+        } else if (top->ValueStr() == kOrgInfo) {
+            LargestGroupId(top, largest);
+        }
+    }
+    return static_cast<int>(largest);
+}
+
+int XMLDeviceInfo::NextFreeId()
+{
+    const long long largest = LargestIdInUse();
+    const long long id = std::max<long long>(m_nGlobalId, largest + 1);
+    if (id >= INT_MAX)
+        return 0; // no id left
+    m_nGlobalId = static_cast<int>(id) + 1;
+    return static_cast<int>(id);
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The device file data.xml of one user, kept in memory as a TinyXML document:
+// groups (nested Org elements under OrgInfo), devices (Device elements under
+// DeviceInfo) and GlobalID, the counter that device and group ids are drawn
+// from. Edits change the document in place; the document reaches the file at
+// once (SaveFile, UpdateDevice), on the saver thread's next tick after
+// SaveSoon, or on the saver's 30th tick after a change.
+//
+// A full-record store (the administrator's file) reads and writes every
+// attribute of a Device; other stores read and write only its ID.
+//
+// Threads and locks: the saver thread (run) saves while other threads edit.
+// m_mutex guards the document, the cursors and the flags; every public
+// operation and the saver's save hold it for their whole run, the private
+// steps they call never take it again. No other lock is taken while m_mutex is
+// held and the store never calls out, so it is always the last lock taken.
+// The saver waits on m_wake with m_mutex released, for one tick at most, so
+// Stop ends it at once.
+//
+// Files: every save writes a temporary file and renames it into place, readable
+// by the owner only (the file holds device passwords). A store whose file
+// exists but could not be loaded refuses to save over it until a later load
+// succeeds, so nothing of a damaged file is lost to a partial document.
+
+#include "core/datacenter/DeviceInfo.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <vector>
+
+class TiXmlDocument;
+class TiXmlElement;
+
+class XMLDeviceInfo : public QThread
+{
+public:
+    XMLDeviceInfo();
+    ~XMLDeviceInfo() override;
+
+    XMLDeviceInfo(const XMLDeviceInfo &) = delete;
+    XMLDeviceInfo &operator=(const XMLDeviceInfo &) = delete;
+
+    // File and thread. Results: 0, -1 not found, -101 no path (saving: no
+    // document either), -102 load or save failed, -401 missing number.
+    int LoadFile(const char *path);
+    int SaveFile();
+    void Stop();
+    void SaveSoon();
+    void Clear();
+    void SetFullRecord(bool bFullRecord);
+
+    // The saver's tick (1000 ms unless changed; set before start) and how long
+    // Stop waits for the thread to end.
+    void SetTickInterval(int milliseconds);
+    static constexpr int kSaveTicks = 30;      // periodic save on the 30th tick
+    static constexpr int kStopTimeoutMs = 10000;
+
+    // Groups.
+    TiXmlElement *AddGroup(ORG_INFO &group);
+    TiXmlElement *UpdateGroup(const ORG_INFO &group);
+    void RemoveGroup(int nGroupId, bool bRemoveSelf);
+    int GetFirstGroup(ORG_INFO &group);
+    int GetNextGroup(ORG_INFO &group);
+    int GetChildGroups(int nGroupId, std::vector<ORG_INFO> &groups, bool bRecursive);
+
+    // Devices.
+    TiXmlElement *AddDevice(DEVICE_INFO &device);
+    TiXmlElement *UpdateDevice(int nDeviceId, const DEVICE_INFO &device);
+    int RemoveDevice(int nDeviceId);
+    void RemoveDevicesOfGroup(int nGroupId);
+    int GetFirstDevice(DEVICE_INFO &device);
+    int GetNextDevice(DEVICE_INFO &device);
+    bool HasDeviceAddress(const char *address, int nPort);
+    bool HasDeviceMac(const char *mac);
+    bool HasDeviceName(const char *name);
+    TiXmlElement *FindDeviceElementByAddress(const char *address);
+
+    // Ids.
+    int GetGlobalId(int &nGlobalId);
+    void SetGlobalId(int nGlobalId);
+
+protected:
+    void run() override;
+
+private:
+    int CheckSave();
+    int SaveFileLocked();
+    void EnsureDocument(bool bWithGlobalId);
+    int NextFreeId();
+    int LargestIdInUse() const;
+    void SetGlobalIdLocked(int nGlobalId);
+    TiXmlElement *FindDeviceElement(int nDeviceId) const;
+    TiXmlElement *FindGroupElement(TiXmlElement *parent, int nGroupId) const;
+    TiXmlElement *FindReadableDevice(const char *attribute, const char *text, const int *pPort) const;
+    void CollectGroupIds(TiXmlElement *group, std::vector<int> &ids) const;
+    void CollectChildGroups(TiXmlElement *group, std::vector<ORG_INFO> &groups, bool bRecursive) const;
+    void RemoveDevicesOfGroups(const std::vector<int> &groupIds);
+    void RemoveDeviceElement(TiXmlElement *device);
+    void RemoveGroupElement(TiXmlElement *group);
+    int ReadDevice(const TiXmlElement *element, DEVICE_INFO &device) const;
+    void WriteDevice(TiXmlElement *element, const DEVICE_INFO &device) const;
+    int ReadGroup(const TiXmlElement *element, ORG_INFO &group) const;
+    void WriteGroup(TiXmlElement *element, const ORG_INFO &group) const;
+
+    QString m_filePath;                 // path given to LoadFile; empty until then
+    int m_nGlobalId = 1;                // next free id
+    TiXmlDocument *m_pDoc = nullptr;    // the file in memory
+    TiXmlElement *m_pDeviceCursor = nullptr; // next Device for GetNextDevice
+    TiXmlElement *m_pGroupCursor = nullptr;  // next Org for GetNextGroup
+    bool m_bStop = false;               // the saver ends
+    bool m_bInfoChange = false;         // the document differs from the file
+    bool m_bSaveSoon = false;           // the saver saves on its next tick
+    bool m_bFullRecord = false;         // Device elements carry every attribute
+    bool m_bDocForeign = true;          // the document is not the store's own
+    bool m_bLoadFailed = false;         // the file exists but could not be loaded
+    int m_nTickCount = 0;               // ticks since the periodic save's counter restarted
+    int m_nTickMs = 1000;
+    mutable QMutex m_mutex;
+    QWaitCondition m_wake;
+};
