@@ -66,6 +66,8 @@ private slots:
     void missingExportsAnswerFailure();
     void decodeTableAnswersAnyVendorId();
     void walksOnTwoThreadsDoNotDisturbEachOther();
+    void shippedCatalogueServesTheSimulatedDevices();
+    void libraryWithOnlyInitAnswersFailure();
 
 private:
     int m_prompts = 0;
@@ -225,6 +227,41 @@ void TestSdkManager::walksOnTwoThreadsDoNotDisturbEachOther()
     QCOMPARE(mine, (QList<int>{0, 2, 5, 7}));
     QCOMPARE(theirs, mine);
     QVERIFY(manager.NextNetSDK() == nullptr);
+}
+
+void TestSdkManager::shippedCatalogueServesTheSimulatedDevices()
+{
+    CSDKManager manager(QCoreApplication::applicationDirPath());
+    manager.LoadAll();
+    QCOMPARE(m_prompts, 0);
+    QCOMPARE(manager.NetSDKCount(), 3);
+    QCOMPARE(manager.GetDecodeFac(3), 3);
+    QVERIFY(manager.GetPlaySDK(manager.GetDecodeFac(0)));
+    CNetSDK *net = manager.GetNetSDK(0);
+    QVERIFY(net);
+    DEVICE_LOGIN_PARAM param{};
+    const int handle = net->LoginDevice("127.0.0.1", 37777, "admin", "admin123", &param, 0);
+    QVERIFY(handle != 0);
+    QCOMPARE(param.nTotalChannel, 4);
+    net->Logout(handle);
+    QCOMPARE(net->LoginDevice("127.0.0.1", 37777, "admin", "wrong", &param, 0), 0);
+}
+
+void TestSdkManager::libraryWithOnlyInitAnswersFailure()
+{
+    SdkFolder folder;
+    QFile::copy(QCoreApplication::applicationDirPath() + "/SDK/Test/libnetsdk_initonly.so",
+                folder.Sdk("vendor/libinit.so"));
+    folder.WriteCatalogue(Catalogue(
+        1, Net("path=\"vendor/libinit.so\" fac=\"4\" Dirpath=\"vendor\" Info=\"I\" decode=\"1\""), kPlay));
+    CSDKManager manager(folder.AppDir());
+    manager.LoadAll();
+    CNetSDK *net = manager.GetNetSDK(4);
+    QVERIFY(net);
+    QVERIFY(net->InitSDK(4));
+    DEVICE_LOGIN_PARAM param{};
+    QCOMPARE(net->LoginDevice("127.0.0.1", 37777, "admin", "admin123", &param, 0), 0);
+    QCOMPARE(net->GetDevConfig(1, 1, -1, nullptr, nullptr, 1000, 0, false), false);
 }
 
 QTEST_GUILESS_MAIN(TestSdkManager)
