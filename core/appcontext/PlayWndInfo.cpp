@@ -1,0 +1,113 @@
+#include "core/appcontext/PlayWndInfo.h"
+
+#include "core/datacenter/DataCenter.h"
+#include "core/util/FixedText.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <cstring>
+
+CPlayWndInfo::CPlayWndInfo(int wndNo)
+    : nwndNo(wndNo)
+{
+    Reset();
+}
+
+CPlayWndInfo::~CPlayWndInfo()
+{
+    delete[] pTimeBar;
+}
+
+void CPlayWndInfo::SetOwner(QWidget *surface, quintptr handle)
+{
+    pSurface = surface;
+    hWnd = handle;
+}
+
+bool CPlayWndInfo::GetDeviceName(QString &out) const
+{
+    DEVICE_INFO *device = CDataCenter::GetInstance()->GetDevice(nDeviceId);
+    if (!device)
+        return false;
+    const QString name = FixedTextToString(device->szDevName);
+    if (name.isEmpty()) {
+        out = FixedTextToString(device->szAddress);
+    } else {
+        const QByteArray utf8 = name.toUtf8();
+        out = QCoreApplication::translate("CPlayWndInfo", utf8.constData());
+    }
+    DeviceInfoRelease(device);
+    return true;
+}
+
+void CPlayWndInfo::CopyPlayState(const CPlayWndInfo &other)
+{
+    if (&other == this)
+        return;
+    nPlayStatus = other.nPlayStatus;
+    nState = other.nState;
+    nOpenPurpose = other.nOpenPurpose;
+    nStreamType = other.nStreamType;
+    bReconnect = other.bReconnect;
+    nDeviceId = other.nDeviceId;
+    nChannel = other.nChannel;
+    nSpeed = other.nSpeed;
+    nTaskId = other.nTaskId;
+    bTimePlayback = other.bTimePlayback;
+    bRecording = other.bRecording;
+    bAnalog = other.bAnalog;
+    bAudioOpened = other.bAudioOpened;
+    tStart = other.tStart;
+    nStayTime = other.nStayTime;
+    strTitle = other.strTitle;
+}
+
+bool CPlayWndInfo::IsSameStream(const CPlayWndInfo &other) const
+{
+    return nStreamType == other.nStreamType && nDeviceId == other.nDeviceId && nChannel == other.nChannel;
+}
+
+bool CPlayWndInfo::IsShowing(int deviceId, int channel) const
+{
+    return nDeviceId == deviceId && nChannel == channel;
+}
+
+void CPlayWndInfo::SaveFrame(const void *source)
+{
+    if (!source)
+        return;
+    if (!pTimeBar)
+        pTimeBar = new std::uint32_t[TIME_BAR_PIXELS];
+    std::memcpy(pTimeBar, source, TIME_BAR_BYTES);
+}
+
+void CPlayWndInfo::Reset()
+{
+    qDebug() << "Reset pwndInfo- nwndNo" << nwndNo << "Dev:" << nDeviceId << "nChannel" << nChannel;
+    nPlayStatus = 0;
+    nState = 0;
+    nOpenPurpose = 0;
+    nStreamType = 0;
+    bReconnect = false;
+    nDeviceId = 0;
+    nChannel = 0;
+    nSpeed = 1024;
+    nTaskId = 0;
+    tLastProgress = 0;
+    bTimePlayback = false;
+    bRecording = false;
+    bSound = false;
+    bAnalog = false;
+    bAudioOpened = false;
+    nFunction = -1;
+    bWaitStart = false;
+    tStart = 0;
+    nStayTime = 0;
+    pPartner = nullptr;
+    bSecondary = false;
+    delete[] pTimeBar;
+    pTimeBar = nullptr;
+    strTitle.clear();
+    qDebug() << "Reset pwndInfo";
+}

@@ -1,0 +1,632 @@
+#include "core/datacenter/DataCenter.h"
+
+#include "core/xmlstores/XMLDeviceInfo.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+#include <string.h>
+
+namespace {
+
+QMutex g_instanceLock;
+CDataCenter *g_instance = nullptr;
+
+// Exact comparison of two fixed text fields (each may lack its terminator).
+template <std::size_t N>
+bool SameText(const char (&a)[N], const char (&b)[N])
+{
+    return std::strncmp(a, b, N) == 0;
+}
+
+// The "address:port" text of a device.
+QByteArray AddressKey(const DEVICE_INFO &d)
+{
+    return QByteArray(d.szAddress, static_cast<int>(strnlen(d.szAddress, sizeof d.szAddress))) + ':'
+           + QByteArray::number(d.nPort);
+}
+
+// Copies a fixed text field and makes sure the copy is terminated.
+template <std::size_t N>
+void CopyTextField(char (&dst)[N], const char (&src)[N])
+{
+    std::memcpy(dst, src, N);
+    dst[N - 1] = '\0';
+}
+
+bool IsAddressLogin(int loginType)
+{
+    return loginType == LOGIN_TYPE_IP || loginType == LOGIN_TYPE_DOMAIN;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Singleton and members
+
+CDataCenter *CDataCenter::GetInstance()
+{
+    QMutexLocker lock(&g_instanceLock);
+    if (!g_instance)
+        g_instance = new CDataCenter;
+    return g_instance;
+}
+
+void CDataCenter::ReleaseInstance()
+{
+    CDataCenter *dc = nullptr;
+    {
+        QMutexLocker lock(&g_instanceLock);
+        dc = g_instance;
+        g_instance = nullptr;
+    }
+    delete dc;
+}
+
+CDataCenter::CDataCenter()
+    : m_userStore(new XMLDeviceInfo)
+    , m_adminStore(new XMLDeviceInfo)
+{
+}
+
+CDataCenter::~CDataCenter()
+{
+    m_userStore->Stop();
+    m_adminStore->Stop();
+    ClearAllPresets();
+    ClearAllTours();
+    // The map's counts are given back; records still held by callers live
+    // until their holders release them.
+    QMutexLocker lock(&m_deviceLock);
+    for (auto &entry : m_devices) {
+        entry.second->pTreeItem = nullptr;
+        DeviceInfoRelease(entry.second);
+    }
+    m_devices.clear();
+}
+
+void CDataCenter::SetUserName(const QString &name)
+{
+    QMutexLocker lock(&m_userLock);
+    m_userName = name;
+}
+
+QString CDataCenter::GetUserName() const
+{
+    QMutexLocker lock(&m_userLock);
+    return m_userName;
+}
+
+void CDataCenter::SetDataDirectory(const QString &dir)
+{
+    QMutexLocker lock(&m_userLock);
+    m_dataDirectory = dir;
+}
+
+QString CDataCenter::GetDataDirectory() const
+{
+    QMutexLocker lock(&m_userLock);
+    return m_dataDirectory;
+}
+
+void CDataCenter::SetGlobalConfigDir(const QString &dir)
+{
+    QMutexLocker lock(&m_userLock);
+    m_globalConfigDir = dir;
+}
+
+QString CDataCenter::GetGlobalConfigDir() const
+{
+    QMutexLocker lock(&m_userLock);
+    return m_globalConfigDir.isEmpty() ? DefaultGlobalConfigDir() : m_globalConfigDir;
+}
+
+XMLDeviceInfo *CDataCenter::GetUserDeviceStore()
+{
+    return m_userStore.get();
+}
+
+XMLDeviceInfo *CDataCenter::GetAdminDeviceStore()
+{
+    return m_adminStore.get();
+}
+
+void CDataCenter::StoreGroup(const ORG_INFO &group)
+{
+    QMutexLocker lock(&m_deviceLock);
+    m_groups[group.nID] = group;
+}
+
+bool CDataCenter::StoreDevice(const DEVICE_INFO &device)
+{
+    QMutexLocker lock(&m_deviceLock);
+    if (m_devices.count(device.nID))
+        return false;
+    auto *record = new DEVICE_INFO;
+    DeviceInfoClear(record);
+    DeviceInfoAssign(record, device);
+    DeviceInfoAddRef(record);
+    m_devices[device.nID] = record;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Device look-ups
+
+DEVICE_INFO *CDataCenter::HandOut(DEVICE_INFO *device)
+{
+    if (device)
+        DeviceInfoAddRef(device);
+    return device;
+}
+
+template <typename Pred>
+DEVICE_INFO *CDataCenter::FindDevice(Pred pred)
+{
+    QMutexLocker lock(&m_deviceLock);
+    for (auto &entry : m_devices) {
+        if (pred(*entry.second))
+            return HandOut(entry.second);
+    }
+    return nullptr;
+}
+
+DEVICE_INFO *CDataCenter::GetDevice(int id)
+{
+    QMutexLocker lock(&m_deviceLock);
+    const auto it = m_devices.find(id);
+    return it == m_devices.end() ? nullptr : HandOut(it->second);
+}
+
+DEVICE_INFO *CDataCenter::FindDeviceByAddress(const char *key)
+{
+    if (!key)
+        return nullptr;
+    const QByteArray wanted(key, static_cast<int>(strnlen(key, sizeof(DEVICE_INFO::szAddress) + 16)));
+    return FindDevice([&](const DEVICE_INFO &d) { return AddressKey(d) == wanted; });
+}
+
+DEVICE_INFO *CDataCenter::FindDeviceByLoginHandle(int handle)
+{
+    if (handle == 0)
+        return nullptr;
+    return FindDevice([&](const DEVICE_INFO &d) { return d.lLoginHandle == handle; });
+}
+
+DEVICE_INFO *CDataCenter::FindDeviceByConfigHandle(int handle)
+{
+    if (handle == 0)
+        return nullptr;
+    return FindDevice([&](const DEVICE_INFO &d) { return d.lConfigHandle == handle; });
+}
+
+DEVICE_INFO *CDataCenter::FindDeviceBySerial(const char *serial)
+{
+    const SearchKey key = MakeSerialKey(serial);
+    return FindDevice([&](const DEVICE_INFO &d) { return MatchSerialKey(key, &d); });
+}
+
+DEVICE_INFO *CDataCenter::FindDeviceByCloudId(const char *cloudId)
+{
+    const SearchKey key = MakeCloudIdKey(cloudId);
+    return FindDevice([&](const DEVICE_INFO &d) { return MatchCloudIdKey(key, &d); });
+}
+
+DEVICE_INFO *CDataCenter::GetFirstDevice()
+{
+    QMutexLocker lock(&m_deviceLock);
+    if (m_devices.empty()) {
+        m_deviceCursor.End();
+        return nullptr;
+    }
+    const auto it = m_devices.begin();
+    m_deviceCursor.Set(it->first);
+    return HandOut(it->second);
+}
+
+DEVICE_INFO *CDataCenter::GetNextDevice()
+{
+    QMutexLocker lock(&m_deviceLock);
+    int last = 0;
+    if (!m_deviceCursor.Get(&last))
+        return nullptr;
+    const auto it = m_devices.upper_bound(last);
+    if (it == m_devices.end()) {
+        m_deviceCursor.End();
+        return nullptr;
+    }
+    m_deviceCursor.Set(it->first);
+    return HandOut(it->second);
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+int CDataCenter::GetFirstGroup(ORG_INFO *out)
+{
+    QMutexLocker lock(&m_deviceLock);
+    if (m_groups.empty()) {
+        m_groupCursor.End();
+        return -1;
+    }
+    const auto it = m_groups.begin();
+    m_groupCursor.Set(it->first);
+    if (out)
+        *out = it->second;
+    return 0;
+}
+
+int CDataCenter::GetNextGroup(ORG_INFO *out)
+{
+    QMutexLocker lock(&m_deviceLock);
+    int last = 0;
+    if (!m_groupCursor.Get(&last))
+        return -1;
+    const auto it = m_groups.upper_bound(last);
+    if (it == m_groups.end()) {
+        m_groupCursor.End();
+        return -1;
+    }
+    m_groupCursor.Set(it->first);
+    if (out)
+        *out = it->second;
+    return 0;
+}
+
+int CDataCenter::GetGroup(int id, ORG_INFO *out)
+{
+    QMutexLocker lock(&m_deviceLock);
+    const auto it = m_groups.find(id);
+    if (it == m_groups.end())
+        return -1;
+    if (out)
+        *out = it->second;
+    return 0;
+}
+
+int CDataCenter::IsGroupNameUsed(const char *name)
+{
+    if (!name)
+        return 0;
+    QMutexLocker lock(&m_deviceLock);
+    for (const auto &entry : m_groups) {
+        if (std::strncmp(entry.second.szOrgName, name, sizeof entry.second.szOrgName) == 0
+            && strnlen(name, sizeof entry.second.szOrgName) < sizeof entry.second.szOrgName)
+            return 1;
+    }
+    return 0;
+}
+
+int CDataCenter::AddGroup(ORG_INFO *group)
+{
+    if (!group)
+        return -1;
+    QMutexLocker lock(&m_deviceLock);
+    // A group that is already held would appear twice in the device file.
+    if (group->nID != 0 && m_groups.count(group->nID))
+        return -1;
+    if (!m_userStore->AddGroup(*group))
+        return -1;
+    const int id = group->nID;
+    if (group->nParentID != id) {
+        const auto parent = m_groups.find(group->nParentID);
+        if (parent != m_groups.end())
+            parent->second.vecChildID.push_back(id);
+    }
+    m_groups[id] = *group;
+    return id;
+}
+
+int CDataCenter::ModifyGroup(ORG_INFO group)
+{
+    QMutexLocker lock(&m_deviceLock);
+    const auto it = m_groups.find(group.nID);
+    if (it == m_groups.end())
+        return 0;
+    bool renamed = false;
+    if (!SameText(it->second.szOrgName, group.szOrgName)) {
+        std::memcpy(it->second.szOrgName, group.szOrgName, sizeof group.szOrgName);
+        it->second.szOrgName[sizeof it->second.szOrgName - 1] = '\0';
+        renamed = true;
+    }
+    it->second.pTreeItem = group.pTreeItem;
+    if (renamed)
+        m_userStore->UpdateGroup(it->second);
+    return 0;
+}
+
+int CDataCenter::DeleteGroup(int id, bool alsoFromFile)
+{
+    QMutexLocker lock(&m_deviceLock);
+    if (alsoFromFile)
+        m_userStore->RemoveGroup(id, id != 0);
+    std::set<int> visited;
+    DeleteGroupLocked(id, visited);
+    return 0;
+}
+
+void CDataCenter::DeleteGroupLocked(int id, std::set<int> &visited)
+{
+    // A damaged tree whose child lists loop is walked once.
+    if (!visited.insert(id).second)
+        return;
+    const auto it = m_groups.find(id);
+    if (it == m_groups.end())
+        return;
+    const std::vector<int> children = it->second.vecChildID;
+    const int parentId = it->second.nParentID;
+    for (int child : children) {
+        if (child != id)
+            DeleteGroupLocked(child, visited);
+    }
+    RemoveGroupDevices(id);
+    const auto self = m_groups.find(id);
+    if (self == m_groups.end())
+        return;
+    if (id == 0) {
+        self->second.vecChildID.clear(); // group 0 stays, emptied
+        return;
+    }
+    m_groups.erase(self);
+    // The parent no longer lists the deleted group.
+    const auto parent = m_groups.find(parentId);
+    if (parentId != id && parent != m_groups.end()) {
+        std::vector<int> &list = parent->second.vecChildID;
+        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+    }
+}
+
+void CDataCenter::RemoveGroupDevices(int groupId)
+{
+    std::vector<int> removed;
+    {
+        QMutexLocker lock(&m_deviceLock);
+        for (auto it = m_devices.begin(); it != m_devices.end();) {
+            if (it->second->nOrgID == groupId) {
+                removed.push_back(it->first);
+                DEVICE_INFO *device = it->second;
+                it = m_devices.erase(it);
+                device->pTreeItem = nullptr;
+                DeviceInfoRelease(device);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int id : removed)
+        ClearDeviceCache(id);
+}
+
+int CDataCenter::GetGroupDeviceIds(int groupId, std::vector<int> *out)
+{
+    if (!out)
+        return -1;
+    QMutexLocker lock(&m_deviceLock);
+    bool any = false;
+    for (const auto &entry : m_devices) {
+        if (entry.second->nOrgID == groupId) {
+            out->push_back(entry.first);
+            any = true;
+        }
+    }
+    return any ? 0 : -1;
+}
+
+int CDataCenter::GetGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out)
+{
+    if (!out)
+        return -1;
+    QMutexLocker lock(&m_deviceLock);
+    if (!m_groups.count(groupId))
+        return -1;
+    std::set<int> visited;
+    CollectGroupDeviceStates(groupId, out, visited);
+    return 0;
+}
+
+void CDataCenter::CollectGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out,
+                                           std::set<int> &visited)
+{
+    if (!visited.insert(groupId).second)
+        return;
+    const auto group = m_groups.find(groupId);
+    if (group == m_groups.end())
+        return;
+    for (const auto &entry : m_devices) {
+        const DEVICE_INFO &d = *entry.second;
+        if (d.nOrgID != groupId)
+            continue;
+        GROUP_DEVICE_STATE s;
+        s.nDeviceID = d.nID;
+        s.nOrgID = groupId;
+        s.lLoginHandle = d.lLoginHandle;
+        s.nDevFac = d.nDevFac;
+        s.nState = GetDeviceState(d.nID);
+        out->push_back(s);
+    }
+    const std::vector<int> children = group->second.vecChildID;
+    for (int child : children)
+        CollectGroupDeviceStates(child, out, visited);
+}
+
+// ---------------------------------------------------------------------------
+// Device changes
+
+int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
+{
+    if (!device)
+        return -1;
+    // The device lock is held from the check to the insertion, so that two
+    // threads adding the same device cannot both add it.
+    QMutexLocker lock(&m_deviceLock);
+    if (!m_groups.count(device->nOrgID))
+        return -1;
+
+    char address[sizeof device->szAddress];
+    CopyTextField(address, device->szAddress);
+    bool held = m_userStore->HasDeviceAddress(address, device->nPort);
+    if (device->nLoginType == LOGIN_TYPE_SERIAL) {
+        char mac[sizeof device->szMac];
+        CopyTextField(mac, device->szMac);
+        held = m_userStore->HasDeviceMac(mac);
+    }
+    if (held)
+        return 0;
+
+    DEVICE_INFO record;
+    DeviceInfoClear(&record);
+    DeviceInfoAssign(&record, *device);
+    record.nID = 0; // the device file draws the new id
+    if (!m_userStore->AddDevice(record) || record.nID <= 0)
+        return ADD_DEVICE_FILE_FAILED;
+
+    device->nID = record.nID;
+    auto *shared = new DEVICE_INFO;
+    DeviceInfoClear(shared);
+    DeviceInfoAssign(shared, record);
+    DeviceInfoAddRef(shared);
+    const auto old = m_devices.find(record.nID);
+    if (old != m_devices.end()) {
+        // The file's counter fell behind a held id; the held record is replaced.
+        old->second->pTreeItem = nullptr;
+        DeviceInfoRelease(old->second);
+        old->second = shared;
+    } else {
+        m_devices[record.nID] = shared;
+    }
+    if (saveSoon)
+        m_userStore->SaveSoon();
+    return record.nID;
+}
+
+bool CDataCenter::IsAddressUsedByOther(int id, const DEVICE_INFO &device)
+{
+    DEVICE_INFO *other = nullptr;
+    if (IsAddressLogin(device.nLoginType)) {
+        const QByteArray key = AddressKey(device);
+        other = FindDevice([&](const DEVICE_INFO &d) {
+            return d.nID != id && IsAddressLogin(d.nLoginType) && AddressKey(d) == key;
+        });
+    } else if (device.nLoginType == LOGIN_TYPE_SERIAL) {
+        char mac[sizeof device.szMac];
+        CopyTextField(mac, device.szMac);
+        const SearchKey key = MakeSerialKey(mac);
+        other = FindDevice([&](const DEVICE_INFO &d) { return d.nID != id && MatchSerialKey(key, &d); });
+    } else if (device.nLoginType == LOGIN_TYPE_P2P_V1) {
+        char cloudId[sizeof device.szAddress];
+        CopyTextField(cloudId, device.szAddress);
+        const SearchKey key = MakeCloudIdKey(cloudId);
+        other = FindDevice([&](const DEVICE_INFO &d) { return d.nID != id && MatchCloudIdKey(key, &d); });
+    }
+    if (!other)
+        return false;
+    DeviceInfoRelease(other);
+    return true;
+}
+
+int CDataCenter::ModifyDevice(int id, DEVICE_INFO *device)
+{
+    if (!device)
+        return -1;
+    QMutexLocker lock(&m_deviceLock);
+    if (IsAddressUsedByOther(id, *device))
+        return -1;
+    const auto it = m_devices.find(id);
+    if (it != m_devices.end()) {
+        DeviceInfoAssign(it->second, *device);
+        it->second->nID = id; // the record stays under its id
+    }
+    DEVICE_INFO record;
+    DeviceInfoClear(&record);
+    DeviceInfoAssign(&record, *device);
+    record.nID = id;
+    m_userStore->UpdateDevice(id, record);
+    return 0;
+}
+
+int CDataCenter::CompareDeviceInfo(DEVICE_INFO stored, DEVICE_INFO edited)
+{
+    int result = 0;
+    if (stored.nLoginType != edited.nLoginType)
+        result = 1;
+    if (IsAddressLogin(stored.nLoginType)
+        && (!SameText(stored.szAddress, edited.szAddress) || stored.nPort != edited.nPort))
+        result = 1;
+    if (stored.nLoginType == LOGIN_TYPE_SERIAL && !SameText(stored.szMac, edited.szMac))
+        result = 1;
+    if (stored.nLoginType == LOGIN_TYPE_P2P_V1 && !SameText(stored.szAddress, edited.szAddress))
+        result = 1;
+    if (!SameText(stored.szUserName, edited.szUserName))
+        result = 1;
+    if (!SameText(stored.szPassword, edited.szPassword))
+        result = 1;
+    if (stored.nDevFac != edited.nDevFac)
+        result = 2;
+    return result;
+}
+
+void CDataCenter::RemoveDevice(int id)
+{
+    {
+        QMutexLocker lock(&m_deviceLock);
+        const auto it = m_devices.find(id);
+        if (it != m_devices.end()) {
+            DEVICE_INFO *device = it->second;
+            m_devices.erase(it);
+            device->pTreeItem = nullptr;
+            DeviceInfoRelease(device);
+        }
+    }
+    ClearDeviceCache(id);
+    m_userStore->RemoveDevice(id);
+}
+
+void CDataCenter::SaveDevice(int id)
+{
+    DEVICE_INFO record;
+    {
+        QMutexLocker lock(&m_deviceLock);
+        const auto it = m_devices.find(id);
+        if (it == m_devices.end())
+            return;
+        DeviceInfoClear(&record);
+        DeviceInfoAssign(&record, *it->second);
+    }
+    m_userStore->UpdateDevice(id, record);
+}
+
+int CDataCenter::SaveDeviceFile()
+{
+    return m_userStore->SaveFile();
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+bool CDataCenter::LoadConfig()
+{
+    return LoadSystemConfig(&m_config, GetGlobalConfigDir(), GetDataDirectory());
+}
+
+bool CDataCenter::SaveConfig()
+{
+    return SaveSystemConfig(m_config, GetGlobalConfigDir(), GetDataDirectory());
+}
+
+int CDataCenter::GetStorageConfig(STORAGE_CONFIG *out)
+{
+    if (!out)
+        return 0;
+    const STORAGE_CONFIG &s = m_config.storage;
+    out->strPicturePath = s.strPicturePath;
+    out->strHandleRecordPath = s.strHandleRecordPath;
+    out->strRemoteRecordPath = s.strRemoteRecordPath;
+    out->strBackupRecordPath = s.strBackupRecordPath;
+    out->nMiniLimitSpace = s.nMiniLimitSpace;
+    out->nHandlePackInterval = s.nHandlePackInterval;
+    out->bCover = s.bCover;
+    out->nTimePackInterval = s.nTimePackInterval;
+    out->bTimeCover = s.bTimeCover;
+    return 0;
+}

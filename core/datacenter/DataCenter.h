@@ -1,0 +1,317 @@
+#pragma once
+// CDataCenter: the process-wide store of what the client knows about the
+// logged-in user's installation: the devices and organisation groups of the
+// device file, the per-device run-time state, the user's device files and the
+// settings record.
+//
+// Return convention: operations that copy a record out return 0 when found
+// and -1 when not; operations that hand out a device return a DEVICE_INFO*
+// whose count was raised for the caller (release it once with
+// DeviceInfoRelease), or null.
+//
+// Threads and locks:
+// - The device lock (recursive) guards the device map, the group map and
+//   their walk positions. It is recursive because group deletion and the group
+//   device states call themselves and other locked operations.
+// - Every per-device or per-channel table has a lock of its own (talk
+//   formats, channel names, device states, live-stream states, manual-record
+//   flags, presets, tours, PTZ run states, LAN search results, decoder screen
+//   divisions, preview records, vendors). An operation takes only its table's
+//   lock, except ClearDeviceCache, which takes several one after the other.
+// - Lock order: the device lock may be held while a table lock is taken,
+//   never the reverse; the device stores' own mutex is always taken last.
+// - Walks (GetFirst.../GetNext...) keep one position per calling thread, so
+//   walks on different threads do not disturb each other; a position names
+//   the last entry handed out, so entries removed meanwhile are skipped.
+// - Look-ups copy data out under the table's lock; nothing hands out a
+//   pointer into a cache except the shared, counted device records.
+// - The settings record (GetConfig) has no lock: the GUI thread loads and
+//   saves it, other threads read whatever values stand.
+// - GetInstance/ReleaseInstance: the first call comes from the GUI thread
+//   before any logic-module thread exists; release is the last step of the
+//   shutdown.
+
+#include "core/datacenter/DataCenterTypes.h"
+#include "core/datacenter/DeviceInfo.h"
+#include "core/datacenter/SystemConfig.h"
+#include "core/datacenter/ThreadCursor.h"
+#include "devicelayer/sdk/NetSdkTypes.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class XMLDeviceInfo;
+class CGridPanelItem;
+
+// A tour point handed to the tour cache one at a time.
+#pragma pack(push, 1)
+struct TOUR_POINT_RECORD {
+    std::uint16_t wChannel = 0;
+    std::uint16_t wTour = 0;
+    PTZ_PRESET_INFO point = {};
+};
+#pragma pack(pop)
+
+class CDataCenter
+{
+public:
+    // Result of AddDevice when the device file could not take the device.
+    static constexpr int ADD_DEVICE_FILE_FAILED = -2;
+
+    static CDataCenter *GetInstance();
+    static void ReleaseInstance();
+
+    CDataCenter(const CDataCenter &) = delete;
+    CDataCenter &operator=(const CDataCenter &) = delete;
+
+    // --- The logged-in user (set by the log-in dialog) and the folders. ---
+    void SetUserName(const QString &name);
+    QString GetUserName() const;
+    void SetDataDirectory(const QString &dir);
+    QString GetDataDirectory() const;
+    // Folder of the shared Config.ini (file G): <program folder>/../User
+    // unless set.
+    void SetGlobalConfigDir(const QString &dir);
+    QString GetGlobalConfigDir() const;
+
+    // The logged-in user's and the administrator's device files.
+    XMLDeviceInfo *GetUserDeviceStore();
+    XMLDeviceInfo *GetAdminDeviceStore();
+
+    // Puts a group or a device read from the device file into memory, under
+    // the device lock: the building blocks of loading the user's data. A
+    // device gets a new shared record (count 1 for the map); an id already
+    // held is not stored again (false).
+    void StoreGroup(const ORG_INFO &group);
+    bool StoreDevice(const DEVICE_INFO &device);
+
+    // --- Device look-ups (under the device lock; count raised for the caller). ---
+    DEVICE_INFO *GetDevice(int id);
+    // The first device, in id order, whose "address:port" text equals `key`.
+    DEVICE_INFO *FindDeviceByAddress(const char *key);
+    // Handle 0 means "none": it finds nothing.
+    DEVICE_INFO *FindDeviceByLoginHandle(int handle);
+    DEVICE_INFO *FindDeviceByConfigHandle(int handle);
+    DEVICE_INFO *FindDeviceBySerial(const char *serial);
+    DEVICE_INFO *FindDeviceByCloudId(const char *cloudId);
+
+    // Walk over the devices in id order (one walk per thread).
+    DEVICE_INFO *GetFirstDevice();
+    DEVICE_INFO *GetNextDevice();
+
+    // --- Groups. ---
+    int GetFirstGroup(ORG_INFO *out);
+    int GetNextGroup(ORG_INFO *out);
+    int GetGroup(int id, ORG_INFO *out);
+    int IsGroupNameUsed(const char *name);
+    // The new group's id, or -1.
+    int AddGroup(ORG_INFO *group);
+    int ModifyGroup(ORG_INFO group);
+    int DeleteGroup(int id, bool alsoFromFile);
+    int GetGroupDeviceIds(int groupId, std::vector<int> *out);
+    int GetGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out);
+    void RemoveGroupDevices(int groupId);
+
+    // --- Device changes. ---
+    // The new id (written into the caller's nID); 0 when the device file
+    // already holds the device; -1 when its group does not exist;
+    // ADD_DEVICE_FILE_FAILED when the device file could not take it. With
+    // saveSoon the device file is written within a second.
+    int AddDevice(DEVICE_INFO *device, bool saveSoon = true);
+    // 0, or -1 when another device already has the device's key.
+    int ModifyDevice(int id, DEVICE_INFO *device);
+    // 2 when the vendors differ; else 1 when something that needs a new
+    // log-in differs; else 0.
+    static int CompareDeviceInfo(DEVICE_INFO stored, DEVICE_INFO edited);
+    void RemoveDevice(int id);
+    void SaveDevice(int id);
+    int SaveDeviceFile();
+
+    // --- Talk audio formats (talk-format lock). ---
+    int GetTalkAudioFormatList(int device, TALK_AUDIO_FORMAT_LIST *out);
+    int SetTalkAudioFormatList(int device, const TALK_AUDIO_FORMAT_LIST *list);
+    int GetTalkAudioFormat(int device, int encoding, TALK_AUDIO_FORMAT *out);
+
+    // --- Channel names (channel-name lock). ---
+    int GetChannelNames(int device, ZR_CHANNELNAME_CFG *out);
+    int SetChannelNames(int device, const ZR_CHANNELNAME_CFG *names);
+    QString GetChannelName(int device, int index);
+
+    // --- Device states (device-state lock). ---
+    int GetDeviceState(int device);
+    void SetDeviceState(int device, int state);
+    void EraseDeviceState(int device);
+    // The decoder's screen division (1 or 4) when the device is logged in and
+    // its division is known, else 0.
+    int GetDeviceFlagByState(int device);
+
+    // --- Decoder screen divisions (own lock). ---
+    void SetDecoderScreenDivision(int device, int division);
+    // The division, or 0 when none is known.
+    int GetDecoderScreenDivision(int device);
+
+    // --- Live-stream states (live-state lock). ---
+    bool GetChannelPlayState(const std::string &key, CHANNEL_PLAY_STATE *out);
+    void SetChannelPlayState(const std::string &key, CHANNEL_PLAY_STATE state);
+    void SetDevicePlayStates(int device, int a, int b, int c, int d);
+
+    // --- Manual-record flags (record-flag lock; one walk per thread). ---
+    bool IsChannelRecording(const std::string &key);
+    int SetChannelRecording(const std::string &key, bool recording);
+    int GetFirstRecording(bool *flag, std::string *key);
+    int GetNextRecording(bool *flag, std::string *key);
+
+    // --- PTZ presets (preset lock). ---
+    void SetPresets(const std::string &key, const PTZ_PRESET_BLOCK &block);
+    void UpdatePreset(const std::string &key, const PTZ_PRESET_INFO *preset);
+    void RemovePreset(const std::string &key, const PTZ_PRESET_INFO *preset);
+    void SetPresetFlags(const std::string &key, const PTZ_PRESET_INFO *preset);
+    // Copies the cached preset with that number; false when there is none.
+    bool FindPreset(const std::string &key, int number, PTZ_PRESET_INFO *out);
+    bool GetPresets(const std::string &key, PTZ_PRESET_BLOCK *out);
+    bool HasPresets(const std::string &key);
+    void ClearAllPresets();
+
+    // --- PTZ tours (tour lock). A tour holds at most PTZ_TOUR_POINT_MAX points. ---
+    void SetAllTours(const std::string &key, const PTZ_TOUR_BLOCK *block);
+    void AppendTourPoint(const std::string &key, const TOUR_POINT_RECORD *point);
+    void DeleteTourPoint(const std::string &key, const TOUR_POINT_RECORD *point, int index);
+    void RemoveTourPoint(const std::string &key, const PTZ_PRESET_INFO *preset);
+    void RemoveTour(const std::string &key, int tour);
+    void ClearTours(const std::string &key);
+    void GetTour(const std::string &key, int tour, PTZ_TOUR_INFO *out);
+    void GetTourPointCount(const std::string &key, int tour, PTZ_TOUR_INFO *out) { GetTour(key, tour, out); }
+    // Copies the tour's points in tour order; returns their number (0 when
+    // the tour is not cached).
+    int GetTourPoints(const std::string &key, int tour, std::vector<PTZ_PRESET_INFO> *out);
+    bool HasTours(const std::string &key);
+    void ClearAllTours();
+
+    // --- PTZ run states (run-state lock). ---
+    int GetPtzRunState(const std::string &key, PTZ_RUN_STATE *out);
+    int SetPtzRunState(const std::string &key, PTZ_RUN_STATE state);
+
+    // --- LAN search results (search lock; one walk per thread). ---
+    void ClearSearchResults();
+    void AddSearchResult(SEARCH_DEVICE_INFO result);
+    int GetFirstSearchResult(SEARCH_DEVICE_INFO *out, int vendor);
+    int GetNextSearchResult(SEARCH_DEVICE_INFO *out, int vendor);
+    int SearchResultToDevice(DEVICE_INFO *device);
+    int FindSearchResult(SEARCH_DEVICE_INFO *inout);
+    int UpdateSearchResultNet(const char *address, ZR_NET_CONFIGURE settings);
+    int UpdateSearchResultIp(const char *address, const ZR_CONFIG_NET_COMMON *block);
+
+    // --- Preview records (own lock). ---
+    void SetPreviewWindow(int a, int b, PREVIEW_WINDOW_RECORD record);
+    int GetPreviewWindow(int a, int b, PREVIEW_WINDOW_RECORD *out);
+
+    // --- Vendors (own lock; one walk per thread). ---
+    void AddSdkVendor(int vendor, SDK_VENDOR_INFO info);
+    int GetSdkVendor(int vendor, SDK_VENDOR_INFO *out);
+    int GetFirstSdkVendor(SDK_VENDOR_INFO *out);
+    int GetNextSdkVendor(SDK_VENDOR_INFO *out);
+
+    // Drops a removed device's state: device state, talk formats, channel
+    // names and live-stream states.
+    void ClearDeviceCache(int device);
+
+    // --- Settings. ---
+    // Reads both Config.ini files into the settings record; true.
+    bool LoadConfig();
+    // Writes the settings record to both files; true only when both were
+    // really written.
+    bool SaveConfig();
+    // The settings record, read and edited in place by the pages.
+    SYSTEM_CONFIG &GetConfig() { return m_config; }
+    // Copies the storage folders and limits (not nCapture and nRecordType,
+    // which the caller's record keeps); 0.
+    int GetStorageConfig(STORAGE_CONFIG *out);
+
+    // The TV wall's decoders: decoder device id -> the canvas item that shows
+    // it. Replaced whole by the TV-wall page and read by the alarm-linkage
+    // page, both on the GUI thread.
+    QMap<unsigned long, CGridPanelItem *> m_tvWallDecoders;
+
+private:
+    CDataCenter();
+    ~CDataCenter();
+
+    DEVICE_INFO *HandOut(DEVICE_INFO *device); // raises the count; null stays null
+    template <typename Pred>
+    DEVICE_INFO *FindDevice(Pred pred);
+    bool IsAddressUsedByOther(int id, const DEVICE_INFO &device);
+    void DeleteGroupLocked(int id, std::set<int> &visited);
+    void CollectGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out, std::set<int> &visited);
+    void AppendTourPointLocked(const std::string &key, int tour, const PTZ_PRESET_INFO &point);
+    void ClearToursLocked(const std::string &key);
+
+    // Device lock and what it guards.
+    mutable QRecursiveMutex m_deviceLock;
+    std::map<int, DEVICE_INFO *> m_devices;
+    ThreadCursor<int> m_deviceCursor; // id of the last device handed out
+    std::map<int, ORG_INFO> m_groups;
+    ThreadCursor<int> m_groupCursor;  // id of the last group copied out
+
+    QMutex m_talkFormatLock;
+    std::map<int, TALK_AUDIO_FORMAT_LIST> m_talkFormats;
+
+    QMutex m_channelNameLock;
+    std::map<int, ZR_CHANNELNAME_CFG> m_channelNames;
+
+    QMutex m_deviceStateLock;
+    std::map<int, int> m_deviceStates;
+
+    QMutex m_liveStateLock;
+    std::map<std::string, CHANNEL_PLAY_STATE> m_liveStates;
+
+    QMutex m_recordFlagLock;
+    std::map<std::string, bool> m_recordFlags;
+    ThreadCursor<std::string> m_recordCursor;
+
+    QMutex m_presetLock;
+    std::map<std::string, std::vector<PTZ_PRESET_INFO>> m_presets;
+
+    QMutex m_tourLock;
+    std::map<std::string, std::map<int, std::vector<PTZ_PRESET_INFO>>> m_tours;
+
+    QMutex m_runStateLock;
+    std::map<std::string, PTZ_RUN_STATE> m_runStates;
+
+    struct SearchPosition {
+        int vendor = 0;
+        std::size_t next = 0; // index of the next result to copy
+    };
+    QMutex m_searchLock;
+    std::map<int, std::vector<SEARCH_DEVICE_INFO>> m_searchResults;
+    ThreadCursor<SearchPosition> m_searchCursor;
+
+    QMutex m_screenDivisionLock;
+    std::map<int, int> m_screenDivisions;
+
+    QMutex m_previewLock;
+    std::map<std::string, PREVIEW_WINDOW_RECORD> m_previews;
+
+    QMutex m_vendorLock;
+    std::map<int, SDK_VENDOR_INFO> m_vendors;
+    ThreadCursor<int> m_vendorCursor;
+
+    // Device files: the user's (its saver thread runs while the user is
+    // logged in) and the administrator's.
+    std::unique_ptr<XMLDeviceInfo> m_userStore;
+    std::unique_ptr<XMLDeviceInfo> m_adminStore;
+
+    mutable QMutex m_userLock; // user name and folders
+    QString m_userName;
+    QString m_dataDirectory;
+    QString m_globalConfigDir;
+
+    SYSTEM_CONFIG m_config;
+};
