@@ -73,6 +73,7 @@ void CDDNSClient::SetSettings(const QString &server, int port, const QString &lo
 {
     const QByteArray serverBytes = server.toUtf8();
     QMutexLocker l(&m_mutex);
+    const QByteArray previousServer(m_szServer);
     m_nServerPort = port;
     // A cut server name would name another host: refuse it whole.
     if (serverBytes.size() < static_cast<int>(sizeof(m_szServer)))
@@ -83,6 +84,9 @@ void CDDNSClient::SetSettings(const QString &server, int port, const QString &lo
     CopyFixedText(m_szLoginPwd, loginPassword);
     QHostAddress address;
     m_bServerIsHostName = !address.setAddress(QString::fromUtf8(m_szServer));
+    // The cached address belongs to the server it was resolved for.
+    if (previousServer != QByteArray(m_szServer))
+        std::memset(m_szResolvedServer, 0, sizeof(m_szResolvedServer));
 }
 
 void CDDNSClient::SetHostLookup(const HostLookup &lookup)

@@ -3,6 +3,9 @@
 // address or as a host name with its address cache).
 
 #include "devicelayer/sdk/DDNSClient.h"
+#include "devicelayer/sdk/DdnsTypes.h"
+#include "platform/ddns_sim/DdnsSimControl.h"
+#include "platform/loader/DynamicLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +13,31 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+
+namespace {
+
+const char kServer[] = "127.0.0.1";
+const int kServerPort = 6000;  // the stand-in's table
+
+// Host look-up that counts its calls and answers a fixed address.
+struct CountingLookup {
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+    QString answer;
+    CDDNSClient::HostLookup Function() const
+    {
+        auto c = calls;
+        const QString a = answer;
+        return [c, a](const QString &) {
+            ++*c;
+            return a;
+        };
+    }
+};
+
+} // namespace
 
 class TestDdnsClient : public QObject
 {
@@ -24,7 +51,157 @@ private slots:
     void loadSettings();
     void loadSettingsWithoutFolder();
     void overlongSettings();
+
+    void initTestCase();
+    void init();
+    void resolveWithIpServer();
+    void resolveFailures_data();
+    void resolveFailures();
+    void hostNameResolvedOnceUntilConnectFails();
+    void failedHostLookupIsNotCached();
+
+private:
+    long long Counter(const char *name) const { return m_counter ? m_counter(name) : -1; }
+    std::unique_ptr<CDDNSClient> NewClient(const QString &server, int port,
+                                           const CountingLookup &lookup) const;
+
+    PFN_SimDdns_Reset m_reset = nullptr;
+    PFN_SimDdns_GetCounter m_counter = nullptr;
 };
+
+void TestDdnsClient::initTestCase()
+{
+    // The same library the client loads (a second load gives the same copy).
+    QString error;
+    LibraryHandle lib = LoadLibraryInFolder(QStringLiteral(OVX_DDNS_SIM_LIBRARY), QString(), &error);
+    QVERIFY2(lib, qPrintable(error));
+    m_reset = reinterpret_cast<PFN_SimDdns_Reset>(LookupExport(lib, "SimDdns_Reset"));
+    m_counter = reinterpret_cast<PFN_SimDdns_GetCounter>(LookupExport(lib, "SimDdns_GetCounter"));
+    QVERIFY(m_reset && m_counter);
+}
+
+void TestDdnsClient::init()
+{
+    if (m_reset)
+        QCOMPARE(m_reset(nullptr), 0);
+}
+
+std::unique_ptr<CDDNSClient> TestDdnsClient::NewClient(const QString &server, int port,
+                                                       const CountingLookup &lookup) const
+{
+    auto client = std::make_unique<CDDNSClient>();
+    client->SetLibraryPath(QStringLiteral(OVX_DDNS_SIM_LIBRARY));
+    client->SetHostLookup(lookup.Function());
+    client->SetSettings(server, port, QStringLiteral("user"), QStringLiteral("pass"));
+    return client;
+}
+
+void TestDdnsClient::resolveWithIpServer()
+{
+    CountingLookup lookup;
+    lookup.answer = QStringLiteral("192.0.2.99");
+    auto client = NewClient(kServer, kServerPort, lookup);
+    QVERIFY(!client->ServerIsHostName());
+
+    DDNS_QUERY_RESULT r;
+    std::memset(&r, 0xAB, sizeof(r));
+    int error = 0;
+    QVERIFY(client->ResolveDevice("SIMDVR0001", &r, &error));
+    QCOMPARE(error, 0);
+    QCOMPARE(DdnsAnswerAddress(r), QStringLiteral("127.0.0.1"));
+    QCOMPARE(DdnsAnswerPort(r), 37777);
+
+    // Only the alternative port in the answer: the port falls back to it.
+    QVERIFY(client->ResolveDevice("SIMNVR0001", &r, &error));
+    QCOMPARE(DdnsAnswerAddress(r), QStringLiteral("127.0.0.3"));
+    QCOMPARE(DdnsAnswerPort(r), 8000);
+
+    // An address server is used as it stands: never resolved, nothing cached.
+    QCOMPARE(lookup.calls->load(), 0);
+    QVERIFY(client->CachedServerAddress().isEmpty());
+    // Every look-up opened and closed its own connection.
+    QCOMPARE(Counter("Connects"), 2);
+    QCOMPARE(Counter("Closes"), 2);
+    QCOMPARE(Counter("OpenConnections"), 0);
+}
+
+void TestDdnsClient::resolveFailures_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<int>("error");
+    QTest::newRow("unknown device id") << QString(kServer) << kServerPort << QByteArray("NOSUCH") << 8;
+    QTest::newRow("empty device id") << QString(kServer) << kServerPort << QByteArray() << 8;
+    QTest::newRow("wrong server port") << QString(kServer) << 1 << QByteArray("SIMDVR0001") << 3;
+    QTest::newRow("server that is not the DDNS server")
+        << QStringLiteral("127.0.0.9") << kServerPort << QByteArray("SIMDVR0001") << 3;
+    QTest::newRow("no server") << QString() << 0 << QByteArray("SIMDVR0001") << 3;
+}
+
+void TestDdnsClient::resolveFailures()
+{
+    QFETCH(QString, server);
+    QFETCH(int, port);
+    QFETCH(QByteArray, id);
+    QFETCH(int, error);
+    auto client = NewClient(server, port, CountingLookup());
+    DDNS_QUERY_RESULT r;
+    std::memset(&r, 0, sizeof(r));
+    int code = 0;
+    QVERIFY(!client->ResolveDevice(id.constData(), &r, &code));
+    QCOMPARE(code, error);
+    QCOMPARE(r.szAddress[0], '\0');  // the caller's answer is left alone
+    QCOMPARE(Counter("OpenConnections"), 0);
+    QCOMPARE(Counter("Closes"), Counter("Connects"));
+}
+
+void TestDdnsClient::hostNameResolvedOnceUntilConnectFails()
+{
+    CountingLookup lookup;
+    lookup.answer = QStringLiteral("127.0.0.1");
+    auto client = NewClient(QStringLiteral("ddns.sim.test"), kServerPort, lookup);
+    QVERIFY(client->ServerIsHostName());
+
+    DDNS_QUERY_RESULT r;
+    int error = 0;
+    QVERIFY(client->ResolveDevice("SIMDVR0001", &r, &error));
+    QVERIFY(client->ResolveDevice("SIMIPC0001", &r, &error));
+    QCOMPARE(lookup.calls->load(), 1);
+    QCOMPARE(client->CachedServerAddress(), QStringLiteral("127.0.0.1"));
+
+    // A failed query keeps the cache: the server was reached.
+    QVERIFY(!client->ResolveDevice("NOSUCH", &r, &error));
+    QCOMPARE(client->CachedServerAddress(), QStringLiteral("127.0.0.1"));
+
+    // A failed connection clears it: the next look-up resolves the name again.
+    client->SetSettings(QStringLiteral("ddns.sim.test"), 1, QString(), QString());
+    QVERIFY(!client->ResolveDevice("SIMDVR0001", &r, &error));
+    QCOMPARE(error, 3);
+    QCOMPARE(lookup.calls->load(), 1);
+    QVERIFY(client->CachedServerAddress().isEmpty());
+
+    client->SetSettings(QStringLiteral("ddns.sim.test"), kServerPort, QString(), QString());
+    QVERIFY(client->ResolveDevice("SIMDVR0001", &r, &error));
+    QCOMPARE(lookup.calls->load(), 2);
+
+    // Another server name does not reuse the first one's address.
+    client->SetSettings(QStringLiteral("other.sim.test"), kServerPort, QString(), QString());
+    QVERIFY(client->CachedServerAddress().isEmpty());
+}
+
+void TestDdnsClient::failedHostLookupIsNotCached()
+{
+    CountingLookup lookup;  // answers no address
+    auto client = NewClient(QStringLiteral("unresolvable.sim.test"), kServerPort, lookup);
+    DDNS_QUERY_RESULT r;
+    int error = 0;
+    QVERIFY(!client->ResolveDevice("SIMDVR0001", &r, &error));
+    QCOMPARE(error, 3);
+    QVERIFY(!client->ResolveDevice("SIMDVR0001", &r, &error));
+    QCOMPARE(lookup.calls->load(), 2);
+    QCOMPARE(Counter("Connects"), 0);
+}
 
 void TestDdnsClient::errorText_data()
 {
