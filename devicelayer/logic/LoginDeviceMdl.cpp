@@ -431,8 +431,9 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
         if (!device || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
         CNetSDK *sdk = NetSdk(device->nDevFac);
-        // A second lost-connection log-out finds the handle cleared already.
-        if (!sdk || device->lLoginHandle == 0)
+        // Only the log-in that was lost: a second log-out for it finds the
+        // handle cleared, and a late one must not end a newer log-in.
+        if (!sdk || device->lLoginHandle == 0 || device->lLoginHandle != handle)
             return;
         sdk->Logout(handle);
         device->lLoginHandle = 0;

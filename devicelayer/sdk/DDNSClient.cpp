@@ -140,6 +140,11 @@ QString CDDNSClient::SystemHostLookup(const QString &hostName)
     const QHostInfo info = QHostInfo::fromName(hostName);
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
         return QString();
+    // Device and DDNS libraries take IPv4 address texts: the first IPv4
+    // address when there is one.
+    for (const QHostAddress &a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
     return info.addresses().first().toString();
 }
 

@@ -88,7 +88,8 @@ public:
     bool ServerIsHostName() const;
     QString CachedServerAddress() const;
 
-    // The system resolver: the first address of QHostInfo::fromName.
+    // The system resolver: the first IPv4 address of QHostInfo::fromName
+    // (the first address when it gives no IPv4 one); empty on failure.
     static QString SystemHostLookup(const QString &hostName);
 
 private:
