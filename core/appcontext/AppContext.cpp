@@ -1,5 +1,8 @@
 #include "core/appcontext/AppContext.h"
 
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/xmlstores/AlarmLinkConfig.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
@@ -51,6 +54,13 @@ CAppContext::CAppContext(const QString &appDir)
         for (int &cell : row)
             cell = -1;
 
+    for (int i = 0; i < LIVE_WINDOWS; ++i)
+        windows[i] = new CPlayWndInfo(i);
+    for (int j = 0; j < PLAYBACK_WINDOWS; ++j)
+        windows[FIRST_PLAYBACK_WINDOW + j] = new CPlayWndInfo(j);
+    for (int k = 0; k < ALARM_WINDOWS; ++k)
+        windows[FIRST_ALARM_WINDOW + k] = new CPlayWndInfo(k);
+
     strButtonsDir = FolderBeside(appDir, QStringLiteral("../Resources/buttons/"));
     strIconsDir = FolderBeside(appDir, QStringLiteral("../Resources/icons/"));
     strResourcesDir = FolderBeside(appDir, QStringLiteral("../Resources/"));
@@ -75,5 +85,243 @@ CAppContext::CAppContext(const QString &appDir)
 
 CAppContext::~CAppContext()
 {
+    // The hub's threads post into the stores below: stop them first.
+    ReleaseLogicMdl();
+    ClearAlarmLinkEvents();
+    {
+        QMutexLocker lock(&alarmInfoMutex);
+        qDeleteAll(alarmInfos);
+        alarmInfos.clear();
+        for (ALARM_INFO *info : freeAlarmInfos)
+            delete info;
+        freeAlarmInfos.clear();
+    }
+    for (CPlayWndInfo *&wnd : windows) {
+        delete wnd;
+        wnd = nullptr;
+    }
     ClearTreeIcons();
+}
+
+// --- UI event store
+
+unsigned CAppContext::PostEvent(const PROCESS_MSG *message)
+{
+    const unsigned id = eventIds.Next();
+    QMutexLocker lock(&eventMutex);
+    eventStore.insert(id, *message);
+    return id;
+}
+
+int CAppContext::TakeFirstEvent(PROCESS_MSG *out)
+{
+    QMutexLocker lock(&eventMutex);
+    auto it = eventStore.begin();
+    if (it == eventStore.end())
+        return -1;
+    *out = it.value();
+    eventStore.erase(it);
+    return 0;
+}
+
+int CAppContext::TakeEvent(unsigned id, PROCESS_MSG *out)
+{
+    QMutexLocker lock(&eventMutex);
+    auto it = eventStore.find(id);
+    if (it == eventStore.end())
+        return -1;
+    *out = it.value();
+    eventStore.erase(it);
+    return 0;
+}
+
+// --- pending UI requests
+
+void CAppContext::AddPendingRequest(PROCESS_MSG *request)
+{
+    QMutexLocker lock(&pendingMutex);
+    request->nSeq = sequenceCounter.Next();
+    pendingStore.insert(request->nSeq, *request);
+}
+
+int CAppContext::TakePendingRequest(unsigned seq, PROCESS_MSG *out)
+{
+    QMutexLocker lock(&pendingMutex);
+    auto it = pendingStore.find(seq);
+    if (it == pendingStore.end())
+        return -1;
+    *out = it.value();
+    pendingStore.erase(it);
+    return 0;
+}
+
+// --- alarm-link events
+
+int CAppContext::PushAlarmLinkEvent(ALARM_LINK_EVENT *event)
+{
+    const unsigned id = alarmLinkIds.Next();
+    QMutexLocker lock(&alarmLinkMutex);
+    event->nEventId = static_cast<int>(id);
+    alarmLinkStore.insert(id, *event);
+    return static_cast<int>(id);
+}
+
+int CAppContext::TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out)
+{
+    QMutexLocker lock(&alarmLinkMutex);
+    auto it = alarmLinkStore.find(id);
+    if (it == alarmLinkStore.end())
+        return -1;
+    *out = it.value();
+    alarmLinkStore.erase(it);
+    return 0;
+}
+
+void CAppContext::ClearAlarmLinkEvents()
+{
+    QMutexLocker lock(&alarmLinkMutex);
+    for (ALARM_LINK_EVENT &event : alarmLinkStore) {
+        delete event.pLinkage;
+        event.pLinkage = nullptr;
+    }
+    alarmLinkStore.clear();
+}
+
+// --- logic hub
+
+void CAppContext::SetLogicMdlFactory(const LogicHubFactory &factory)
+{
+    QMutexLocker lock(&logicMdlMutex);
+    logicMdlFactory = factory;
+}
+
+ILogicHub *CAppContext::GetLogicMdl()
+{
+    QMutexLocker lock(&logicMdlMutex);
+    if (!logicMdl && !bLogicMdlReleased && logicMdlFactory)
+        logicMdl = logicMdlFactory();
+    return logicMdl;
+}
+
+int CAppContext::SubmitToLogicMdl(const PROCESS_MSG &msg)
+{
+    QMutexLocker lock(&logicMdlMutex);
+    if (!logicMdl && !bLogicMdlReleased && logicMdlFactory)
+        logicMdl = logicMdlFactory();
+    if (!logicMdl)
+        return -1;
+    logicMdl->SubmitFromUi(msg);
+    return 0;
+}
+
+void CAppContext::ReleaseLogicMdl()
+{
+    ILogicHub *hub = nullptr;
+    {
+        QMutexLocker lock(&logicMdlMutex);
+        hub = logicMdl;
+        logicMdl = nullptr;
+        bLogicMdlReleased = true;
+    }
+    // Deleted without the lock: the hub's destructor joins threads whose UI
+    // callback posts into the event store.
+    delete hub;
+}
+
+// --- video-window records
+
+CPlayWndInfo *CAppContext::GetWindow(int index) const
+{
+    if (index < 0 || index >= WINDOW_COUNT)
+        return nullptr;
+    return windows[index];
+}
+
+CPlayWndInfo *CAppContext::GetAlarmWindow(int n) const
+{
+    if (n < 0 || n >= ALARM_WINDOWS)
+        return nullptr;
+    return windows[FIRST_ALARM_WINDOW + n];
+}
+
+CPlayWndInfo *CAppContext::GetPlaybackWindow(int n) const
+{
+    if (n < 0 || n >= PLAYBACK_WINDOWS)
+        return nullptr;
+    return windows[FIRST_PLAYBACK_WINDOW + n];
+}
+
+void CAppContext::SetLiveWindowTarget(QWidget *surface, quintptr handle, int n)
+{
+    if (n >= 0 && n < LIVE_WINDOWS)
+        windows[n]->SetOwner(surface, handle);
+}
+
+void CAppContext::SetAlarmWindowTarget(QWidget *surface, quintptr handle, int n)
+{
+    if (CPlayWndInfo *wnd = GetAlarmWindow(n))
+        wnd->SetOwner(surface, handle);
+}
+
+void CAppContext::SetPlaybackWindowTarget(QWidget *surface, quintptr handle, int n)
+{
+    if (CPlayWndInfo *wnd = GetPlaybackWindow(n))
+        wnd->SetOwner(surface, handle);
+}
+
+CPlayWndInfo *CAppContext::FindLiveWindow(int deviceId, int channel) const
+{
+    for (int i = 0; i < LIVE_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = windows[i];
+        if (wnd && wnd->nState == 1 && wnd->IsShowing(deviceId, channel))
+            return wnd;
+    }
+    return nullptr;
+}
+
+CPlayWndInfo *CAppContext::FindPlaybackWindow(int deviceId, int channel) const
+{
+    for (int i = FIRST_PLAYBACK_WINDOW; i < WINDOW_COUNT; ++i) {
+        CPlayWndInfo *wnd = windows[i];
+        if (wnd && wnd->nState != 0 && wnd->nState != 1 && wnd->IsShowing(deviceId, channel))
+            return wnd;
+    }
+    return nullptr;
+}
+
+// --- ALARM_INFO pool
+
+ALARM_INFO *CAppContext::NewAlarmInfo()
+{
+    QMutexLocker lock(&alarmInfoMutex);
+    ALARM_INFO *info = nullptr;
+    if (freeAlarmInfos.empty()) {
+        info = new ALARM_INFO();
+        info->nInfoId = alarmInfoIds.Next();
+    } else {
+        // Oldest released first; it keeps its id and contents.
+        info = freeAlarmInfos.front();
+        freeAlarmInfos.pop_front();
+    }
+    alarmInfos.insert(info->nInfoId, info);
+    return info;
+}
+
+ALARM_INFO *CAppContext::FindAlarmInfo(unsigned id) const
+{
+    QMutexLocker lock(&alarmInfoMutex);
+    return alarmInfos.value(id, nullptr);
+}
+
+bool CAppContext::ReleaseAlarmInfo(unsigned id)
+{
+    QMutexLocker lock(&alarmInfoMutex);
+    auto it = alarmInfos.find(id);
+    if (it == alarmInfos.end())
+        return false;
+    ALARM_INFO *info = it.value();
+    info->bStale = 1;
+    freeAlarmInfos.push_back(info);
+    alarmInfos.erase(it);
+    return true;
 }

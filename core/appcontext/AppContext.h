@@ -1,20 +1,74 @@
 #pragma once
-// The process-wide application context. This file holds the resource folders,
-// the OEM style type and the skin: the device-tree icon table, the readers of
-// IconSetting.Conf and PicSetting.Conf (button pictures and style sheets) and
-// the metrics read once from OEMStyle.conf.
+// The process-wide application context: the meeting point of the logic side
+// (the logic hub and its module threads, SDK callback threads, the alarm
+// handler's thread) and the user-interface side (the main window, its message
+// thread and the pages). It holds:
+// - the UI event store: every message handed to the user interface, under an
+//   increasing event id, until the message thread takes it, lowest id first;
+// - the pending-request store: a copy of every UI request under its sequence
+//   number, so that the response can be paired with it; and the sequence
+//   counter, from which playback task ids and record-query ids are drawn too;
+// - the alarm-link event store and the ALARM_INFO notice pool;
+// - the holder of the logic hub, created on first use through a factory that
+//   the device layer installs (see LogicHub.h);
+// - the 82 video-window records: 0-63 live grid, 64-72 alarm-video pop-up,
+//   73-81 playback window;
+// - the resource folders, the OEM style type and run-time values shared
+//   between pages;
+// - the skin: the device-tree icon table, the readers of IconSetting.Conf and
+//   PicSetting.Conf (button pictures and style sheets) and the metrics read
+//   once from OEMStyle.conf.
 //
-// Threads: Instance() may be called from any thread (creation is guarded);
-// the skin readers and the tree icons are used on the GUI thread. The skin
-// metrics are written only by the constructor and read without a lock
-// afterwards. Every reader opens its file anew and holds no lock.
+// Threads: Instance() may be called from any thread (creation is guarded).
+// - Event store: written by any thread (the hub's UI callback, the alarm
+//   handler, SDK callback threads, the GUI thread); taken by the main window's
+//   message thread.
+// - Pending store: written by the thread that sends a UI request, taken by the
+//   message thread when the response arrives.
+// - Alarm-link store: written by the alarm handler's thread, taken by the
+//   message thread.
+// - ALARM_INFO pool: allocated on the message thread, looked up and released on
+//   the GUI thread. A record is never freed while the context lives (released
+//   records are kept for reuse), so a pointer handed out stays valid.
+// - Window records and the skin: GUI thread and message thread, no lock.
+// - Run-time values: read and written directly; the ints and flags are atomic.
+//
+// Locks: eventMutex, pendingMutex, alarmLinkMutex and alarmInfoMutex are
+// leaves: no operation holds two of them, and none is held while calling out.
+// logicMdlMutex is held while the hub is created and while a message is handed
+// to it (SubmitToLogicMdl), so it comes before the hub's inbox mutex; the hub's
+// threads never take it. The hub calls the UI callback with its callback mutex
+// held, and the callback takes only eventMutex (PostEvent); the message thread
+// takes eventMutex alone and never the hub's callback mutex, so the two never
+// wait on each other. ReleaseLogicMdl deletes the hub with no lock held.
+
+#include "core/appcontext/AlarmInfo.h"
+#include "core/appcontext/IdCounter.h"
+#include "core/appcontext/LogicHub.h"
+#include "core/appcontext/ProcessMsg.h"
 
 #include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QRgb>
 #include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <deque>
+#include <string>
 
 class QIcon;
+class QWidget;
 class IPictureButtonSkin;
+class CPlayWndInfo;
+
+// State of the separate backup process (CAppContext::nBackupState).
+enum BACKUP_STATE : int {
+    BACKUP_NONE = 0,      // no backup process runs
+    BACKUP_RECORDING = 2, // the backup process runs and records
+    BACKUP_PAUSED = 3,    // the backup process runs, paused
+};
 
 class CAppContext
 {
@@ -22,7 +76,9 @@ public:
     // The context of the running client, created on the first call from the
     // folders beside the application directory.
     static CAppContext *Instance();
-    // Deletes the context made by Instance(), if any.
+    // Deletes the context made by Instance(), if any. The destructor releases
+    // the hub first, then frees the alarm-link events with their linkages, the
+    // notice records, the window records and the tree icons.
     static void DestroyInstance();
 
     // Builds a context whose "../Resources", "../User" are taken relative to
@@ -34,6 +90,80 @@ public:
     CAppContext &operator=(const CAppContext &) = delete;
 
     int GetOemType() const { return nOemType; }
+
+    // --- UI event store
+    // Stores a copy of the message under a new event id and returns the id.
+    unsigned PostEvent(const PROCESS_MSG *message);
+    // Moves the event with the lowest id to `out`: 0, or -1 when the store is
+    // empty (`out` untouched).
+    int TakeFirstEvent(PROCESS_MSG *out);
+    // Moves the event with that id to `out`: 0, or -1 when there is none.
+    int TakeEvent(unsigned id, PROCESS_MSG *out);
+
+    // --- pending UI requests and the sequence counter
+    // Draws the next sequence number, writes it into the request's nSeq and
+    // keeps a copy under it.
+    void AddPendingRequest(PROCESS_MSG *request);
+    // Moves the copy kept under `seq` to `out`: 0, or -1 when there is none.
+    int TakePendingRequest(unsigned seq, PROCESS_MSG *out);
+    // The next number of the sequence counter (playback task ids, record-query
+    // ids), so those ids never equal the sequence number of a UI request.
+    unsigned NextSequence() { return sequenceCounter.Next(); }
+
+    // --- alarm-link events
+    // Draws a new event id, writes it into the caller's nEventId, stores a
+    // copy (which takes over pLinkage) and returns the id.
+    int PushAlarmLinkEvent(ALARM_LINK_EVENT *event);
+    // Moves the event to `out` (the caller now owns pLinkage): 0, or -1.
+    int TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out);
+    // Deletes the linkage of every stored event and empties the store.
+    void ClearAlarmLinkEvents();
+
+    // --- logic hub
+    // Installs the factory that creates the hub on first use.
+    void SetLogicMdlFactory(const LogicHubFactory &factory);
+    // The hub, created on the first call; null when no factory is installed
+    // or after ReleaseLogicMdl. The pointer stays valid until ReleaseLogicMdl.
+    ILogicHub *GetLogicMdl();
+    // Hands a UI message to the hub (created on first use): 0, or -1 when
+    // there is no hub (none can be made, or it has been released). Safe
+    // against a concurrent ReleaseLogicMdl.
+    int SubmitToLogicMdl(const PROCESS_MSG &msg);
+    // Deletes the hub, which stops it and its modules and joins their threads.
+    // No hub is created afterwards, so nothing more is delivered.
+    void ReleaseLogicMdl();
+
+    // --- video-window records
+    static constexpr int LIVE_WINDOWS = 64;
+    static constexpr int ALARM_WINDOWS = 9;
+    static constexpr int PLAYBACK_WINDOWS = 9;
+    static constexpr int FIRST_ALARM_WINDOW = LIVE_WINDOWS;                         // 64
+    static constexpr int FIRST_PLAYBACK_WINDOW = FIRST_ALARM_WINDOW + ALARM_WINDOWS; // 73
+    static constexpr int WINDOW_COUNT = FIRST_PLAYBACK_WINDOW + PLAYBACK_WINDOWS;   // 82
+
+    // The record at index 0-81; null outside.
+    CPlayWndInfo *GetWindow(int index) const;
+    // Alarm-video and playback window n (0-8); null outside.
+    CPlayWndInfo *GetAlarmWindow(int n) const;
+    CPlayWndInfo *GetPlaybackWindow(int n) const;
+    // Store the video surface and its native handle in live window n (0-63),
+    // alarm-video window n or playback window n (0-8); other n are ignored.
+    void SetLiveWindowTarget(QWidget *surface, quintptr handle, int n);
+    void SetAlarmWindowTarget(QWidget *surface, quintptr handle, int n);
+    void SetPlaybackWindowTarget(QWidget *surface, quintptr handle, int n);
+    // The lowest-numbered live window showing live video of that channel.
+    CPlayWndInfo *FindLiveWindow(int deviceId, int channel) const;
+    // The lowest-numbered playback window playing that channel (state 2 or 3).
+    CPlayWndInfo *FindPlaybackWindow(int deviceId, int channel) const;
+
+    // --- ALARM_INFO pool
+    // A registered record: the record released longest ago (keeping its id and
+    // contents, bStale 1), or a zero-filled one with a new id.
+    ALARM_INFO *NewAlarmInfo();
+    ALARM_INFO *FindAlarmInfo(unsigned id) const;
+    // Unregisters the record, marks it stale and keeps it for reuse; false
+    // when the id is not registered.
+    bool ReleaseAlarmInfo(unsigned id);
 
     // --- icon table and button style sheets (IconSetting.Conf, PicSetting.Conf)
     void LoadTreeIcons();
@@ -68,6 +198,20 @@ public:
     QString strResourcesDir;
     // OEM style type: 0 standard, 1 "OEM_Talvin", 2 "OEM_Brova".
     int nOemType = 0;
+
+    // Run-time values shared between pages.
+    std::atomic<int> bTaskRunning{0};          // 1 while a monitor task runs
+    std::string strRunningTask;                // its name (GUI thread)
+    std::atomic<int> nBackupState{BACKUP_NONE}; // BACKUP_STATE
+    std::atomic<bool> bBackupQuitRequested{false}; // the client stops the backup process itself
+    std::atomic<bool> bRestartAfterClose{false};   // the pending close ends with a restart
+    std::atomic<int> nTalkDeviceId{0};         // device of the running talk, 0 none
+    std::atomic<int> nActiveLiveWnd{0};        // 0-63
+    std::atomic<int> nSplitCount{0};           // windows of the current live split
+    std::atomic<int> nActivePlaybackWnd{0};    // 0-8
+    std::atomic<int> nPtzSpeed{8};
+    std::atomic<int> nPtzPreset{0};
+    std::atomic<int> nPtzCruise{0};
 
     // Skin metrics (OEMStyle.conf unless noted).
     QRgb rgbMainFont = qRgb(10, 10, 10);
@@ -120,4 +264,28 @@ public:
 
 private:
     void ClearTreeIcons();
+
+    QMap<unsigned, PROCESS_MSG> eventStore;
+    QMutex eventMutex;
+    CIdCounter eventIds;
+
+    QMap<unsigned, PROCESS_MSG> pendingStore;
+    QMutex pendingMutex;
+    CIdCounter sequenceCounter;
+
+    ILogicHub *logicMdl = nullptr;
+    LogicHubFactory logicMdlFactory;
+    bool bLogicMdlReleased = false;
+    QMutex logicMdlMutex;
+
+    CPlayWndInfo *windows[WINDOW_COUNT] = {};
+
+    QMap<unsigned, ALARM_LINK_EVENT> alarmLinkStore;
+    QMutex alarmLinkMutex;
+    CIdCounter alarmLinkIds;
+
+    QMap<unsigned, ALARM_INFO *> alarmInfos;
+    std::deque<ALARM_INFO *> freeAlarmInfos;
+    CIdCounter alarmInfoIds;
+    mutable QMutex alarmInfoMutex;
 };

@@ -11,6 +11,7 @@
 // under that store's mutex, and never calls back into the hub). It is never
 // held together with an inbox mutex.
 
+#include "core/appcontext/LogicHub.h"
 #include "devicelayer/logic/ProcessBase.h"
 
 #include <functional>
@@ -29,7 +30,9 @@ enum MODULE_ID : int {
 // the packet is valid only during the call. The result is ignored.
 using UiMessageCallback = int (*)(PROCESS_PACKET *packet, void *user);
 
-class CLogicMdl : public CProcessBase
+// Also the ILogicHub that the application context holds (created through the
+// factory that devicelayer/logic/UiBridge.h installs).
+class CLogicMdl : public CProcessBase, public ILogicHub
 {
 public:
     // Builds the module with the given id for this hub; the hub owns it.
@@ -52,7 +55,7 @@ public:
 
     // The user interface's entry: wraps the message into a packet from
     // MODULE_UI, addressed by its command code, and queues it in the hub.
-    void SubmitFromUi(const PROCESS_MSG &msg);
+    void SubmitFromUi(const PROCESS_MSG &msg) override;
     void SetUiCallback(UiMessageCallback callback, void *user);
     bool StopModules();
 
