@@ -61,6 +61,7 @@ private slots:
     void hostNameResolvedOnceUntilConnectFails();
     void failedHostLookupIsNotCached();
     void concurrentLookups();
+    void defaultLibraryIsTheOneInTheSdkFolder();
 
 private:
     long long Counter(const char *name) const { return m_counter ? m_counter(name) : -1; }
@@ -350,6 +351,20 @@ void TestDdnsClient::concurrentLookups()
     QCOMPARE(found + failed, 5 * 30);
     QCOMPARE(Counter("OpenConnections"), 0);
     QCOMPARE(Counter("Closes"), Counter("Connects"));
+}
+
+void TestDdnsClient::defaultLibraryIsTheOneInTheSdkFolder()
+{
+    // No library path set: the client finds the library the build lays out
+    // beside the executable (SDK/), as it does at run time.
+    CDDNSClient client;
+    client.SetSettings(QString::fromLatin1(kServer), kServerPort, QString(), QString());
+    DDNS_QUERY_RESULT result;
+    std::memset(&result, 0, sizeof result);
+    int error = -1;
+    QVERIFY(client.ResolveDevice("SIMDVR0001", &result, &error));
+    QCOMPARE(QByteArray(result.szAddress), QByteArray("127.0.0.1"));
+    QCOMPARE(DdnsAnswerPort(result), 37777);
 }
 
 QTEST_GUILESS_MAIN(TestDdnsClient)
