@@ -7,6 +7,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 sanitize="${OVX_SANITIZE:-OFF}"
 build="${OVX_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
+# Let ccache reuse compiles across checkouts in other folders (CI clones afresh).
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DOVX_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
