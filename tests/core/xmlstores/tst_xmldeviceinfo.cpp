@@ -1,0 +1,686 @@
+#include "core/datacenter/DeviceInfo.h"
+#include "core/util/FixedText.h"
+#include "core/xmlstores/XMLDeviceInfo.h"
+#include "core/xmlstores/XmlFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+
+namespace {
+
+QString Fixture(const QString &name)
+{
+    return QStringLiteral(OVX_TEST_DATA_DIR "/xmlstores/devices/") + name;
+}
+
+// Copies a fixture into the folder, writable, and returns the copy's path.
+QString CopyFixture(const QTemporaryDir &dir, const QString &name, const QString &as = QStringLiteral("data.xml"))
+{
+    const QString path = dir.filePath(as);
+    QFile::remove(path);
+    if (!QFile::copy(Fixture(name), path))
+        return QString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
+QByteArray Bytes(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArray();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Utf8(const QString &path)
+{
+    return path.toUtf8();
+}
+
+// Elements, attributes (in order) and values of a node tree, one line each.
+void Canonical(const TiXmlNode *node, int depth, QStringList &out)
+{
+    for (const TiXmlNode *n = node->FirstChild(); n; n = n->NextSibling()) {
+        if (const TiXmlDeclaration *d = n->ToDeclaration()) {
+            out << QStringLiteral("%1?xml version=%2 encoding=%3")
+                       .arg(QString(depth, ' '), d->Version(), d->Encoding());
+        } else if (const TiXmlElement *e = n->ToElement()) {
+            QString line = QString(depth, ' ') + QString::fromUtf8(e->Value());
+            for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
+                line += QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a->Name()), QString::fromUtf8(a->Value()));
+            out << line;
+            Canonical(e, depth + 1, out);
+        }
+    }
+}
+
+QStringList CanonicalFile(const QString &path)
+{
+    TiXmlDocument doc;
+    QStringList out;
+    if (LoadXmlFile(path, doc) != XmlResult::Ok)
+        return {QStringLiteral("<unloadable>")};
+    Canonical(&doc, 0, out);
+    return out;
+}
+
+DEVICE_INFO MakeDevice(int loginType, const char *address, int port, int orgId)
+{
+    DEVICE_INFO d;
+    d.nLoginType = loginType;
+    CopyFixedText(d.szAddress, address);
+    CopyFixedText(d.szDevName, "New device");
+    CopyFixedText(d.szUserName, "admin");
+    CopyFixedText(d.szPassword, "pw");
+    d.nPort = port;
+    d.nOrgID = orgId;
+    d.nTotalChannel = 4;
+    d.nDigitChannel = 4;
+    d.nAlarmInChannel = 1;
+    d.nDevFac = 1;
+    d.nDevType = DEVICE_TYPE_IPC;
+    return d;
+}
+
+std::vector<DEVICE_INFO> ReadAllDevices(XMLDeviceInfo &store)
+{
+    std::vector<DEVICE_INFO> devices;
+    DEVICE_INFO d;
+    for (int r = store.GetFirstDevice(d); r == 0; r = store.GetNextDevice(d)) {
+        devices.push_back(d);
+        DeviceInfoClear(&d);
+    }
+    return devices;
+}
+
+std::vector<int> Ids(const std::vector<ORG_INFO> &groups)
+{
+    std::vector<int> ids;
+    for (const auto &g : groups)
+        ids.push_back(g.nID);
+    return ids;
+}
+
+} // namespace
+
+class TestXMLDeviceInfo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTripFullRecords();
+    void roundTripIdsOnly();
+    void resultCodes_data();
+    void resultCodes();
+    void newFileFromNothing();
+    void idsNeverReused_data();
+    void idsNeverReused();
+    void groupOperations();
+    void unreadableElementsAreSkipped();
+    void deviceOperations();
+    void cursorsSurviveRemovalAndReload();
+    void saverWritesSaveSoonWithinATick();
+    void saverWritesOnItsThirtiethTick();
+    void saverWritesNothingWithoutChange();
+    void saverStopsPromptly();
+};
+
+void TestXMLDeviceInfo::roundTripFullRecords()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+
+    // Read everything through the store's own operations...
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    ORG_INFO root;
+    QCOMPARE(store.GetFirstGroup(root), 0);
+    QCOMPARE(root.nID, 1);
+    ORG_INFO none;
+    QCOMPARE(store.GetNextGroup(none), -1);
+    std::vector<ORG_INFO> groups;
+    QCOMPARE(store.GetChildGroups(root.nID, groups, true), 0);
+    QCOMPARE(Ids(groups), (std::vector<int>{2, 4, 6, 3, 5}));
+    std::vector<ORG_INFO> direct;
+    store.GetChildGroups(root.nID, direct, false);
+    QCOMPARE(Ids(direct), (std::vector<int>{2, 3}));
+    QCOMPARE(QString::fromUtf8(groups[2].szOrgName), QStringLiteral("Gate & Yard"));
+    QCOMPARE(QString::fromUtf8(groups[4].szOrgName), QString::fromUtf8("Süd-Lager"));
+
+    const std::vector<DEVICE_INFO> devices = ReadAllDevices(store);
+    QCOMPARE(int(devices.size()), 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(devices[i].nLoginType, i); // one device of every login type
+    QCOMPARE(QByteArray(devices[0].szPassword), QByteArray("a<b>&\"c'"));
+    QCOMPARE(devices[0].nPort, 37777);
+    QCOMPARE(devices[0].nAlarmInChannel, 4);
+    QCOMPARE(QByteArray(devices[2].szMac), QByteArray("SN-0000111122223333444455556666777"));
+    QCOMPARE(devices[2].nDevType, int(DEVICE_TYPE_NVR));
+    QCOMPARE(QByteArray(devices[3].szAddress), QByteArray("P2PV1-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+    QCOMPARE(devices[4].nDevType, int(DEVICE_TYPE_HVR));
+    QCOMPARE(devices[5].nOrgID, 1);
+    int globalId = 0;
+    QCOMPARE(store.GetGlobalId(globalId), 0);
+    QCOMPARE(globalId, 13);
+
+    // ...and write it back through the store's own operations into a new file.
+    const QString rebuilt = dir.filePath("rebuilt.xml");
+    XMLDeviceInfo out;
+    out.SetFullRecord(true);
+    QCOMPARE(out.LoadFile(Utf8(rebuilt)), -102); // no such file yet: remembered as the path
+    QVERIFY(out.AddGroup(root));
+    for (ORG_INFO g : groups)
+        QVERIFY(out.AddGroup(g));
+    for (DEVICE_INFO d : devices)
+        QVERIFY(out.AddDevice(d));
+    out.SetGlobalId(globalId);
+    QCOMPARE(out.SaveFile(), 0);
+    QCOMPARE(CanonicalFile(rebuilt), CanonicalFile(Fixture("full.xml")));
+    QVERIFY(Bytes(rebuilt).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+
+    // Saving the loaded document as it is gives the same document too.
+    QCOMPARE(store.SaveFile(), 0);
+    QCOMPARE(CanonicalFile(path), CanonicalFile(Fixture("full.xml")));
+    // The file holds device passwords: only its owner may read it.
+    const auto perms = QFile(path).permissions();
+    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+void TestXMLDeviceInfo::roundTripIdsOnly()
+{
+    QTemporaryDir dir;
+    // A store without full records reads only the ids, also from a full file.
+    XMLDeviceInfo idStore;
+    QCOMPARE(idStore.LoadFile(Utf8(CopyFixture(dir, "full.xml"))), 0);
+    std::vector<DEVICE_INFO> devices = ReadAllDevices(idStore);
+    QCOMPARE(int(devices.size()), 6);
+    QCOMPARE(devices[0].nID, 7);
+    QCOMPARE(devices[0].nPort, 0);
+    QCOMPARE(devices[0].szAddress[0], '\0');
+
+    // It writes Device elements with the single attribute ID, whatever the record holds.
+    QCOMPARE(idStore.LoadFile(Utf8(CopyFixture(dir, "idonly.xml", "user.xml"))), 0);
+    devices = ReadAllDevices(idStore);
+    QCOMPARE(int(devices.size()), 3);
+    const QString rebuilt = dir.filePath("rebuilt.xml");
+    XMLDeviceInfo out;
+    out.LoadFile(Utf8(rebuilt));
+    for (DEVICE_INFO d : devices) {
+        d.nPort = 99;
+        CopyFixedText(d.szAddress, "10.1.1.1");
+        QVERIFY(out.AddDevice(d));
+    }
+    QCOMPARE(out.SaveFile(), 0);
+    QCOMPARE(CanonicalFile(rebuilt), CanonicalFile(Fixture("idonly.xml")));
+
+    // A full-record store cannot read id-only elements: the finders skip them.
+    XMLDeviceInfo full;
+    full.SetFullRecord(true);
+    QCOMPARE(full.LoadFile(Utf8(rebuilt)), 0);
+    QVERIFY(!full.UpdateDevice(7, devices[0]));
+    QVERIFY(out.UpdateDevice(7, devices[0]));
+}
+
+void TestXMLDeviceInfo::resultCodes_data()
+{
+    QTest::addColumn<QString>("fixture");   // empty: a null path; "<folder>": a folder in its place
+    QTest::addColumn<int>("loadResult");
+    QTest::addColumn<int>("globalIdResult");
+    QTest::addColumn<int>("saveResult");
+
+    QTest::newRow("-101 null path") << QString() << -101 << -1 << -101;
+    QTest::newRow("-102 broken XML") << QStringLiteral("broken.xml") << -102 << -1 << -102;
+    QTest::newRow("-102 unreadable") << QStringLiteral("<folder>") << -102 << -1 << -102;
+    QTest::newRow("-401 GlobalID without ID") << QStringLiteral("globalid_without_id.xml") << 0 << -401 << 0;
+}
+
+void TestXMLDeviceInfo::resultCodes()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, loadResult);
+    QFETCH(int, globalIdResult);
+    QFETCH(int, saveResult);
+
+    QTemporaryDir dir;
+    QString path;
+    if (fixture == QLatin1String("<folder>")) {
+        path = dir.filePath("data.xml");
+        QVERIFY(QDir(dir.path()).mkdir("data.xml"));
+    } else if (!fixture.isEmpty()) {
+        path = CopyFixture(dir, fixture);
+    }
+    const QByteArray before = Bytes(path);
+
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(path.isEmpty() ? nullptr : Utf8(path).constData()), loadResult);
+    int globalId = -7;
+    QCOMPARE(store.GetGlobalId(globalId), globalIdResult);
+    QCOMPARE(globalId, -7); // untouched on failure
+
+    if (loadResult == 0) {
+        // Nothing was changed: the saver has nothing to write.
+        QCOMPARE(Bytes(path), before);
+        return;
+    }
+    // A store whose load failed takes changes in memory but never writes them
+    // over the file it could not read.
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.9.9.9", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    store.SaveSoon();
+    QCOMPARE(store.SaveFile(), saveResult);
+    QVERIFY(store.UpdateDevice(d.nID, d)); // saves at once, or tries to
+    if (!path.isEmpty()) {
+        QCOMPARE(Bytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data.xml"});
+    }
+}
+
+void TestXMLDeviceInfo::newFileFromNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.xml");
+    {
+        XMLDeviceInfo store;
+        store.SetFullRecord(true);
+        QCOMPARE(store.SaveFile(), -101); // no path, no document
+        QCOMPARE(store.LoadFile(Utf8(path)), -102);
+        DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.1", 80, 0);
+        QVERIFY(store.AddDevice(d));
+        QCOMPARE(d.nID, 1); // written back into the caller's record
+        QCOMPARE(store.SaveFile(), 0);
+    }
+    const QStringList lines = CanonicalFile(path);
+    QCOMPARE(lines.value(0), QStringLiteral("?xml version=1.0 encoding=UTF-8"));
+    QCOMPARE(lines.value(1), QStringLiteral("GlobalID ID=[2]"));
+    QCOMPARE(lines.value(2), QStringLiteral("DeviceInfo"));
+    QVERIFY(lines.value(3).startsWith(QStringLiteral(" Device ID=[1] bIp=[0] MAC=[] DevName=[New device]")));
+    QCOMPARE(lines.size(), 4);
+
+    XMLDeviceInfo again;
+    again.SetFullRecord(true);
+    QCOMPARE(again.LoadFile(Utf8(path)), 0);
+    int globalId = 0;
+    QCOMPARE(again.GetGlobalId(globalId), 0);
+    QCOMPARE(globalId, 2);
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.2", 80, 0);
+    again.AddDevice(d);
+    QCOMPARE(d.nID, 2);
+
+    // A store that starts with a group writes GlobalID, then OrgInfo, then DeviceInfo.
+    XMLDeviceInfo groupsFirst;
+    groupsFirst.SetFullRecord(true);
+    groupsFirst.LoadFile(Utf8(dir.filePath("groups.xml")));
+    ORG_INFO g;
+    CopyFixedText(g.szOrgName, "Root");
+    QVERIFY(groupsFirst.AddGroup(g));
+    QCOMPARE(g.nID, 1);
+    DEVICE_INFO d2 = MakeDevice(LOGIN_TYPE_IP, "10.0.0.3", 80, g.nID);
+    groupsFirst.AddDevice(d2);
+    QCOMPARE(d2.nID, 2);
+    QCOMPARE(groupsFirst.SaveFile(), 0);
+    const QStringList top = CanonicalFile(dir.filePath("groups.xml")).filter(QRegularExpression("^\\S"));
+    QCOMPARE(top, (QStringList{"?xml version=1.0 encoding=UTF-8", "GlobalID ID=[3]", "OrgInfo", "DeviceInfo"}));
+}
+
+void TestXMLDeviceInfo::idsNeverReused_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<int>("globalIdResult");
+    QTest::addColumn<int>("nextId");
+
+    QTest::newRow("no GlobalID") << QStringLiteral("no_globalid.xml") << -1 << 8;
+    QTest::newRow("GlobalID below the ids in use") << QStringLiteral("low_globalid.xml") << 0 << 13;
+    QTest::newRow("GlobalID without ID") << QStringLiteral("globalid_without_id.xml") << -401 << 5;
+}
+
+void TestXMLDeviceInfo::idsNeverReused()
+{
+    QFETCH(QString, fixture);
+    QFETCH(int, globalIdResult);
+    QFETCH(int, nextId);
+
+    QTemporaryDir dir;
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(CopyFixture(dir, fixture))), 0);
+    int globalId = 0;
+    QCOMPARE(store.GetGlobalId(globalId), globalIdResult);
+    if (globalIdResult == 0)
+        QCOMPARE(globalId, nextId);
+
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.7.7.7", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    QCOMPARE(d.nID, nextId);
+    ORG_INFO g;
+    g.nParentID = 1;
+    QVERIFY(store.AddGroup(g));
+    QCOMPARE(g.nID, nextId + 1);
+}
+
+void TestXMLDeviceInfo::groupOperations()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    int globalId = 0;
+    store.GetGlobalId(globalId);
+
+    // A parent that no group has: the new group goes directly under OrgInfo.
+    ORG_INFO orphan;
+    orphan.nParentID = 77;
+    CopyFixedText(orphan.szOrgName, "Orphan");
+    QVERIFY(store.AddGroup(orphan));
+    QCOMPARE(orphan.nID, 13);
+    ORG_INFO first;
+    store.GetFirstGroup(first);
+    ORG_INFO second;
+    QCOMPARE(store.GetNextGroup(second), 0);
+    QCOMPARE(second.nID, 13);
+
+    // Renaming a group three levels deep.
+    ORG_INFO gate;
+    gate.nID = 6;
+    gate.nParentID = 4;
+    CopyFixedText(gate.szOrgName, "Main gate");
+    QVERIFY(store.UpdateGroup(gate));
+    ORG_INFO unknown;
+    unknown.nID = 404;
+    QVERIFY(!store.UpdateGroup(unknown));
+    QCOMPARE(store.SaveFile(), 0);
+    QVERIFY(CanonicalFile(path).contains(QStringLiteral("    Org ID=[6] OrgID=[4] OrgName=[Main gate]")));
+
+    // Without the flag: group 2 stays, its sub-groups 4 and 6 go, and so do
+    // the devices of 2, 4 and 6 (devices 7, 8, 9).
+    store.RemoveGroup(2, false);
+    std::vector<ORG_INFO> groups;
+    store.GetChildGroups(1, groups, true);
+    QCOMPARE(Ids(groups), (std::vector<int>{2, 3, 5}));
+    std::vector<int> deviceIds;
+    for (const DEVICE_INFO &d : ReadAllDevices(store))
+        deviceIds.push_back(d.nID);
+    QCOMPARE(deviceIds, (std::vector<int>{10, 11, 12}));
+
+    // With the flag: group 3 and its sub-group 5 go, with devices 10 and 11.
+    store.RemoveGroup(3, true);
+    groups.clear();
+    store.GetChildGroups(1, groups, true);
+    QCOMPARE(Ids(groups), (std::vector<int>{2}));
+    deviceIds.clear();
+    for (const DEVICE_INFO &d : ReadAllDevices(store))
+        deviceIds.push_back(d.nID);
+    QCOMPARE(deviceIds, (std::vector<int>{12}));
+
+    store.RemoveDevicesOfGroup(1);
+    QCOMPARE(ReadAllDevices(store).size(), std::size_t(0));
+
+    // The changes reach the file with the next save.
+    QCOMPARE(store.SaveFile(), 0);
+    XMLDeviceInfo reread;
+    reread.SetFullRecord(true);
+    QCOMPARE(reread.LoadFile(Utf8(path)), 0);
+    groups.clear();
+    reread.GetChildGroups(1, groups, false);
+    QCOMPARE(Ids(groups), (std::vector<int>{2}));
+    groups.clear();
+    QCOMPARE(reread.GetChildGroups(999, groups, true), 0);
+    QVERIFY(groups.empty());
+}
+
+void TestXMLDeviceInfo::unreadableElementsAreSkipped()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "missing_port.xml");
+    XMLDeviceInfo full;
+    full.SetFullRecord(true);
+    QCOMPARE(full.LoadFile(Utf8(path)), 0);
+
+    // Device 2 has no Port: invisible to the finders of a full-record store...
+    QVERIFY(full.HasDeviceAddress("10.0.0.1", 80));
+    QVERIFY(!full.HasDeviceAddress("10.0.0.2", 0));
+    QVERIFY(!full.HasDeviceMac("M2"));
+    QVERIFY(!full.HasDeviceName("No port"));
+    QVERIFY(!full.FindDeviceElementByAddress("10.0.0.2"));
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.2", 80, 1);
+    QVERIFY(!full.UpdateDevice(2, d));
+    // ...while a walk returns it partly read: the id, and numbers read before the missing one.
+    std::vector<DEVICE_INFO> devices = ReadAllDevices(full);
+    QCOMPARE(int(devices.size()), 2);
+    QCOMPARE(devices[1].nID, 2);
+    QCOMPARE(devices[1].szDevName[0], '\0');
+    QCOMPARE(devices[1].nLoginType, 0);
+
+    // A store without full records finds it by its id.
+    XMLDeviceInfo ids;
+    QCOMPARE(ids.LoadFile(Utf8(path)), 0);
+    QVERIFY(ids.UpdateDevice(2, d));
+
+    // A group without ID hides what is nested in it, and is not handed out.
+    std::vector<ORG_INFO> groups;
+    full.GetChildGroups(1, groups, true);
+    QVERIFY(groups.empty());
+    ORG_INFO hidden;
+    hidden.nID = 3;
+    QVERIFY(!full.UpdateGroup(hidden));
+}
+
+void TestXMLDeviceInfo::deviceOperations()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+
+    QVERIFY(store.HasDeviceAddress("192.168.1.10", 37777));
+    QVERIFY(!store.HasDeviceAddress("192.168.1.10", 37778));
+    QVERIFY(!store.HasDeviceAddress("192.168.1.1", 37777));
+    QVERIFY(store.HasDeviceMac("SN-0000111122223333444455556666777"));
+    QVERIFY(!store.HasDeviceMac("SN-000011112222333344445555666677"));
+    QVERIFY(store.HasDeviceName("Yard camera"));
+    QVERIFY(!store.HasDeviceName("yard camera"));
+    QVERIFY(!store.HasDeviceName(nullptr));
+    TiXmlElement *e = store.FindDeviceElementByAddress("CLOUD-42");
+    QVERIFY(e);
+    QCOMPARE(QByteArray(e->Attribute("ID")), QByteArray("11"));
+
+    // UpdateDevice rewrites the element in place and saves at once.
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_DOMAIN, "nvr.example.org", 9000, 4);
+    d.nID = 8;
+    QVERIFY(store.UpdateDevice(8, d));
+    const QStringList lines = CanonicalFile(path);
+    QVERIFY(lines.contains(QStringLiteral(
+        " Device ID=[8] bIp=[1] MAC=[] DevName=[New device] Adress=[nvr.example.org] Port=[9000] "
+        "UserName=[admin] PassWord=[pw] TotalChannel=[4] DigitChannel=[4] AlarmChannel=[1] DevFac=[1] "
+        "DevType=[1] OrgID=[4]")));
+    QVERIFY(!store.UpdateDevice(404, d));
+
+    QCOMPARE(store.RemoveDevice(404), -1);
+    QCOMPARE(store.RemoveDevice(8), 0);
+    QVERIFY(!store.HasDeviceAddress("nvr.example.org", 9000));
+
+    // Texts longer than a record's field are cut and stay terminated.
+    XMLDeviceInfo fresh;
+    fresh.SetFullRecord(true);
+    QTemporaryDir dir2;
+    fresh.LoadFile(Utf8(dir2.filePath("data.xml")));
+    fresh.AddDevice(d);
+    fresh.SaveFile();
+    TiXmlDocument doc;
+    QCOMPARE(LoadXmlFile(dir2.filePath("data.xml"), doc), 0);
+    TiXmlElement *dev = doc.FirstChildElement("DeviceInfo")->FirstChildElement("Device");
+    dev->SetAttribute("DevName", std::string(500, 'n'));
+    dev->SetAttribute("MAC", std::string(38, 'm') + "\xC3\xA9"); // 40 bytes: "é" does not fit whole
+    QCOMPARE(SaveXmlFile(doc, dir2.filePath("data.xml")), 0);
+    QCOMPARE(fresh.LoadFile(Utf8(dir2.filePath("data.xml"))), 0);
+    DEVICE_INFO longOne;
+    std::memset(&longOne.szDevName, 'x', sizeof longOne.szDevName);
+    QCOMPARE(fresh.GetFirstDevice(longOne), 0);
+    QCOMPARE(QByteArray(longOne.szDevName), QByteArray(63, 'n'));
+    QCOMPARE(QByteArray(longOne.szMac), QByteArray(38, 'm'));
+    // The finders compare the whole text of the file, not the cut copy.
+    QVERIFY(fresh.HasDeviceName(std::string(500, 'n').c_str()));
+    QVERIFY(!fresh.HasDeviceName(std::string(63, 'n').c_str()));
+}
+
+void TestXMLDeviceInfo::cursorsSurviveRemovalAndReload()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+
+    // Removing the device the walk stands on: the walk goes on with the next one.
+    DEVICE_INFO d;
+    QCOMPARE(store.GetFirstDevice(d), 0);
+    QCOMPARE(d.nID, 7);
+    QCOMPARE(store.RemoveDevice(8), 0);
+    QCOMPARE(store.GetNextDevice(d), 0);
+    QCOMPARE(d.nID, 9);
+    store.RemoveGroup(3, true); // removes devices 10 and 11, the next two of the walk
+    QCOMPARE(store.GetNextDevice(d), 0);
+    QCOMPARE(d.nID, 12);
+    QCOMPARE(store.GetNextDevice(d), -1);
+
+    // Removing the group the group walk stands on.
+    ORG_INFO extra;
+    extra.nParentID = 99;
+    store.AddGroup(extra);
+    ORG_INFO g;
+    QCOMPARE(store.GetFirstGroup(g), 0);
+    store.RemoveGroup(extra.nID, true);
+    QCOMPARE(store.GetNextGroup(g), -1);
+
+    // A reload or Clear ends both walks instead of leaving them in freed elements.
+    store.GetFirstDevice(d);
+    store.GetFirstGroup(g);
+    store.AddGroup(extra);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    QCOMPARE(store.GetNextDevice(d), -1);
+    QCOMPARE(store.GetNextGroup(g), -1);
+    store.GetFirstDevice(d);
+    store.Clear();
+    QCOMPARE(store.GetNextDevice(d), -1);
+    QCOMPARE(store.GetFirstDevice(d), -1);
+    QCOMPARE(store.GetFirstGroup(g), -1);
+    // Cleared and refilled, the document starts with the declaration again.
+    DEVICE_INFO n = MakeDevice(LOGIN_TYPE_IP, "10.0.0.1", 80, 1);
+    store.AddDevice(n);
+    QCOMPARE(store.SaveFile(), 0);
+    QCOMPARE(CanonicalFile(path).value(0), QStringLiteral("?xml version=1.0 encoding=UTF-8"));
+}
+
+void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    store.SetTickInterval(20);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    store.start();
+
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.40", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    store.SaveSoon();
+    QTRY_VERIFY_WITH_TIMEOUT(Bytes(path).contains("10.20.30.40"), 2000);
+    store.Stop();
+    QVERIFY(store.isFinished());
+}
+
+void TestXMLDeviceInfo::saverWritesOnItsThirtiethTick()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetFullRecord(true);
+    const int tick = 10;
+    store.SetTickInterval(tick);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    store.start();
+
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.41", 80, 1);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(store.AddDevice(d));
+    QTRY_VERIFY_WITH_TIMEOUT(Bytes(path).contains("10.20.30.41"), 10000);
+    // Not before the 30th tick after the change.
+    QVERIFY2(clock.elapsed() >= (XMLDeviceInfo::kSaveTicks - 1) * tick,
+             qPrintable(QString::number(clock.elapsed())));
+    store.Stop();
+}
+
+void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    XMLDeviceInfo store;
+    store.SetTickInterval(2);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    // Whatever the saver would write differs from this marker.
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("marker");
+    }
+    store.start();
+    QTest::qWait(200); // well over 30 ticks
+    QCOMPARE(Bytes(path), QByteArray("marker"));
+    store.Stop();
+
+    // A store whose file could not be loaded never writes over it, changes or not.
+    const QString broken = CopyFixture(dir, "broken.xml");
+    const QByteArray before = Bytes(broken);
+    XMLDeviceInfo failed;
+    failed.SetTickInterval(2);
+    QCOMPARE(failed.LoadFile(Utf8(broken)), -102);
+    failed.start();
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.9", 80, 1);
+    failed.AddDevice(d);
+    failed.SaveSoon();
+    QTest::qWait(200);
+    QCOMPARE(Bytes(broken), before);
+    failed.Stop();
+}
+
+void TestXMLDeviceInfo::saverStopsPromptly()
+{
+    XMLDeviceInfo idle;
+    QElapsedTimer clock;
+    clock.start();
+    idle.Stop(); // never started: returns at once
+    QVERIFY(clock.elapsed() < 1000);
+
+    XMLDeviceInfo store;
+    store.SetTickInterval(60 * 60 * 1000);
+    store.start();
+    QTRY_VERIFY(store.isRunning());
+    QTest::qWait(20); // let it reach its wait
+    clock.restart();
+    store.Stop();
+    QVERIFY(store.isFinished());
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+
+    // Destroyed while running: the destructor stops it.
+    clock.restart();
+    {
+        XMLDeviceInfo running;
+        running.SetTickInterval(60 * 60 * 1000);
+        running.start();
+        QTRY_VERIFY(running.isRunning());
+    }
+    QVERIFY(clock.elapsed() < 2000);
+}
+
+QTEST_GUILESS_MAIN(TestXMLDeviceInfo)
+#include "tst_xmldeviceinfo.moc"
