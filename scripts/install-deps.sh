@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config ccache
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qtmultimedia5-dev
   libtinyxml-dev
+  tzdata
   libturbojpeg0-dev libyuv-dev
   fonts-dejavu-core
 )

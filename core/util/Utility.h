@@ -1,0 +1,9 @@
+#pragma once
+// The shared helper functions in one include.
+
+#include "core/util/CodePage.h"
+#include "core/util/DateFields.h"
+#include "core/util/DiskSpace.h"
+#include "core/util/PtzPad.h"
+#include "core/util/ResultCodes.h"
+#include "core/util/TextUtil.h"
