@@ -1,0 +1,49 @@
+#pragma once
+// A small INI reader shared by the stand-in libraries (no Qt: the stand-ins
+// are plain C++ libraries loaded with dlopen).
+//
+// Format: "[Section]" lines open a section; "key=value" lines belong to the
+// section above them; blank lines and lines starting with ';' or '#' are
+// skipped; keys, values and section names are trimmed of surrounding blanks.
+// Section and key names compare case-insensitively. A later duplicate key
+// replaces the earlier one. Not thread-safe: one object per reader.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CSimIni
+{
+public:
+    // Reads a file; false when it cannot be opened or is larger than 1 MB.
+    bool Load(const std::string& path);
+    // Reads from text (used by tests of the stand-ins).
+    void Parse(const std::string& text);
+
+    std::vector<std::string> Sections() const;   // in file order
+    bool HasKey(const std::string& section, const std::string& key) const;
+    std::string Value(const std::string& section, const std::string& key,
+                      const std::string& fallback = std::string()) const;
+    // The value as a decimal int; the fallback when missing or not a number.
+    int IntValue(const std::string& section, const std::string& key, int fallback) const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+    const Section* Find(const std::string& name) const;
+    std::vector<Section> m_sections;
+};
+
+// Helpers shared by the stand-ins.
+std::string SimTrim(const std::string& text);
+std::vector<std::string> SimSplit(const std::string& text, char separator);  // trimmed parts
+bool SimEqualNoCase(const std::string& a, const std::string& b);
+bool SimParseInt(const std::string& text, int* out);
+// Folder of the shared library that holds the given symbol ("" when unknown).
+std::string SimLibraryFolder(const void* symbol);
+// True for "localhost", "::1" and IPv4 texts 127.x.y.z.
+bool SimIsLoopbackAddress(const std::string& address);
+// Two addresses name the same simulated host ("localhost" is 127.0.0.1).
+bool SimSameHost(const std::string& a, const std::string& b);
