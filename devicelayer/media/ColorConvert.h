@@ -1,0 +1,62 @@
+#pragma once
+// Colour conversion of decoded I420 frames (Y plane, then U = Cb, then V =
+// Cr, each chroma plane (width / 2) x (height / 2)) into 24-bit pixels in the
+// byte order blue, green, red (QImage::Format_BGR888), using the ITU-R
+// BT.601 limited-range coefficients.
+//
+// Both paths smooth the picture vertically before converting, with
+// avg(a, b) = (a + b + 1) >> 1:
+// - luma: the first and the last row are taken as they are; every other row
+//   r becomes avg(avg(Y[r - 1], Y[r + 1]), Y[r]);
+// - chroma: the first and the last chroma row are taken as they are; every
+//   other row k becomes avg(avg(C[k - 1], C[k + 1]), C[k]); chroma row k
+//   serves output rows 2k and 2k + 1, and each chroma sample serves two
+//   neighbouring pixels (an odd last column or row reuses the last sample).
+//
+// Paths:
+// - Table: per pixel, L = (Y - 16) * 9535 and the chroma terms 16531,
+//   3203, 6660 and 13074 times (C - 128), all in 13-bit fixed point from
+//   tables built once; a negative sum gives 0, a sum of 0x200000 or more 255.
+// - Vector: rows other than the first and the last pair are done 16 pixels
+//   at a time in 16-bit arithmetic with 6 fraction bits ((Y - 16) * 74,
+//   129, 25, 52 and 102 times (C - 128), signed saturating adds, shift right
+//   by 6, saturate to 0..255); the first and the last pair of rows and the
+//   pixels left over at the end of a row (width not a multiple of 16) go
+//   through the table path. On a processor without SSSE3 the vector path is
+//   the table path.
+//
+// Threads: every function may be called from any thread at the same time;
+// the tables are built once under std::call_once.
+
+#include <cstdint>
+
+enum class YuvConvertPath
+{
+    Table,
+    Vector,
+};
+
+// Frames larger than this on either side are not converted.
+constexpr int kMaxVideoFrameSide = 8192;
+
+// True when a frame of width x height can be converted: both sides from 2 to
+// kMaxVideoFrameSide.
+bool IsConvertibleFrameSize(int width, int height);
+
+// The bytes of an I420 frame as the decoders hand it over: width * height *
+// 3 / 2 (computed without overflow); -1 when the size is not convertible.
+long long I420FrameBytes(int width, int height);
+
+// Whether the vector path has processor support here.
+bool VectorConvertAvailable();
+
+// Builds the process-wide tables (also done by the first conversion).
+void BuildConvertTables();
+
+// Converts one frame into dst (rows of at least width * 3 bytes, dstStride
+// bytes apart). u and v point to the U (Cb) and V (Cr) planes. Returns false
+// and writes nothing when a pointer is null, the size is not convertible or
+// the stride is too small.
+bool ConvertI420ToBgr24(const uint8_t *y, const uint8_t *u, const uint8_t *v,
+                        int width, int height, uint8_t *dst, int dstStride,
+                        YuvConvertPath path);

@@ -1,0 +1,58 @@
+#pragma once
+// One pane of the video-window grid: the widget a window renderer draws
+// decoded pictures into.
+//
+// What a renderer calls on a pane (by name, through the meta-object system,
+// so the renderer needs no link to this library):
+// - slot_BufferChange(unsigned long id, int width, int height): the
+//   renderer's picture buffer changed; id names the buffer (0, 0, 0: the
+//   renderer has no buffer any more). The number is only a name: the pane
+//   never reads memory through it.
+// - update(): repaint.
+// - SetFrameImage(QImage): hands over the picture to show. The image is
+//   implicitly shared, so the renderer can go on converting into its other
+//   buffers while the pane paints this one; a null image clears the pane.
+//   This is the one member that may be called from any thread.
+// - NativeHandle(): the pane's native window handle.
+//
+// Threads: the pane lives on the GUI thread and every member except
+// SetFrameImage() and FrameImage() is called there. Those two take the
+// pane's image mutex (a leaf lock) and only swap a QImage reference under
+// it; painting copies the reference under the same mutex and draws outside
+// it. A pane must be taken out of its decode channel before it is destroyed.
+
+#include <QImage>
+#include <QMutex>
+#include <QWidget>
+
+class CVideoPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CVideoPane(QWidget *parent = nullptr);
+    ~CVideoPane() override;
+
+    // Any thread: replaces the picture to show (a null image: none).
+    Q_INVOKABLE void SetFrameImage(const QImage &image);
+    // Any thread: the picture the pane shows now.
+    QImage FrameImage() const;
+
+    // GUI thread: the native window handle (makes the pane a native window).
+    quintptr NativeHandle();
+
+    // GUI thread: what the last slot_BufferChange announced.
+    unsigned long BufferId() const { return nBufferId; }
+    QSize BufferSize() const { return bufferSize; }
+
+public slots:
+    void slot_BufferChange(unsigned long id, int width, int height);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    mutable QMutex imageMutex;
+    QImage image;                 // guarded by imageMutex
+    unsigned long nBufferId = 0;  // GUI thread only
+    QSize bufferSize;             // GUI thread only
+};
