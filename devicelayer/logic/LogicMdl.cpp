@@ -1,5 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
+#include "devicelayer/logic/LoginDeviceMdl.h"
+
 namespace {
 
 // Stands in for a module whose commands this build does not carry out yet:
@@ -12,8 +14,10 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *) override { return -1; }
 };
 
-CProcessBase *DefaultModule(int /*moduleId*/, CLogicMdl *hub)
+CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 {
+    if (moduleId == MODULE_LOGIN)
+        return new CLoginDeviceMdl(hub);
     return new CUnhandledModule(hub);
 }
 

@@ -1,0 +1,807 @@
+// The device log-in module inside the logic hub, against the network SDK
+// stand-ins of the SDK folder beside the executable (loaded by a CSDKManager
+// from the real catalogue) and the DDNS stand-in. The module's workers run on
+// a clock that the test moves on one turn (one second) at a time.
+
+#include "core/datacenter/DataCenter.h"
+#include "core/datacenter/DataCenterTypes.h"
+#include "core/util/FixedText.h"
+#include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/logic/LoginDeviceMdl.h"
+#include "devicelayer/sdk/DDNSClient.h"
+#include "devicelayer/sdk/NetSDK.h"
+#include "devicelayer/sdk/SDKManager.h"
+#include "platform/ddns_sim/DdnsSimControl.h"
+#include "platform/loader/DynamicLibrary.h"
+#include "platform/netsdk_sim/NetSdkSimControl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QWaitCondition>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kDeviceId = 1;
+const int kFlushDeviceId = 9999;  // never stored: a 202 for it answers -1 at once
+
+// A clock whose time moves only when the test says so. Every worker of the
+// module waits one turn (1000 ms) at a time; Turn() moves the time on by one
+// second and returns once every worker has done its step and waits again.
+class CTurnClock : public CLoginClock
+{
+public:
+    static constexpr int kWorkers = 3;
+
+    std::int64_t Now() override
+    {
+        QMutexLocker l(&m_mutex);
+        return m_nowMs / 1000;
+    }
+
+    void Wait(int milliseconds) override
+    {
+        QMutexLocker l(&m_mutex);
+        if (m_bCancelled)
+            return;
+        const qint64 target = m_nowMs + milliseconds;
+        ++m_arrived;
+        m_turnDone.wakeAll();
+        const QDeadlineTimer bound(kMaxRealWaitMs);
+        while (!m_bCancelled && m_nowMs < target && !bound.hasExpired())
+            m_wake.wait(&m_mutex, bound);
+    }
+
+    bool Settle()
+    {
+        QMutexLocker l(&m_mutex);
+        const QDeadlineTimer bound(20000);
+        while (m_arrived < kWorkers && !bound.hasExpired())
+            m_turnDone.wait(&m_mutex, bound);
+        return m_arrived >= kWorkers;
+    }
+
+    bool Turn()
+    {
+        {
+            QMutexLocker l(&m_mutex);
+            m_nowMs += 1000;
+            m_arrived = 0;
+            m_wake.wakeAll();
+        }
+        return Settle();
+    }
+
+private:
+    qint64 m_nowMs = 1700000000LL * 1000;
+    int m_arrived = 0;
+    QWaitCondition m_turnDone;  // with m_mutex
+};
+
+// Test controls of one network SDK stand-in copy.
+struct SimNet {
+    PFN_SimNet_Reset reset = nullptr;
+    PFN_SimNet_DropConnection drop = nullptr;
+    PFN_SimNet_RaiseAlarm raise = nullptr;
+    PFN_SimNet_ClearAlarm clear = nullptr;
+    PFN_SimNet_SendDeviceMessage send = nullptr;
+    PFN_SimNet_GetCounter counter = nullptr;
+    PFN_SimNet_GetDeviceCounter deviceCounter = nullptr;
+
+    bool Load(const QString &path)
+    {
+        LibraryHandle lib = LoadLibraryInFolder(path, QString());
+        if (!lib)
+            return false;
+        reset = reinterpret_cast<PFN_SimNet_Reset>(LookupExport(lib, "SimNet_Reset"));
+        drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
+        raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(lib, "SimNet_RaiseAlarm"));
+        clear = reinterpret_cast<PFN_SimNet_ClearAlarm>(LookupExport(lib, "SimNet_ClearAlarm"));
+        send = reinterpret_cast<PFN_SimNet_SendDeviceMessage>(LookupExport(lib, "SimNet_SendDeviceMessage"));
+        counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
+        deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(
+            LookupExport(lib, "SimNet_GetDeviceCounter"));
+        return reset && drop && raise && clear && send && counter && deviceCounter;
+    }
+};
+
+// What the user interface received.
+struct UiLog {
+    QMutex mutex;
+    QList<PROCESS_MSG> messages;
+
+    static int Callback(PROCESS_PACKET *packet, void *user)
+    {
+        auto *log = static_cast<UiLog *>(user);
+        QMutexLocker l(&log->mutex);
+        log->messages.append(packet->msg);
+        return 0;
+    }
+
+    QList<PROCESS_MSG> Find(const std::function<bool(const PROCESS_MSG &)> &pred)
+    {
+        QMutexLocker l(&mutex);
+        QList<PROCESS_MSG> out;
+        for (const PROCESS_MSG &m : messages)
+            if (pred(m))
+                out.append(m);
+        return out;
+    }
+
+    void Clear()
+    {
+        QMutexLocker l(&mutex);
+        messages.clear();
+    }
+};
+
+} // namespace
+
+class TestLoginDeviceMdl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void loginOnRequest_data();
+    void loginOnRequest();
+    void requestWithoutQueueEntry();
+    void queueCommands();
+    void autoLoginRetrySchedule();
+    void autoLoginDropsVendorWithoutSdk();
+    void droppedConnectionLogsInAgain();
+    void logouts();
+    void alarmStartAndEnd();
+    void heldAlarmEndsOnce();
+    void motionHeldUntilHoldTime();
+    void deviceMessagesClamped();
+    void shutdownIsPrompt();
+
+private:
+    CLoginDeviceMdl *Module() const
+    {
+        return static_cast<CLoginDeviceMdl *>(m_hub->Module(MODULE_LOGIN));
+    }
+    CLogicMdl *NewHub(const std::shared_ptr<CLoginClock> &clock);
+    void StoreDevice(int id, int loginType, const char *address, int port, const char *password,
+                     const char *serial, int fac, int channels = 0, int alarmIn = 0);
+    void Notify(int command, int deviceId, int param8 = 0, int param2 = 0);
+    int Request(int command, int deviceId);  // waits for the answer; returns nResult
+    void Flush();
+    bool IsQueued(int deviceId);
+    int State(int deviceId) { return CDataCenter::GetInstance()->GetDeviceState(deviceId); }
+    int LoginHandle(int deviceId);
+    QList<PROCESS_MSG> Ui(int command, int deviceId = kDeviceId);
+    // Queues DVR1 and lets the automatic log-in take it.
+    void LogInDvr();
+    // Waits until the stand-in has delivered `n` device messages in all.
+    void WaitForDeviceMessages(long long n);
+
+    std::unique_ptr<CSDKManager> m_sdk;
+    SimNet m_vendor0;
+    SimNet m_vendor1;
+    SimNet m_vendor3;
+    PFN_SimDdns_Reset m_ddnsReset = nullptr;
+    CDDNSClient m_ddns;
+    std::shared_ptr<CTurnClock> m_clock;
+    CLogicMdl *m_hub = nullptr;
+    UiLog m_ui;
+    unsigned m_nextSeq = 1000;
+};
+
+void TestLoginDeviceMdl::initTestCase()
+{
+    CDataCenter::GetInstance();  // the SDK wrappers read the relay settings
+    const QString appDir = QCoreApplication::applicationDirPath();
+    m_sdk = std::make_unique<CSDKManager>(appDir);
+    m_sdk->LoadAll();
+    QVERIFY(m_sdk->GetNetSDK(0));
+    QVERIFY(m_sdk->GetNetSDK(1));
+    QVERIFY(m_sdk->GetNetSDK(3));
+    QVERIFY(!m_sdk->GetNetSDK(2));
+
+    // The copies the manager loaded (a second load gives the same copy).
+    QVERIFY(m_vendor0.Load(m_sdk->SdkDir() + "/" + QString::fromUtf8(m_sdk->NetCatalogue()[0].path)));
+    QVERIFY(m_vendor1.Load(m_sdk->SdkDir() + "/" + QString::fromUtf8(m_sdk->NetCatalogue()[1].path)));
+    QVERIFY(m_vendor3.Load(m_sdk->SdkDir() + "/" + QString::fromUtf8(m_sdk->NetCatalogue()[3].path)));
+
+    LibraryHandle ddns = LoadLibraryInFolder(QStringLiteral(OVX_DDNS_SIM_LIBRARY), QString());
+    QVERIFY(ddns);
+    m_ddnsReset = reinterpret_cast<PFN_SimDdns_Reset>(LookupExport(ddns, "SimDdns_Reset"));
+    QVERIFY(m_ddnsReset);
+    m_ddns.SetLibraryPath(QStringLiteral(OVX_DDNS_SIM_LIBRARY));
+    m_ddns.SetSettings(QStringLiteral("127.0.0.1"), 6000, QStringLiteral("user"), QStringLiteral("pw"));
+    CDataCenter::ReleaseInstance();
+}
+
+void TestLoginDeviceMdl::cleanupTestCase()
+{
+    for (SimNet *sim : {&m_vendor0, &m_vendor1, &m_vendor3})
+        if (sim->reset)
+            sim->reset(nullptr);
+    m_sdk.reset();
+}
+
+CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CLoginClock> &clock)
+{
+    LOGIN_MODULE_SERVICES services;
+    services.pSdkManager = m_sdk.get();
+    services.pDataCenter = CDataCenter::GetInstance();
+    services.pDdnsClient = &m_ddns;
+    services.clock = clock;
+    auto *hub = new CLogicMdl([services](int id, CLogicMdl *h) -> CProcessBase * {
+        return id == MODULE_LOGIN ? new CLoginDeviceMdl(h, services) : nullptr;
+    });
+    hub->SetUiCallback(&UiLog::Callback, &m_ui);
+    return hub;
+}
+
+void TestLoginDeviceMdl::init()
+{
+    for (SimNet *sim : {&m_vendor0, &m_vendor1, &m_vendor3})
+        QCOMPARE(sim->reset(nullptr), 0);
+    QCOMPARE(m_ddnsReset(nullptr), 0);
+    CDataCenter::GetInstance();
+    m_ui.Clear();
+    m_clock = std::make_shared<CTurnClock>();
+    m_hub = NewHub(m_clock);
+    QVERIFY(m_clock->Settle());
+}
+
+void TestLoginDeviceMdl::cleanup()
+{
+    delete m_hub;
+    m_hub = nullptr;
+    m_clock.reset();
+    CDataCenter::ReleaseInstance();
+}
+
+void TestLoginDeviceMdl::StoreDevice(int id, int loginType, const char *address, int port,
+                                     const char *password, const char *serial, int fac, int channels,
+                                     int alarmIn)
+{
+    DEVICE_INFO d;
+    d.nID = id;
+    d.nLoginType = loginType;
+    CopyFixedText(d.szAddress, address);
+    d.nPort = port;
+    CopyFixedText(d.szUserName, "admin");
+    CopyFixedText(d.szPassword, password);
+    CopyFixedText(d.szMac, serial);
+    d.nDevFac = fac;
+    d.nTotalChannel = channels;
+    d.nAlarmInChannel = alarmIn;
+    QVERIFY(CDataCenter::GetInstance()->StoreDevice(d));
+}
+
+void TestLoginDeviceMdl::Notify(int command, int deviceId, int param8, int param2)
+{
+    PROCESS_MSG m;
+    m.nCommand = command;
+    m.nKind = MSG_NOTIFY;
+    m.nDeviceId = deviceId;
+    m.nParam8 = param8;
+    m.nParam2 = param2;
+    m_hub->SubmitFromUi(m);
+}
+
+int TestLoginDeviceMdl::Request(int command, int deviceId)
+{
+    PROCESS_MSG m;
+    m.nCommand = command;
+    m.nKind = MSG_REQUEST;
+    m.nSeq = ++m_nextSeq;
+    m.nDeviceId = deviceId;
+    m_hub->SubmitFromUi(m);
+    const unsigned seq = m.nSeq;
+    auto answer = [&] {
+        return m_ui.Find([seq](const PROCESS_MSG &r) { return r.nKind == MSG_RESPONSE && r.nSeq == seq; });
+    };
+    QDeadlineTimer bound(20000);
+    while (answer().isEmpty() && !bound.hasExpired())
+        QThread::msleep(2);
+    const QList<PROCESS_MSG> got = answer();
+    if (got.size() != 1) {
+        qWarning("no single answer to request %u", seq);
+        return INT_MIN;
+    }
+    return got.first().nResult;
+}
+
+void TestLoginDeviceMdl::Flush()
+{
+    // Everything sent to the hub before this request reaches the UI before
+    // its answer.
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kFlushDeviceId), -1);
+}
+
+bool TestLoginDeviceMdl::IsQueued(int deviceId)
+{
+    for (const LOGIN_QUEUE_ITEM &i : Module()->LoginQueue())
+        if (i.nDeviceId == deviceId)
+            return true;
+    return false;
+}
+
+int TestLoginDeviceMdl::LoginHandle(int deviceId)
+{
+    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(deviceId);
+    if (!d)
+        return -1;
+    const int h = d->lLoginHandle;
+    DeviceInfoRelease(d);
+    return h;
+}
+
+QList<PROCESS_MSG> TestLoginDeviceMdl::Ui(int command, int deviceId)
+{
+    return m_ui.Find([=](const PROCESS_MSG &m) {
+        return m.nKind == MSG_NOTIFY && m.nCommand == command && m.nDeviceId == deviceId;
+    });
+}
+
+void TestLoginDeviceMdl::LogInDvr()
+{
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    Flush();
+    m_ui.Clear();
+}
+
+void TestLoginDeviceMdl::WaitForDeviceMessages(long long n)
+{
+    QTRY_COMPARE(m_vendor0.counter("DeviceMessages"), n);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestLoginDeviceMdl::loginOnRequest_data()
+{
+    QTest::addColumn<int>("loginType");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("serial");
+    QTest::addColumn<int>("fac");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("addressAfter");
+    QTest::addColumn<int>("portAfter");
+
+    QTest::newRow("by address") << int(LOGIN_TYPE_IP) << QByteArray("127.0.0.1") << 37777
+                                << QByteArray("admin123") << QByteArray() << 0 << 0
+                                << QByteArray("127.0.0.1") << 37777;
+    QTest::newRow("by domain") << int(LOGIN_TYPE_DOMAIN) << QByteArray("localhost") << 37777
+                               << QByteArray("admin123") << QByteArray() << 0 << 0
+                               << QByteArray("localhost") << 37777;
+    QTest::newRow("by serial through DDNS") << int(LOGIN_TYPE_SERIAL) << QByteArray() << 0
+                                            << QByteArray("admin123") << QByteArray("SIMDVR0001") << 0
+                                            << 0 << QByteArray("127.0.0.1") << 37777;
+    QTest::newRow("by serial, alternative port") << int(LOGIN_TYPE_SERIAL) << QByteArray() << 0
+                                                 << QByteArray("nvr12345") << QByteArray("SIMNVR0001")
+                                                 << 3 << 0 << QByteArray("127.0.0.3") << 8000;
+    QTest::newRow("by cloud id") << int(LOGIN_TYPE_P2P_V1) << QByteArray("P2P-IPC-0001") << 0
+                                 << QByteArray("p2p12345") << QByteArray() << 1 << 0
+                                 << QByteArray("P2P-IPC-0001") << 0;
+    QTest::newRow("wrong password") << int(LOGIN_TYPE_IP) << QByteArray("127.0.0.1") << 37777
+                                    << QByteArray("wrong") << QByteArray() << 0 << -2
+                                    << QByteArray("127.0.0.1") << 37777;
+    QTest::newRow("unknown device") << int(LOGIN_TYPE_IP) << QByteArray("127.0.0.9") << 37777
+                                    << QByteArray("admin123") << QByteArray() << 0 << -2
+                                    << QByteArray("127.0.0.9") << 37777;
+    QTest::newRow("unknown serial") << int(LOGIN_TYPE_SERIAL) << QByteArray("192.0.2.1") << 5
+                                    << QByteArray("admin123") << QByteArray("NOSUCH") << 0 << -2
+                                    << QByteArray("192.0.2.1") << 5;
+    QTest::newRow("vendor without SDK") << int(LOGIN_TYPE_IP) << QByteArray("127.0.0.1") << 37777
+                                        << QByteArray("admin123") << QByteArray() << 2 << -1
+                                        << QByteArray("127.0.0.1") << 37777;
+    const QByteArray longId(70, 'C');
+    QTest::newRow("cloud id too long for a log-in") << int(LOGIN_TYPE_P2P_V1) << longId << 0
+                                                    << QByteArray("p2p12345") << QByteArray() << 1
+                                                    << -2 << longId << 0;
+}
+
+void TestLoginDeviceMdl::loginOnRequest()
+{
+    QFETCH(int, loginType);
+    QFETCH(QByteArray, address);
+    QFETCH(int, port);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, serial);
+    QFETCH(int, fac);
+    QFETCH(int, result);
+    QFETCH(QByteArray, addressAfter);
+    QFETCH(int, portAfter);
+
+    StoreDevice(kDeviceId, loginType, address.constData(), port, password.constData(),
+                serial.constData(), fac);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), result);
+    Flush();
+
+    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(kDeviceId);
+    QVERIFY(d);
+    const QByteArray addressNow(d->szAddress);
+    const int portNow = d->nPort;
+    const int handle = d->lLoginHandle;
+    const int channels = d->nTotalChannel;
+    DeviceInfoRelease(d);
+    QCOMPARE(addressNow, addressAfter);
+    QCOMPARE(portNow, portAfter);
+
+    if (result == 0) {
+        QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+        QVERIFY(handle != 0);
+        QVERIFY(channels > 0);
+        QVERIFY(!IsQueued(kDeviceId));
+        // The state notification carries no handle; the capabilities changed.
+        const QList<PROCESS_MSG> states = Ui(CMD_DEVICE_LOGIN_STATE);
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(states.first().nParam8, 0);
+        QCOMPARE(Ui(CMD_DEVICE_LOGGED_IN).size(), 1);
+        DEVICE_ALARM_STATUS status;
+        QVERIFY(Module()->GetAlarmStatus(kDeviceId, &status));
+        QCOMPARE(status.nDeviceId, kDeviceId);
+    } else {
+        QVERIFY(State(kDeviceId) != DEVICE_STATE_LOGGED_IN);
+        QCOMPARE(handle, 0);
+        QVERIFY(Ui(CMD_DEVICE_LOGIN_STATE).isEmpty());
+        // A failed request keeps the device queued, with the miss counted.
+        const std::vector<LOGIN_QUEUE_ITEM> queue = Module()->LoginQueue();
+        QCOMPARE(int(queue.size()), 1);
+        QCOMPARE(queue.front().nFailures, 1);
+        QCOMPARE(queue.front().nTurn, 1);
+    }
+}
+
+void TestLoginDeviceMdl::requestWithoutQueueEntry()
+{
+    // The capabilities the device reports already: no "logged in" update.
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0, 4, 4);
+
+    // Not queued and not logged in: -1 without a try.
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), -1);
+    QCOMPARE(m_vendor0.counter("Wbor_LoginDevice"), 0LL);
+
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    // Not queued any more but logged in: 1, and the state is told again.
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 1);
+    QCOMPARE(m_vendor0.counter("Wbor_LoginDevice"), 1LL);
+    Flush();
+    QCOMPARE(Ui(CMD_DEVICE_LOGIN_STATE).size(), 2);
+    QVERIFY(Ui(CMD_DEVICE_LOGGED_IN).isEmpty());
+
+    // The channel names and talk formats of the log-in are kept.
+    QCOMPARE(CDataCenter::GetInstance()->GetChannelName(kDeviceId, 0), QStringLiteral("Gate"));
+    TALK_AUDIO_FORMAT_LIST formats;
+    QCOMPARE(CDataCenter::GetInstance()->GetTalkAudioFormatList(kDeviceId, &formats), 0);
+    QCOMPARE(formats.nCount, 3);
+
+    // Queued while logged in: the automatic log-in finds it done.
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    QVERIFY(!IsQueued(kDeviceId));
+    QCOMPARE(m_vendor0.counter("Wbor_LoginDevice"), 1LL);
+    Flush();
+    QCOMPARE(Ui(CMD_DEVICE_LOGIN_STATE).size(), 3);
+}
+
+void TestLoginDeviceMdl::queueCommands()
+{
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    Flush();
+    QCOMPARE(int(Module()->LoginQueue().size()), 1);
+
+    // 205 for a queued device does nothing.
+    Notify(CMD_UPDATE_LOGIN_DEVICE, kDeviceId);
+    Notify(CMD_REMOVE_LOGIN_QUEUE, kDeviceId);
+    Notify(CMD_REMOVE_LOGIN_QUEUE, kDeviceId);
+    Flush();
+    QVERIFY(Module()->LoginQueue().empty());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_NOT_LOGGED_IN));
+
+    // 205 for a logged-in device that is not queued: lost, with its handle.
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    const int handle = LoginHandle(kDeviceId);
+    m_ui.Clear();
+    Notify(CMD_UPDATE_LOGIN_DEVICE, kDeviceId);
+    Flush();
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOST));
+    const QList<PROCESS_MSG> states = Ui(CMD_DEVICE_LOGIN_STATE);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().nParam8, handle);
+
+    // Unknown request codes are answered with -1.
+    QCOMPARE(Request(CMD_LOGIN_DEVICE + 40, kDeviceId), -1);
+}
+
+void TestLoginDeviceMdl::autoLoginRetrySchedule()
+{
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "wrong", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+
+    // Alone in the queue and failing: tried on turns 1, 2, 3 and then on
+    // every fifth turn.
+    QList<int> tried;
+    long long before = m_vendor0.counter("Wbor_LoginDevice");
+    for (int turn = 1; turn <= 20; ++turn) {
+        QVERIFY(m_clock->Turn());
+        const long long now = m_vendor0.counter("Wbor_LoginDevice");
+        if (now != before)
+            tried.append(turn);
+        before = now;
+        QVERIFY(IsQueued(kDeviceId));
+    }
+    QCOMPARE(tried, QList<int>({1, 2, 3, 6, 11, 16}));
+    const std::vector<LOGIN_QUEUE_ITEM> queue = Module()->LoginQueue();
+    QCOMPARE(queue.front().nFailures, LOGIN_MISS_LIMIT);
+
+    // With the right password the next try (turn 21) logs it in.
+    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(kDeviceId);
+    QVERIFY(d);
+    CopyFixedText(d->szPassword, "admin123");
+    DeviceInfoRelease(d);
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QVERIFY(!IsQueued(kDeviceId));
+    Flush();
+    const QList<PROCESS_MSG> states = Ui(CMD_DEVICE_LOGIN_STATE);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().nParam8, 0);
+}
+
+void TestLoginDeviceMdl::autoLoginDropsVendorWithoutSdk()
+{
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 2);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    QVERIFY(!IsQueued(kDeviceId));
+    Flush();
+    QVERIFY(Ui(CMD_DEVICE_LOGIN_STATE).isEmpty());
+}
+
+void TestLoginDeviceMdl::droppedConnectionLogsInAgain()
+{
+    LogInDvr();
+    const int lost = LoginHandle(kDeviceId);
+    QVERIFY(lost != 0);
+
+    QCOMPARE(m_vendor0.drop("DVR1"), 1);
+    QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOST));
+    Flush();
+    QList<PROCESS_MSG> states = Ui(CMD_DEVICE_LOGIN_STATE);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().nParam8, lost);
+
+    // The user interface answers with the lost-connection log-out (twice
+    // here): the device stays lost and is queued once.
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId, lost, LOGOUT_MODE_LOST);
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId, lost, LOGOUT_MODE_LOST);
+    Flush();
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOST));
+    QCOMPARE(LoginHandle(kDeviceId), 0);
+    QCOMPARE(int(Module()->LoginQueue().size()), 1);
+
+    // The next turn logs it in again.
+    m_ui.Clear();
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    const int again = LoginHandle(kDeviceId);
+    QVERIFY(again != 0 && again != lost);
+    Flush();
+    states = Ui(CMD_DEVICE_LOGIN_STATE);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().nParam8, 0);
+
+    // A late log-out for the lost handle leaves the new log-in alone.
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId, lost, LOGOUT_MODE_LOST);
+    Flush();
+    QCOMPARE(LoginHandle(kDeviceId), again);
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 1LL);
+    QVERIFY(Module()->LoginQueue().empty());
+}
+
+void TestLoginDeviceMdl::logouts()
+{
+    LogInDvr();
+    // Normal log-out.
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId);
+    Flush();
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_NOT_LOGGED_IN));
+    QCOMPARE(LoginHandle(kDeviceId), 0);
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
+    QCOMPARE(Ui(CMD_DEVICE_LOGIN_STATE).size(), 1);
+    // Again: the device is logged out already, nothing is told.
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId);
+    Flush();
+    QCOMPARE(Ui(CMD_DEVICE_LOGIN_STATE).size(), 1);
+
+    // A deleted device: the mode names its vendor; the record is not read.
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    const int handle = LoginHandle(kDeviceId);
+    QVERIFY(handle != 0);
+    QVERIFY(Module()->GetAlarmStatus(kDeviceId, nullptr));
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId, handle, 0);
+    Flush();
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
+    QVERIFY(!Module()->GetAlarmStatus(kDeviceId, nullptr));
+    QCOMPARE(LoginHandle(kDeviceId), handle);
+}
+
+void TestLoginDeviceMdl::alarmStartAndEnd()
+{
+    LogInDvr();
+    const qint64 t0 = m_clock->Now();
+
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 1), 1);
+    WaitForDeviceMessages(1);
+    QVERIFY(m_clock->Turn());
+    Flush();
+    QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 1);
+    QCOMPARE(alarms[0].nChannel, 1);
+    QCOMPARE(alarms[0].nParam2, int(NETSDK_DEVMSG_ALARM_INPUT));
+    QCOMPARE(alarms[0].nParam3, 1);
+    QCOMPARE(qint64(alarms[0].nParam8), t0 + 1);
+
+    QCOMPARE(m_vendor0.clear("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 1), 1);
+    WaitForDeviceMessages(2);
+    QVERIFY(m_clock->Turn());
+    Flush();
+    alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 2);
+    QCOMPARE(alarms[1].nChannel, 1);
+    QCOMPARE(alarms[1].nParam3, 0);
+    QCOMPARE(qint64(alarms[1].nParam8), t0 + 2);
+
+    // A second end message and the hold time passing change nothing.
+    const quint8 zeros[4] = {0, 0, 0, 0};
+    QCOMPARE(m_vendor0.send("DVR1", NETSDK_DEVMSG_ALARM_INPUT, zeros, 4), 1);
+    WaitForDeviceMessages(3);
+    for (int i = 0; i < ALARM_HOLD_SECONDS + 2; ++i)
+        QVERIFY(m_clock->Turn());
+    Flush();
+    QCOMPARE(Ui(CMD_DEVICE_ALARM).size(), 2);
+}
+
+void TestLoginDeviceMdl::heldAlarmEndsOnce()
+{
+    LogInDvr();
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 0), 1);
+    WaitForDeviceMessages(1);
+    QVERIFY(m_clock->Turn());
+    const qint64 since = m_clock->Now();
+
+    // Still active on the device: the timer reports its end once, after the
+    // hold time, and not again every second.
+    for (int i = 0; i < ALARM_HOLD_SECONDS + 5; ++i)
+        QVERIFY(m_clock->Turn());
+    Flush();
+    QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 2);
+    QCOMPARE(alarms[1].nParam2, int(NETSDK_DEVMSG_VIDEO_LOSS));
+    QCOMPARE(alarms[1].nParam3, 0);
+    QCOMPARE(qint64(alarms[1].nParam8), since + ALARM_HOLD_SECONDS);
+
+    // The device's own end message then adds nothing; a new start is told.
+    QCOMPARE(m_vendor0.clear("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 0), 1);
+    WaitForDeviceMessages(2);
+    QVERIFY(m_clock->Turn());
+    Flush();
+    QCOMPARE(Ui(CMD_DEVICE_ALARM).size(), 2);
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 0), 1);
+    WaitForDeviceMessages(3);
+    QVERIFY(m_clock->Turn());
+    Flush();
+    alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 3);
+    QCOMPARE(alarms[2].nParam3, 1);
+}
+
+void TestLoginDeviceMdl::motionHeldUntilHoldTime()
+{
+    LogInDvr();
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_MOTION, 2), 1);
+    WaitForDeviceMessages(1);
+    QVERIFY(m_clock->Turn());
+    const qint64 since = m_clock->Now();
+
+    // An early end keeps the channel active ...
+    QCOMPARE(m_vendor0.clear("DVR1", NETSDK_DEVMSG_MOTION, 2), 1);
+    WaitForDeviceMessages(2);
+    QVERIFY(m_clock->Turn());
+    DEVICE_ALARM_STATUS status;
+    QVERIFY(Module()->GetAlarmStatus(kDeviceId, &status));
+    QCOMPARE(int(status.motion.state[2]), 1);
+
+    // ... until the timer ends it at the hold time, once.
+    for (int i = 0; i < ALARM_HOLD_SECONDS + 3; ++i)
+        QVERIFY(m_clock->Turn());
+    Flush();
+    const QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 2);
+    QCOMPARE(alarms[0].nChannel, 2);
+    QCOMPARE(alarms[0].nParam3, 1);
+    QCOMPARE(alarms[1].nChannel, 2);
+    QCOMPARE(alarms[1].nParam2, int(NETSDK_DEVMSG_MOTION));
+    QCOMPARE(alarms[1].nParam3, 0);
+    QCOMPARE(qint64(alarms[1].nParam8), since + ALARM_HOLD_SECONDS);
+    QVERIFY(Module()->GetAlarmStatus(kDeviceId, &status));
+    QCOMPARE(int(status.motion.state[2]), 0);
+}
+
+void TestLoginDeviceMdl::deviceMessagesClamped()
+{
+    LogInDvr();
+    // Disk full takes one byte only.
+    const quint8 two[2] = {1, 1};
+    QCOMPARE(m_vendor0.send("DVR1", NETSDK_DEVMSG_DISK_FULL, two, 2), 1);
+    const quint8 one[1] = {1};
+    QCOMPARE(m_vendor0.send("DVR1", NETSDK_DEVMSG_DISK_FULL, one, 1), 1);
+    // More channels and bytes than the records hold: 32 channels are taken.
+    QByteArray big(300, '\x01');
+    QCOMPARE(m_vendor0.send("DVR1", NETSDK_DEVMSG_MOTION, reinterpret_cast<const quint8 *>(big.constData()),
+                            big.size()),
+             1);
+    WaitForDeviceMessages(3);
+    QVERIFY(m_clock->Turn());
+    Flush();
+
+    const QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 1 + ALARM_CHANNEL_MAX);
+    QCOMPARE(alarms[0].nParam2, int(NETSDK_DEVMSG_DISK_FULL));
+    QCOMPARE(alarms[0].nChannel, 0);
+    for (int i = 0; i < ALARM_CHANNEL_MAX; ++i) {
+        QCOMPARE(alarms[1 + i].nParam2, int(NETSDK_DEVMSG_MOTION));
+        QCOMPARE(alarms[1 + i].nChannel, i);
+    }
+}
+
+void TestLoginDeviceMdl::shutdownIsPrompt()
+{
+    // The system clock this time: its waits of a second end at once.
+    delete m_hub;
+    m_hub = NewHub(std::make_shared<CLoginClock>());
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 1LL);
+
+    QElapsedTimer timer;
+    timer.start();
+    delete m_hub;
+    m_hub = nullptr;
+    QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+    // Every log-in was ended on the way out.
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
+}
+
+QTEST_GUILESS_MAIN(TestLoginDeviceMdl)
+#include "tst_logindevicemdl.moc"
