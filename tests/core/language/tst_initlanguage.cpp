@@ -183,12 +183,14 @@ void TestInitLanguage::shippedEnglishFile()
     QCOMPARE(lang.GetString(QStringLiteral("OK")), QStringLiteral("OK"));
     QVERIFY(lang.GetString(QStringLiteral("Tip.One app is running!")) != QStringLiteral("Tip.One app is running!"));
 
-    // The shipped file itself: every text line is a "key=text" pair with one "=".
+    // The shipped file itself: every text line is a "key=text" pair with one
+    // "="; lines starting with ";" are comments (the reader skips lines
+    // without "=").
     QFile f(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language/English.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char('[')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char(';')))
             continue;
         QVERIFY2(line.count(QLatin1Char('=')) == 1 && !line.contains(QLatin1Char('[')),
                  qPrintable(line));
