@@ -22,6 +22,9 @@ unsigned long NextBufferId()
 QImageRender::QImageRender(QObject *parent)
     : QObject(parent)
 {
+    // Runs on the renderer's (GUI) thread after the pane's update() request
+    // was queued ahead of it.
+    connect(this, &QImageRender::sig_RefreshWnd, this, &QImageRender::slot_RefreshDelivered);
 }
 
 QImageRender::~QImageRender()
@@ -94,8 +97,14 @@ int QImageRender::Render(const unsigned char *y, const unsigned char *u, const u
     ConvertI420ToBgr24(y, u, v, width, height, target->bits(),
                        static_cast<int>(target->bytesPerLine()), convertPath);
     HandToPane(*target);
-    emit sig_RefreshWnd();
+    if (!bRefreshQueued.exchange(true))
+        emit sig_RefreshWnd();
     return 0;
+}
+
+void QImageRender::slot_RefreshDelivered()
+{
+    bRefreshQueued = false;
 }
 
 void QImageRender::GetSize(int *width, int *height)

@@ -31,6 +31,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+
 class QImageRender : public QObject, public VideoRender
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ signals:
     void sig_DataBufferChange(unsigned long id, int width, int height);
     void sig_RefreshWnd();
 
+private slots:
+    void slot_RefreshDelivered();
+
 private:
     void AllocateWhiteBuffer();
     QImage *TakeFreeBuffer();
@@ -73,4 +78,5 @@ private:
     QMetaMethod setFrameImage;     // the pane's SetFrameImage(QImage), if it has one
     bool bQuietReinit = false;     // re-initialising for a new frame size
     YuvConvertPath convertPath = YuvConvertPath::Vector;
+    std::atomic<bool> bRefreshQueued{false};
 };

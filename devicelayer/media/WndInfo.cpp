@@ -30,8 +30,10 @@ CWndInfo::CWndInfo(DECODE_WND_ENTRY *entry, QObject *parent)
     : QObject(parent)
     , pEntry(entry)
 {
-    if (pEntry)
+    if (pEntry) {
         pEntry->AddRef();
+        window = pEntry->pWindow;
+    }
     connect(this, &CWndInfo::sig_StartTimer, this, &CWndInfo::Slot_StartTimer);
     connect(this, &CWndInfo::sig_StopTimer, this, &CWndInfo::Slot_StopTimer);
 }
@@ -57,17 +59,17 @@ void CWndInfo::Start()
 {
     QMutexLocker locker(&mutex);
     if (!renderer) {
-        QWidget *window = pEntry ? pEntry->pWindow : nullptr;
+        QWidget *pane = window.data();
         if (nRenderKind == RENDER_SURFACE) {
             std::unique_ptr<VideoRender> surface(NewPlayer::CreateSurfaceRenderer());
-            if (surface && surface->Init(0, window, nWidth, nHeight, true) == 0)
+            if (surface && surface->Init(0, pane, nWidth, nHeight, true) == 0)
                 renderer = std::move(surface);
             else
                 nRenderKind = RENDER_QIMAGE;
         }
         if (!renderer) {
             renderer = std::make_unique<QImageRender>();
-            renderer->Init(0, window, nWidth, nHeight, true);
+            renderer->Init(0, pane, nWidth, nHeight, true);
         }
     }
     nState = STATE_PLAYING;

@@ -26,6 +26,8 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -117,6 +119,7 @@ private:
     std::vector<unsigned char> lastFrame;   // nFrameBytes when bHasLastFrame
     bool bHasLastFrame = false;
     DECODE_WND_ENTRY *pEntry = nullptr;
+    QPointer<QWidget> window;    // the entry's pane, forgotten if it is destroyed
     int nRenderKind = RENDER_SURFACE;
     int nState = STATE_STOPPED;
     std::unique_ptr<VideoRender> renderer;

@@ -116,6 +116,7 @@ private slots:
     void zoomAndSelection();
     void entryReferencesBalance();
     void frameFromDecodeThreadArrivesInPane();
+    void paneDestroyedBeforeItsWindow();
     void instanceLivesOnGuiThread();
     void manyPanesUnderLoad();
 };
@@ -427,6 +428,25 @@ void TestNewPlayer::frameFromDecodeThreadArrivesInPane()
     QTRY_VERIFY(!player.HasWindow(w.entry));
     QVERIFY(w.pane->FrameImage().isNull());
     QCOMPARE(w.entry->RefCount(), 1);
+}
+
+void TestNewPlayer::paneDestroyedBeforeItsWindow()
+{
+    // On the GUI thread a pane that goes away first is forgotten, whether
+    // its window was already playing or starts afterwards.
+    NewPlayer player;
+    Window playing, later;
+    Open(player, playing);
+    QCOMPARE(Push(player, playing.entry, 64, 32, kRed), 0);
+    player.AddWindow(later.entry);
+    playing.pane.reset();
+    later.pane.reset();
+    player.PlayWindow(later.entry);
+    player.StopWindow(playing.entry);
+    player.RemoveWindow(playing.entry);
+    QCOMPARE(Push(player, later.entry, 64, 32, kRed), 0);
+    player.RemoveWindow(later.entry);
+    QCOMPARE(player.WindowCount(), 0);
 }
 
 void TestNewPlayer::instanceLivesOnGuiThread()

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <thread>
+
 class TestQImageRender : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ private slots:
     void ignoresUnusableFrames_data();
     void ignoresUnusableFrames();
     void uninitClearsPane();
+    void refreshRequestsDoNotPileUp();
 };
 
 namespace {
@@ -172,6 +175,30 @@ void TestQImageRender::uninitClearsPane()
     }
     // Destroying the renderer leaves the pane without a picture.
     QVERIFY(pane.FrameImage().isNull());
+}
+
+void TestQImageRender::refreshRequestsDoNotPileUp()
+{
+    // Frames converted on a decode thread while the GUI thread is busy ask
+    // for one repaint; the pane then shows the newest picture.
+    CVideoPane pane;
+    QImageRender r;
+    r.Init(0, &pane, 64, 32, true);
+    QSignalSpy refreshes(&r, &QImageRender::sig_RefreshWnd);
+    const QByteArray red = MakeI420(64, 32, kRed), blue = MakeI420(64, 32, kBlue);
+    std::thread decoder([&] {
+        for (int i = 0; i < 10; ++i)
+            Render(r, i % 2 ? blue : red, 64, 32);
+    });
+    decoder.join();
+    QCOMPARE(refreshes.count(), 1);
+    QVERIFY(LooksLike(pane.FrameImage(), kBlue.rgb));
+    QCoreApplication::processEvents();
+    std::thread again([&] { Render(r, red, 64, 32); });
+    again.join();
+    QCOMPARE(refreshes.count(), 2);
+    QVERIFY(LooksLike(pane.FrameImage(), kRed.rgb));
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(TestQImageRender)
