@@ -236,14 +236,14 @@ void SimDevicesFromIni(const CSimIni& ini, int vendor, std::vector<SimDevicePtr>
     for (const std::string& section : ini.Sections()) {
         if (section.size() <= 7 || !SimEqualNoCase(section.substr(0, 7), "Device."))
             continue;
+        if (vendor >= 0 && ini.IntValue(section, "Vendor", 0) != vendor)
+            continue;
         auto device = std::make_shared<SimDevice>();
         if (!ReadDevice(ini, section, section.substr(7), device.get())) {
             std::fprintf(stderr, "simulated devices: section [%s] skipped (bad or non-loopback settings)\n",
                          section.c_str());
             continue;
         }
-        if (vendor >= 0 && device->vendor != vendor)
-            continue;
         out->push_back(device);
     }
 }
