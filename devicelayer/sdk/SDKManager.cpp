@@ -81,7 +81,9 @@ bool CSDKCatalogue::FilepathsExist(const TiXmlElement *entry, const QString &sdk
     return true;
 }
 
-int CSDKCatalogue::ReadNetSDKs(const TiXmlElement *total)
+int CSDKCatalogue::ReadEntries(const TiXmlElement *total, const char *entryName,
+                               std::initializer_list<const char *> required,
+                               const std::function<void(const TiXmlElement *)> &keep)
 {
     const char *number = total->Attribute("Number");
     if (!number)
@@ -89,68 +91,53 @@ int CSDKCatalogue::ReadNetSDKs(const TiXmlElement *total)
     const int limit = atoi(number);
     const QString sdkDir = SdkFolder();
     int visited = 0;
-    for (const TiXmlElement *e = total->FirstChildElement("NetSDKName"); e && visited < limit;
-         e = e->NextSiblingElement("NetSDKName"), ++visited) {
-        const char *path = e->Attribute("path");
-        const char *fac = e->Attribute("fac");
-        const char *dir = e->Attribute("Dirpath");
-        const char *info = e->Attribute("Info");
-        const char *decode = e->Attribute("decode");
-        if (!path || !fac || !dir || !info || !decode) {
-            m_allValid = false;
-            continue;
-        }
+    for (const TiXmlElement *e = total->FirstChildElement(entryName); e && visited < limit;
+         e = e->NextSiblingElement(entryName), ++visited) {
+        bool complete = true;
+        for (const char *attr : required)
+            complete = complete && e->Attribute(attr);
         // A missing library is kept (its load fails later); a missing
         // companion file of a present library drops the entry.
-        if (QFileInfo::exists(sdkDir + '/' + QString::fromUtf8(path)) && !FilepathsExist(e, sdkDir)) {
+        if (!complete
+            || (QFileInfo::exists(sdkDir + '/' + QString::fromUtf8(e->Attribute("path")))
+                && !FilepathsExist(e, sdkDir))) {
             m_allValid = false;
             continue;
         }
+        keep(e);
+    }
+    return XmlResult::Ok;
+}
+
+int CSDKCatalogue::ReadNetSDKs(const TiXmlElement *total)
+{
+    return ReadEntries(total, "NetSDKName", {"path", "fac", "Dirpath", "Info", "decode"},
+                       [this](const TiXmlElement *e) {
         NET_SDK_INFO entry;
-        entry.fac = atoi(fac);
-        entry.decode = atoi(decode);
-        CopyFixedText(entry.path, path);
-        CopyFixedText(entry.Dirpath, dir);
-        CopyFixedText(entry.Info, info);
+        entry.fac = atoi(e->Attribute("fac"));
+        entry.decode = atoi(e->Attribute("decode"));
+        CopyFixedText(entry.path, e->Attribute("path"));
+        CopyFixedText(entry.Dirpath, e->Attribute("Dirpath"));
+        CopyFixedText(entry.Info, e->Attribute("Info"));
         m_netCatalogue.insert(entry.fac, entry);
 
         SDK_VENDOR_INFO vendor;
         vendor.nValid = 1;
         vendor.fac = entry.fac;
-        CopyFixedText(vendor.szInfo, info);
+        CopyFixedText(vendor.szInfo, e->Attribute("Info"));
         CDataCenter::GetInstance()->AddSdkVendor(entry.fac, vendor);
-    }
-    return XmlResult::Ok;
+    });
 }
 
 int CSDKCatalogue::ReadPlaySDKs(const TiXmlElement *total)
 {
-    const char *number = total->Attribute("Number");
-    if (!number)
-        return XmlResult::NotFound;
-    const int limit = atoi(number);
-    const QString sdkDir = SdkFolder();
-    int visited = 0;
-    for (const TiXmlElement *e = total->FirstChildElement("PlaySDKName"); e && visited < limit;
-         e = e->NextSiblingElement("PlaySDKName"), ++visited) {
-        const char *path = e->Attribute("path");
-        const char *fac = e->Attribute("fac");
-        const char *dir = e->Attribute("Dirpath");
-        if (!path || !fac || !dir) {
-            m_allValid = false;
-            continue;
-        }
-        if (QFileInfo::exists(sdkDir + '/' + QString::fromUtf8(path)) && !FilepathsExist(e, sdkDir)) {
-            m_allValid = false;
-            continue;
-        }
+    return ReadEntries(total, "PlaySDKName", {"path", "fac", "Dirpath"}, [this](const TiXmlElement *e) {
         PLAY_SDK_INFO entry;
-        entry.fac = atoi(fac);
-        CopyFixedText(entry.path, path);
-        CopyFixedText(entry.Dirpath, dir);
+        entry.fac = atoi(e->Attribute("fac"));
+        CopyFixedText(entry.path, e->Attribute("path"));
+        CopyFixedText(entry.Dirpath, e->Attribute("Dirpath"));
         m_playCatalogue.insert(entry.fac, entry);
-    }
-    return XmlResult::Ok;
+    });
 }
 
 CSDKManager *CSDKManager::Instance()
@@ -200,6 +187,21 @@ void CSDKManager::ReloadCatalogueIfMoved()
     m_decode.clear();
 }
 
+LibraryHandle CSDKManager::LoadCatalogued(const char *kind, int fac, const char *path,
+                                          const char *dirpath) const
+{
+    const QString lib = m_sdkDir + '/' + QString::fromUtf8(path);
+    const QString dir = m_sdkDir + '/' + QString::fromUtf8(dirpath);
+    qDebug() << "Loading" << kind << "SDK" << lib << "in" << dir;
+    QString error;
+    LibraryHandle module = LoadLibraryInFolder(lib, dir, &error);
+    if (!module) {
+        std::printf("%s SDK %d failed to load: %s\n", kind, fac, qPrintable(error));
+        std::fflush(stdout);
+    }
+    return module;
+}
+
 void CSDKManager::LoadNetSDKs()
 {
     const RELAY_CONFIG relay = CDataCenter::GetInstance()->GetConfig().relay;
@@ -207,17 +209,8 @@ void CSDKManager::LoadNetSDKs()
         m_decode.insert(e.fac, e.decode);
         if (m_netSdks.contains(e.fac))
             continue;
-        const QString lib = m_sdkDir + '/' + QString::fromUtf8(e.path);
-        const QString dir = m_sdkDir + '/' + QString::fromUtf8(e.Dirpath);
-        qDebug() << "Loading network SDK" << lib << "in" << dir;
-        QString error;
-        LibraryHandle module = LoadLibraryInFolder(lib, dir, &error);
-        if (!module) {
-            std::printf("network SDK %d failed to load: %s\n", e.fac, qPrintable(error));
-            std::fflush(stdout);
-            continue;
-        }
-        m_netSdks.insert(e.fac, new CNetSDK(e.fac, module, relay));
+        if (LibraryHandle module = LoadCatalogued("network", e.fac, e.path, e.Dirpath))
+            m_netSdks.insert(e.fac, new CNetSDK(e.fac, module, relay));
     }
 }
 
@@ -226,16 +219,8 @@ void CSDKManager::LoadPlaySDKs()
     for (const PLAY_SDK_INFO &e : PlayCatalogue()) {
         if (m_playSdks.contains(e.fac))
             continue;
-        const QString lib = m_sdkDir + '/' + QString::fromUtf8(e.path);
-        const QString dir = m_sdkDir + '/' + QString::fromUtf8(e.Dirpath);
-        QString error;
-        LibraryHandle module = LoadLibraryInFolder(lib, dir, &error);
-        if (!module) {
-            std::printf("player SDK %d failed to load: %s\n", e.fac, qPrintable(error));
-            std::fflush(stdout);
-            continue;
-        }
-        m_playSdks.insert(e.fac, new CPlaySDK(e.fac, module));
+        if (LibraryHandle module = LoadCatalogued("player", e.fac, e.path, e.Dirpath))
+            m_playSdks.insert(e.fac, new CPlaySDK(e.fac, module));
     }
 }
 

@@ -17,12 +17,14 @@
 
 #include "core/datacenter/ThreadCursor.h"
 #include "core/xmlstores/XmlFile.h"
+#include "platform/loader/DynamicLibrary.h"
 
 #include <QMap>
 #include <QMutex>
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class CNetSDK;
 class CPlaySDK;
@@ -68,6 +70,11 @@ protected:
 
 private:
     bool FilepathsExist(const TiXmlElement *entry, const QString &sdkDir) const;
+    // Visits at most Number entries named `entryName`; an entry lacking a
+    // required attribute or a companion file is dropped, the others are kept.
+    int ReadEntries(const TiXmlElement *total, const char *entryName,
+                    std::initializer_list<const char *> required,
+                    const std::function<void(const TiXmlElement *)> &keep);
 
     QMap<int, NET_SDK_INFO> m_netCatalogue;
     QMap<int, PLAY_SDK_INFO> m_playCatalogue;
@@ -107,6 +114,9 @@ public:
 
 private:
     QString CurrentAppDir() const;
+    // Loads one catalogued library with its folder current; null on failure
+    // (the loader's message goes to standard output).
+    LibraryHandle LoadCatalogued(const char *kind, int fac, const char *path, const char *dirpath) const;
 
     QMap<int, CNetSDK *> m_netSdks;
     QMap<int, CPlaySDK *> m_playSdks;

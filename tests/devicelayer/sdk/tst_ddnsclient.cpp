@@ -44,6 +44,9 @@ class TestDdnsClient : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init();
+
     void errorText_data();
     void errorText();
     void answerPort_data();
@@ -52,13 +55,12 @@ private slots:
     void loadSettingsWithoutFolder();
     void overlongSettings();
 
-    void initTestCase();
-    void init();
     void resolveWithIpServer();
     void resolveFailures_data();
     void resolveFailures();
     void hostNameResolvedOnceUntilConnectFails();
     void failedHostLookupIsNotCached();
+    void concurrentLookups();
 
 private:
     long long Counter(const char *name) const { return m_counter ? m_counter(name) : -1; }
@@ -311,6 +313,43 @@ void TestDdnsClient::overlongSettings()
 
     client.SetSettings(QString(255, QLatin1Char('b')), 1, QString(), QString());
     QCOMPARE(client.Server().size(), 255);
+}
+
+void TestDdnsClient::concurrentLookups()
+{
+    // The module threads and the GUI thread look devices up at the same
+    // time, while a failing connection clears the shared address cache.
+    CountingLookup lookup;
+    lookup.answer = QStringLiteral("127.0.0.1");
+    auto client = NewClient(QStringLiteral("ddns.sim.test"), kServerPort, lookup);
+    std::atomic<int> found{0};
+    std::atomic<int> failed{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.append(QThread::create([&, t] {
+            for (int i = 0; i < 30; ++i) {
+                DDNS_QUERY_RESULT r;
+                int error = 0;
+                if (t == 0) {
+                    client->SetSettings(QStringLiteral("ddns.sim.test"), i % 2 ? 1 : kServerPort,
+                                        QString(), QString());
+                    continue;
+                }
+                if (client->ResolveDevice("SIMIPC0001", &r, &error))
+                    ++found;
+                else if (error == 3)
+                    ++failed;
+            }
+        }));
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(30000));
+        delete t;
+    }
+    QCOMPARE(found + failed, 5 * 30);
+    QCOMPARE(Counter("OpenConnections"), 0);
+    QCOMPARE(Counter("Closes"), Counter("Connects"));
 }
 
 QTEST_GUILESS_MAIN(TestDdnsClient)

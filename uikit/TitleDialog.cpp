@@ -1,0 +1,147 @@
+#include "uikit/TitleDialog.h"
+
+#include "core/appcontext/AppContext.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// Presses above this line (in the widget's own coordinates) start a drag.
+constexpr int kDragZoneHeight = 50;
+
+} // namespace
+
+CTitleDialog::CTitleDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CTitleDialog"));
+
+    const CAppContext *ctx = CAppContext::Instance();
+    const QString oemFile = QStringLiteral("OEMStyle.conf");
+    const QString popBackground = ctx->GetStyleValue(QStringLiteral("/MultiView/POP_BKGround"), oemFile);
+    const QString border = ctx->strBorderStyle;
+
+    // Multi-argument arg(): a "%n" inside a fragment read from the skin is
+    // never expanded again.
+    setStyleSheet(QStringLiteral("QDialog#CTitleDialog{border: 1px solid %1;border-radius:1px;%2}")
+                      .arg(border, popBackground));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+
+    m_mainLayout = new QVBoxLayout(this);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
+    m_mainLayout->setAlignment(Qt::AlignTop);
+    m_mainLayout->addWidget(&m_titleBar, 0);
+
+    QFrame *body = new QFrame(this);
+    body->setObjectName(QStringLiteral("background"));
+    body->setStyleSheet(QStringLiteral("QFrame#background{border: 1px solid %1;border-top:0px;"
+                                       "border-bottom-left-radius:0px;border-bottom-right-radius:0px;%2}")
+                            .arg(border, popBackground));
+    m_mainLayout->addWidget(body, 0);
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+
+    QHBoxLayout *barLayout = new QHBoxLayout(&m_titleBar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    m_titleBar.setFixedHeight(23);
+    m_titleBar.setObjectName(QStringLiteral("titlebar"));
+    m_titleBar.setStyleSheet(
+        QStringLiteral("QFrame#titlebar{border: 0px outset gray;border-bottom: 0px solid #cccccc;"
+                       "border-top-left-radius:0px;border-top-right-radius:0px;%1}"
+                       "QToolButton{border:0px;border-radius:3px;}QToolButton:hover{border:1px solid #cccccc;}")
+            .arg(ctx->GetStyleValue(QStringLiteral("/MultiView/TITLE_POPBKGround"), oemFile)));
+    barLayout->setContentsMargins(6, 1, 1, 2);
+
+    m_closeButton.setFixedSize(21, 21);
+    m_closeButton.setIcon(QIcon(ctx->GetIconPath(QStringLiteral("close_gray"), QStringLiteral("MainWnd"))));
+
+    barLayout->addWidget(&m_titleLabel, 0);
+    barLayout->addWidget(&m_closeButton, 0);
+
+    connect(&m_closeButton, &QToolButton::clicked, this, &CTitleDialog::slot_Closewindow);
+    m_bDragging = false;
+}
+
+void CTitleDialog::SetTitle(const QString &text)
+{
+    m_titleLabel.setText(text);
+}
+
+void CTitleDialog::SetCloseButtonVisible(bool visible)
+{
+    m_closeButton.setVisible(visible);
+}
+
+void CTitleDialog::slot_Closewindow()
+{
+    hide();
+}
+
+void CTitleDialog::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (e->pos().y() < kDragZoneHeight)
+        m_bDragging = true;
+    m_windowPosAtPress = pos();
+    m_cursorPosAtPress = e->globalPos();
+}
+
+void CTitleDialog::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_bDragging)
+        move(m_windowPosAtPress + (e->globalPos() - m_cursorPosAtPress));
+}
+
+void CTitleDialog::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_bDragging = false;
+    QWidget::mouseReleaseEvent(e);
+}
+
+// ---------------------------------------------------------------- CTopMoveWiget
+
+CTopMoveWiget::CTopMoveWiget(QWidget *parent)
+    : QFrame(parent)
+{
+}
+
+QWidget *CTopMoveWiget::MovedWindow() const
+{
+    QWidget *parent = parentWidget();
+    return parent ? parent->parentWidget() : nullptr;
+}
+
+void CTopMoveWiget::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (e->pos().y() < kDragZoneHeight)
+        m_bDragging = true;
+    if (QWidget *window = MovedWindow())
+        m_windowPosAtPress = window->pos();
+    m_cursorPosAtPress = e->globalPos();
+}
+
+void CTopMoveWiget::mouseMoveEvent(QMouseEvent *e)
+{
+    QWidget *window = MovedWindow();
+    if (m_bDragging && window && !window->isFullScreen())
+        window->move(m_windowPosAtPress + (e->globalPos() - m_cursorPosAtPress));
+}
+
+void CTopMoveWiget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_bDragging = false;
+    QWidget::mouseReleaseEvent(e);
+}

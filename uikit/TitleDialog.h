@@ -1,0 +1,72 @@
+#pragma once
+// The frameless titled dialog base of the client's pop-up dialogs (a 23-pixel
+// title bar with the title and a close button above a body in the skin's
+// pop-up background, moved by dragging its top 50 pixels), and the frame that
+// moves a large window when its top part is dragged.
+//
+// GUI thread only; no locks.
+
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPoint>
+#include <QToolButton>
+
+class QVBoxLayout;
+
+class CTitleDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CTitleDialog(QWidget *parent = nullptr);
+
+    void SetTitle(const QString &text);
+    void SetCloseButtonVisible(bool visible);
+
+    // The title bar's widgets.
+    QLabel *TitleLabel() { return &m_titleLabel; }
+    QToolButton *CloseButton() { return &m_closeButton; }
+
+public slots:
+    // The close button's action; the base only hides the dialog, so a modal
+    // exec() ends with the current result (0 unless a subclass set another).
+    virtual void slot_Closewindow();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+    // Subclasses add their content here.
+    QVBoxLayout *m_bodyLayout = nullptr;
+
+private:
+    bool m_bDragging = false;
+    QPoint m_windowPosAtPress;
+    QPoint m_cursorPosAtPress;
+    QFrame m_titleBar;
+    QLabel m_titleLabel;
+    QToolButton m_closeButton;
+    QVBoxLayout *m_mainLayout = nullptr;
+};
+
+// A frame at the top of a window's form that moves the window (its parent's
+// parent) when dragged; a full-screen window is not moved.
+class CTopMoveWiget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit CTopMoveWiget(QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    QWidget *MovedWindow() const;
+
+    bool m_bDragging = false;
+    QPoint m_windowPosAtPress;
+    QPoint m_cursorPosAtPress;
+};
