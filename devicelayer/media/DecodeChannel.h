@@ -29,6 +29,9 @@
 //   progress, which may be waiting for this mutex).
 // - The open flag, the vendor id, the paused flag and the local-recording
 //   flag are atomics.
+// - Removing windows on NewPlayer's own (GUI) thread first delivers NewPlayer's
+//   queued window requests, so an add made on another thread cannot run after
+//   the removal and bring the window back.
 // - After StopPlay (or CloseStream/CloseFile) returned, the player library
 //   makes no further decode callback into the channel.
 

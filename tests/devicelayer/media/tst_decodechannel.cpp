@@ -65,6 +65,7 @@ private slots:
     void vendorFromFileName();
     void openFileTakesVendorFromName();
     void windows();
+    void removalOnGuiThreadAfterQueuedAdd();
     void decodedFrameLength_data();
     void decodedFrameLength();
     void streamThroughPlayer();
@@ -195,6 +196,23 @@ void TestDecodeChannel::windows()
     channel->RemoveAllWindows();
     QCOMPARE(channel->GetWindowCount(), 0);
     QVERIFY(WaitUntil([&] { return NewPlayer::Instance()->WindowCount() == before; }));
+}
+
+void TestDecodeChannel::removalOnGuiThreadAfterQueuedAdd()
+{
+    // A window added from a module thread and closed on the GUI thread
+    // before the GUI thread ran the queued add must not come back.
+    CDecodeChannel *channel = CDecodeChannelPool::Instance()->GetChannel(22);
+    auto pane = std::make_unique<CVideoPane>();
+    QVERIFY(WaitUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }));
+    std::unique_ptr<QThread> module(QThread::create([&] { channel->AddWindow(pane.get(), 0); }));
+    module->start();
+    QVERIFY(module->wait(5000));
+    QCOMPARE(channel->RemoveWindow(pane.get()), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(NewPlayer::Instance()->WindowCount(), 0);
+    pane.reset();
+    QCoreApplication::processEvents();
 }
 
 void TestDecodeChannel::decodedFrameLength_data()
