@@ -90,6 +90,8 @@ public:
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
 
     // --- Session map (each takes the sessions mutex for its own duration). ---
+    // A session handed out stays valid on the module's own thread only:
+    // sessions are destroyed there (152, 154, 171) and by the destructor.
     CRealPlaySession *FindSession(const std::string &key);
     CRealPlaySession *FindSessionByHandle(int handle);
     void AddSession(const std::string &key, CRealPlaySession *session);
