@@ -1,6 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
 #include "devicelayer/logic/LoginDeviceMdl.h"
+#include "devicelayer/sessions/RealPlayMdl.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 {
     if (moduleId == MODULE_LOGIN)
         return new CLoginDeviceMdl(hub);
+    if (moduleId == MODULE_REALPLAY)
+        return new CRealPlayMdl(hub);
     return new CUnhandledModule(hub);
 }
 
