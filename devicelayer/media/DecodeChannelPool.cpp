@@ -1,5 +1,7 @@
 #include "devicelayer/media/DecodeChannelPool.h"
 
+#include "core/appcontext/AppContext.h"
+
 #include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/sdk/PlaySDK.h"
 #include "devicelayer/sdk/SDKManager.h"
@@ -207,4 +209,6 @@ void CDecodeChannelPool::ReportDecodeError(int channel, int code)
     msg.nDeviceId = code;
     if (poster)
         poster(msg);
+    else
+        CAppContext::Instance()->PostEvent(&msg);
 }

@@ -49,7 +49,8 @@ public:
         DECODE_ERROR_QUIET_SECONDS = 11,
     };
 
-    // Receives every notification the pool sends to the user interface.
+    // Receives every notification the pool sends to the user interface; by
+    // default they go straight into the application context's event store.
     using EventPoster = std::function<void(const PROCESS_MSG &msg)>;
     // Current time in whole seconds since 1970.
     using SecondsClock = std::function<qint64()>;

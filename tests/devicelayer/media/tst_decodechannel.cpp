@@ -1,3 +1,4 @@
+#include "core/appcontext/AppContext.h"
 // Decode channels and the decode channel pool, against the player stand-in of
 // the SDK folder beside the executable (loaded through the real catalogue),
 // with real video panes behind NewPlayer.
@@ -71,6 +72,7 @@ private slots:
     void streamThroughPlayer();
     void decodeErrorThrottle_data();
     void decodeErrorThrottle();
+    void decodeErrorGoesToTheEventStoreByDefault();
     void decodeErrorFromPlayer();
     void talkAudio();
     void destroyWhilePlaying();
@@ -331,6 +333,20 @@ void TestDecodeChannel::decodeErrorThrottle()
     pool.ReportDecodeError(-1, 5);
     QCOMPARE(seen.size(), posted + 1);
     QCOMPARE(seen.last().nChannel, 4);
+}
+
+void TestDecodeChannel::decodeErrorGoesToTheEventStoreByDefault()
+{
+    CAppContext *ctx = CAppContext::Instance();
+    PROCESS_MSG drained;
+    while (ctx->TakeFirstEvent(&drained) == 0) {}
+    CDecodeChannelPool pool;
+    pool.ReportDecodeError(66, 7);
+    PROCESS_MSG event;
+    QCOMPARE(ctx->TakeFirstEvent(&event), 0);
+    QCOMPARE(event.nCommand, int(CMD_DECODE_PASSWORD_ERROR));
+    QCOMPARE(event.nChannel, 66);
+    QCOMPARE(event.nDeviceId, 7);
 }
 
 void TestDecodeChannel::decodeErrorFromPlayer()
