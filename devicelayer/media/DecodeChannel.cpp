@@ -35,17 +35,6 @@ void DecodeFrameCallback(int32_t /*port*/, const uint8_t *frame, int32_t length,
         static_cast<CDecodeSoftChannel *>(user)->OnDecodedFrame(frame, length, width, height);
 }
 
-// On NewPlayer's own (GUI) thread its removal runs at once, while an add or a
-// start asked for from another thread may still wait in the event queue and
-// would then run after the removal, re-creating the window. Delivering those
-// first keeps every window's requests in the order they were made.
-void DeliverPendingWindowRequests()
-{
-    NewPlayer *player = NewPlayer::Instance();
-    if (QThread::currentThread() == player->thread())
-        QCoreApplication::sendPostedEvents(player, QEvent::MetaCall);
-}
-
 // Index building of a local file has finished; nothing to do.
 void FileRefCallback(int32_t /*port*/, void * /*user*/) {}
 
@@ -87,7 +76,6 @@ void CDecodeChannel::AddWindow(QWidget *window, intptr_t /*nativeWindow*/)
 
 int CDecodeChannel::RemoveWindow(QWidget *window, int /*reserved*/)
 {
-    DeliverPendingWindowRequests();
     QMutexLocker lock(&m_mutex);
     const auto it = m_windows.find(window);
     if (it != m_windows.end()) {
@@ -105,7 +93,6 @@ int CDecodeChannel::RemoveWindow(QWidget *window, int /*reserved*/)
 
 void CDecodeChannel::RemoveAllWindows()
 {
-    DeliverPendingWindowRequests();
     QMutexLocker lock(&m_mutex);
     for (auto &pair : m_windows) {
         DECODE_WND_ENTRY *entry = pair.second;

@@ -59,6 +59,12 @@ int NewPlayer::RemoveWindow(DECODE_WND_ENTRY *entry)
 {
     if (!entry)
         return 0;
+    // On our own (GUI) thread the removal runs at once, while an add or a
+    // start asked for from another thread may still wait in the event queue
+    // and would then re-create the window after it. Delivering those first
+    // keeps every window's requests in the order they were made.
+    if (QThread::currentThread() == thread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     entry->AddRef();
     emit sig_RemovWindow(entry);
     return 0;
