@@ -1,7 +1,6 @@
 #include "core/xmlstores/UserInfoStore.h"
 
 #include "core/util/FixedText.h"
-#include "core/xmlstores/UserFileGuard.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <tinyxml.h>
@@ -57,16 +56,13 @@ int CUserInfoStore::LoadFile(const char *path)
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
     if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        RememberFailedLoad(m_failedFiles, file);
+        m_guard.NoteLoad(file, false);
         return XmlResult::FileFailed;
     }
     m_listDevices.clear();
     m_itDevice = m_listDevices.end();
     const int result = ParseDocument(doc);
-    if (result == XmlResult::Ok)
-        ForgetFailedLoad(m_failedFiles, file);
-    else
-        RememberFailedLoad(m_failedFiles, file);
+    m_guard.NoteLoad(file, result == XmlResult::Ok);
     return result;
 }
 
@@ -113,7 +109,7 @@ int CUserInfoStore::SaveFile(const char *path) const
     if (!path || !*path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
-    if (IsFailedLoad(m_failedFiles, file))
+    if (m_guard.BlocksSaveTo(file))
         return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
@@ -232,7 +228,7 @@ int CUserInfoStore::Assign(const CUserInfoStore *other)
     std::memcpy(UserPhone, other->UserPhone, sizeof UserPhone);
     m_listDevices = other->m_listDevices;
     m_itDevice = m_listDevices.end();
-    m_failedFiles = other->m_failedFiles;
+    m_guard = other->m_guard;
     return XmlResult::Ok;
 }
 

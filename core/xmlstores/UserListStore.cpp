@@ -1,7 +1,6 @@
 #include "core/xmlstores/UserListStore.h"
 
 #include "core/util/FixedText.h"
-#include "core/xmlstores/UserFileGuard.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <tinyxml.h>
@@ -60,15 +59,12 @@ int CUserListStore::LoadFile(const char *path)
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
     if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        RememberFailedLoad(m_failedFiles, file);
+        m_guard.NoteLoad(file, false);
         return XmlResult::FileFailed;
     }
     Clear();
     const int result = ParseDocument(doc);
-    if (result == XmlResult::Ok)
-        ForgetFailedLoad(m_failedFiles, file);
-    else
-        RememberFailedLoad(m_failedFiles, file);
+    m_guard.NoteLoad(file, result == XmlResult::Ok);
     return result;
 }
 
@@ -101,7 +97,7 @@ int CUserListStore::SaveFile(const char *path) const
     if (!path || !*path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
-    if (IsFailedLoad(m_failedFiles, file))
+    if (m_guard.BlocksSaveTo(file))
         return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
@@ -212,7 +208,7 @@ void CUserListStore::Assign(const CUserListStore &other)
     m_nNextUserId = other.m_nNextUserId;
     m_mapUsers = other.m_mapUsers;
     m_itCursor = m_mapUsers.end();
-    m_failedFiles = other.m_failedFiles;
+    m_guard = other.m_guard;
 }
 
 std::unique_ptr<CUserListStore> CUserListStore::Clone() const

@@ -4,7 +4,6 @@
 #include "core/xmlstores/XmlFile.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtDebug>
 
@@ -108,10 +107,10 @@ int XMLDeviceInfo::LoadFile(const char *path)
     if (LoadXmlFile(m_filePath, *m_pDoc) != XmlResult::Ok) {
         // A missing file may be created by the first save; an existing file
         // that could not be read must not be replaced by a partial document.
-        m_bLoadFailed = QFileInfo(m_filePath).exists();
+        m_guard.NoteLoad(m_filePath, false);
         return XmlResult::FileFailed;
     }
-    m_bLoadFailed = false;
+    m_guard.NoteLoad(m_filePath, true);
     return XmlResult::Ok;
 }
 
@@ -125,7 +124,7 @@ int XMLDeviceInfo::SaveFileLocked()
 {
     if (m_filePath.isEmpty() || !m_pDoc)
         return XmlResult::NoPath;
-    if (m_bLoadFailed)
+    if (m_guard.BlocksSaveTo(m_filePath))
         return XmlResult::FileFailed;
     // Every file of the client starts with the declaration, also one that was
     // loaded without it.

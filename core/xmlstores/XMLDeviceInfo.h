@@ -23,6 +23,7 @@
 // succeeds, so nothing of a damaged file is lost to a partial document.
 
 #include "core/datacenter/DeviceInfo.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <QMutex>
 #include <QString>
@@ -115,7 +116,7 @@ private:
     bool m_bSaveSoon = false;           // the saver saves on its next tick
     bool m_bFullRecord = false;         // Device elements carry every attribute
     bool m_bDocForeign = true;          // the document is not the store's own
-    bool m_bLoadFailed = false;         // the file exists but could not be loaded
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly}; // the file exists but could not be loaded
     int m_nTickCount = 0;               // ticks since the periodic save's counter restarted
     int m_nTickMs = 1000;
     mutable QMutex m_mutex;
