@@ -93,6 +93,9 @@ private:
     int NextFreeId();
     int LargestIdInUse() const;
     void SetGlobalIdLocked(int nGlobalId);
+    TiXmlElement *SectionLocked(const char *name) const;
+    template <class Match>
+    TiXmlElement *FindDeviceWhere(Match match) const;
     TiXmlElement *FindDeviceElement(int nDeviceId) const;
     TiXmlElement *FindGroupElement(TiXmlElement *parent, int nGroupId) const;
     TiXmlElement *FindReadableDevice(const char *attribute, const char *text, const int *pPort) const;
