@@ -55,10 +55,8 @@ int CUserInfoStore::LoadFile(const char *path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(file, false);
+    if (m_guard.Load(file, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     m_listDevices.clear();
     m_itDevice = m_listDevices.end();
     const int result = ParseDocument(doc);
@@ -108,9 +106,6 @@ int CUserInfoStore::SaveFile(const char *path) const
 {
     if (!path || !*path)
         return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    if (m_guard.BlocksSaveTo(file))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
     auto *root = new TiXmlElement(kRoot);
@@ -132,8 +127,7 @@ int CUserInfoStore::SaveFile(const char *path) const
         root->LinkEndChild(e);
     }
     // The record holds the user's password text: readable by the owner only.
-    return SaveXmlFile(doc, file, XmlFileAccess::OwnerOnly) == XmlResult::Ok ? XmlResult::Ok
-                                                                             : XmlResult::FileFailed;
+    return m_guard.Save(doc, QString::fromUtf8(path), XmlFileAccess::OwnerOnly);
 }
 
 bool CUserInfoStore::HasPower(int power) const

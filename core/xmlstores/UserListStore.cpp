@@ -58,10 +58,8 @@ int CUserListStore::LoadFile(const char *path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(file, false);
+    if (m_guard.Load(file, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     Clear();
     const int result = ParseDocument(doc);
     m_guard.NoteLoad(file, result == XmlResult::Ok);
@@ -96,9 +94,6 @@ int CUserListStore::SaveFile(const char *path) const
 {
     if (!path || !*path)
         return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    if (m_guard.BlocksSaveTo(file))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
     auto *root = new TiXmlElement(kRoot);
@@ -112,7 +107,7 @@ int CUserListStore::SaveFile(const char *path) const
         e->SetAttribute(kUserName, NameBytes(item.second.UserName, sizeof item.second.UserName));
         root->LinkEndChild(e);
     }
-    return SaveXmlFile(doc, file) == XmlResult::Ok ? XmlResult::Ok : XmlResult::FileFailed;
+    return m_guard.Save(doc, QString::fromUtf8(path));
 }
 
 bool CUserListStore::Contains(const char *name) const

@@ -116,12 +116,10 @@ int XMLDeviceInfo::LoadFile(const char *path)
     // The old content goes away with the load; the cursors would point into it.
     m_pDeviceCursor = nullptr;
     m_pGroupCursor = nullptr;
-    if (LoadXmlFile(m_filePath, *m_pDoc) != XmlResult::Ok) {
-        // A missing file may be created by the first save; an existing file
-        // that could not be read must not be replaced by a partial document.
-        m_guard.NoteLoad(m_filePath, false);
+    // A missing file may be created by the first save; an existing file that
+    // could not be read must not be replaced by a partial document.
+    if (m_guard.Load(m_filePath, *m_pDoc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     m_guard.NoteLoad(m_filePath, true);
     return XmlResult::Ok;
 }

@@ -63,10 +63,8 @@ int CXmlBackUpManager::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(filePath, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(filePath, false);
+    if (m_guard.Load(filePath, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     const TiXmlElement *root = doc.FirstChildElement("BackupManager");
     if (!root) {
         m_guard.NoteLoad(filePath, false);
@@ -141,9 +139,7 @@ int CXmlBackUpManager::SaveToFile()
     if (m_path[0] == '\0')
         return XmlResult::NoPath;
     const QString filePath = QString::fromUtf8(m_path);
-    if (m_guard.BlocksSaveTo(filePath))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     BuildXml(doc);
-    return SaveXmlFile(doc, filePath);
+    return m_guard.Save(doc, filePath);
 }

@@ -45,10 +45,8 @@ int CXmlBackupPeriodTimeManager::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(filePath, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(filePath, false);
+    if (m_guard.Load(filePath, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     const TiXmlElement *root = doc.FirstChildElement("BackupManager");
     if (!root) {
         m_guard.NoteLoad(filePath, false);
@@ -99,9 +97,7 @@ int CXmlBackupPeriodTimeManager::SaveToFile()
     if (m_path[0] == '\0')
         return XmlResult::NoPath;
     const QString filePath = QString::fromUtf8(m_path);
-    if (m_guard.BlocksSaveTo(filePath))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     BuildXml(doc);
-    return SaveXmlFile(doc, filePath);
+    return m_guard.Save(doc, filePath);
 }

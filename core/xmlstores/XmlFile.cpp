@@ -109,3 +109,18 @@ bool DamagedFileGuard::BlocksSaveTo(const QString &path) const
     const QString key = GuardedPath(path);
     return !key.isEmpty() && m_damaged.contains(key);
 }
+
+int DamagedFileGuard::Load(const QString &path, TiXmlDocument &doc)
+{
+    const int result = LoadXmlFile(path, doc);
+    if (result != XmlResult::Ok)
+        NoteLoad(path, false);
+    return result;
+}
+
+int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFileAccess access) const
+{
+    if (BlocksSaveTo(path))
+        return XmlResult::FileFailed;
+    return SaveXmlFile(doc, path, access);
+}

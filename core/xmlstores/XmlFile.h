@@ -74,6 +74,14 @@ public:
     // True when a save to `path` would replace a file that failed to load.
     bool BlocksSaveTo(const QString &path) const;
 
+    // LoadXmlFile, its failure noted. A store that goes on to read the
+    // document notes the outcome of that with NoteLoad.
+    int Load(const QString &path, TiXmlDocument &doc);
+    // SaveXmlFile, refused with FileFailed where it would replace a file that
+    // failed to load.
+    int Save(const TiXmlDocument &doc, const QString &path,
+             XmlFileAccess access = XmlFileAccess::Normal) const;
+
 private:
     Scope m_scope;
     QSet<QString> m_damaged; // absolute, cleaned paths
