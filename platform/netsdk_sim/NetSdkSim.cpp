@@ -36,15 +36,6 @@ std::string BoundedText(const char* text, size_t max = 256)
     return text ? std::string(text, TextLength(text, max)) : std::string();
 }
 
-void CopyText(char* dst, size_t size, const std::string& src)
-{
-    if (size == 0)
-        return;
-    const size_t n = std::min(src.size(), size - 1);
-    std::memcpy(dst, src.data(), n);
-    std::memset(dst + n, 0, size - n);
-}
-
 std::string IpText(const std::string& address)
 {
     return SimEqualNoCase(address, "localhost") || address == "::1" ? "127.0.0.1" : address;
@@ -859,7 +850,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
         std::memcpy(&names, block, sizeof(names));
         for (int ch = 0; ch < CHANNEL_NAME_MAX_CHANNELS; ++ch) {
             ZR_CHANNELNAME_ENTRY& e = names.stChannel[ch];
-            CopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
+            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
             d.names.stChannel[ch].nChannel = ch;
         }
         break;
@@ -1066,12 +1057,12 @@ bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeo
         if (found < SEARCH_DEVICE_MAX) {
             SEARCH_DEVICE_INFO& r = results[found];
             std::memset(&r, 0, sizeof(r));
-            CopyText(r.szDevName, sizeof(r.szDevName), d->name);
-            CopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
-            CopyText(r.szUserName, sizeof(r.szUserName), d->user);
-            CopyText(r.szPassword, sizeof(r.szPassword), d->password);
+            SimCopyText(r.szDevName, sizeof(r.szDevName), d->name);
+            SimCopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
+            SimCopyText(r.szUserName, sizeof(r.szUserName), d->user);
+            SimCopyText(r.szPassword, sizeof(r.szPassword), d->password);
             r.nPort = d->port;
-            CopyText(r.szMac, sizeof(r.szMac), d->mac);
+            SimCopyText(r.szMac, sizeof(r.szMac), d->mac);
             r.nDevType = d->type + 1;
             r.nVendor = m_vendor;
             r.stNet = d->lanNet;
@@ -1431,7 +1422,7 @@ int CNetSdkSim::GetDeviceAddress(const char* device, char* address, int size, in
     if (!d)
         return -1;
     if (address && size > 0)
-        CopyText(address, size_t(size), d->address);
+        SimCopyText(address, size_t(size), d->address);
     if (port)
         *port = d->port;
     return 0;
