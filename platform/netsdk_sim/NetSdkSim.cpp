@@ -322,9 +322,44 @@ void CNetSdkSim::TakeWorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr
     }
 }
 
+// A new worker of the log-in on the device, with a fresh handle.
+CNetSdkSim::WorkerPtr CNetSdkSim::NewWorkerLocked(int loginHandle, const SimDevicePtr& device, void* user)
+{
+    auto w = std::make_shared<Worker>();
+    w->handle = NewHandleLocked();
+    w->loginHandle = loginHandle;
+    w->device = device;
+    w->tag = device->tag;
+    w->user = user;
+    return w;
+}
+
+// Enters the worker in its table and starts its thread; returns its handle.
+int CNetSdkSim::StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerPtr& worker,
+                                  void (CNetSdkSim::*run)(WorkerPtr))
+{
+    table[worker->handle] = worker;
+    ++m_threads;
+    worker->thread = std::thread(run, this, worker);
+    SetLastError(SIMNET_OK);
+    return worker->handle;
+}
+
 // ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
+
+// Takes the worker of the handle out of its table; null when there is none.
+CNetSdkSim::WorkerPtr CNetSdkSim::TakeWorker(std::map<int, WorkerPtr>& table, int handle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = table.find(handle);
+    if (it == table.end())
+        return nullptr;
+    WorkerPtr worker = it->second;
+    table.erase(it);
+    return worker;
+}
 
 void CNetSdkSim::StopWorkers(std::vector<WorkerPtr>& workers)
 {
@@ -666,35 +701,20 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
         SetLastError(SIMNET_ERR_MAX_STREAMS);
         return 0;
     }
-    auto s = std::make_shared<Worker>();
-    s->handle = NewHandleLocked();
-    s->loginHandle = loginHandle;
+    const WorkerPtr s = NewWorkerLocked(loginHandle, device, user);
     s->channel = channel;
-    s->device = device;
-    s->tag = device->tag;
     s->setting = device->streams[streamType];
     s->dataCallback = callback;
-    s->user = user;
     s->audio = device->audio;
-    m_streams[s->handle] = s;
-    ++m_threads;
-    s->thread = std::thread(&CNetSdkSim::RunStream, this, s);
-    SetLastError(SIMNET_OK);
-    return s->handle;
+    return StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);
 }
 
 int CNetSdkSim::StopRealPlay(int liveHandle)
 {
-    std::vector<WorkerPtr> workers;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_streams.find(liveHandle);
-        if (it == m_streams.end()) {
-            SetLastError(SIMNET_ERR_INVALID_HANDLE);
-            return 0;
-        }
-        workers.push_back(it->second);
-        m_streams.erase(it);
+    std::vector<WorkerPtr> workers{ TakeWorker(m_streams, liveHandle) };
+    if (!workers.front()) {
+        SetLastError(SIMNET_ERR_INVALID_HANDLE);
+        return 0;
     }
     StopWorkers(workers);
     PurgeEvents([&](const Event& e) { return e.liveHandle == liveHandle; });
@@ -736,32 +756,17 @@ int CNetSdkSim::StartTalk(int loginHandle, const TALK_AUDIO_FORMAT* format, PFN_
             return 0;
         }
     }
-    auto t = std::make_shared<Worker>();
-    t->handle = NewHandleLocked();
-    t->loginHandle = loginHandle;
-    t->device = device;
-    t->tag = device->tag;
+    const WorkerPtr t = NewWorkerLocked(loginHandle, device, user);
     t->format = *offered;
     t->talkCallback = callback;
-    t->user = user;
-    m_talks[t->handle] = t;
-    ++m_threads;
-    t->thread = std::thread(&CNetSdkSim::RunTalk, this, t);
-    SetLastError(SIMNET_OK);
-    return t->handle;
+    return StartWorkerLocked(m_talks, t, &CNetSdkSim::RunTalk);
 }
 
 bool CNetSdkSim::StopTalk(int talkHandle)
 {
-    std::vector<WorkerPtr> workers;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_talks.find(talkHandle);
-        if (it == m_talks.end())
-            return false;
-        workers.push_back(it->second);
-        m_talks.erase(it);
-    }
+    std::vector<WorkerPtr> workers{ TakeWorker(m_talks, talkHandle) };
+    if (!workers.front())
+        return false;
     StopWorkers(workers);
     return true;
 }
