@@ -432,13 +432,10 @@ int XMLMonitorScheme::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (m_guard.Load(filePath, doc) != XmlResult::Ok)
-        return Fail(XmlResult::FileFailed, kLoadFailed);
-    const TiXmlElement *root = doc.FirstChildElement("MonitorScheme");
-    if (!root) {
-        m_guard.NoteLoad(filePath, false);
-        return Fail(XmlResult::NoRoot, kNoRoot);
-    }
+    const TiXmlElement *root = nullptr;
+    const int loaded = m_guard.LoadRoot(filePath, doc, "MonitorScheme", &root);
+    if (loaded != XmlResult::Ok)
+        return Fail(loaded, loaded == XmlResult::NoRoot ? kNoRoot : kLoadFailed);
     const int result = ParseXml(root);
     RaiseIdCreatorAboveFileIds(root);
     m_guard.NoteLoad(filePath, result == XmlResult::Ok);

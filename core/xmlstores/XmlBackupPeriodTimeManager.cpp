@@ -45,13 +45,10 @@ int CXmlBackupPeriodTimeManager::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (m_guard.Load(filePath, doc) != XmlResult::Ok)
-        return XmlResult::FileFailed;
-    const TiXmlElement *root = doc.FirstChildElement("BackupManager");
-    if (!root) {
-        m_guard.NoteLoad(filePath, false);
-        return XmlResult::NoRoot;
-    }
+    const TiXmlElement *root = nullptr;
+    const int loaded = m_guard.LoadRoot(filePath, doc, "BackupManager", &root);
+    if (loaded != XmlResult::Ok)
+        return loaded;
     if (const TiXmlElement *weeks = root->FirstChildElement("Weeks")) {
         for (const TiXmlElement *we = weeks->FirstChildElement("Week"); we;
              we = we->NextSiblingElement("Week")) {

@@ -118,6 +118,20 @@ int DamagedFileGuard::Load(const QString &path, TiXmlDocument &doc)
     return result;
 }
 
+int DamagedFileGuard::LoadRoot(const QString &path, TiXmlDocument &doc, const char *rootName,
+                               const TiXmlElement **root)
+{
+    *root = nullptr;
+    if (Load(path, doc) != XmlResult::Ok)
+        return XmlResult::FileFailed;
+    *root = doc.FirstChildElement(rootName);
+    if (!*root) {
+        NoteLoad(path, false);
+        return XmlResult::NoRoot;
+    }
+    return XmlResult::Ok;
+}
+
 int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFileAccess access) const
 {
     if (BlocksSaveTo(path))

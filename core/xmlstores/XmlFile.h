@@ -77,6 +77,11 @@ public:
     // LoadXmlFile, its failure noted. A store that goes on to read the
     // document notes the outcome of that with NoteLoad.
     int Load(const QString &path, TiXmlDocument &doc);
+    // Load, then the root element `rootName` into `root`: Ok, FileFailed when
+    // the file does not load, NoRoot (noted as a failed load) when the root is
+    // missing.
+    int LoadRoot(const QString &path, TiXmlDocument &doc, const char *rootName,
+                 const TiXmlElement **root);
     // SaveXmlFile, refused with FileFailed where it would replace a file that
     // failed to load.
     int Save(const TiXmlDocument &doc, const QString &path,
