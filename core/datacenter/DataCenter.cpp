@@ -1,5 +1,6 @@
 #include "core/datacenter/DataCenter.h"
 
+#include "core/datacenter/MapEntry.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 
 #include <QMutexLocker>
@@ -216,28 +217,15 @@ DEVICE_INFO *CDataCenter::FindDeviceByCloudId(const char *cloudId)
 DEVICE_INFO *CDataCenter::GetFirstDevice()
 {
     QMutexLocker lock(&m_deviceLock);
-    if (m_devices.empty()) {
-        m_deviceCursor.End();
-        return nullptr;
-    }
-    const auto it = m_devices.begin();
-    m_deviceCursor.Set(it->first);
-    return HandOut(it->second);
+    const auto it = m_deviceCursor.First(m_devices);
+    return it == m_devices.end() ? nullptr : HandOut(it->second);
 }
 
 DEVICE_INFO *CDataCenter::GetNextDevice()
 {
     QMutexLocker lock(&m_deviceLock);
-    int last = 0;
-    if (!m_deviceCursor.Get(&last))
-        return nullptr;
-    const auto it = m_devices.upper_bound(last);
-    if (it == m_devices.end()) {
-        m_deviceCursor.End();
-        return nullptr;
-    }
-    m_deviceCursor.Set(it->first);
-    return HandOut(it->second);
+    const auto it = m_deviceCursor.Next(m_devices);
+    return it == m_devices.end() ? nullptr : HandOut(it->second);
 }
 
 // ---------------------------------------------------------------------------
@@ -246,43 +234,19 @@ DEVICE_INFO *CDataCenter::GetNextDevice()
 int CDataCenter::GetFirstGroup(ORG_INFO *out)
 {
     QMutexLocker lock(&m_deviceLock);
-    if (m_groups.empty()) {
-        m_groupCursor.End();
-        return -1;
-    }
-    const auto it = m_groups.begin();
-    m_groupCursor.Set(it->first);
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapValue(m_groups, m_groupCursor.First(m_groups), out);
 }
 
 int CDataCenter::GetNextGroup(ORG_INFO *out)
 {
     QMutexLocker lock(&m_deviceLock);
-    int last = 0;
-    if (!m_groupCursor.Get(&last))
-        return -1;
-    const auto it = m_groups.upper_bound(last);
-    if (it == m_groups.end()) {
-        m_groupCursor.End();
-        return -1;
-    }
-    m_groupCursor.Set(it->first);
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapValue(m_groups, m_groupCursor.Next(m_groups), out);
 }
 
 int CDataCenter::GetGroup(int id, ORG_INFO *out)
 {
     QMutexLocker lock(&m_deviceLock);
-    const auto it = m_groups.find(id);
-    if (it == m_groups.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_groups, id, out);
 }
 
 int CDataCenter::IsGroupNameUsed(const char *name)

@@ -4,6 +4,7 @@
 // divisions, preview records and vendors. See DataCenter.h for the locks.
 
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/MapEntry.h"
 
 #include "core/util/FixedText.h"
 
@@ -62,6 +63,19 @@ bool ParseIpv4(const char *text, std::size_t capacity, std::uint8_t out[4])
     return true;
 }
 
+// Copies a manual-record entry of a walk: 0, or -1 when the walk has ended.
+int CopyRecording(const std::map<std::string, bool> &flags,
+                  std::map<std::string, bool>::const_iterator it, bool *flag, std::string *key)
+{
+    if (it == flags.end())
+        return -1;
+    if (flag)
+        *flag = it->second;
+    if (key)
+        *key = it->first;
+    return 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -70,12 +84,7 @@ bool ParseIpv4(const char *text, std::size_t capacity, std::uint8_t out[4])
 int CDataCenter::GetTalkAudioFormatList(int device, TALK_AUDIO_FORMAT_LIST *out)
 {
     QMutexLocker lock(&m_talkFormatLock);
-    const auto it = m_talkFormats.find(device);
-    if (it == m_talkFormats.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_talkFormats, device, out);
 }
 
 int CDataCenter::SetTalkAudioFormatList(int device, const TALK_AUDIO_FORMAT_LIST *list)
@@ -117,12 +126,7 @@ int CDataCenter::GetTalkAudioFormat(int device, int encoding, TALK_AUDIO_FORMAT 
 int CDataCenter::GetChannelNames(int device, ZR_CHANNELNAME_CFG *out)
 {
     QMutexLocker lock(&m_channelNameLock);
-    const auto it = m_channelNames.find(device);
-    if (it == m_channelNames.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_channelNames, device, out);
 }
 
 int CDataCenter::SetChannelNames(int device, const ZR_CHANNELNAME_CFG *names)
@@ -196,12 +200,7 @@ int CDataCenter::GetDecoderScreenDivision(int device)
 bool CDataCenter::GetChannelPlayState(const std::string &key, CHANNEL_PLAY_STATE *out)
 {
     QMutexLocker lock(&m_liveStateLock);
-    const auto it = m_liveStates.find(key);
-    if (it == m_liveStates.end())
-        return false;
-    if (out)
-        *out = it->second;
-    return true;
+    return CopyMapEntry(m_liveStates, key, out) == 0;
 }
 
 void CDataCenter::SetChannelPlayState(const std::string &key, CHANNEL_PLAY_STATE state)
@@ -239,36 +238,13 @@ int CDataCenter::SetChannelRecording(const std::string &key, bool recording)
 int CDataCenter::GetFirstRecording(bool *flag, std::string *key)
 {
     QMutexLocker lock(&m_recordFlagLock);
-    if (m_recordFlags.empty()) {
-        m_recordCursor.End();
-        return -1;
-    }
-    const auto it = m_recordFlags.begin();
-    m_recordCursor.Set(it->first);
-    if (flag)
-        *flag = it->second;
-    if (key)
-        *key = it->first;
-    return 0;
+    return CopyRecording(m_recordFlags, m_recordCursor.First(m_recordFlags), flag, key);
 }
 
 int CDataCenter::GetNextRecording(bool *flag, std::string *key)
 {
     QMutexLocker lock(&m_recordFlagLock);
-    std::string last;
-    if (!m_recordCursor.Get(&last))
-        return -1;
-    const auto it = m_recordFlags.upper_bound(last);
-    if (it == m_recordFlags.end()) {
-        m_recordCursor.End();
-        return -1;
-    }
-    m_recordCursor.Set(it->first);
-    if (flag)
-        *flag = it->second;
-    if (key)
-        *key = it->first;
-    return 0;
+    return CopyRecording(m_recordFlags, m_recordCursor.Next(m_recordFlags), flag, key);
 }
 
 // ---------------------------------------------------------------------------
@@ -517,12 +493,7 @@ void CDataCenter::ClearAllTours()
 int CDataCenter::GetPtzRunState(const std::string &key, PTZ_RUN_STATE *out)
 {
     QMutexLocker lock(&m_runStateLock);
-    const auto it = m_runStates.find(key);
-    if (it == m_runStates.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_runStates, key, out);
 }
 
 int CDataCenter::SetPtzRunState(const std::string &key, PTZ_RUN_STATE state)
@@ -700,12 +671,7 @@ void CDataCenter::SetPreviewWindow(int a, int b, PREVIEW_WINDOW_RECORD record)
 int CDataCenter::GetPreviewWindow(int a, int b, PREVIEW_WINDOW_RECORD *out)
 {
     QMutexLocker lock(&m_previewLock);
-    const auto it = m_previews.find(MakeChannelKey(a, b));
-    if (it == m_previews.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_previews, MakeChannelKey(a, b), out);
 }
 
 // ---------------------------------------------------------------------------
@@ -721,43 +687,19 @@ void CDataCenter::AddSdkVendor(int vendor, SDK_VENDOR_INFO info)
 int CDataCenter::GetSdkVendor(int vendor, SDK_VENDOR_INFO *out)
 {
     QMutexLocker lock(&m_vendorLock);
-    const auto it = m_vendors.find(vendor);
-    if (it == m_vendors.end())
-        return -1;
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapEntry(m_vendors, vendor, out);
 }
 
 int CDataCenter::GetFirstSdkVendor(SDK_VENDOR_INFO *out)
 {
     QMutexLocker lock(&m_vendorLock);
-    if (m_vendors.empty()) {
-        m_vendorCursor.End();
-        return -1;
-    }
-    const auto it = m_vendors.begin();
-    m_vendorCursor.Set(it->first);
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapValue(m_vendors, m_vendorCursor.First(m_vendors), out);
 }
 
 int CDataCenter::GetNextSdkVendor(SDK_VENDOR_INFO *out)
 {
     QMutexLocker lock(&m_vendorLock);
-    int last = 0;
-    if (!m_vendorCursor.Get(&last))
-        return -1;
-    const auto it = m_vendors.upper_bound(last);
-    if (it == m_vendors.end()) {
-        m_vendorCursor.End();
-        return -1;
-    }
-    m_vendorCursor.Set(it->first);
-    if (out)
-        *out = it->second;
-    return 0;
+    return CopyMapValue(m_vendors, m_vendorCursor.Next(m_vendors), out);
 }
 
 // ---------------------------------------------------------------------------

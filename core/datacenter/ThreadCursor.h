@@ -34,6 +34,35 @@ public:
     // Ends every thread's walk (the table was emptied).
     void EndAll() { m_positions.clear(); }
 
+    // Walks of an ordered map keyed by Position. First starts the calling
+    // thread's walk at the first entry, Next moves it past the last entry
+    // handed out; both return the map's end when there is nothing (more) to
+    // hand out, and the walk then ends.
+    template <class Map>
+    auto First(Map &map) -> decltype(map.begin())
+    {
+        const auto it = map.begin();
+        if (it == map.end())
+            End();
+        else
+            Set(it->first);
+        return it;
+    }
+
+    template <class Map>
+    auto Next(Map &map) -> decltype(map.begin())
+    {
+        Position last{};
+        if (!Get(&last))
+            return map.end();
+        const auto it = map.upper_bound(last);
+        if (it == map.end())
+            End();
+        else
+            Set(it->first);
+        return it;
+    }
+
 private:
     std::map<Qt::HANDLE, Position> m_positions;
 };

@@ -380,10 +380,8 @@ int CAlarmLinkConfig::LoadFromFile(const char *path)
         return XmlResult::NoPath;
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(filePath, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(filePath, false);
+    if (m_guard.Load(filePath, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     ClearSources();
     const TiXmlElement *root = doc.FirstChildElement("AlarmLink");
     const int result = root ? ParseXml(root) : int(XmlResult::NoRoot);
@@ -482,9 +480,7 @@ int CAlarmLinkConfig::SaveToFile(const char *path)
     if (!path || !*path)
         return XmlResult::NoPath;
     const QString filePath = PlanXml::PathFromUtf8(path);
-    if (m_guard.BlocksSaveTo(filePath))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     BuildXml(doc);
-    return SaveXmlFile(doc, filePath);
+    return m_guard.Save(doc, filePath);
 }

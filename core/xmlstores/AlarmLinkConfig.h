@@ -14,6 +14,7 @@
 // owned by a page are used on the GUI thread only.
 
 #include "core/xmlstores/PlanXmlHelpers.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <map>
 #include <string>
@@ -187,5 +188,5 @@ private:
     // sources never leaves it dangling.
     std::string m_cursorKey;
     bool m_cursorAtEnd = true;
-    PlanXml::DamagedFileGuard m_guard;
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
 };

@@ -1,8 +1,5 @@
 #include "core/xmlstores/PlanXmlHelpers.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <climits>
 #include <string>
 
@@ -61,24 +58,6 @@ void SetSignedAttribute(TiXmlElement *e, const char *name, int value)
 void SetUnsignedAttribute(TiXmlElement *e, const char *name, int value)
 {
     e->SetAttribute(name, std::to_string(static_cast<uint32_t>(value)).c_str());
-}
-
-static QString NormalisedPath(const QString &path)
-{
-    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-void DamagedFileGuard::NoteLoad(const QString &path, bool loaded)
-{
-    if (!loaded && !path.isEmpty() && QFileInfo::exists(path))
-        m_damagedPath = NormalisedPath(path);
-    else
-        m_damagedPath.clear();
-}
-
-bool DamagedFileGuard::BlocksSaveTo(const QString &path) const
-{
-    return !m_damagedPath.isEmpty() && NormalisedPath(path) == m_damagedPath;
 }
 
 } // namespace PlanXml

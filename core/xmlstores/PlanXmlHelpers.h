@@ -1,9 +1,8 @@
 #pragma once
 // Small helpers shared by the alarm-link, monitor-scheme and storage-plan
 // stores: number attributes read the way the backup process reads them,
-// number attributes written in the forms the files use, an owning list with a
-// read cursor that stays safe across removals, and the guard that keeps a
-// file that failed to load from being replaced.
+// number attributes written in the forms the files use, and an owning list
+// with a read cursor that stays safe across removals.
 //
 // No locks and no threads: the stores using these run on one thread or under
 // the lock of their owner.
@@ -41,23 +40,6 @@ inline QString PathFromUtf8(const char *path)
 {
     return path ? QString::fromUtf8(path) : QString();
 }
-
-// Remembers that the file at a path is present but could not be read whole,
-// so that a later save does not replace it with what was read or with an
-// empty store. The guard is lifted by the next load that does not fail on an
-// existing file.
-class DamagedFileGuard
-{
-public:
-    // Records the outcome of a load of `path`: `loaded` true when the load
-    // succeeded.
-    void NoteLoad(const QString &path, bool loaded);
-    // True when a save to `path` would replace a file that failed to load.
-    bool BlocksSaveTo(const QString &path) const;
-
-private:
-    QString m_damagedPath; // absolute, cleaned; empty when nothing is guarded
-};
 
 // An owning list of heap objects with one read cursor (First/Next). The
 // cursor is an index checked on every use, so removing or clearing entries

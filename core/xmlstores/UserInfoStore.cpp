@@ -1,7 +1,6 @@
 #include "core/xmlstores/UserInfoStore.h"
 
 #include "core/util/FixedText.h"
-#include "core/xmlstores/UserFileGuard.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <tinyxml.h>
@@ -56,17 +55,12 @@ int CUserInfoStore::LoadFile(const char *path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        RememberFailedLoad(m_failedFiles, file);
+    if (m_guard.Load(file, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     m_listDevices.clear();
     m_itDevice = m_listDevices.end();
     const int result = ParseDocument(doc);
-    if (result == XmlResult::Ok)
-        ForgetFailedLoad(m_failedFiles, file);
-    else
-        RememberFailedLoad(m_failedFiles, file);
+    m_guard.NoteLoad(file, result == XmlResult::Ok);
     return result;
 }
 
@@ -112,9 +106,6 @@ int CUserInfoStore::SaveFile(const char *path) const
 {
     if (!path || !*path)
         return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    if (IsFailedLoad(m_failedFiles, file))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
     auto *root = new TiXmlElement(kRoot);
@@ -136,8 +127,7 @@ int CUserInfoStore::SaveFile(const char *path) const
         root->LinkEndChild(e);
     }
     // The record holds the user's password text: readable by the owner only.
-    return SaveXmlFile(doc, file, XmlFileAccess::OwnerOnly) == XmlResult::Ok ? XmlResult::Ok
-                                                                             : XmlResult::FileFailed;
+    return m_guard.Save(doc, QString::fromUtf8(path), XmlFileAccess::OwnerOnly);
 }
 
 bool CUserInfoStore::HasPower(int power) const
@@ -232,7 +222,7 @@ int CUserInfoStore::Assign(const CUserInfoStore *other)
     std::memcpy(UserPhone, other->UserPhone, sizeof UserPhone);
     m_listDevices = other->m_listDevices;
     m_itDevice = m_listDevices.end();
-    m_failedFiles = other->m_failedFiles;
+    m_guard = other->m_guard;
     return XmlResult::Ok;
 }
 

@@ -20,7 +20,8 @@
 // Threads and locks: no lock of its own; the owner serialises every call. The
 // device cursor is shared by all users of a store: one walk at a time.
 
-#include <QSet>
+#include "core/xmlstores/XmlFile.h"
+
 #include <QString>
 
 #include <list>
@@ -98,5 +99,5 @@ private:
 
     DeviceList m_listDevices;          // in file order
     DeviceList::iterator m_itDevice;   // device cursor
-    QSet<QString> m_failedFiles;       // existing files that failed to load
+    DamagedFileGuard m_guard;          // existing files that failed to load
 };

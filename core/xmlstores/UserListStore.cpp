@@ -1,7 +1,6 @@
 #include "core/xmlstores/UserListStore.h"
 
 #include "core/util/FixedText.h"
-#include "core/xmlstores/UserFileGuard.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <tinyxml.h>
@@ -59,16 +58,11 @@ int CUserListStore::LoadFile(const char *path)
         return XmlResult::NoPath;
     const QString file = QString::fromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(file, doc) != XmlResult::Ok) {
-        RememberFailedLoad(m_failedFiles, file);
+    if (m_guard.Load(file, doc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
     Clear();
     const int result = ParseDocument(doc);
-    if (result == XmlResult::Ok)
-        ForgetFailedLoad(m_failedFiles, file);
-    else
-        RememberFailedLoad(m_failedFiles, file);
+    m_guard.NoteLoad(file, result == XmlResult::Ok);
     return result;
 }
 
@@ -100,9 +94,6 @@ int CUserListStore::SaveFile(const char *path) const
 {
     if (!path || !*path)
         return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    if (IsFailedLoad(m_failedFiles, file))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     AddXmlDeclaration(doc);
     auto *root = new TiXmlElement(kRoot);
@@ -116,7 +107,7 @@ int CUserListStore::SaveFile(const char *path) const
         e->SetAttribute(kUserName, NameBytes(item.second.UserName, sizeof item.second.UserName));
         root->LinkEndChild(e);
     }
-    return SaveXmlFile(doc, file) == XmlResult::Ok ? XmlResult::Ok : XmlResult::FileFailed;
+    return m_guard.Save(doc, QString::fromUtf8(path));
 }
 
 bool CUserListStore::Contains(const char *name) const
@@ -212,7 +203,7 @@ void CUserListStore::Assign(const CUserListStore &other)
     m_nNextUserId = other.m_nNextUserId;
     m_mapUsers = other.m_mapUsers;
     m_itCursor = m_mapUsers.end();
-    m_failedFiles = other.m_failedFiles;
+    m_guard = other.m_guard;
 }
 
 std::unique_ptr<CUserListStore> CUserListStore::Clone() const

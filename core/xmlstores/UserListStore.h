@@ -21,7 +21,8 @@
 // Threads and locks: no lock of its own; the owner serialises every call. The
 // read cursor is shared by all users of a store: one walk at a time.
 
-#include <QSet>
+#include "core/xmlstores/XmlFile.h"
+
 #include <QString>
 
 #include <map>
@@ -72,5 +73,5 @@ private:
     UserMap m_mapUsers;                 // by ascending UserID
     UserMap::iterator m_itCursor;       // read cursor
     int m_nNextUserId = 1;
-    QSet<QString> m_failedFiles;        // existing files that failed to load
+    DamagedFileGuard m_guard;           // existing files that failed to load
 };

@@ -4,7 +4,6 @@
 #include "core/xmlstores/XmlFile.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtDebug>
 
@@ -72,6 +71,18 @@ void LargestGroupId(const TiXmlElement *parent, long long &largest)
     }
 }
 
+// Hands out `e` through `read` and leaves `cursor` on the next sibling of the
+// same name: NotFound when there is no `e`.
+template <class Read>
+int HandOutAndStep(TiXmlElement *e, const char *name, TiXmlElement *&cursor, Read read)
+{
+    if (!e)
+        return XmlResult::NotFound;
+    read(e);
+    cursor = e->NextSiblingElement(name);
+    return XmlResult::Ok;
+}
+
 } // namespace
 
 XMLDeviceInfo::XMLDeviceInfo()
@@ -105,13 +116,11 @@ int XMLDeviceInfo::LoadFile(const char *path)
     // The old content goes away with the load; the cursors would point into it.
     m_pDeviceCursor = nullptr;
     m_pGroupCursor = nullptr;
-    if (LoadXmlFile(m_filePath, *m_pDoc) != XmlResult::Ok) {
-        // A missing file may be created by the first save; an existing file
-        // that could not be read must not be replaced by a partial document.
-        m_bLoadFailed = QFileInfo(m_filePath).exists();
+    // A missing file may be created by the first save; an existing file that
+    // could not be read must not be replaced by a partial document.
+    if (m_guard.Load(m_filePath, *m_pDoc) != XmlResult::Ok)
         return XmlResult::FileFailed;
-    }
-    m_bLoadFailed = false;
+    m_guard.NoteLoad(m_filePath, true);
     return XmlResult::Ok;
 }
 
@@ -125,7 +134,7 @@ int XMLDeviceInfo::SaveFileLocked()
 {
     if (m_filePath.isEmpty() || !m_pDoc)
         return XmlResult::NoPath;
-    if (m_bLoadFailed)
+    if (m_guard.BlocksSaveTo(m_filePath))
         return XmlResult::FileFailed;
     // Every file of the client starts with the declaration, also one that was
     // loaded without it.
@@ -255,7 +264,7 @@ TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group)
 TiXmlElement *XMLDeviceInfo::UpdateGroup(const ORG_INFO &group)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
     if (!orgInfo)
         return nullptr;
     TiXmlElement *org = FindGroupElement(orgInfo, group.nID);
@@ -270,7 +279,7 @@ TiXmlElement *XMLDeviceInfo::UpdateGroup(const ORG_INFO &group)
 void XMLDeviceInfo::RemoveGroup(int nGroupId, bool bRemoveSelf)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
     if (!orgInfo)
         return;
     std::vector<int> ids{nGroupId};
@@ -290,29 +299,22 @@ void XMLDeviceInfo::RemoveGroup(int nGroupId, bool bRemoveSelf)
 int XMLDeviceInfo::GetFirstGroup(ORG_INFO &group)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
-    TiXmlElement *org = orgInfo ? orgInfo->FirstChildElement(kOrg) : nullptr;
-    if (!org)
-        return XmlResult::NotFound;
-    ReadGroup(org, group);
-    m_pGroupCursor = org->NextSiblingElement(kOrg);
-    return XmlResult::Ok;
+    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
+    return HandOutAndStep(orgInfo ? orgInfo->FirstChildElement(kOrg) : nullptr, kOrg, m_pGroupCursor,
+                          [&](const TiXmlElement *e) { ReadGroup(e, group); });
 }
 
 int XMLDeviceInfo::GetNextGroup(ORG_INFO &group)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_pGroupCursor)
-        return XmlResult::NotFound;
-    ReadGroup(m_pGroupCursor, group);
-    m_pGroupCursor = m_pGroupCursor->NextSiblingElement(kOrg);
-    return XmlResult::Ok;
+    return HandOutAndStep(m_pGroupCursor, kOrg, m_pGroupCursor,
+                          [&](const TiXmlElement *e) { ReadGroup(e, group); });
 }
 
 int XMLDeviceInfo::GetChildGroups(int nGroupId, std::vector<ORG_INFO> &groups, bool bRecursive)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = m_pDoc ? m_pDoc->FirstChildElement(kOrgInfo) : nullptr;
+    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
     if (!orgInfo)
         return XmlResult::Ok;
     if (TiXmlElement *org = FindGroupElement(orgInfo, nGroupId))
@@ -434,7 +436,7 @@ TiXmlElement *XMLDeviceInfo::UpdateDevice(int nDeviceId, const DEVICE_INFO &devi
 int XMLDeviceInfo::RemoveDevice(int nDeviceId)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    TiXmlElement *deviceInfo = SectionLocked(kDeviceInfo);
     if (!deviceInfo)
         return XmlResult::NotFound;
     for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
@@ -458,7 +460,7 @@ void XMLDeviceInfo::RemoveDevicesOfGroup(int nGroupId)
 
 void XMLDeviceInfo::RemoveDevicesOfGroups(const std::vector<int> &groupIds)
 {
-    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    TiXmlElement *deviceInfo = SectionLocked(kDeviceInfo);
     if (!deviceInfo)
         return;
     TiXmlElement *e = deviceInfo->FirstChildElement(kDevice);
@@ -484,23 +486,16 @@ void XMLDeviceInfo::RemoveDeviceElement(TiXmlElement *device)
 int XMLDeviceInfo::GetFirstDevice(DEVICE_INFO &device)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
-    TiXmlElement *e = deviceInfo ? deviceInfo->FirstChildElement(kDevice) : nullptr;
-    if (!e)
-        return XmlResult::NotFound;
-    ReadDevice(e, device);
-    m_pDeviceCursor = e->NextSiblingElement(kDevice);
-    return XmlResult::Ok;
+    TiXmlElement *deviceInfo = SectionLocked(kDeviceInfo);
+    return HandOutAndStep(deviceInfo ? deviceInfo->FirstChildElement(kDevice) : nullptr, kDevice,
+                          m_pDeviceCursor, [&](const TiXmlElement *e) { ReadDevice(e, device); });
 }
 
 int XMLDeviceInfo::GetNextDevice(DEVICE_INFO &device)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_pDeviceCursor)
-        return XmlResult::NotFound;
-    ReadDevice(m_pDeviceCursor, device);
-    m_pDeviceCursor = m_pDeviceCursor->NextSiblingElement(kDevice);
-    return XmlResult::Ok;
+    return HandOutAndStep(m_pDeviceCursor, kDevice, m_pDeviceCursor,
+                          [&](const TiXmlElement *e) { ReadDevice(e, device); });
 }
 
 bool XMLDeviceInfo::HasDeviceAddress(const char *address, int nPort)
@@ -535,36 +530,40 @@ TiXmlElement *XMLDeviceInfo::FindDeviceElementByAddress(const char *address)
     return FindReadableDevice(kAddress, address, nullptr);
 }
 
-TiXmlElement *XMLDeviceInfo::FindReadableDevice(const char *attribute, const char *text,
-                                                const int *pPort) const
+TiXmlElement *XMLDeviceInfo::SectionLocked(const char *name) const
 {
-    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
+    return m_pDoc ? m_pDoc->FirstChildElement(name) : nullptr;
+}
+
+// The first Device element that reads whole and matches.
+template <class Match>
+TiXmlElement *XMLDeviceInfo::FindDeviceWhere(Match match) const
+{
+    TiXmlElement *deviceInfo = SectionLocked(kDeviceInfo);
     if (!deviceInfo)
         return nullptr;
     for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
          e = e->NextSiblingElement(kDevice)) {
         DEVICE_INFO device;
-        if (ReadDevice(e, device) != XmlResult::Ok)
-            continue;
-        // The whole attribute text, not the record's bounded copy of it.
-        if (AttributeEquals(e, attribute, text) && (!pPort || device.nPort == *pPort))
+        if (ReadDevice(e, device) == XmlResult::Ok && match(e, device))
             return e;
     }
     return nullptr;
 }
 
+TiXmlElement *XMLDeviceInfo::FindReadableDevice(const char *attribute, const char *text,
+                                                const int *pPort) const
+{
+    return FindDeviceWhere([&](const TiXmlElement *e, const DEVICE_INFO &device) {
+        // The whole attribute text, not the record's bounded copy of it.
+        return AttributeEquals(e, attribute, text) && (!pPort || device.nPort == *pPort);
+    });
+}
+
 TiXmlElement *XMLDeviceInfo::FindDeviceElement(int nDeviceId) const
 {
-    TiXmlElement *deviceInfo = m_pDoc ? m_pDoc->FirstChildElement(kDeviceInfo) : nullptr;
-    if (!deviceInfo)
-        return nullptr;
-    for (TiXmlElement *e = deviceInfo->FirstChildElement(kDevice); e;
-         e = e->NextSiblingElement(kDevice)) {
-        DEVICE_INFO device;
-        if (ReadDevice(e, device) == XmlResult::Ok && device.nID == nDeviceId)
-            return e;
-    }
-    return nullptr;
+    return FindDeviceWhere(
+        [&](const TiXmlElement *, const DEVICE_INFO &device) { return device.nID == nDeviceId; });
 }
 
 int XMLDeviceInfo::ReadDevice(const TiXmlElement *element, DEVICE_INFO &device) const

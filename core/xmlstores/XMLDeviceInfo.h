@@ -23,6 +23,7 @@
 // succeeds, so nothing of a damaged file is lost to a partial document.
 
 #include "core/datacenter/DeviceInfo.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <QMutex>
 #include <QString>
@@ -92,6 +93,9 @@ private:
     int NextFreeId();
     int LargestIdInUse() const;
     void SetGlobalIdLocked(int nGlobalId);
+    TiXmlElement *SectionLocked(const char *name) const;
+    template <class Match>
+    TiXmlElement *FindDeviceWhere(Match match) const;
     TiXmlElement *FindDeviceElement(int nDeviceId) const;
     TiXmlElement *FindGroupElement(TiXmlElement *parent, int nGroupId) const;
     TiXmlElement *FindReadableDevice(const char *attribute, const char *text, const int *pPort) const;
@@ -115,7 +119,7 @@ private:
     bool m_bSaveSoon = false;           // the saver saves on its next tick
     bool m_bFullRecord = false;         // Device elements carry every attribute
     bool m_bDocForeign = true;          // the document is not the store's own
-    bool m_bLoadFailed = false;         // the file exists but could not be loaded
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly}; // the file exists but could not be loaded
     int m_nTickCount = 0;               // ticks since the periodic save's counter restarted
     int m_nTickMs = 1000;
     mutable QMutex m_mutex;

@@ -432,15 +432,10 @@ int XMLMonitorScheme::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(filePath, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(filePath, false);
-        return Fail(XmlResult::FileFailed, kLoadFailed);
-    }
-    const TiXmlElement *root = doc.FirstChildElement("MonitorScheme");
-    if (!root) {
-        m_guard.NoteLoad(filePath, false);
-        return Fail(XmlResult::NoRoot, kNoRoot);
-    }
+    const TiXmlElement *root = nullptr;
+    const int loaded = m_guard.LoadRoot(filePath, doc, "MonitorScheme", &root);
+    if (loaded != XmlResult::Ok)
+        return Fail(loaded, loaded == XmlResult::NoRoot ? kNoRoot : kLoadFailed);
     const int result = ParseXml(root);
     RaiseIdCreatorAboveFileIds(root);
     m_guard.NoteLoad(filePath, result == XmlResult::Ok);
@@ -588,11 +583,9 @@ int XMLMonitorScheme::SaveToFile(int /*unused*/)
     if (m_path[0] == '\0')
         return Fail(XmlResult::NoPath, kInvalidParam);
     const QString filePath = QString::fromUtf8(m_path);
-    if (m_guard.BlocksSaveTo(filePath))
-        return Fail(XmlResult::FileFailed, kSaveFailed);
     TiXmlDocument doc;
     BuildXml(doc);
-    if (SaveXmlFile(doc, filePath) != XmlResult::Ok)
+    if (m_guard.Save(doc, filePath) != XmlResult::Ok)
         return Fail(XmlResult::FileFailed, kSaveFailed);
     return XmlResult::Ok;
 }

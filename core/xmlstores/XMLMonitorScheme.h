@@ -8,6 +8,7 @@
 // CopyFrom) on its thread and never touches the scheme's objects.
 
 #include "core/xmlstores/PlanXmlHelpers.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <cstddef>
 #include <vector>
@@ -230,5 +231,5 @@ private:
     PlanXml::OwnedCursorList<XMLTask> m_tasks;
     int m_idCreator = 0;
     char m_lastError[kErrorSize];
-    PlanXml::DamagedFileGuard m_guard;
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
 };

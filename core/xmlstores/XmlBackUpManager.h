@@ -7,6 +7,7 @@
 // Threads and locks: no lock. Loaded, edited and saved on the GUI thread.
 
 #include "core/xmlstores/PlanXmlHelpers.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <cstddef>
 #include <vector>
@@ -96,5 +97,5 @@ private:
     int m_reserveTime = 5;
     char m_name[kNameSize];
     PlanXml::OwnedCursorList<CXmlBackupDisk> m_disks;
-    PlanXml::DamagedFileGuard m_guard;
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
 };

@@ -45,15 +45,10 @@ int CXmlBackupPeriodTimeManager::LoadFromFile(const char *path)
 
     const QString filePath = PlanXml::PathFromUtf8(path);
     TiXmlDocument doc;
-    if (LoadXmlFile(filePath, doc) != XmlResult::Ok) {
-        m_guard.NoteLoad(filePath, false);
-        return XmlResult::FileFailed;
-    }
-    const TiXmlElement *root = doc.FirstChildElement("BackupManager");
-    if (!root) {
-        m_guard.NoteLoad(filePath, false);
-        return XmlResult::NoRoot;
-    }
+    const TiXmlElement *root = nullptr;
+    const int loaded = m_guard.LoadRoot(filePath, doc, "BackupManager", &root);
+    if (loaded != XmlResult::Ok)
+        return loaded;
     if (const TiXmlElement *weeks = root->FirstChildElement("Weeks")) {
         for (const TiXmlElement *we = weeks->FirstChildElement("Week"); we;
              we = we->NextSiblingElement("Week")) {
@@ -99,9 +94,7 @@ int CXmlBackupPeriodTimeManager::SaveToFile()
     if (m_path[0] == '\0')
         return XmlResult::NoPath;
     const QString filePath = QString::fromUtf8(m_path);
-    if (m_guard.BlocksSaveTo(filePath))
-        return XmlResult::FileFailed;
     TiXmlDocument doc;
     BuildXml(doc);
-    return SaveXmlFile(doc, filePath);
+    return m_guard.Save(doc, filePath);
 }

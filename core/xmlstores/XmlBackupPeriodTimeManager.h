@@ -6,6 +6,7 @@
 // Threads and locks: no lock. Loaded, edited and saved on the GUI thread.
 
 #include "core/xmlstores/PlanXmlHelpers.h"
+#include "core/xmlstores/XmlFile.h"
 
 #include <cstddef>
 #include <vector>
@@ -86,5 +87,5 @@ private:
 
     char m_path[kPathSize];
     PlanXml::OwnedCursorList<CXmlBackupWeek> m_weeks;
-    PlanXml::DamagedFileGuard m_guard;
+    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
 };

@@ -1,6 +1,8 @@
 #include "core/xmlstores/XmlFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 int LoadXmlFile(const QString &path, TiXmlDocument &doc)
@@ -82,4 +84,57 @@ QString AttributeText(const TiXmlElement *e, const char *name)
 void SetAttributeText(TiXmlElement *e, const char *name, const QString &value)
 {
     e->SetAttribute(name, value.toUtf8().constData());
+}
+
+static QString GuardedPath(const QString &path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void DamagedFileGuard::NoteLoad(const QString &path, bool loaded)
+{
+    if (m_scope == LastLoadOnly)
+        m_damaged.clear();
+    const QString key = GuardedPath(path);
+    if (key.isEmpty())
+        return;
+    if (!loaded && QFileInfo::exists(path))
+        m_damaged.insert(key);
+    else
+        m_damaged.remove(key);
+}
+
+bool DamagedFileGuard::BlocksSaveTo(const QString &path) const
+{
+    const QString key = GuardedPath(path);
+    return !key.isEmpty() && m_damaged.contains(key);
+}
+
+int DamagedFileGuard::Load(const QString &path, TiXmlDocument &doc)
+{
+    const int result = LoadXmlFile(path, doc);
+    if (result != XmlResult::Ok)
+        NoteLoad(path, false);
+    return result;
+}
+
+int DamagedFileGuard::LoadRoot(const QString &path, TiXmlDocument &doc, const char *rootName,
+                               const TiXmlElement **root)
+{
+    *root = nullptr;
+    if (Load(path, doc) != XmlResult::Ok)
+        return XmlResult::FileFailed;
+    *root = doc.FirstChildElement(rootName);
+    if (!*root) {
+        NoteLoad(path, false);
+        return XmlResult::NoRoot;
+    }
+    return XmlResult::Ok;
+}
+
+int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFileAccess access) const
+{
+    if (BlocksSaveTo(path))
+        return XmlResult::FileFailed;
+    return SaveXmlFile(doc, path, access);
 }

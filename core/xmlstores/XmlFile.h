@@ -1,10 +1,12 @@
 #pragma once
 // Shared plumbing of the XML stores: the result vocabulary, loading a file into
 // a TinyXML document, writing a document so that a crash mid-save leaves the
-// old file whole, and reading required attributes.
+// old file whole, reading required attributes, and keeping a file that failed
+// to load from being saved over.
 //
 // No locks: the stores that use these functions guard their own documents.
 
+#include <QSet>
 #include <QString>
 #include <tinyxml.h>
 
@@ -49,3 +51,43 @@ bool ReadTextAttribute(const TiXmlElement *e, const char *name, QString *out);
 // Attribute text helpers in UTF-8.
 QString AttributeText(const TiXmlElement *e, const char *name);
 void SetAttributeText(TiXmlElement *e, const char *name, const QString &value);
+
+// Remembers files that are present but could not be read whole, so that a
+// later save does not replace one with what was read of it or with an empty
+// store. A file that does not exist holds nothing to lose: a failed load of it
+// guards nothing and saving may create it. A path's guard is lifted by the
+// next load of it that does not fail on an existing file.
+class DamagedFileGuard
+{
+public:
+    enum Scope {
+        EachFile,     // every path loaded keeps its own guard
+        LastLoadOnly, // the store holds one file at a time: a load forgets
+                      // what was guarded for earlier paths
+    };
+
+    explicit DamagedFileGuard(Scope scope = EachFile) : m_scope(scope) {}
+
+    // Records the outcome of a load of `path`: `loaded` true when the load
+    // succeeded.
+    void NoteLoad(const QString &path, bool loaded);
+    // True when a save to `path` would replace a file that failed to load.
+    bool BlocksSaveTo(const QString &path) const;
+
+    // LoadXmlFile, its failure noted. A store that goes on to read the
+    // document notes the outcome of that with NoteLoad.
+    int Load(const QString &path, TiXmlDocument &doc);
+    // Load, then the root element `rootName` into `root`: Ok, FileFailed when
+    // the file does not load, NoRoot (noted as a failed load) when the root is
+    // missing.
+    int LoadRoot(const QString &path, TiXmlDocument &doc, const char *rootName,
+                 const TiXmlElement **root);
+    // SaveXmlFile, refused with FileFailed where it would replace a file that
+    // failed to load.
+    int Save(const TiXmlDocument &doc, const QString &path,
+             XmlFileAccess access = XmlFileAccess::Normal) const;
+
+private:
+    Scope m_scope;
+    QSet<QString> m_damaged; // absolute, cleaned paths
+};

@@ -54,6 +54,19 @@ QByteArray FieldBytes(const char (&field)[N])
     return QByteArray(field, static_cast<int>(strnlen(field, N)));
 }
 
+// A worker's loop: one step a turn until `stop` is set; a step during which
+// it was set ends the loop without another pause.
+template <class Step>
+void RunTurns(const std::atomic<bool> &stop, CLoginClock &clock, Step step)
+{
+    while (!stop) {
+        step();
+        if (stop)
+            break;
+        clock.Wait(LOGIN_WORKER_TURN_MS);
+    }
+}
+
 } // namespace
 
 void LOGIN_QUEUE_ITEM::CountMiss()
@@ -530,12 +543,7 @@ int CLoginDeviceMdl::AutoLoginThread(void *arg)
 
 void CLoginDeviceMdl::AutoLoginLoop()
 {
-    while (!m_bAutoLoginStop) {
-        AutoLoginStep();
-        if (m_bAutoLoginStop)
-            break;
-        m_services.clock->Wait(LOGIN_WORKER_TURN_MS);
-    }
+    RunTurns(m_bAutoLoginStop, *m_services.clock, [this] { AutoLoginStep(); });
 }
 
 void CLoginDeviceMdl::AutoLoginStep()
@@ -730,12 +738,7 @@ int CLoginDeviceMdl::AlarmTimerThread(void *arg)
 
 void CLoginDeviceMdl::AlarmTimerLoop()
 {
-    while (!m_bAlarmTimerStop) {
-        CheckAlarmTimeouts();
-        if (m_bAlarmTimerStop)
-            break;
-        m_services.clock->Wait(LOGIN_WORKER_TURN_MS);
-    }
+    RunTurns(m_bAlarmTimerStop, *m_services.clock, [this] { CheckAlarmTimeouts(); });
 }
 
 void CLoginDeviceMdl::CheckAlarmTimeouts()

@@ -103,13 +103,6 @@ void EnsureLoadedLocked(DdnsState& s)
         LoadLocked(s);
 }
 
-void CopyText(char* dst, size_t size, const std::string& src)
-{
-    const size_t n = std::min(src.size(), size - 1);
-    std::memcpy(dst, src.data(), n);
-    std::memset(dst + n, 0, size - n);
-}
-
 }  // namespace
 
 DDNS_EXPORT int32_t DDNSClientApi_ConnectDDNSServer(const char* server, int32_t port)
@@ -157,8 +150,8 @@ DDNS_EXPORT int32_t DDNSClientApi_QueryDevByID(int32_t handle, const char* devic
             return DDNS_ERR_QUERY_TIMEOUT;
     }
     std::memset(result, 0, sizeof(*result));
-    CopyText(result->szDeviceId, sizeof(result->szDeviceId), id);
-    CopyText(result->szAddress, sizeof(result->szAddress), entry.address);
+    SimCopyText(result->szDeviceId, sizeof(result->szDeviceId), id);
+    SimCopyText(result->szAddress, sizeof(result->szAddress), entry.address);
     result->nPort = entry.port;
     result->nAltPort = entry.altPort;
     return 0;

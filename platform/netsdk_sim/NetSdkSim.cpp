@@ -36,15 +36,6 @@ std::string BoundedText(const char* text, size_t max = 256)
     return text ? std::string(text, TextLength(text, max)) : std::string();
 }
 
-void CopyText(char* dst, size_t size, const std::string& src)
-{
-    if (size == 0)
-        return;
-    const size_t n = std::min(src.size(), size - 1);
-    std::memcpy(dst, src.data(), n);
-    std::memset(dst + n, 0, size - n);
-}
-
 std::string IpText(const std::string& address)
 {
     return SimEqualNoCase(address, "localhost") || address == "::1" ? "127.0.0.1" : address;
@@ -331,9 +322,44 @@ void CNetSdkSim::TakeWorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr
     }
 }
 
+// A new worker of the log-in on the device, with a fresh handle.
+CNetSdkSim::WorkerPtr CNetSdkSim::NewWorkerLocked(int loginHandle, const SimDevicePtr& device, void* user)
+{
+    auto w = std::make_shared<Worker>();
+    w->handle = NewHandleLocked();
+    w->loginHandle = loginHandle;
+    w->device = device;
+    w->tag = device->tag;
+    w->user = user;
+    return w;
+}
+
+// Enters the worker in its table and starts its thread; returns its handle.
+int CNetSdkSim::StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerPtr& worker,
+                                  void (CNetSdkSim::*run)(WorkerPtr))
+{
+    table[worker->handle] = worker;
+    ++m_threads;
+    worker->thread = std::thread(run, this, worker);
+    SetLastError(SIMNET_OK);
+    return worker->handle;
+}
+
 // ---------------------------------------------------------------------------
 // Threads
 // ---------------------------------------------------------------------------
+
+// Takes the worker of the handle out of its table; null when there is none.
+CNetSdkSim::WorkerPtr CNetSdkSim::TakeWorker(std::map<int, WorkerPtr>& table, int handle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = table.find(handle);
+    if (it == table.end())
+        return nullptr;
+    WorkerPtr worker = it->second;
+    table.erase(it);
+    return worker;
+}
 
 void CNetSdkSim::StopWorkers(std::vector<WorkerPtr>& workers)
 {
@@ -675,35 +701,20 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
         SetLastError(SIMNET_ERR_MAX_STREAMS);
         return 0;
     }
-    auto s = std::make_shared<Worker>();
-    s->handle = NewHandleLocked();
-    s->loginHandle = loginHandle;
+    const WorkerPtr s = NewWorkerLocked(loginHandle, device, user);
     s->channel = channel;
-    s->device = device;
-    s->tag = device->tag;
     s->setting = device->streams[streamType];
     s->dataCallback = callback;
-    s->user = user;
     s->audio = device->audio;
-    m_streams[s->handle] = s;
-    ++m_threads;
-    s->thread = std::thread(&CNetSdkSim::RunStream, this, s);
-    SetLastError(SIMNET_OK);
-    return s->handle;
+    return StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);
 }
 
 int CNetSdkSim::StopRealPlay(int liveHandle)
 {
-    std::vector<WorkerPtr> workers;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_streams.find(liveHandle);
-        if (it == m_streams.end()) {
-            SetLastError(SIMNET_ERR_INVALID_HANDLE);
-            return 0;
-        }
-        workers.push_back(it->second);
-        m_streams.erase(it);
+    std::vector<WorkerPtr> workers{ TakeWorker(m_streams, liveHandle) };
+    if (!workers.front()) {
+        SetLastError(SIMNET_ERR_INVALID_HANDLE);
+        return 0;
     }
     StopWorkers(workers);
     PurgeEvents([&](const Event& e) { return e.liveHandle == liveHandle; });
@@ -745,32 +756,17 @@ int CNetSdkSim::StartTalk(int loginHandle, const TALK_AUDIO_FORMAT* format, PFN_
             return 0;
         }
     }
-    auto t = std::make_shared<Worker>();
-    t->handle = NewHandleLocked();
-    t->loginHandle = loginHandle;
-    t->device = device;
-    t->tag = device->tag;
+    const WorkerPtr t = NewWorkerLocked(loginHandle, device, user);
     t->format = *offered;
     t->talkCallback = callback;
-    t->user = user;
-    m_talks[t->handle] = t;
-    ++m_threads;
-    t->thread = std::thread(&CNetSdkSim::RunTalk, this, t);
-    SetLastError(SIMNET_OK);
-    return t->handle;
+    return StartWorkerLocked(m_talks, t, &CNetSdkSim::RunTalk);
 }
 
 bool CNetSdkSim::StopTalk(int talkHandle)
 {
-    std::vector<WorkerPtr> workers;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_talks.find(talkHandle);
-        if (it == m_talks.end())
-            return false;
-        workers.push_back(it->second);
-        m_talks.erase(it);
-    }
+    std::vector<WorkerPtr> workers{ TakeWorker(m_talks, talkHandle) };
+    if (!workers.front())
+        return false;
     StopWorkers(workers);
     return true;
 }
@@ -859,7 +855,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
         std::memcpy(&names, block, sizeof(names));
         for (int ch = 0; ch < CHANNEL_NAME_MAX_CHANNELS; ++ch) {
             ZR_CHANNELNAME_ENTRY& e = names.stChannel[ch];
-            CopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
+            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
             d.names.stChannel[ch].nChannel = ch;
         }
         break;
@@ -1066,12 +1062,12 @@ bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeo
         if (found < SEARCH_DEVICE_MAX) {
             SEARCH_DEVICE_INFO& r = results[found];
             std::memset(&r, 0, sizeof(r));
-            CopyText(r.szDevName, sizeof(r.szDevName), d->name);
-            CopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
-            CopyText(r.szUserName, sizeof(r.szUserName), d->user);
-            CopyText(r.szPassword, sizeof(r.szPassword), d->password);
+            SimCopyText(r.szDevName, sizeof(r.szDevName), d->name);
+            SimCopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
+            SimCopyText(r.szUserName, sizeof(r.szUserName), d->user);
+            SimCopyText(r.szPassword, sizeof(r.szPassword), d->password);
             r.nPort = d->port;
-            CopyText(r.szMac, sizeof(r.szMac), d->mac);
+            SimCopyText(r.szMac, sizeof(r.szMac), d->mac);
             r.nDevType = d->type + 1;
             r.nVendor = m_vendor;
             r.stNet = d->lanNet;
@@ -1431,7 +1427,7 @@ int CNetSdkSim::GetDeviceAddress(const char* device, char* address, int size, in
     if (!d)
         return -1;
     if (address && size > 0)
-        CopyText(address, size_t(size), d->address);
+        SimCopyText(address, size_t(size), d->address);
     if (port)
         *port = d->port;
     return 0;

@@ -142,9 +142,13 @@ private:
     int CountLoginsLocked(const SimDevice* device) const;
     int CountStreamsLocked(const SimDevice* device) const;
     void TakeWorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr>* out);
+    WorkerPtr NewWorkerLocked(int loginHandle, const SimDevicePtr& device, void* user);
+    int StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerPtr& worker,
+                          void (CNetSdkSim::*run)(WorkerPtr));
     int SendDeviceMessageLocked(const SimDevicePtr& device, int value, const std::vector<uint8_t>& data);
 
     // Without m_mutex.
+    WorkerPtr TakeWorker(std::map<int, WorkerPtr>& table, int handle);
     void StopWorkers(std::vector<WorkerPtr>& workers);
     void ReapOrphans();
     void EndAll();

@@ -8,15 +8,6 @@
 
 namespace {
 
-void CopyText(char* dst, size_t size, const std::string& src)
-{
-    if (size == 0)
-        return;
-    const size_t n = std::min(src.size(), size - 1);
-    std::memcpy(dst, src.data(), n);
-    std::memset(dst + n, 0, size - n);
-}
-
 int ParseType(const std::string& text, bool* ok)
 {
     static const char* const names[] = { "DVR", "IPC", "IPCX", "NVR", "HVR" };
@@ -150,7 +141,7 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
     for (int ch = 0; ch < CHANNEL_NAME_MAX_CHANNELS; ++ch) {
         d->names.stChannel[ch].nChannel = ch;
         const std::string name = size_t(ch) < names.size() ? names[size_t(ch)] : "Channel" + std::to_string(ch + 1);
-        CopyText(d->names.stChannel[ch].szName, sizeof(d->names.stChannel[ch].szName), name);
+        SimCopyText(d->names.stChannel[ch].szName, sizeof(d->names.stChannel[ch].szName), name);
     }
 
     d->chans.resize(size_t(d->channels));
@@ -171,7 +162,7 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
             PTZ_PRESET_INFO p{};
             p.byChannel = uint8_t(ch);
             p.byPresetNo = uint8_t(number);
-            CopyText(p.szName, sizeof(p.szName), colon == std::string::npos ? std::string() : SimTrim(item.substr(colon + 1)));
+            SimCopyText(p.szName, sizeof(p.szName), colon == std::string::npos ? std::string() : SimTrim(item.substr(colon + 1)));
             if (c.presets.size() < size_t(PTZ_PRESET_MAX) || c.presets.count(number))
                 c.presets[number] = p;
         }
@@ -211,8 +202,8 @@ void SimUpdateLanBlock(SimDevice& d)
 {
     ZR_CONFIG_NET_COMMON& n = d.lanNet;
     std::memset(&n, 0, sizeof(n));
-    CopyText(n.szHostName, sizeof(n.szHostName), d.name);
-    CopyText(n.szMac, sizeof(n.szMac), d.mac);
+    SimCopyText(n.szHostName, sizeof(n.szHostName), d.name);
+    SimCopyText(n.szMac, sizeof(n.szMac), d.mac);
     const std::string ip = SimEqualNoCase(d.address, "localhost") || d.address == "::1" ? "127.0.0.1" : d.address;
     const std::vector<std::string> octets = SimSplit(ip, '.');
     for (size_t i = 0; i < 4 && i < octets.size(); ++i) {

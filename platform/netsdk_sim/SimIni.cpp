@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +60,15 @@ bool SimParseInt(const std::string& text, int* out)
         return false;
     *out = static_cast<int>(v);
     return true;
+}
+
+void SimCopyText(char* dst, size_t size, const std::string& src)
+{
+    if (size == 0)
+        return;
+    const size_t n = std::min(src.size(), size - 1);
+    std::memcpy(dst, src.data(), n);
+    std::memset(dst + n, 0, size - n);
 }
 
 std::string SimLibraryFolder(const void* symbol)

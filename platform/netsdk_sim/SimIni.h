@@ -8,6 +8,7 @@
 // Section and key names compare case-insensitively. A later duplicate key
 // replaces the earlier one. Not thread-safe: one object per reader.
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ std::string SimTrim(const std::string& text);
 std::vector<std::string> SimSplit(const std::string& text, char separator);  // trimmed parts
 bool SimEqualNoCase(const std::string& a, const std::string& b);
 bool SimParseInt(const std::string& text, int* out);
+// Copies text into a fixed field of `size` bytes: cut to fit, always
+// terminated, the rest zero-filled.
+void SimCopyText(char* dst, size_t size, const std::string& src);
 // Folder of the shared library that holds the given symbol ("" when unknown).
 std::string SimLibraryFolder(const void* symbol);
 // True for "localhost", "::1" and IPv4 texts 127.x.y.z.

@@ -1,4 +1,5 @@
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/DeviceFileTestUtil.h"
 #include "core/util/FixedText.h"
 #include "core/util/PasswordCipher.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
@@ -48,20 +49,7 @@ bool LoadDeviceFile(CDataCenter *dc, const QString &path)
     return true;
 }
 
-// Ids of the devices and groups that a device file holds.
-QList<int> FileDeviceIds(const QString &path)
-{
-    XMLDeviceInfo store;
-    store.SetFullRecord(true);
-    QList<int> ids;
-    if (store.LoadFile(path.toUtf8().constData()) != 0)
-        return ids;
-    DEVICE_INFO d;
-    for (int r = store.GetFirstDevice(d); r == 0; r = store.GetNextDevice(d))
-        ids << d.nID;
-    return ids;
-}
-
+// Ids of the groups that a device file holds, in order.
 QList<int> FileGroupIds(const QString &path)
 {
     XMLDeviceInfo store;

@@ -4,6 +4,7 @@
 // shared records are neither freed too early nor leaked.
 
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/DeviceFileTestUtil.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 
@@ -39,16 +40,9 @@ DEVICE_INFO NewDevice(const QString &address, int group)
     return d;
 }
 
-QList<int> FileDeviceIds(const QString &path)
+QList<int> SortedFileDeviceIds(const QString &path)
 {
-    XMLDeviceInfo store;
-    store.SetFullRecord(true);
-    QList<int> ids;
-    if (store.LoadFile(path.toUtf8().constData()) != 0)
-        return ids;
-    DEVICE_INFO d;
-    for (int r = store.GetFirstDevice(d); r == 0; r = store.GetNextDevice(d))
-        ids << d.nID;
+    QList<int> ids = FileDeviceIds(path);
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -279,7 +273,7 @@ void TestDataCenterStress::concurrentDeviceTraffic()
         QCOMPARE(int(d->nRefCount.loadAcquire()), 2);
         DeviceInfoRelease(d);
     }
-    QCOMPARE(memory, FileDeviceIds(file));
+    QCOMPARE(memory, SortedFileDeviceIds(file));
 
     CDataCenter::ReleaseInstance();
 }

@@ -1,5 +1,6 @@
 #include "core/xmlstores/XmlBackUpManager.h"
 #include "core/xmlstores/XmlBackupPeriodTimeManager.h"
+#include "core/xmlstores/XmlStoreTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,28 +11,9 @@
 
 namespace {
 
-QString Fixture(const QString &name)
-{
-    return QStringLiteral(OVX_TEST_DATA_DIR "/xmlstores/plans/") + name;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-QByteArray CopyFixture(const QTemporaryDir &dir, const QString &name, const QString &as)
-{
-    const QString target = dir.filePath(as);
-    QFile::remove(target);
-    if (!QFile::copy(Fixture(name), target))
-        return QByteArray();
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    return target.toUtf8();
-}
+using XmlStoreTest::ReadAll;
+using XmlStoreTest::Plans::CopyFixture;
+using XmlStoreTest::Plans::Fixture;
 
 QStringList ChannelNames(CXmlBackUpManager &plan)
 {

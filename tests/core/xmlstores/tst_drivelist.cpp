@@ -1,11 +1,14 @@
 #include "core/xmlstores/DrivesInfoStore.h"
 #include "core/xmlstores/XmlFile.h"
+#include "core/xmlstores/XmlStoreTestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+using XmlStoreTest::ReadAll;
 
 QString Fixture(const char *name)
 {
@@ -19,12 +22,6 @@ QStringList Walk(CDrivesInfoStore &store)
     for (int r = store.GetFirstDrive(drive); r == XmlResult::Ok; r = store.GetNextDrive(drive))
         out << drive;
     return out;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/xmlstores/UserInfoStore.h"
 #include "core/xmlstores/UserListStore.h"
 #include "core/xmlstores/XmlFile.h"
+#include "core/xmlstores/XmlStoreTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,52 +14,17 @@
 
 namespace {
 
+using XmlStoreTest::CanonicalFile;
+using XmlStoreTest::ReadAll;
+
 QString Fixture(const QString &name)
 {
-    return QStringLiteral(OVX_TEST_DATA_DIR "/xmlstores/users/") + name;
+    return XmlStoreTest::FixturePath(QStringLiteral("users"), name);
 }
 
 QString CopyFixture(const QTemporaryDir &dir, const QString &name)
 {
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(Fixture(name), path))
-        return QString();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
-QByteArray Bytes(const QString &path)
-{
-    if (path.isEmpty())
-        return QByteArray();
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void Canonical(const TiXmlNode *node, int depth, QStringList &out)
-{
-    for (const TiXmlNode *n = node->FirstChild(); n; n = n->NextSibling()) {
-        if (const TiXmlDeclaration *d = n->ToDeclaration()) {
-            out << QStringLiteral("?xml version=%1 encoding=%2").arg(d->Version(), d->Encoding());
-        } else if (const TiXmlElement *e = n->ToElement()) {
-            QString line = QString(depth, ' ') + QString::fromUtf8(e->Value());
-            for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
-                line += QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a->Name()), QString::fromUtf8(a->Value()));
-            out << line;
-            Canonical(e, depth + 1, out);
-        }
-    }
-}
-
-QStringList CanonicalFile(const QString &path)
-{
-    TiXmlDocument doc;
-    QStringList out;
-    if (LoadXmlFile(path, doc) != XmlResult::Ok)
-        return {QStringLiteral("<unloadable>")};
-    Canonical(&doc, 0, out);
-    return out;
+    return XmlStoreTest::CopyFileInto(Fixture(name), dir, name);
 }
 
 USER_LIST_ENTRY Entry(const char *name)
@@ -134,7 +100,7 @@ void TestUserStores::userListRoundTrip()
     const QString saved = dir.filePath("userlist.xml");
     QCOMPARE(store.SaveFile(saved.toUtf8()), 0);
     QCOMPARE(CanonicalFile(saved), CanonicalFile(Fixture("userlist.xml")));
-    QVERIFY(Bytes(saved).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+    QVERIFY(ReadAll(saved).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
 
     // Built again from the entries through AddUser: the same document.
     CUserListStore rebuilt;
@@ -222,7 +188,7 @@ void TestUserStores::resultCodes()
         path = dir.filePath("missing.xml");
     else if (!fixture.isEmpty())
         path = CopyFixture(dir, fixture);
-    const QByteArray before = Bytes(path);
+    const QByteArray before = ReadAll(path);
     const QByteArray utf8 = path.toUtf8();
     const char *p = path.isEmpty() ? nullptr : utf8.constData();
 
@@ -239,7 +205,7 @@ void TestUserStores::resultCodes()
         QCOMPARE(info.Clone()->SaveFile(p), saveAfter);
     }
     if (!path.isEmpty() && saveAfter != 0) {
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fixture});
     }
     if (saveAfter == 0) // a file that did not exist is created by the save

@@ -2,6 +2,7 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "core/xmlstores/XmlFile.h"
+#include "core/xmlstores/XmlStoreTestUtil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,60 +16,23 @@
 
 namespace {
 
+using XmlStoreTest::CanonicalFile;
+using XmlStoreTest::ReadAll;
+
 QString Fixture(const QString &name)
 {
-    return QStringLiteral(OVX_TEST_DATA_DIR "/xmlstores/devices/") + name;
+    return XmlStoreTest::FixturePath(QStringLiteral("devices"), name);
 }
 
 // Copies a fixture into the folder, writable, and returns the copy's path.
 QString CopyFixture(const QTemporaryDir &dir, const QString &name, const QString &as = QStringLiteral("data.xml"))
 {
-    const QString path = dir.filePath(as);
-    QFile::remove(path);
-    if (!QFile::copy(Fixture(name), path))
-        return QString();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return path;
-}
-
-QByteArray Bytes(const QString &path)
-{
-    if (path.isEmpty())
-        return QByteArray();
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return XmlStoreTest::CopyFileInto(Fixture(name), dir, as);
 }
 
 QByteArray Utf8(const QString &path)
 {
     return path.toUtf8();
-}
-
-// Elements, attributes (in order) and values of a node tree, one line each.
-void Canonical(const TiXmlNode *node, int depth, QStringList &out)
-{
-    for (const TiXmlNode *n = node->FirstChild(); n; n = n->NextSibling()) {
-        if (const TiXmlDeclaration *d = n->ToDeclaration()) {
-            out << QStringLiteral("%1?xml version=%2 encoding=%3")
-                       .arg(QString(depth, ' '), d->Version(), d->Encoding());
-        } else if (const TiXmlElement *e = n->ToElement()) {
-            QString line = QString(depth, ' ') + QString::fromUtf8(e->Value());
-            for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
-                line += QStringLiteral(" %1=[%2]").arg(QString::fromUtf8(a->Name()), QString::fromUtf8(a->Value()));
-            out << line;
-            Canonical(e, depth + 1, out);
-        }
-    }
-}
-
-QStringList CanonicalFile(const QString &path)
-{
-    TiXmlDocument doc;
-    QStringList out;
-    if (LoadXmlFile(path, doc) != XmlResult::Ok)
-        return {QStringLiteral("<unloadable>")};
-    Canonical(&doc, 0, out);
-    return out;
 }
 
 DEVICE_INFO MakeDevice(int loginType, const char *address, int port, int orgId)
@@ -183,7 +147,7 @@ void TestXMLDeviceInfo::roundTripFullRecords()
     out.SetGlobalId(globalId);
     QCOMPARE(out.SaveFile(), 0);
     QCOMPARE(CanonicalFile(rebuilt), CanonicalFile(Fixture("full.xml")));
-    QVERIFY(Bytes(rebuilt).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
+    QVERIFY(ReadAll(rebuilt).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""));
 
     // Saving the loaded document as it is gives the same document too.
     QCOMPARE(store.SaveFile(), 0);
@@ -256,7 +220,7 @@ void TestXMLDeviceInfo::resultCodes()
     } else if (!fixture.isEmpty()) {
         path = CopyFixture(dir, fixture);
     }
-    const QByteArray before = Bytes(path);
+    const QByteArray before = ReadAll(path);
 
     XMLDeviceInfo store;
     store.SetFullRecord(true);
@@ -267,7 +231,7 @@ void TestXMLDeviceInfo::resultCodes()
 
     if (loadResult == 0) {
         // Nothing was changed: the saver has nothing to write.
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
         return;
     }
     // A store whose load failed takes changes in memory but never writes them
@@ -278,7 +242,7 @@ void TestXMLDeviceInfo::resultCodes()
     QCOMPARE(store.SaveFile(), saveResult);
     QVERIFY(store.UpdateDevice(d.nID, d)); // saves at once, or tries to
     if (!path.isEmpty()) {
-        QCOMPARE(Bytes(path), before);
+        QCOMPARE(ReadAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"data.xml"});
     }
 }
@@ -593,7 +557,7 @@ void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
     DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.40", 80, 1);
     QVERIFY(store.AddDevice(d));
     store.SaveSoon();
-    QTRY_VERIFY_WITH_TIMEOUT(Bytes(path).contains("10.20.30.40"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(path).contains("10.20.30.40"), 2000);
     store.Stop();
     QVERIFY(store.isFinished());
 }
@@ -613,7 +577,7 @@ void TestXMLDeviceInfo::saverWritesOnItsThirtiethTick()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(store.AddDevice(d));
-    QTRY_VERIFY_WITH_TIMEOUT(Bytes(path).contains("10.20.30.41"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(path).contains("10.20.30.41"), 10000);
     // Not before the 30th tick after the change.
     QVERIFY2(clock.elapsed() >= (XMLDeviceInfo::kSaveTicks - 1) * tick,
              qPrintable(QString::number(clock.elapsed())));
@@ -635,12 +599,12 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
     }
     store.start();
     QTest::qWait(200); // well over 30 ticks
-    QCOMPARE(Bytes(path), QByteArray("marker"));
+    QCOMPARE(ReadAll(path), QByteArray("marker"));
     store.Stop();
 
     // A store whose file could not be loaded never writes over it, changes or not.
     const QString broken = CopyFixture(dir, "broken.xml");
-    const QByteArray before = Bytes(broken);
+    const QByteArray before = ReadAll(broken);
     XMLDeviceInfo failed;
     failed.SetTickInterval(2);
     QCOMPARE(failed.LoadFile(Utf8(broken)), -102);
@@ -649,7 +613,7 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
     failed.AddDevice(d);
     failed.SaveSoon();
     QTest::qWait(200);
-    QCOMPARE(Bytes(broken), before);
+    QCOMPARE(ReadAll(broken), before);
     failed.Stop();
 }
 
