@@ -705,15 +705,20 @@ void CRealPlayMdl::StartDiskWatch()
     }
 }
 
-void CRealPlayMdl::StopDiskWatch()
+void CRealPlayMdl::StopWorker(CMyThread &thread, bool &stopFlag, const char *name)
 {
     {
         QMutexLocker lock(&m_workerMutex);
-        m_bDiskWatchStop = true;
+        stopFlag = true;
         m_workerWake.wakeAll();
     }
-    if (!m_diskWatchThread.wait(kWorkerStopWaitMs))
-        qWarning("The disk watch of live video did not stop in time");
+    if (!thread.wait(kWorkerStopWaitMs))
+        qWarning("The %s of live video did not stop in time", name);
+}
+
+void CRealPlayMdl::StopDiskWatch()
+{
+    StopWorker(m_diskWatchThread, m_bDiskWatchStop, "disk watch");
 }
 
 void CRealPlayMdl::DiskWatchLoop()
@@ -809,13 +814,7 @@ void CRealPlayMdl::StartStatusWorker()
 
 void CRealPlayMdl::StopStatusWorker()
 {
-    {
-        QMutexLocker lock(&m_workerMutex);
-        m_bStatusStop = true;
-        m_workerWake.wakeAll();
-    }
-    if (!m_statusThread.wait(kWorkerStopWaitMs))
-        qWarning("The stream-status worker of live video did not stop in time");
+    StopWorker(m_statusThread, m_bStatusStop, "stream-status worker");
 }
 
 void CRealPlayMdl::StreamStatusLoop()

@@ -106,6 +106,8 @@ public:
     // --- Workers. ---
     void StartDiskWatch();
     void StopDiskWatch();
+    // Sets the worker's stop flag, wakes it and waits (bounded) for its thread.
+    void StopWorker(CMyThread &thread, bool &stopFlag, const char *name);
     void StartStatusWorker();
     void StopStatusWorker();
     bool IsDiskWatchRunning() const { return m_diskWatchThread.isRunning(); }

@@ -7,6 +7,7 @@
 #include "core/datacenter/DataCenterTypes.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/logic/UiLogTestUtil.h"
 #include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/sdk/DDNSClient.h"
 #include "devicelayer/sdk/NetSDK.h"
@@ -112,35 +113,6 @@ struct SimNet {
     }
 };
 
-// What the user interface received.
-struct UiLog {
-    QMutex mutex;
-    QList<PROCESS_MSG> messages;
-
-    static int Callback(PROCESS_PACKET *packet, void *user)
-    {
-        auto *log = static_cast<UiLog *>(user);
-        QMutexLocker l(&log->mutex);
-        log->messages.append(packet->msg);
-        return 0;
-    }
-
-    QList<PROCESS_MSG> Find(const std::function<bool(const PROCESS_MSG &)> &pred)
-    {
-        QMutexLocker l(&mutex);
-        QList<PROCESS_MSG> out;
-        for (const PROCESS_MSG &m : messages)
-            if (pred(m))
-                out.append(m);
-        return out;
-    }
-
-    void Clear()
-    {
-        QMutexLocker l(&mutex);
-        messages.clear();
-    }
-};
 
 } // namespace
 

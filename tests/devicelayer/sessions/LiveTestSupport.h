@@ -9,6 +9,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/logic/ProcessBase.h"
+#include "devicelayer/logic/UiLogTestUtil.h"
 #include "devicelayer/media/DecodeChannelPool.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/sdk/NetSDK.h"
@@ -230,39 +231,5 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20
     return true;
 }
 
-// Every message the hub handed to the user interface.
-struct UiLog {
-    QMutex mutex;
-    QList<PROCESS_MSG> messages;
-
-    static int Callback(PROCESS_PACKET *packet, void *user)
-    {
-        auto *log = static_cast<UiLog *>(user);
-        QMutexLocker l(&log->mutex);
-        log->messages.append(packet->msg);
-        return 0;
-    }
-
-    QList<PROCESS_MSG> Find(const std::function<bool(const PROCESS_MSG &)> &pred)
-    {
-        QMutexLocker l(&mutex);
-        QList<PROCESS_MSG> out;
-        for (const PROCESS_MSG &m : messages)
-            if (pred(m))
-                out.append(m);
-        return out;
-    }
-
-    QList<PROCESS_MSG> OfCommand(int command, int kind = MSG_NOTIFY)
-    {
-        return Find([=](const PROCESS_MSG &m) { return m.nCommand == command && m.nKind == kind; });
-    }
-
-    void Clear()
-    {
-        QMutexLocker l(&mutex);
-        messages.clear();
-    }
-};
 
 } // namespace livetest
