@@ -1,5 +1,6 @@
 #include "core/util/CodePage.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,36 @@ int EncodeUtf8Char(char *out, std::size_t capacity, quint16 unit)
     out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (unit & 0x3F));
     return 3;
+}
+
+int WideCharToLocal(quint16 unit, char *out, std::size_t capacity)
+{
+    if (!out || (unit >= 0xD800 && unit <= 0xDFFF))
+        return 0;
+    if (unit == 0) {
+        if (capacity < 1)
+            return 0;
+        out[0] = '\0';
+        return 1;
+    }
+    const int n = EncodeUtf8Char(out, capacity, unit);
+    return n > 0 ? n : 0;
+}
+
+int LocalCharToWide(const char *bytes, quint16 *out)
+{
+    if (!bytes || !out)
+        return EILSEQ;
+    // One two-byte sequence that is not an over-long form of an ASCII byte;
+    // the second byte is read only after a lead byte.
+    const unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0xC2 || lead > 0xDF)
+        return EILSEQ;
+    const unsigned char trail = static_cast<unsigned char>(bytes[1]);
+    if (!IsContinuation(trail))
+        return EILSEQ;
+    *out = static_cast<quint16>(((lead & 0x1F) << 6) | (trail & 0x3F));
+    return 1;
 }
 
 int Utf8ToLocal(const char *src, char *dst, std::size_t dstSize)

@@ -25,6 +25,19 @@ int DecodeUtf8Char(quint16 *out, const char *seq);
 // do not fit.
 int EncodeUtf8Char(char *out, std::size_t capacity, quint16 unit);
 
+// Converts one UTF-16 code unit to its local form (1 to 3 bytes) in `out` of
+// `capacity` bytes and returns the byte count. The unit 0 gives one zero byte.
+// Nothing is converted (0 returned, nothing written) for a surrogate half,
+// which has no local form by itself, when the bytes do not fit, or for a null
+// buffer.
+int WideCharToLocal(quint16 unit, char *out, std::size_t capacity);
+
+// Converts exactly the two local bytes at `bytes` to one UTF-16 code unit:
+// returns 1 with the unit in *out when they form one two-byte character;
+// otherwise nothing is converted, *out is left unchanged and the system's
+// error code for an invalid sequence (EILSEQ) is returned.
+int LocalCharToWide(const char *bytes, quint16 *out);
+
 // Copies the zero-terminated UTF-8 text `src` into `dst` of `dstSize` bytes in
 // the local form, skipping bytes that cannot start a sequence, sequences that
 // are cut short and sequences of five or six bytes. Stops before a character

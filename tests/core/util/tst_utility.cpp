@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -97,6 +98,10 @@ private slots:
     void encodeUtf8();
     void utf8ToLocal_data();
     void utf8ToLocal();
+    void wideCharToLocal_data();
+    void wideCharToLocal();
+    void localCharToWide_data();
+    void localCharToWide();
 
     void ptzPad_data();
     void ptzPad();
@@ -647,6 +652,56 @@ void TestUtility::utf8ToLocal()
     QCOMPARE(LocalToUtf8String(buffer), QString::fromUtf8(local));
     QCOMPARE(Utf8ToLocal(source.constData(), buffer, 0), -1);
     QCOMPARE(LocalToUtf8String(nullptr), QString());
+}
+
+void TestUtility::wideCharToLocal_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QByteArray>("bytes");   // empty: nothing converted
+    QTest::newRow("zero") << 0 << 4 << QByteArray("", 1);
+    QTest::newRow("ASCII") << 0x41 << 4 << QByteArray("A");
+    QTest::newRow("two bytes") << 0xE9 << 4 << QByteArray("\xC3\xA9");
+    QTest::newRow("three bytes") << 0x5BC6 << 4 << QByteArray("\xE5\xAF\x86");
+    QTest::newRow("surrogate half") << 0xD83D << 4 << QByteArray();
+    QTest::newRow("does not fit") << 0x5BC6 << 2 << QByteArray();
+}
+
+void TestUtility::wideCharToLocal()
+{
+    QFETCH(int, unit);
+    QFETCH(int, capacity);
+    QFETCH(QByteArray, bytes);
+    char out[4] = {'x', 'x', 'x', 'x'};
+    QCOMPARE(WideCharToLocal(quint16(unit), out, std::size_t(capacity)), bytes.size());
+    QCOMPARE(QByteArray(out, bytes.size()), bytes);
+    QCOMPARE(out[bytes.size()], 'x');
+    QCOMPARE(WideCharToLocal(quint16(unit), nullptr, 4), 0);
+}
+
+void TestUtility::localCharToWide_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("unit");   // -1: left unchanged
+    QTest::newRow("two-byte character") << QByteArray("\xC3\xA9") << 1 << 0xE9;
+    QTest::newRow("highest two-byte character") << QByteArray("\xDF\xBF") << 1 << 0x7FF;
+    QTest::newRow("over-long ASCII") << QByteArray("\xC1\x81") << int(EILSEQ) << -1;
+    QTest::newRow("lead of a longer sequence") << QByteArray("\xE5\xAF") << int(EILSEQ) << -1;
+    QTest::newRow("no continuation byte") << QByteArray("\xC3" "A") << int(EILSEQ) << -1;
+    QTest::newRow("ASCII") << QByteArray("AB") << int(EILSEQ) << -1;
+    QTest::newRow("terminator") << QByteArray("", 1) << int(EILSEQ) << -1;
+}
+
+void TestUtility::localCharToWide()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    QFETCH(int, unit);
+    quint16 out = 0xABCD;
+    QCOMPARE(LocalCharToWide(bytes.constData(), &out), result);
+    QCOMPARE(int(out), unit < 0 ? 0xABCD : unit);
+    QCOMPARE(LocalCharToWide(nullptr, &out), int(EILSEQ));
 }
 
 // --- PTZ pad -------------------------------------------------------------------
