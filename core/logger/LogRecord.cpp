@@ -38,6 +38,7 @@ std::string LOG_RECORD::Format(bool detailed) const
     char when[64] = "";
     if (localtime_r(&seconds, &local))
         std::strftime(when, sizeof when, "%d/%m/%Y %H:%M:%S", &local);
+    // Three digits, so that 5 ms reads ".005" and not ".5" (half a second).
     char millis[16];
     std::snprintf(millis, sizeof millis, ".%03u", static_cast<unsigned>(nMilliseconds % 1000));
 
