@@ -1,5 +1,6 @@
 #include "core/language/IniTextReader.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,6 +183,18 @@ void TestInitLanguage::shippedEnglishFile()
     QCOMPARE(lang.GetString(QStringLiteral("System.Prompt")), QStringLiteral("Prompt"));
     QCOMPARE(lang.GetString(QStringLiteral("OK")), QStringLiteral("OK"));
     QVERIFY(lang.GetString(QStringLiteral("Tip.One app is running!")) != QStringLiteral("Tip.One app is running!"));
+
+    // Every tip of a failed command has an English text.
+    CInitLanguage *shared = CInitLanguage::Instance();
+    shared->SetPath(QString());
+    QVERIFY(shared->LoadConfig(WriteConfig(dir, QStringLiteral("English"))));
+    for (int command : {3, 6, 7, 14, 403}) {
+        for (int value = -20; value <= 1; ++value) {
+            const QString tip = GetErrorTipText(command, value, value);
+            QVERIFY2(!tip.startsWith(QLatin1String("Tip.")), qPrintable(tip));
+        }
+    }
+    CInitLanguage::DestroyInstance();
 
     // The shipped file itself: every text line is a "key=text" pair with one
     // "="; lines starting with ";" are comments that group the keys.
