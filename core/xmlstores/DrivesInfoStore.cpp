@@ -11,14 +11,19 @@ const char kFilePath[] = "FilePath";
 int CDrivesInfoStore::LoadFile(const QString &path)
 {
     TiXmlDocument doc;
-    const int loaded = LoadXmlFile(path, doc);
+    const int loaded = m_guard.Load(path, doc);
     if (loaded != XmlResult::Ok)
         return loaded;
 
     Clear();
     const TiXmlElement *root = doc.FirstChildElement(kRoot);
-    if (!root)
-        return XmlResult::NoRoot;
+    const int result = root ? ReadDrives(root) : int(XmlResult::NoRoot);
+    m_guard.NoteLoad(path, result == XmlResult::Ok);
+    return result;
+}
+
+int CDrivesInfoStore::ReadDrives(const TiXmlElement *root)
+{
     for (const TiXmlElement *e = root->FirstChildElement(kDrive); e; e = e->NextSiblingElement(kDrive)) {
         QString drive;
         if (!ReadTextAttribute(e, kFilePath, &drive))
@@ -41,7 +46,7 @@ int CDrivesInfoStore::SaveFile(const QString &path) const
         SetAttributeText(e, kFilePath, drive);
         root->LinkEndChild(e);
     }
-    return SaveXmlFile(doc, path);
+    return m_guard.Save(doc, path);
 }
 
 int CDrivesInfoStore::GetFirstDrive(QString &drive)

@@ -8,9 +8,14 @@
 //   </DrivesInfo>
 //
 // The store has no file name of its own: every load and save names the file.
-// Results are those of XmlResult (XmlFile.h).
+// Results are those of XmlResult (XmlFile.h). A file that exists but failed to
+// load (not well-formed, no DrivesInfo, a Drive without FilePath) is not saved
+// over by this store until it loads successfully: what was read of it is not
+// the whole list.
 //
 // Threads and locks: no lock; the owner serialises every call.
+
+#include "core/xmlstores/XmlFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,7 +30,8 @@ public:
     // FilePath (the paths read before it stay), else Ok.
     int LoadFile(const QString &path);
     // NoPath for an empty path, FileFailed when the file cannot be written
-    // (the old file is then untouched), else Ok.
+    // or is one whose last load failed (the old file is then untouched),
+    // else Ok.
     int SaveFile(const QString &path) const;
 
     // Walk: GetFirstDrive restarts at the first path, GetNextDrive moves on.
@@ -41,6 +47,9 @@ public:
     void Clear();
 
 private:
+    int ReadDrives(const TiXmlElement *root);
+
     QStringList m_drives;
     int m_cursor = 0;
+    DamagedFileGuard m_guard; // existing files that failed to load
 };

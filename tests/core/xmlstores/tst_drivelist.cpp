@@ -35,6 +35,8 @@ private slots:
     void roundTrip();
     void emptyListSavesEmptyRoot();
     void saveFailures();
+    void damagedFileIsNotSavedOver_data();
+    void damagedFileIsNotSavedOver();
     void walkAndEdit();
 };
 
@@ -130,6 +132,42 @@ void TestDriveList::saveFailures()
     f.close();
     QCOMPARE(store.SaveFile(blocker + QStringLiteral("/drives.xml")), int(XmlResult::FileFailed));
     QCOMPARE(ReadAll(blocker), QByteArray("x"));
+}
+
+void TestDriveList::damagedFileIsNotSavedOver_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("not well-formed") << QStringLiteral("broken.xml");
+    QTest::newRow("no DrivesInfo") << QStringLiteral("wrong_root.xml");
+    QTest::newRow("a Drive without FilePath") << QStringLiteral("missing_path.xml");
+}
+
+// What was read of a file that failed to load is not the whole list: saving
+// it must not replace the file, until the file loads whole again.
+void TestDriveList::damagedFileIsNotSavedOver()
+{
+    QFETCH(QString, fixture);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drives.xml"));
+    QVERIFY(QFile::copy(Fixture(fixture.toUtf8().constData()), path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray original = ReadAll(path);
+
+    CDrivesInfoStore store;
+    QVERIFY(store.LoadFile(path) != XmlResult::Ok);
+    store.AddDrive(QStringLiteral("/media/new"));
+    QCOMPARE(store.SaveFile(path), int(XmlResult::FileFailed));
+    QCOMPARE(ReadAll(path), original);
+
+    // Other files are written as usual.
+    const QString other = dir.filePath(QStringLiteral("other.xml"));
+    QCOMPARE(store.SaveFile(other), int(XmlResult::Ok));
+
+    // Once the file loads whole, it may be saved again.
+    QFile::remove(path);
+    QVERIFY(QFile::copy(other, path));
+    QCOMPARE(store.LoadFile(path), int(XmlResult::Ok));
+    QCOMPARE(store.SaveFile(path), int(XmlResult::Ok));
 }
 
 void TestDriveList::walkAndEdit()
