@@ -77,3 +77,12 @@ private:
     QMutex m_uiMutex;
     void *m_uiUser = nullptr;
 };
+
+// A module that keeps every default handler of the base: it has no parent and
+// is no router, so it answers nothing and takes no part in routing. Nothing
+// creates one.
+class CAlarmMdl : public CProcessBase
+{
+public:
+    CAlarmMdl() : CProcessBase(nullptr, false) {}
+};

@@ -749,7 +749,9 @@ void CLoginDeviceMdl::CheckAlarmTimeouts()
         const int deviceId = entry.first;
         DEVICE_ALARM_STATUS &s = entry.second;
         for (int i = 0; i < ALARM_CHANNEL_MAX; ++i) {
-            // Motion ends after its hold time: the state is cleared.
+            // Motion ends after its hold time: the state is cleared. A motion
+            // alarm still within its hold time holds back nothing else: the
+            // scan goes on, so other channels and alarm types end on time.
             if (s.motion.state[i]
                 && OldEnough(t, s.motion.since[i], GetAlarmHoldTime(deviceId, NETSDK_DEVMSG_MOTION))) {
                 s.motion.state[i] = 0;

@@ -110,6 +110,7 @@ private slots:
     void uiPacketsBeforeCallbackAreDropped();
     void floodFromSeveralThreadsKeepsEverySendersOrder();
     void shutdownIsPromptAndDeliversNothingAfter();
+    void alarmModuleAnswersNothing();
 };
 
 void TestLogicMdl::destinationByCode_data()
@@ -275,6 +276,19 @@ void TestLogicMdl::shutdownIsPromptAndDeliversNothingAfter()
     QVERIFY(journal.Snapshot().isEmpty());
     delete hub;
     QVERIFY2(t.elapsed() < 2000, "the hub and five modules stop within their idle wait");
+}
+
+void TestLogicMdl::alarmModuleAnswersNothing()
+{
+    // Without a parent a request gets no response and nothing can be sent.
+    CAlarmMdl alarm;
+    PROCESS_PACKET p;
+    p.msg = Msg(202, MSG_REQUEST, 5);
+    QCOMPARE(alarm.PushMessage(&p), 0);
+    QCOMPARE(alarm.ProcessOneMessage(), 0);
+    QCOMPARE(alarm.ProcessOneMessage(), 1);
+    QCOMPARE(alarm.SendMessage(&p), -1);
+    QCOMPARE(p.msg.nSeq, 5u);
 }
 
 QTEST_GUILESS_MAIN(TestLogicMdl)

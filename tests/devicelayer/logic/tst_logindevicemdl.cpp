@@ -137,6 +137,7 @@ private slots:
     void alarmStartAndEnd();
     void heldAlarmEndsOnce();
     void motionHeldUntilHoldTime();
+    void youngMotionHoldsNoOtherEnd();
     void deviceMessagesClamped();
     void shutdownIsPrompt();
 
@@ -727,6 +728,32 @@ void TestLoginDeviceMdl::motionHeldUntilHoldTime()
     QCOMPARE(qint64(alarms[1].nParam8), since + ALARM_HOLD_SECONDS);
     QVERIFY(Module()->GetAlarmStatus(kDeviceId, &status));
     QCOMPARE(int(status.motion.state[2]), 0);
+}
+
+void TestLoginDeviceMdl::youngMotionHoldsNoOtherEnd()
+{
+    LogInDvr();
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 1), 1);
+    WaitForDeviceMessages(1);
+    QVERIFY(m_clock->Turn());
+    const qint64 since = m_clock->Now();
+    for (int i = 0; i < ALARM_HOLD_SECONDS / 2; ++i)
+        QVERIFY(m_clock->Turn());
+
+    // A motion alarm on an earlier channel, still within its hold time when
+    // the video loss on channel 1 reaches its own.
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_MOTION, 0), 1);
+    WaitForDeviceMessages(2);
+    for (int i = 0; i < ALARM_HOLD_SECONDS / 2; ++i)
+        QVERIFY(m_clock->Turn());
+    Flush();
+    const QList<PROCESS_MSG> ends = m_ui.Find([](const PROCESS_MSG &m) {
+        return m.nCommand == CMD_DEVICE_ALARM && m.nParam3 == 0;
+    });
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends[0].nParam2, int(NETSDK_DEVMSG_VIDEO_LOSS));
+    QCOMPARE(ends[0].nChannel, 1);
+    QCOMPARE(qint64(ends[0].nParam8), since + ALARM_HOLD_SECONDS);
 }
 
 void TestLoginDeviceMdl::deviceMessagesClamped()
