@@ -51,11 +51,13 @@ enum : int32_t {
     PLAY_VOLUME_MAX = 65535
 };
 
-// Colour values of PlayApi_SetColor / PlayApi_GetColor are each 0..255.
+// Colour values of PlayApi_SetColor / PlayApi_GetColor are each 0..255; a
+// fresh stream reports 64 for each, the neutral value of the client's colour
+// sliders (1..128).
 enum : int32_t {
     PLAY_COLOR_MIN = 0,
     PLAY_COLOR_MAX = 255,
-    PLAY_COLOR_DEFAULT = 128
+    PLAY_COLOR_DEFAULT = 64
 };
 
 // Frame types handed as the sixth argument of the decode callback.

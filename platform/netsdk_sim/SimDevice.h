@@ -21,7 +21,8 @@
 //   Presets               "number:name" separated by ';', on every channel
 //   Tours                 "tour:preset/preset/..." separated by ';', on every channel
 //   LanSearch [1], ConfigLogin [0], CapFlag [0], MaxLogins [8], MaxStreams [32]
-//   MainStream [704x576@25], SubStream [352x288@25]: WxH@fps, optionally
+//   MainStream [704x576@25] (stream type 0), SubStream [352x288@25] (stream
+//   types 1 and 2): WxH@fps, optionally
 //   followed by ",raw" for raw I420 pictures instead of the test picture's
 //   stand-in data; Audio [0]: live streams carry audio packets
 //   SourceType [0], SourceProtocol [0], DecodeEnable [0]: configuration 51/6

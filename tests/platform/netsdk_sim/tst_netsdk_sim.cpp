@@ -353,6 +353,7 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped_data()
 
     QTest::newRow("main stream 704x576") << false << 2 << 0 << 704 << 576 << "D1";
     QTest::newRow("sub stream 356x288") << false << 3 << 1 << 356 << 288 << "D1";
+    QTest::newRow("sub stream as type 2") << false << 3 << 2 << 356 << 288 << "D1";
     QTest::newRow("raw pictures 352x288") << true << 0 << 1 << 352 << 288 << "D2";
 }
 
@@ -452,7 +453,8 @@ void TestNetSdkSim::startRealPlayReportsErrors_data()
 
     QTest::newRow("not logged in") << false << 0 << 0 << 0 << int(SIMNET_ERR_INVALID_HANDLE);
     QTest::newRow("no such channel") << true << 4 << 0 << 0 << int(SIMNET_ERR_CHANNEL);
-    QTest::newRow("no such stream") << true << 0 << 2 << 0 << int(SIMNET_ERR_STREAM_TYPE);
+    QTest::newRow("no such stream") << true << 0 << 3 << 0 << int(SIMNET_ERR_STREAM_TYPE);
+    QTest::newRow("negative stream type") << true << 0 << -1 << 0 << int(SIMNET_ERR_STREAM_TYPE);
     QTest::newRow("injected failure") << true << 0 << 0 << int(SIMNET_ERR_MAX_STREAMS) << int(SIMNET_ERR_MAX_STREAMS);
 }
 

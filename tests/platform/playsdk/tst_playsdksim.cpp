@@ -31,7 +31,7 @@ namespace {
     X(PlayApi_GetSourceBufferRemain) X(PlayApi_ResetSourceBuffer) X(PlayApi_CatchPic) \
     X(PlayApi_StartDataRecord) X(PlayApi_StopDataRecord) X(PlayApi_OpenAudioRecord) \
     X(PlayApi_CloseAudioRecord) X(PlayApi_SetNeedDecodePasswordCallbackFun) X(PlayApi_PlaySound) \
-    X(PlayApi_QueryInfo) X(PlaySim_GetPortState) X(PlaySim_RaiseDecodeError)
+    X(PlayApi_QueryInfo) X(PlayApi_GetColor) X(PlaySim_GetPortState) X(PlaySim_RaiseDecodeError)
 
 struct PlayLib {
 #define PLAYSIM_MEMBER(name) PFN_##name name = nullptr;
@@ -209,6 +209,11 @@ void TestPlaySdkSim::portsAndOpen()
         return;
     }
     QVERIFY(!lib.PlayApi_OpenStream(port, 0, 0, 1024000));    // already open
+    // A fresh stream reports the neutral colour values that the client's
+    // colour page starts from.
+    int32_t colour[4] = {-1, -1, -1, -1};
+    QVERIFY(lib.PlayApi_GetColor(port, 0, &colour[0], &colour[1], &colour[2], &colour[3]));
+    QCOMPARE(QList<int>({colour[0], colour[1], colour[2], colour[3]}), QList<int>({64, 64, 64, 64}));
     QVERIFY(lib.PlayApi_StartPlay(port, 0));
     QVERIFY(lib.PlayApi_CloseStream(port));
     QVERIFY(!lib.PlayApi_CloseStream(port));                  // nothing open any more
