@@ -7,9 +7,9 @@
 // capture.
 //
 // Reporting: a decode error becomes a CMD_DECODE_PASSWORD_ERROR notification
-// (channel in nChannel, code in nDeviceId) handed to the event poster that the
-// application installs at start-up (it puts the message into the
-// application context's event store); without a poster it is only traced.
+// (channel in nChannel, code in nDeviceId) that goes into the application
+// context's event store (CAppContext::PostEvent), or to the event poster
+// when one is installed.
 //
 // Threads and locks:
 // - CreateChannels and DestroyInstance run on the GUI thread; GetChannel runs
