@@ -124,29 +124,9 @@ int CLogicMdl::RouteMessage(PROCESS_PACKET *packet)
         return 0;
     }
 
-    // Addressed to the hub itself (0, 5 or any other value).
-    switch (packet->msg.nKind) {
-    case MSG_REQUEST: {
-        const int r = DealWithOneRequest(packet);
-        if (r != 0) {
-            PROCESS_PACKET response;
-            MakeResponse(*packet, &response, r);
-            PushMessage(&response);
-        }
-        break;
-    }
-    case MSG_RESPONSE: {
-        PROCESS_PACKET request;
-        if (TakePendingRequest(packet->msg.nSeq, &request) == 0)
-            DealWithOneResponse(packet, &request);
-        break;
-    }
-    case MSG_NOTIFY:
-        DealWithOneNotify(packet);
-        break;
-    default:
-        break;
-    }
+    // Addressed to the hub itself (0, 5 or any other value); the hub is its
+    // own parent, so an answer to such a request comes back through it.
+    DispatchByKind(packet);
     return 0;
 }
 

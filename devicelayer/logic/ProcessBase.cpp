@@ -85,34 +85,37 @@ int CProcessBase::ProcessOneMessage()
         packet = m_inbox.takeFirst();
     }
 
-    if (m_router) {
+    if (m_router)
         RouteMessage(&packet);
-        return 0;
-    }
+    else
+        DispatchByKind(&packet);
+    return 0;
+}
 
-    switch (packet.msg.nKind) {
+void CProcessBase::DispatchByKind(PROCESS_PACKET *packet)
+{
+    switch (packet->msg.nKind) {
     case MSG_REQUEST: {
-        const int r = DealWithOneRequest(&packet);
+        const int r = DealWithOneRequest(packet);
         if (r != 0 && m_parent) {
             PROCESS_PACKET response;
-            MakeResponse(packet, &response, r);
+            MakeResponse(*packet, &response, r);
             m_parent->PushMessage(&response);
         }
         break;
     }
     case MSG_RESPONSE: {
         PROCESS_PACKET request;
-        if (TakePendingRequest(packet.msg.nSeq, &request) == 0)
-            DealWithOneResponse(&packet, &request);
+        if (TakePendingRequest(packet->msg.nSeq, &request) == 0)
+            DealWithOneResponse(packet, &request);
         break;
     }
     case MSG_NOTIFY:
-        DealWithOneNotify(&packet);
+        DealWithOneNotify(packet);
         break;
     default:
         break;
     }
-    return 0;
 }
 
 void CProcessBase::MakeResponse(const PROCESS_PACKET &request, PROCESS_PACKET *out, int result)

@@ -79,6 +79,9 @@ public:
 
 protected:
     void run() override;
+    // Hands a packet to the handler of its kind; a request whose handler
+    // answers non-zero gets that value as its response, sent to the parent.
+    void DispatchByKind(PROCESS_PACKET *packet);
 
 private:
     std::atomic<bool> m_stop{false};
