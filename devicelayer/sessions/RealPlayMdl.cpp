@@ -160,15 +160,20 @@ CRealPlaySession *CRealPlayMdl::FindSession(const std::string &key)
     return FindSessionLocked(key);
 }
 
-CRealPlaySession *CRealPlayMdl::FindSessionByHandle(int handle)
+CRealPlaySession *CRealPlayMdl::FindSessionByHandleLocked(int handle)
 {
-    QMutexLocker lock(&m_sessionsMutex);
     if (handle == 0)
         return nullptr;
     for (const auto &pair : m_sessions)
         if (pair.second->GetRealPlayHandle() == handle)
             return pair.second;
     return nullptr;
+}
+
+CRealPlaySession *CRealPlayMdl::FindSessionByHandle(int handle)
+{
+    QMutexLocker lock(&m_sessionsMutex);
+    return FindSessionByHandleLocked(handle);
 }
 
 void CRealPlayMdl::AddSession(const std::string &key, CRealPlaySession *session)
@@ -842,15 +847,7 @@ int CRealPlayMdl::ProcessStreamStatus()
         m_statusQueue.pop_front();
     }
     QMutexLocker lock(&m_sessionsMutex);
-    if (entry.nHandle == 0)
-        return 1;
-    CRealPlaySession *session = nullptr;
-    for (const auto &pair : m_sessions) {
-        if (pair.second->GetRealPlayHandle() == entry.nHandle) {
-            session = pair.second;
-            break;
-        }
-    }
+    CRealPlaySession *session = FindSessionByHandleLocked(entry.nHandle);
     if (!session)
         return 1;
     if (entry.nStatus < 0 || (entry.nStatus > 6 && entry.nStatus != 8))

@@ -152,6 +152,8 @@ private:
 
     // --- Under m_sessionsMutex. ---
     CRealPlaySession *FindSessionLocked(const std::string &key);
+    // The session whose stream has that handle; null for handle 0.
+    CRealPlaySession *FindSessionByHandleLocked(int handle);
     void RemoveSessionLocked(const std::string &key);
     // Stops a running recording and reports it with the reason.
     void StopRecordingLocked(CRealPlaySession *session, int reason);
