@@ -259,7 +259,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
             qDebug() << "DDNS look-up failed for device" << deviceId << error << text;
             return LOGIN_RESULT_FAILED;
         }
-        CopyFixedText(device->szAddress, FixedTextToString(answer.szAddress));
+        CopyFixedText(device->szAddress, DdnsAnswerAddress(answer));
         device->nPort = DdnsAnswerPort(answer);
     }
 
