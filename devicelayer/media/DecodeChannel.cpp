@@ -4,13 +4,10 @@
 #include "devicelayer/sdk/PlaySDK.h"
 #include "devicelayer/sdk/SDKManager.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 #include <QString>
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -218,10 +215,11 @@ bool CDecodeSoftChannel::OpenFile(int /*port*/, int /*reserved*/, const char *pa
 {
     // A path that does not fit the player's path field is refused rather
     // than cut, which would name another file.
-    if (!path || std::strlen(path) > size_t(kMaxFilePathBytes))
+    const size_t length = path ? strnlen(path, kMaxFilePathBytes + 1) : 0;
+    if (!path || length > size_t(kMaxFilePathBytes))
         return false;
     char buffer[kMaxFilePathBytes + 1] = {};
-    std::memcpy(buffer, path, std::strlen(path));
+    std::memcpy(buffer, path, length);
 
     m_nVendor.store(MapPlayerVendor(VendorFromFileName(buffer)));
     CPlaySDK *player = Player();
