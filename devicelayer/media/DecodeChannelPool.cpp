@@ -11,8 +11,10 @@
 
 namespace {
 
+// Read on every packet of every live stream: once made, the pool is found
+// without taking the mutex, which only serialises making and destroying it.
 QMutex g_instanceMutex;
-CDecodeChannelPool *g_instance = nullptr;
+std::atomic<CDecodeChannelPool *> g_instance{nullptr};
 
 // The player library's decode-error callback: user is the pool.
 void DecodeErrorCallback(int32_t port, int32_t code, void *user)
@@ -25,10 +27,15 @@ void DecodeErrorCallback(int32_t port, int32_t code, void *user)
 
 CDecodeChannelPool *CDecodeChannelPool::Instance()
 {
+    if (CDecodeChannelPool *pool = g_instance.load(std::memory_order_acquire))
+        return pool;
     QMutexLocker lock(&g_instanceMutex);
-    if (!g_instance)
-        g_instance = new CDecodeChannelPool();
-    return g_instance;
+    CDecodeChannelPool *pool = g_instance.load(std::memory_order_relaxed);
+    if (!pool) {
+        pool = new CDecodeChannelPool();
+        g_instance.store(pool, std::memory_order_release);
+    }
+    return pool;
 }
 
 void CDecodeChannelPool::DestroyInstance()
@@ -36,8 +43,7 @@ void CDecodeChannelPool::DestroyInstance()
     CDecodeChannelPool *pool;
     {
         QMutexLocker lock(&g_instanceMutex);
-        pool = g_instance;
-        g_instance = nullptr;
+        pool = g_instance.exchange(nullptr, std::memory_order_acq_rel);
     }
     delete pool;
 }

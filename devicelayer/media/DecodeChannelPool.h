@@ -12,9 +12,11 @@
 // when one is installed.
 //
 // Threads and locks:
-// - CreateChannels and DestroyInstance run on the GUI thread; GetChannel runs
-//   on every thread (the channel slots are atomics, filled once and emptied
-//   only by the destruction, after every user has stopped).
+// - CreateChannels and DestroyInstance run on the GUI thread; Instance and
+//   GetChannel run on every thread, on every packet of a live stream, and
+//   take no lock once the pool exists (the instance pointer and the channel
+//   slots are atomics, filled once and emptied only by the destruction,
+//   after every user has stopped).
 // - The pool mutex guards the live-port free flags. GetFreeLivePort and
 //   SetLivePortFree are separate steps; all live opens run on the live
 //   module's one thread.
