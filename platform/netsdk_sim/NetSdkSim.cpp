@@ -635,7 +635,6 @@ int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, con
     const int handle = NewHandleLocked();
     Login login;
     login.device = device;
-    login.mode = mode;
     login.config = mode == NETSDK_LOGIN_P2P_V1_CONFIG;
     m_logins[handle] = login;
     if (param) {
@@ -1110,17 +1109,6 @@ bool CNetSdkSim::IoControl(int loginHandle, int ioType, const void* block, int l
     if (out.nOutput < 0 || out.nOutput >= d.alarmOut)
         return false;
     d.alarmOutputs[size_t(out.nOutput)] = out.byState ? 1 : 0;
-    return true;
-}
-
-bool CNetSdkSim::InitP2PServerAddress(const char* server, int port, const char* user, const char* password, int type)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_p2pServer = BoundedText(server);
-    m_p2pUser = BoundedText(user);
-    m_p2pPassword = BoundedText(password);
-    m_p2pPort = port;
-    m_p2pType = type;
     return true;
 }
 
