@@ -82,6 +82,25 @@ void FillHeader(SIM_STREAM_HEADER& h, uint16_t kind, uint32_t width, uint32_t he
     h.bodyLength = body;
 }
 
+// The talk formats a device offers, as configuration command 2 answers them.
+TALK_AUDIO_FORMAT_LIST TalkFormatList(const SimDevice& d)
+{
+    TALK_AUDIO_FORMAT_LIST list{};
+    list.nCount = int32_t(std::min(d.talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
+    std::copy(d.talkFormats.begin(), d.talkFormats.begin() + list.nCount, list.stFormats);
+    return list;
+}
+
+// The device's decoder channel block, made on first use.
+DECODER_CHANNEL_CONFIG& DecoderOf(SimDevice& d)
+{
+    if (!d.decoder) {
+        d.decoder.reset(new DECODER_CHANNEL_CONFIG());
+        d.decoder->nCount = d.channels;
+    }
+    return *d.decoder;
+}
+
 // Audio body of one frame period: a 400 Hz tone for PCM, its G.711-like
 // 8-bit stand-in for the other encodings.
 void FillAudio(std::vector<uint8_t>& body, int bits, int rate, uint32_t firstSample)
@@ -807,9 +826,7 @@ bool CNetSdkSim::GetDevConfig(int loginHandle, int command, int channel, void* o
         std::memcpy(output, &d.names, sizeof(d.names));
         return true;
     case NETSDK_CFG_TALK_FORMATS: {
-        TALK_AUDIO_FORMAT_LIST list{};
-        list.nCount = int32_t(std::min(d.talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
-        std::copy(d.talkFormats.begin(), d.talkFormats.begin() + list.nCount, list.stFormats);
+        const TALK_AUDIO_FORMAT_LIST list = TalkFormatList(d);
         std::memcpy(output, &list, sizeof(list));
         return true;
     }
@@ -829,11 +846,7 @@ bool CNetSdkSim::GetDevConfig(int loginHandle, int command, int channel, void* o
     case NETSDK_CFG_DECODER_CHANNELS:
         if (channel >= d.channels)
             break;
-        if (!d.decoder) {
-            d.decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d.decoder->nCount = d.channels;
-        }
-        std::memcpy(output, d.decoder.get(), sizeof(DECODER_CHANNEL_CONFIG));
+        std::memcpy(output, &DecoderOf(d), sizeof(DECODER_CHANNEL_CONFIG));
         return true;
     default:
         break;
@@ -886,16 +899,13 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
             SetLastError(SIMNET_ERR_CHANNEL);
             return false;
         }
-        if (!d.decoder) {
-            d.decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d.decoder->nCount = d.channels;
-        }
+        DECODER_CHANNEL_CONFIG& decoder = DecoderOf(d);
         const auto* src = static_cast<const uint8_t*>(block);
         if (channel < 0) {
-            std::memcpy(d.decoder.get(), src, sizeof(DECODER_CHANNEL_CONFIG));
+            std::memcpy(&decoder, src, sizeof(DECODER_CHANNEL_CONFIG));
         } else {
             const size_t offset = offsetof(DECODER_CHANNEL_CONFIG, stChannel) + sizeof(DECODER_CHANNEL_ENTRY) * size_t(channel);
-            std::memcpy(&d.decoder->stChannel[channel], src + offset, sizeof(DECODER_CHANNEL_ENTRY));
+            std::memcpy(&decoder.stChannel[channel], src + offset, sizeof(DECODER_CHANNEL_ENTRY));
         }
         break;
     }
@@ -1349,9 +1359,7 @@ int CNetSdkSim::GetDeviceConfig(const char* device, int command, int channel, vo
     case NETSDK_CFG_CHANNEL_NAME:
         return give(&d->names, sizeof(d->names));
     case NETSDK_CFG_TALK_FORMATS: {
-        TALK_AUDIO_FORMAT_LIST list{};
-        list.nCount = int32_t(std::min(d->talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
-        std::copy(d->talkFormats.begin(), d->talkFormats.begin() + list.nCount, list.stFormats);
+        const TALK_AUDIO_FORMAT_LIST list = TalkFormatList(*d);
         return give(&list, sizeof(list));
     }
     case NETSDK_CFG_SCREEN_DIVISION:
@@ -1362,13 +1370,8 @@ int CNetSdkSim::GetDeviceConfig(const char* device, int command, int channel, vo
         return channelOk ? give(&d->chans[size_t(channel)].source, sizeof(CHANNEL_SOURCE_CONFIG)) : -1;
     case NETSDK_CFG_NETWORK:
         return give(&d->net, sizeof(d->net));
-    case NETSDK_CFG_DECODER_CHANNELS: {
-        if (!d->decoder) {
-            d->decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d->decoder->nCount = d->channels;
-        }
-        return give(d->decoder.get(), sizeof(DECODER_CHANNEL_CONFIG));
-    }
+    case NETSDK_CFG_DECODER_CHANNELS:
+        return give(&DecoderOf(*d), sizeof(DECODER_CHANNEL_CONFIG));
     default:
         return -1;
     }
