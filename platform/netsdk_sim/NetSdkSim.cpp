@@ -7,14 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// Marks this library in memory, so that the device file is looked for beside
-// this copy of it.
-const int s_libraryAnchor = 0;
 
 thread_local int t_lastError = 0;
 
@@ -22,24 +17,6 @@ const int kMaxLatencyMs = 60000;
 const int kMaxTalkFrame = 64 * 1024;
 const int kMaxMessageData = 4096;
 const uint32_t kVideoFillerBytes = 1024;
-
-size_t TextLength(const char* text, size_t max)
-{
-    if (!text)
-        return 0;
-    const void* end = std::memchr(text, 0, max);
-    return end ? size_t(static_cast<const char*>(end) - text) : max;
-}
-
-std::string BoundedText(const char* text, size_t max = 256)
-{
-    return text ? std::string(text, TextLength(text, max)) : std::string();
-}
-
-std::string IpText(const std::string& address)
-{
-    return SimEqualNoCase(address, "localhost") || address == "::1" ? "127.0.0.1" : address;
-}
 
 int CallbackSlot(int type)
 {
@@ -193,14 +170,7 @@ void CNetSdkSim::Count(const std::string& name, long long delta)
 
 bool CNetSdkSim::LoadDevicesLocked()
 {
-    std::string path = m_devicesPath;
-    if (path.empty()) {
-        const char* env = std::getenv("OVX_NETSDK_SIM_DEVICES");
-        if (env && *env)
-            path = env;
-    }
-    if (path.empty())
-        path = SimLibraryFolder(&s_libraryAnchor) + "/SimDevices.ini";
+    const std::string path = SimDataFilePath(m_devicesPath, "OVX_NETSDK_SIM_DEVICES", "SimDevices.ini");
     m_devicesLoaded = true;
     if (!SimLoadDevices(path, m_vendor, &m_devices, &m_searchDelayMs)) {
         std::fprintf(stderr, "simulated devices: cannot read %s\n", path.c_str());
@@ -265,7 +235,7 @@ int CNetSdkSim::Reset(const char* devicesPath)
         m_latency.clear();
         m_latencyAll = 0;
         if (devicesPath)
-            m_devicesPath = BoundedText(devicesPath, 4096);
+            m_devicesPath = SimBoundedText(devicesPath, 4096);
     }
     ResetCounters();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -278,7 +248,7 @@ int CNetSdkSim::Reset(const char* devicesPath)
 
 SimDevicePtr CNetSdkSim::FindDeviceLocked(const char* key) const
 {
-    const std::string k = BoundedText(key);
+    const std::string k = SimBoundedText(key);
     for (const SimDevicePtr& d : m_devices) {
         if (SimEqualNoCase(d->key, k))
             return d;
@@ -614,7 +584,7 @@ void CNetSdkSim::RunDispatcher(uint64_t generation)
 int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, const char* password,
                             DEVICE_LOGIN_PARAM* param, int mode)
 {
-    const std::string addr = BoundedText(address), usr = BoundedText(user), pwd = BoundedText(password);
+    const std::string addr = SimBoundedText(address), usr = SimBoundedText(user), pwd = SimBoundedText(password);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_initialised) {
         SetLastError(SIMNET_ERR_NOT_INITIALISED);
@@ -870,7 +840,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
         std::memcpy(&names, block, sizeof(names));
         for (int ch = 0; ch < CHANNEL_NAME_MAX_CHANNELS; ++ch) {
             ZR_CHANNELNAME_ENTRY& e = names.stChannel[ch];
-            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
+            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), SimBoundedText(e.szName, sizeof(e.szName) - 1));
             d.names.stChannel[ch].nChannel = ch;
         }
         break;
@@ -881,7 +851,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
     case NETSDK_CFG_NETWORK: {
         ZR_NET_CONFIGURE net;
         std::memcpy(&net, block, sizeof(net));
-        const std::string ip = BoundedText(net.szIP, sizeof(net.szIP));
+        const std::string ip = SimBoundedText(net.szIP, sizeof(net.szIP));
         // A simulated device stays on the loopback network.
         if (!SimIsLoopbackAddress(ip) || net.nTcpPort < 0 || net.nTcpPort > 65535) {
             SetLastError(SIMNET_ERR_GENERAL);
@@ -1075,7 +1045,7 @@ bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeo
             SEARCH_DEVICE_INFO& r = results[found];
             std::memset(&r, 0, sizeof(r));
             SimCopyText(r.szDevName, sizeof(r.szDevName), d->name);
-            SimCopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
+            SimCopyText(r.szAddress, sizeof(r.szAddress), SimIpText(d->address));
             SimCopyText(r.szUserName, sizeof(r.szUserName), d->user);
             SimCopyText(r.szPassword, sizeof(r.szPassword), d->password);
             r.nPort = d->port;
@@ -1128,7 +1098,7 @@ int CNetSdkSim::SetConfigOverNet(const ZR_CONFIG_NET_COMMON* block, int length)
         return -1;
     ZR_CONFIG_NET_COMMON net;
     std::memcpy(&net, block, sizeof(net));
-    const std::string mac = BoundedText(net.szMac, sizeof(net.szMac));
+    const std::string mac = SimBoundedText(net.szMac, sizeof(net.szMac));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const SimDevicePtr& d : m_devices) {
         if (!d->lanVisible || !SimEqualNoCase(d->mac, mac))
@@ -1275,7 +1245,7 @@ int CNetSdkSim::BreakStream(const char* device, int channel, int status)
 
 int CNetSdkSim::FailNextCall(const char* entryPoint, int code)
 {
-    const std::string name = BoundedText(entryPoint);
+    const std::string name = SimBoundedText(entryPoint);
     if (name.empty())
         return -1;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1286,7 +1256,7 @@ int CNetSdkSim::FailNextCall(const char* entryPoint, int code)
 int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
 {
     const int ms = std::max(0, std::min(milliseconds, kMaxLatencyMs));
-    const std::string name = BoundedText(entryPoint);
+    const std::string name = SimBoundedText(entryPoint);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (name.empty() || name == "*")
         m_latencyAll = ms;
@@ -1297,7 +1267,7 @@ int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
 
 long long CNetSdkSim::GetCounter(const char* name)
 {
-    const std::string n = BoundedText(name);
+    const std::string n = SimBoundedText(name);
     if (n == "Threads")
         return m_threads.load();
     if (n == "Logins" || n == "LiveStreams" || n == "Talks") {
@@ -1329,7 +1299,7 @@ void CNetSdkSim::ResetCounters()
 
 long long CNetSdkSim::GetDeviceCounter(const char* device, const char* name)
 {
-    const std::string n = BoundedText(name);
+    const std::string n = SimBoundedText(name);
     std::lock_guard<std::mutex> lock(m_mutex);
     SimDevicePtr d = FindDeviceLocked(device);
     if (!d)
