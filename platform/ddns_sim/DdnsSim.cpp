@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -26,7 +25,6 @@
 
 namespace {
 
-const int s_libraryAnchor = 0;
 const int kMaxConnections = 64;
 const int kMaxDelayMs = 60000;
 
@@ -55,28 +53,13 @@ DdnsState& State()
     return state;
 }
 
-std::string Bounded(const char* text, size_t max = 256)
-{
-    if (!text)
-        return std::string();
-    const void* end = std::memchr(text, 0, max);
-    return std::string(text, end ? size_t(static_cast<const char*>(end) - text) : max);
-}
-
 bool LoadLocked(DdnsState& s)
 {
     s.loaded = true;
     s.servers.clear();
     s.devices.clear();
     s.serverPort = -1;
-    std::string path = s.tablePath;
-    if (path.empty()) {
-        const char* env = std::getenv("OVX_DDNS_SIM_TABLE");
-        if (env && *env)
-            path = env;
-    }
-    if (path.empty())
-        path = SimLibraryFolder(&s_libraryAnchor) + "/DdnsTable.ini";
+    const std::string path = SimDataFilePath(s.tablePath, "OVX_DDNS_SIM_TABLE", "DdnsTable.ini");
     CSimIni ini;
     if (!ini.Load(path)) {
         std::fprintf(stderr, "DDNS table: cannot read %s\n", path.c_str());
@@ -108,7 +91,7 @@ void EnsureLoadedLocked(DdnsState& s)
 DDNS_EXPORT int32_t DDNSClientApi_ConnectDDNSServer(const char* server, int32_t port)
 {
     DdnsState& s = State();
-    const std::string address = Bounded(server);
+    const std::string address = SimBoundedText(server);
     std::lock_guard<std::mutex> lock(s.mutex);
     EnsureLoadedLocked(s);
     const bool known = std::any_of(s.servers.begin(), s.servers.end(),
@@ -131,7 +114,7 @@ DDNS_EXPORT int32_t DDNSClientApi_QueryDevByID(int32_t handle, const char* devic
                                                int32_t timeoutMs)
 {
     DdnsState& s = State();
-    const std::string id = Bounded(deviceId, sizeof(result->szDeviceId) - 1);
+    const std::string id = SimBoundedText(deviceId, sizeof(result->szDeviceId) - 1);
     DdnsEntry entry;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -172,7 +155,7 @@ DDNS_EXPORT int SimDdns_Reset(const char* tablePath)
     DdnsState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (tablePath)
-        s.tablePath = Bounded(tablePath, 4096);
+        s.tablePath = SimBoundedText(tablePath, 4096);
     s.open.clear();
     s.counters.clear();
     return LoadLocked(s) ? 0 : -1;
@@ -181,7 +164,7 @@ DDNS_EXPORT int SimDdns_Reset(const char* tablePath)
 DDNS_EXPORT long long SimDdns_GetCounter(const char* name)
 {
     DdnsState& s = State();
-    const std::string n = Bounded(name);
+    const std::string n = SimBoundedText(name);
     std::lock_guard<std::mutex> lock(s.mutex);
     if (n == "OpenConnections")
         return (long long)s.open.size();

@@ -186,10 +186,11 @@ NETSDK_EXPORT bool Wbor_IoControl(int32_t loginHandle, int32_t ioType, void* blo
     return Sim().Enter("Wbor_IoControl") && Sim().IoControl(loginHandle, ioType, block, length);
 }
 
-NETSDK_EXPORT bool WBOR_InitP2PServerAddress(const char* server, int32_t port, const char* user, const char* password,
-                                             int32_t type)
+// Cloud-id log-ins are served by the simulated devices themselves: the P2P
+// server's address is accepted and not needed.
+NETSDK_EXPORT bool WBOR_InitP2PServerAddress(const char*, int32_t, const char*, const char*, int32_t)
 {
-    return Sim().Enter("WBOR_InitP2PServerAddress") && Sim().InitP2PServerAddress(server, port, user, password, type);
+    return Sim().Enter("WBOR_InitP2PServerAddress");
 }
 
 NETSDK_EXPORT int32_t WBOR_SetConfigOverNet(int32_t /*kind*/, int32_t /*channel*/, ZR_CONFIG_NET_COMMON* block,

@@ -7,14 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// Marks this library in memory, so that the device file is looked for beside
-// this copy of it.
-const int s_libraryAnchor = 0;
 
 thread_local int t_lastError = 0;
 
@@ -22,24 +17,6 @@ const int kMaxLatencyMs = 60000;
 const int kMaxTalkFrame = 64 * 1024;
 const int kMaxMessageData = 4096;
 const uint32_t kVideoFillerBytes = 1024;
-
-size_t TextLength(const char* text, size_t max)
-{
-    if (!text)
-        return 0;
-    const void* end = std::memchr(text, 0, max);
-    return end ? size_t(static_cast<const char*>(end) - text) : max;
-}
-
-std::string BoundedText(const char* text, size_t max = 256)
-{
-    return text ? std::string(text, TextLength(text, max)) : std::string();
-}
-
-std::string IpText(const std::string& address)
-{
-    return SimEqualNoCase(address, "localhost") || address == "::1" ? "127.0.0.1" : address;
-}
 
 int CallbackSlot(int type)
 {
@@ -80,6 +57,25 @@ void FillHeader(SIM_STREAM_HEADER& h, uint16_t kind, uint32_t width, uint32_t he
     SimSetDeviceTag(h, tag.c_str());
     h.channel = channel;
     h.bodyLength = body;
+}
+
+// The talk formats a device offers, as configuration command 2 answers them.
+TALK_AUDIO_FORMAT_LIST TalkFormatList(const SimDevice& d)
+{
+    TALK_AUDIO_FORMAT_LIST list{};
+    list.nCount = int32_t(std::min(d.talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
+    std::copy(d.talkFormats.begin(), d.talkFormats.begin() + list.nCount, list.stFormats);
+    return list;
+}
+
+// The device's decoder channel block, made on first use.
+DECODER_CHANNEL_CONFIG& DecoderOf(SimDevice& d)
+{
+    if (!d.decoder) {
+        d.decoder.reset(new DECODER_CHANNEL_CONFIG());
+        d.decoder->nCount = d.channels;
+    }
+    return *d.decoder;
 }
 
 // Audio body of one frame period: a 400 Hz tone for PCM, its G.711-like
@@ -174,14 +170,7 @@ void CNetSdkSim::Count(const std::string& name, long long delta)
 
 bool CNetSdkSim::LoadDevicesLocked()
 {
-    std::string path = m_devicesPath;
-    if (path.empty()) {
-        const char* env = std::getenv("OVX_NETSDK_SIM_DEVICES");
-        if (env && *env)
-            path = env;
-    }
-    if (path.empty())
-        path = SimLibraryFolder(&s_libraryAnchor) + "/SimDevices.ini";
+    const std::string path = SimDataFilePath(m_devicesPath, "OVX_NETSDK_SIM_DEVICES", "SimDevices.ini");
     m_devicesLoaded = true;
     if (!SimLoadDevices(path, m_vendor, &m_devices, &m_searchDelayMs)) {
         std::fprintf(stderr, "simulated devices: cannot read %s\n", path.c_str());
@@ -246,7 +235,7 @@ int CNetSdkSim::Reset(const char* devicesPath)
         m_latency.clear();
         m_latencyAll = 0;
         if (devicesPath)
-            m_devicesPath = BoundedText(devicesPath, 4096);
+            m_devicesPath = SimBoundedText(devicesPath, 4096);
     }
     ResetCounters();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -259,7 +248,7 @@ int CNetSdkSim::Reset(const char* devicesPath)
 
 SimDevicePtr CNetSdkSim::FindDeviceLocked(const char* key) const
 {
-    const std::string k = BoundedText(key);
+    const std::string k = SimBoundedText(key);
     for (const SimDevicePtr& d : m_devices) {
         if (SimEqualNoCase(d->key, k))
             return d;
@@ -595,7 +584,7 @@ void CNetSdkSim::RunDispatcher(uint64_t generation)
 int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, const char* password,
                             DEVICE_LOGIN_PARAM* param, int mode)
 {
-    const std::string addr = BoundedText(address), usr = BoundedText(user), pwd = BoundedText(password);
+    const std::string addr = SimBoundedText(address), usr = SimBoundedText(user), pwd = SimBoundedText(password);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_initialised) {
         SetLastError(SIMNET_ERR_NOT_INITIALISED);
@@ -635,7 +624,6 @@ int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, con
     const int handle = NewHandleLocked();
     Login login;
     login.device = device;
-    login.mode = mode;
     login.config = mode == NETSDK_LOGIN_P2P_V1_CONFIG;
     m_logins[handle] = login;
     if (param) {
@@ -808,9 +796,7 @@ bool CNetSdkSim::GetDevConfig(int loginHandle, int command, int channel, void* o
         std::memcpy(output, &d.names, sizeof(d.names));
         return true;
     case NETSDK_CFG_TALK_FORMATS: {
-        TALK_AUDIO_FORMAT_LIST list{};
-        list.nCount = int32_t(std::min(d.talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
-        std::copy(d.talkFormats.begin(), d.talkFormats.begin() + list.nCount, list.stFormats);
+        const TALK_AUDIO_FORMAT_LIST list = TalkFormatList(d);
         std::memcpy(output, &list, sizeof(list));
         return true;
     }
@@ -830,11 +816,7 @@ bool CNetSdkSim::GetDevConfig(int loginHandle, int command, int channel, void* o
     case NETSDK_CFG_DECODER_CHANNELS:
         if (channel >= d.channels)
             break;
-        if (!d.decoder) {
-            d.decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d.decoder->nCount = d.channels;
-        }
-        std::memcpy(output, d.decoder.get(), sizeof(DECODER_CHANNEL_CONFIG));
+        std::memcpy(output, &DecoderOf(d), sizeof(DECODER_CHANNEL_CONFIG));
         return true;
     default:
         break;
@@ -858,7 +840,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
         std::memcpy(&names, block, sizeof(names));
         for (int ch = 0; ch < CHANNEL_NAME_MAX_CHANNELS; ++ch) {
             ZR_CHANNELNAME_ENTRY& e = names.stChannel[ch];
-            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), BoundedText(e.szName, sizeof(e.szName) - 1));
+            SimCopyText(d.names.stChannel[ch].szName, sizeof(e.szName), SimBoundedText(e.szName, sizeof(e.szName) - 1));
             d.names.stChannel[ch].nChannel = ch;
         }
         break;
@@ -869,7 +851,7 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
     case NETSDK_CFG_NETWORK: {
         ZR_NET_CONFIGURE net;
         std::memcpy(&net, block, sizeof(net));
-        const std::string ip = BoundedText(net.szIP, sizeof(net.szIP));
+        const std::string ip = SimBoundedText(net.szIP, sizeof(net.szIP));
         // A simulated device stays on the loopback network.
         if (!SimIsLoopbackAddress(ip) || net.nTcpPort < 0 || net.nTcpPort > 65535) {
             SetLastError(SIMNET_ERR_GENERAL);
@@ -887,16 +869,13 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
             SetLastError(SIMNET_ERR_CHANNEL);
             return false;
         }
-        if (!d.decoder) {
-            d.decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d.decoder->nCount = d.channels;
-        }
+        DECODER_CHANNEL_CONFIG& decoder = DecoderOf(d);
         const auto* src = static_cast<const uint8_t*>(block);
         if (channel < 0) {
-            std::memcpy(d.decoder.get(), src, sizeof(DECODER_CHANNEL_CONFIG));
+            std::memcpy(&decoder, src, sizeof(DECODER_CHANNEL_CONFIG));
         } else {
             const size_t offset = offsetof(DECODER_CHANNEL_CONFIG, stChannel) + sizeof(DECODER_CHANNEL_ENTRY) * size_t(channel);
-            std::memcpy(&d.decoder->stChannel[channel], src + offset, sizeof(DECODER_CHANNEL_ENTRY));
+            std::memcpy(&decoder.stChannel[channel], src + offset, sizeof(DECODER_CHANNEL_ENTRY));
         }
         break;
     }
@@ -1066,7 +1045,7 @@ bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeo
             SEARCH_DEVICE_INFO& r = results[found];
             std::memset(&r, 0, sizeof(r));
             SimCopyText(r.szDevName, sizeof(r.szDevName), d->name);
-            SimCopyText(r.szAddress, sizeof(r.szAddress), IpText(d->address));
+            SimCopyText(r.szAddress, sizeof(r.szAddress), SimIpText(d->address));
             SimCopyText(r.szUserName, sizeof(r.szUserName), d->user);
             SimCopyText(r.szPassword, sizeof(r.szPassword), d->password);
             r.nPort = d->port;
@@ -1113,24 +1092,13 @@ bool CNetSdkSim::IoControl(int loginHandle, int ioType, const void* block, int l
     return true;
 }
 
-bool CNetSdkSim::InitP2PServerAddress(const char* server, int port, const char* user, const char* password, int type)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_p2pServer = BoundedText(server);
-    m_p2pUser = BoundedText(user);
-    m_p2pPassword = BoundedText(password);
-    m_p2pPort = port;
-    m_p2pType = type;
-    return true;
-}
-
 int CNetSdkSim::SetConfigOverNet(const ZR_CONFIG_NET_COMMON* block, int length)
 {
     if (!block || length != int(sizeof(ZR_CONFIG_NET_COMMON)))
         return -1;
     ZR_CONFIG_NET_COMMON net;
     std::memcpy(&net, block, sizeof(net));
-    const std::string mac = BoundedText(net.szMac, sizeof(net.szMac));
+    const std::string mac = SimBoundedText(net.szMac, sizeof(net.szMac));
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const SimDevicePtr& d : m_devices) {
         if (!d->lanVisible || !SimEqualNoCase(d->mac, mac))
@@ -1277,7 +1245,7 @@ int CNetSdkSim::BreakStream(const char* device, int channel, int status)
 
 int CNetSdkSim::FailNextCall(const char* entryPoint, int code)
 {
-    const std::string name = BoundedText(entryPoint);
+    const std::string name = SimBoundedText(entryPoint);
     if (name.empty())
         return -1;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1288,7 +1256,7 @@ int CNetSdkSim::FailNextCall(const char* entryPoint, int code)
 int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
 {
     const int ms = std::max(0, std::min(milliseconds, kMaxLatencyMs));
-    const std::string name = BoundedText(entryPoint);
+    const std::string name = SimBoundedText(entryPoint);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (name.empty() || name == "*")
         m_latencyAll = ms;
@@ -1299,7 +1267,7 @@ int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
 
 long long CNetSdkSim::GetCounter(const char* name)
 {
-    const std::string n = BoundedText(name);
+    const std::string n = SimBoundedText(name);
     if (n == "Threads")
         return m_threads.load();
     if (n == "Logins" || n == "LiveStreams" || n == "Talks") {
@@ -1331,7 +1299,7 @@ void CNetSdkSim::ResetCounters()
 
 long long CNetSdkSim::GetDeviceCounter(const char* device, const char* name)
 {
-    const std::string n = BoundedText(name);
+    const std::string n = SimBoundedText(name);
     std::lock_guard<std::mutex> lock(m_mutex);
     SimDevicePtr d = FindDeviceLocked(device);
     if (!d)
@@ -1361,9 +1329,7 @@ int CNetSdkSim::GetDeviceConfig(const char* device, int command, int channel, vo
     case NETSDK_CFG_CHANNEL_NAME:
         return give(&d->names, sizeof(d->names));
     case NETSDK_CFG_TALK_FORMATS: {
-        TALK_AUDIO_FORMAT_LIST list{};
-        list.nCount = int32_t(std::min(d->talkFormats.size(), size_t(TALK_AUDIO_FORMAT_MAX)));
-        std::copy(d->talkFormats.begin(), d->talkFormats.begin() + list.nCount, list.stFormats);
+        const TALK_AUDIO_FORMAT_LIST list = TalkFormatList(*d);
         return give(&list, sizeof(list));
     }
     case NETSDK_CFG_SCREEN_DIVISION:
@@ -1374,13 +1340,8 @@ int CNetSdkSim::GetDeviceConfig(const char* device, int command, int channel, vo
         return channelOk ? give(&d->chans[size_t(channel)].source, sizeof(CHANNEL_SOURCE_CONFIG)) : -1;
     case NETSDK_CFG_NETWORK:
         return give(&d->net, sizeof(d->net));
-    case NETSDK_CFG_DECODER_CHANNELS: {
-        if (!d->decoder) {
-            d->decoder.reset(new DECODER_CHANNEL_CONFIG());
-            d->decoder->nCount = d->channels;
-        }
-        return give(d->decoder.get(), sizeof(DECODER_CHANNEL_CONFIG));
-    }
+    case NETSDK_CFG_DECODER_CHANNELS:
+        return give(&DecoderOf(*d), sizeof(DECODER_CHANNEL_CONFIG));
     default:
         return -1;
     }

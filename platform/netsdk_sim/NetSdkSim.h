@@ -74,7 +74,6 @@ public:
     void SetMessageCallback(int type, PFN_NETSDK_MESSAGE callback, void* user);
     void SynDeviceTime(int loginHandle);
     bool IoControl(int loginHandle, int ioType, const void* block, int length);
-    bool InitP2PServerAddress(const char* server, int port, const char* user, const char* password, int type);
     int SetConfigOverNet(const ZR_CONFIG_NET_COMMON* block, int length);
 
     // Test controls (see NetSdkSimControl.h).
@@ -99,7 +98,6 @@ public:
 private:
     struct Login {
         SimDevicePtr device;
-        int mode = 0;
         bool config = false;    // configuration log-in of a P2P device
         bool dead = false;      // the connection was dropped
     };
@@ -175,8 +173,6 @@ private:
     std::map<std::string, int> m_latency;
     int m_latencyAll = 0;
     std::vector<std::thread> m_orphans;
-    std::string m_p2pServer, m_p2pUser, m_p2pPassword;
-    int m_p2pPort = 0, m_p2pType = 0;
 
     std::recursive_mutex m_callbackMutex;
     PFN_NETSDK_MESSAGE m_callbacks[3] = { nullptr, nullptr, nullptr };   // device, disconnect, stream

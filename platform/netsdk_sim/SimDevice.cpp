@@ -204,8 +204,7 @@ void SimUpdateLanBlock(SimDevice& d)
     std::memset(&n, 0, sizeof(n));
     SimCopyText(n.szHostName, sizeof(n.szHostName), d.name);
     SimCopyText(n.szMac, sizeof(n.szMac), d.mac);
-    const std::string ip = SimEqualNoCase(d.address, "localhost") || d.address == "::1" ? "127.0.0.1" : d.address;
-    const std::vector<std::string> octets = SimSplit(ip, '.');
+    const std::vector<std::string> octets = SimSplit(SimIpText(d.address), '.');
     for (size_t i = 0; i < 4 && i < octets.size(); ++i) {
         int v = 0;
         SimParseInt(octets[i], &v);

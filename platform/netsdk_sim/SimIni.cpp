@@ -71,14 +71,40 @@ void SimCopyText(char* dst, size_t size, const std::string& src)
     std::memset(dst + n, 0, size - n);
 }
 
-std::string SimLibraryFolder(const void* symbol)
+std::string SimBoundedText(const char* text, size_t max)
+{
+    if (!text)
+        return std::string();
+    const void* end = std::memchr(text, 0, max);
+    return std::string(text, end ? size_t(static_cast<const char*>(end) - text) : max);
+}
+
+namespace {
+
+// Marks the library this file is linked into, so that data files are looked
+// for beside that copy of it.
+const int s_libraryAnchor = 0;
+
+std::string LibraryFolder()
 {
     Dl_info info{};
-    if (!dladdr(symbol, &info) || !info.dli_fname)
+    if (!dladdr(&s_libraryAnchor, &info) || !info.dli_fname)
         return std::string();
     const std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string SimDataFilePath(const std::string& chosen, const char* envVar, const char* fileName)
+{
+    if (!chosen.empty())
+        return chosen;
+    const char* env = std::getenv(envVar);
+    if (env && *env)
+        return env;
+    return LibraryFolder() + "/" + fileName;
 }
 
 bool SimIsLoopbackAddress(const std::string& address)
@@ -100,6 +126,11 @@ bool SimIsLoopbackAddress(const std::string& address)
             return false;
     }
     return true;
+}
+
+std::string SimIpText(const std::string& address)
+{
+    return SimEqualNoCase(address, "localhost") || address == "::1" ? "127.0.0.1" : address;
 }
 
 static std::string CanonicalHost(const std::string& address)

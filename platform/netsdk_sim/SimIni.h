@@ -45,9 +45,15 @@ bool SimParseInt(const std::string& text, int* out);
 // Copies text into a fixed field of `size` bytes: cut to fit, always
 // terminated, the rest zero-filled.
 void SimCopyText(char* dst, size_t size, const std::string& src);
-// Folder of the shared library that holds the given symbol ("" when unknown).
-std::string SimLibraryFolder(const void* symbol);
+// Text of a C string argument, read up to its terminator or max bytes ("" for null).
+std::string SimBoundedText(const char* text, size_t max = 256);
+// The stand-in's data file: `chosen` when not empty, else the file named by
+// the environment variable envVar when set, else fileName beside the library
+// this code is linked into.
+std::string SimDataFilePath(const std::string& chosen, const char* envVar, const char* fileName);
 // True for "localhost", "::1" and IPv4 texts 127.x.y.z.
 bool SimIsLoopbackAddress(const std::string& address);
+// The IPv4 text of a loopback address: "127.0.0.1" for "localhost" and "::1".
+std::string SimIpText(const std::string& address);
 // Two addresses name the same simulated host ("localhost" is 127.0.0.1).
 bool SimSameHost(const std::string& a, const std::string& b);

@@ -35,10 +35,9 @@ bool IsTalkPort(int32_t port)
 // PlayStream
 // ---------------------------------------------------------------------------
 
-PlayStream::PlayStream(PlayPort& port, int32_t portNumber, size_t capacity, int32_t streamMode,
-                       PLAY_DECODE_FRAME_CB decode, void* user)
-    : m_port(port), m_portNumber(portNumber), m_capacity(capacity), m_decode(decode), m_user(user),
-      m_talkPort(IsTalkPort(portNumber)), m_streamMode(streamMode)
+PlayStream::PlayStream(PlayPort& port, size_t capacity, int32_t streamMode, PLAY_DECODE_FRAME_CB decode, void* user)
+    : m_port(port), m_portNumber(port.Number()), m_capacity(capacity), m_decode(decode), m_user(user),
+      m_talkPort(IsTalkPort(m_portNumber)), m_streamMode(streamMode)
 {
 }
 
@@ -573,7 +572,7 @@ bool PlayPort::Open(size_t capacity, int32_t streamMode, PLAY_DECODE_FRAME_CB de
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream)
         return false;
-    auto stream = std::make_shared<PlayStream>(*this, m_number, capacity, streamMode, decode, user);
+    auto stream = std::make_shared<PlayStream>(*this, capacity, streamMode, decode, user);
     stream->Start();
     m_stream = std::move(stream);
     return true;

@@ -53,8 +53,7 @@ class PlayPort;
 class PlayStream
 {
 public:
-    PlayStream(PlayPort& port, int32_t portNumber, size_t capacity, int32_t streamMode, PLAY_DECODE_FRAME_CB decode,
-               void* user);
+    PlayStream(PlayPort& port, size_t capacity, int32_t streamMode, PLAY_DECODE_FRAME_CB decode, void* user);
     ~PlayStream();
     PlayStream(const PlayStream&) = delete;
     PlayStream& operator=(const PlayStream&) = delete;
@@ -171,7 +170,6 @@ public:
 
 private:
     const int32_t m_number;
-    std::mutex m_ctl;
     std::mutex m_mutex;
     std::shared_ptr<PlayStream> m_stream;
     PLAY_DECODE_ERROR_CB m_errorCallback = nullptr;
