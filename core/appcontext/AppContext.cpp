@@ -195,22 +195,26 @@ void CAppContext::SetLogicMdlFactory(const LogicHubFactory &factory)
     logicMdlFactory = factory;
 }
 
-ILogicHub *CAppContext::GetLogicMdl()
+ILogicHub *CAppContext::LogicMdlLocked()
 {
-    QMutexLocker lock(&logicMdlMutex);
     if (!logicMdl && !bLogicMdlReleased && logicMdlFactory)
         logicMdl = logicMdlFactory();
     return logicMdl;
 }
 
+ILogicHub *CAppContext::GetLogicMdl()
+{
+    QMutexLocker lock(&logicMdlMutex);
+    return LogicMdlLocked();
+}
+
 int CAppContext::SubmitToLogicMdl(const PROCESS_MSG &msg)
 {
     QMutexLocker lock(&logicMdlMutex);
-    if (!logicMdl && !bLogicMdlReleased && logicMdlFactory)
-        logicMdl = logicMdlFactory();
-    if (!logicMdl)
+    ILogicHub *hub = LogicMdlLocked();
+    if (!hub)
         return -1;
-    logicMdl->SubmitFromUi(msg);
+    hub->SubmitFromUi(msg);
     return 0;
 }
 

@@ -264,6 +264,8 @@ public:
 
 private:
     void ClearTreeIcons();
+    // The hub, created through the factory on first use; logicMdlMutex held.
+    ILogicHub *LogicMdlLocked();
 
     QMap<unsigned, PROCESS_MSG> eventStore;
     QMutex eventMutex;

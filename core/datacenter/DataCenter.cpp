@@ -427,13 +427,17 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
     if (!m_groups.count(device->nOrgID))
         return -1;
 
-    char address[sizeof device->szAddress];
-    CopyTextField(address, device->szAddress);
-    bool held = m_userStore->HasDeviceAddress(address, device->nPort);
+    // A serial-number device is known by its serial alone; its address is the
+    // last DDNS answer and says nothing.
+    bool held = false;
     if (device->nLoginType == LOGIN_TYPE_SERIAL) {
         char mac[sizeof device->szMac];
         CopyTextField(mac, device->szMac);
         held = m_userStore->HasDeviceMac(mac);
+    } else {
+        char address[sizeof device->szAddress];
+        CopyTextField(address, device->szAddress);
+        held = m_userStore->HasDeviceAddress(address, device->nPort);
     }
     if (held)
         return 0;

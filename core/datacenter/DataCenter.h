@@ -188,7 +188,6 @@ public:
     void RemoveTour(const std::string &key, int tour);
     void ClearTours(const std::string &key);
     void GetTour(const std::string &key, int tour, PTZ_TOUR_INFO *out);
-    void GetTourPointCount(const std::string &key, int tour, PTZ_TOUR_INFO *out) { GetTour(key, tour, out); }
     // Copies the tour's points in tour order; returns their number (0 when
     // the tour is not cached).
     int GetTourPoints(const std::string &key, int tour, std::vector<PTZ_PRESET_INFO> *out);

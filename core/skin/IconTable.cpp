@@ -14,7 +14,7 @@ namespace {
 
 const QString kIconFile = QStringLiteral("IconSetting.Conf");
 
-// The buttons folder, "/" and the value of group/key; a missing key gives the
+// The skin folder, "/" and the value of group/key; a missing key gives the
 // folder followed by "/".
 QString PicturePath(const QString &dir, const CSkinIniFile &file, const QString &group, const QString &key)
 {
@@ -59,8 +59,9 @@ void CAppContext::LoadTreeIcons()
         {"alarm", 5, 0},
     };
     const QString group = QStringLiteral("MainWnd");
+    const CSkinIniFile file(CSkinIniFile::PathInFolder(strIconsDir, kIconFile));
     for (const Cell &cell : cells) {
-        treeIcons.append(new QIcon(GetIconPath(QLatin1String(cell.name), group)));
+        treeIcons.append(new QIcon(PicturePath(strIconsDir, file, group, QLatin1String(cell.name))));
         treeIconTable[cell.kind][cell.state] = treeIcons.size() - 1;
     }
     // Both alarm states share the last icon.
@@ -80,7 +81,7 @@ QIcon *CAppContext::GetTreeIcon(int kind, int state) const
 QString CAppContext::GetIconPath(const QString &name, const QString &group) const
 {
     const CSkinIniFile file(CSkinIniFile::PathInFolder(strIconsDir, kIconFile));
-    return strIconsDir + QLatin1Char('/') + file.Value(group + QLatin1Char('/') + name);
+    return PicturePath(strIconsDir, file, group, name);
 }
 
 void CAppContext::SetPictureButtonStyle(IPictureButtonSkin *button, const QString &group,

@@ -99,8 +99,6 @@ XMLDeviceInfo::~XMLDeviceInfo()
         qCritical("XMLDeviceInfo: the saver thread did not end in time; waiting for it");
         wait();
     }
-    if (!m_bDocForeign)
-        delete m_pDoc;
 }
 
 int XMLDeviceInfo::LoadFile(const char *path)
@@ -109,10 +107,8 @@ int XMLDeviceInfo::LoadFile(const char *path)
         return XmlResult::NoPath;
     QMutexLocker lock(&m_mutex);
     m_filePath = QString::fromUtf8(path);
-    if (!m_pDoc) {
-        m_pDoc = new TiXmlDocument;
-        m_bDocForeign = false;
-    }
+    if (!m_pDoc)
+        m_pDoc = std::make_unique<TiXmlDocument>();
     // The old content goes away with the load; the cursors would point into it.
     m_pDeviceCursor = nullptr;
     m_pGroupCursor = nullptr;
@@ -655,10 +651,8 @@ void XMLDeviceInfo::SetGlobalIdLocked(int nGlobalId)
 
 void XMLDeviceInfo::EnsureDocument(bool bWithGlobalId)
 {
-    if (!m_pDoc) {
-        m_pDoc = new TiXmlDocument;
-        m_bDocForeign = false;
-    }
+    if (!m_pDoc)
+        m_pDoc = std::make_unique<TiXmlDocument>();
     // An empty document (new, emptied by Clear or by a failed load) starts
     // like every file of the client: with the declaration.
     if (m_pDoc->NoChildren()) {

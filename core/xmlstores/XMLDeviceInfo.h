@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <memory>
 #include <vector>
 
 class TiXmlDocument;
@@ -111,14 +112,13 @@ private:
 
     QString m_filePath;                 // path given to LoadFile; empty until then
     int m_nGlobalId = 1;                // next free id
-    TiXmlDocument *m_pDoc = nullptr;    // the file in memory
+    std::unique_ptr<TiXmlDocument> m_pDoc; // the file in memory; made on first use
     TiXmlElement *m_pDeviceCursor = nullptr; // next Device for GetNextDevice
     TiXmlElement *m_pGroupCursor = nullptr;  // next Org for GetNextGroup
     bool m_bStop = false;               // the saver ends
     bool m_bInfoChange = false;         // the document differs from the file
     bool m_bSaveSoon = false;           // the saver saves on its next tick
     bool m_bFullRecord = false;         // Device elements carry every attribute
-    bool m_bDocForeign = true;          // the document is not the store's own
     DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly}; // the file exists but could not be loaded
     int m_nTickCount = 0;               // ticks since the periodic save's counter restarted
     int m_nTickMs = 1000;

@@ -480,7 +480,7 @@ void TestDataCenterRuntime::tours()
     QCOMPARE(int(tour.byPointCount), 1);
     QCOMPARE(int(tour.stPoints[0].byPresetNo), 6);
     PTZ_TOUR_INFO none{};
-    m_dc->GetTourPointCount(key, 42, &none);
+    m_dc->GetTour(key, 42, &none);
     QCOMPARE(int(none.byPointCount), 0);
 
     m_dc->RemoveTour(key, 2);
