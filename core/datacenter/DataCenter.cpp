@@ -1,6 +1,7 @@
 #include "core/datacenter/DataCenter.h"
 
 #include "core/datacenter/MapEntry.h"
+#include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 
 #include <QMutexLocker>
@@ -26,14 +27,6 @@ QByteArray AddressKey(const DEVICE_INFO &d)
 {
     return QByteArray(d.szAddress, static_cast<int>(strnlen(d.szAddress, sizeof d.szAddress))) + ':'
            + QByteArray::number(d.nPort);
-}
-
-// Copies a fixed text field and makes sure the copy is terminated.
-template <std::size_t N>
-void CopyTextField(char (&dst)[N], const char (&src)[N])
-{
-    std::memcpy(dst, src, N);
-    dst[N - 1] = '\0';
 }
 
 bool IsAddressLogin(int loginType)
@@ -432,11 +425,11 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
     bool held = false;
     if (device->nLoginType == LOGIN_TYPE_SERIAL) {
         char mac[sizeof device->szMac];
-        CopyTextField(mac, device->szMac);
+        CopyFixedField(mac, device->szMac);
         held = m_userStore->HasDeviceMac(mac);
     } else {
         char address[sizeof device->szAddress];
-        CopyTextField(address, device->szAddress);
+        CopyFixedField(address, device->szAddress);
         held = m_userStore->HasDeviceAddress(address, device->nPort);
     }
     if (held)
@@ -478,12 +471,12 @@ bool CDataCenter::IsAddressUsedByOther(int id, const DEVICE_INFO &device)
         });
     } else if (device.nLoginType == LOGIN_TYPE_SERIAL) {
         char mac[sizeof device.szMac];
-        CopyTextField(mac, device.szMac);
+        CopyFixedField(mac, device.szMac);
         const SearchKey key = MakeSerialKey(mac);
         other = FindDevice([&](const DEVICE_INFO &d) { return d.nID != id && MatchSerialKey(key, &d); });
     } else if (device.nLoginType == LOGIN_TYPE_P2P_V1) {
         char cloudId[sizeof device.szAddress];
-        CopyTextField(cloudId, device.szAddress);
+        CopyFixedField(cloudId, device.szAddress);
         const SearchKey key = MakeCloudIdKey(cloudId);
         other = FindDevice([&](const DEVICE_INFO &d) { return d.nID != id && MatchCloudIdKey(key, &d); });
     }

@@ -38,13 +38,6 @@ bool AddressIs(const SEARCH_DEVICE_INFO &r, const char *address, std::size_t cap
            && std::memcmp(r.szAddress, address, len) == 0;
 }
 
-// Copies a fixed field that may lack its terminator into another fixed field.
-template <std::size_t D, std::size_t S>
-void CopyField(char (&dst)[D], const char (&src)[S])
-{
-    CopyFixedText(dst, D, src, strnlen(src, S));
-}
-
 // Parses a dotted IPv4 text into four bytes; false when it is not one.
 bool ParseIpv4(const char *text, std::size_t capacity, std::uint8_t out[4])
 {
@@ -586,11 +579,11 @@ int CDataCenter::SearchResultToDevice(DEVICE_INFO *device)
         for (const SEARCH_DEVICE_INFO &r : entry.second) {
             if (!AddressIs(r, device->szAddress, sizeof device->szAddress))
                 continue;
-            CopyField(device->szAddress, r.szAddress);
-            CopyField(device->szDevName, r.szDevName);
-            CopyField(device->szMac, r.szMac);
-            CopyField(device->szUserName, r.szUserName);
-            CopyField(device->szPassword, r.szPassword);
+            CopyFixedField(device->szAddress, r.szAddress);
+            CopyFixedField(device->szDevName, r.szDevName);
+            CopyFixedField(device->szMac, r.szMac);
+            CopyFixedField(device->szUserName, r.szUserName);
+            CopyFixedField(device->szPassword, r.szPassword);
             device->nPort = r.nPort;
             device->nDevFac = r.nVendor;
             // The search numbers device types from 1 (1 DVR ... 5 HVR).
@@ -627,7 +620,7 @@ int CDataCenter::UpdateSearchResultNet(const char *address, ZR_NET_CONFIGURE set
         for (SEARCH_DEVICE_INFO &r : entry.second) {
             if (!AddressIs(r, address, sizeof r.szAddress + 1))
                 continue;
-            CopyField(r.szAddress, settings.szIP);
+            CopyFixedField(r.szAddress, settings.szIP);
             r.nPort = settings.nTcpPort;
             r.stNet.nTcpPort = settings.nTcpPort;
             ParseIpv4(settings.szIP, sizeof settings.szIP, r.stNet.byIP);

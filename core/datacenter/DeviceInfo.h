@@ -83,6 +83,27 @@ int DeviceInfoAddRef(DEVICE_INFO *pDevice);
 // below 1 and deletes it.
 int DeviceInfoRelease(DEVICE_INFO *pDevice);
 
+// Holds one counted reference to a record handed out by a look-up and
+// releases it when it goes out of scope; a null record is allowed.
+class DeviceInfoRef
+{
+public:
+    explicit DeviceInfoRef(DEVICE_INFO *device) : m_device(device) {}
+    ~DeviceInfoRef()
+    {
+        if (m_device)
+            DeviceInfoRelease(m_device);
+    }
+    DeviceInfoRef(const DeviceInfoRef &) = delete;
+    DeviceInfoRef &operator=(const DeviceInfoRef &) = delete;
+    DEVICE_INFO *get() const { return m_device; }
+    DEVICE_INFO *operator->() const { return m_device; }
+    explicit operator bool() const { return m_device != nullptr; }
+
+private:
+    DEVICE_INFO *m_device;
+};
+
 // Copies every field of `src` over `dst`, keeping dst's own count.
 void DeviceInfoAssign(DEVICE_INFO *dst, DEVICE_INFO src);
 

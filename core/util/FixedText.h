@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <string>
 #include <cstring>
 #include <string.h>
 
@@ -51,4 +52,18 @@ template <std::size_t N>
 inline QString FixedTextToString(const char (&src)[N])
 {
     return QString::fromUtf8(src, static_cast<int>(strnlen(src, N)));
+}
+
+// Copies one fixed field into another; the source may lack its terminator.
+template <std::size_t D, std::size_t S>
+inline void CopyFixedField(char (&dst)[D], const char (&src)[S])
+{
+    CopyFixedText(dst, D, src, strnlen(src, S));
+}
+
+// The bytes of a fixed field up to its terminator (or its end).
+template <std::size_t N>
+inline std::string FixedFieldBytes(const char (&src)[N])
+{
+    return std::string(src, strnlen(src, N));
 }

@@ -25,11 +25,6 @@ const char kDeviceType[] = "DeviceType";
 const char kDevicePort[] = "DevicePort";
 const char kId[] = "ID";
 
-template <std::size_t N>
-std::string FieldBytes(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
 } // namespace
 
 CUserInfoStore::CUserInfoStore()
@@ -110,17 +105,17 @@ int CUserInfoStore::SaveFile(const char *path) const
     AddXmlDeclaration(doc);
     auto *root = new TiXmlElement(kRoot);
     doc.LinkEndChild(root);
-    root->SetAttribute(kUserName, FieldBytes(UserName));
-    root->SetAttribute(kPicturePath, FieldBytes(PicturePath));
-    root->SetAttribute(kUserPhone, FieldBytes(UserPhone));
-    root->SetAttribute(kUserPassword, FieldBytes(UserPassword));
+    root->SetAttribute(kUserName, FixedFieldBytes(UserName));
+    root->SetAttribute(kPicturePath, FixedFieldBytes(PicturePath));
+    root->SetAttribute(kUserPhone, FixedFieldBytes(UserPhone));
+    root->SetAttribute(kUserPassword, FixedFieldBytes(UserPassword));
     root->SetAttribute(kUserId, UserID);
     root->SetAttribute(kUserType, UserType);
     root->SetAttribute(kUserPower, UserPower);
     for (const USER_DEVICE &device : m_listDevices) {
         auto *e = new TiXmlElement(kUserDevice);
-        e->SetAttribute(kDeviceName, FieldBytes(device.DeviceName));
-        e->SetAttribute(kDeviceIp, FieldBytes(device.DeviceIP));
+        e->SetAttribute(kDeviceName, FixedFieldBytes(device.DeviceName));
+        e->SetAttribute(kDeviceIp, FixedFieldBytes(device.DeviceIP));
         e->SetAttribute(kDeviceType, device.DeviceType);
         e->SetAttribute(kDevicePort, device.DevicePort);
         e->SetAttribute(kId, device.ID);
@@ -137,9 +132,9 @@ bool CUserInfoStore::HasPower(int power) const
 
 int CUserInfoStore::AddDevice(const USER_DEVICE &device)
 {
-    const std::string ip = FieldBytes(device.DeviceIP);
+    const std::string ip = FixedFieldBytes(device.DeviceIP);
     for (const USER_DEVICE &d : m_listDevices) {
-        if (FieldBytes(d.DeviceIP) == ip)
+        if (FixedFieldBytes(d.DeviceIP) == ip)
             return XmlResult::NotFound;
     }
     m_listDevices.push_back(device);
@@ -148,9 +143,9 @@ int CUserInfoStore::AddDevice(const USER_DEVICE &device)
 
 int CUserInfoStore::UpdateDevice(const USER_DEVICE &device)
 {
-    const std::string ip = FieldBytes(device.DeviceIP);
+    const std::string ip = FixedFieldBytes(device.DeviceIP);
     for (USER_DEVICE &d : m_listDevices) {
-        if (FieldBytes(d.DeviceIP) == ip) {
+        if (FixedFieldBytes(d.DeviceIP) == ip) {
             d = device;
             return XmlResult::Ok;
         }
@@ -163,7 +158,7 @@ void CUserInfoStore::RemoveDeviceByAddress(const char *address)
     if (!address)
         return;
     for (auto it = m_listDevices.begin(); it != m_listDevices.end(); ++it) {
-        if (FieldBytes(it->DeviceIP) + ':' + std::to_string(it->DevicePort) == address) {
+        if (FixedFieldBytes(it->DeviceIP) + ':' + std::to_string(it->DevicePort) == address) {
             EraseDevice(it);
             return;
         }

@@ -18,15 +18,6 @@ const char kUser[] = "User";
 const char kUserId[] = "UserID";
 const char kUserName[] = "UserName";
 
-std::string NameBytes(const char *name, std::size_t capacity)
-{
-    return std::string(name, strnlen(name, capacity));
-}
-
-QString NameText(const char *name, std::size_t capacity)
-{
-    return QString::fromUtf8(name, static_cast<int>(strnlen(name, capacity)));
-}
 } // namespace
 
 void USER_LIST_ENTRY::Clear()
@@ -104,7 +95,7 @@ int CUserListStore::SaveFile(const char *path) const
     for (const auto &item : m_mapUsers) {
         auto *e = new TiXmlElement(kUser);
         e->SetAttribute(kUserId, item.second.UserID);
-        e->SetAttribute(kUserName, NameBytes(item.second.UserName, sizeof item.second.UserName));
+        e->SetAttribute(kUserName, FixedFieldBytes(item.second.UserName));
         root->LinkEndChild(e);
     }
     return m_guard.Save(doc, QString::fromUtf8(path));
@@ -116,7 +107,7 @@ bool CUserListStore::Contains(const char *name) const
         return false;
     const QString wanted = QString::fromUtf8(name).toLower();
     for (const auto &item : m_mapUsers) {
-        if (NameText(item.second.UserName, sizeof item.second.UserName).toLower() == wanted)
+        if (FixedTextToString(item.second.UserName).toLower() == wanted)
             return true;
     }
     return false;
@@ -155,7 +146,7 @@ int CUserListStore::RemoveUserByName(const char *name)
     if (!name)
         return XmlResult::NotFound;
     for (auto it = m_mapUsers.begin(); it != m_mapUsers.end(); ++it) {
-        if (NameBytes(it->second.UserName, sizeof it->second.UserName) == name) {
+        if (FixedFieldBytes(it->second.UserName) == name) {
             if (it == m_itCursor)
                 m_itCursor = m_mapUsers.end();
             m_mapUsers.erase(it);

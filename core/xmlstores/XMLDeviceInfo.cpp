@@ -43,7 +43,7 @@ template <std::size_t N>
 void WriteText(TiXmlElement *e, const char *name, const char (&field)[N])
 {
     // The record's bytes as they stand; TinyXML escapes what XML needs.
-    e->SetAttribute(name, std::string(field, strnlen(field, N)));
+    e->SetAttribute(name, FixedFieldBytes(field));
 }
 
 template <std::size_t N>

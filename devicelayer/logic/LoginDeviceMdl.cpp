@@ -22,26 +22,6 @@ constexpr unsigned long kWorkerStopBoundMs = 30000;
 // Closed live-stream state written for every channel of a lost device.
 constexpr int kClosedPlayState[4] = {0, 0, 0, 1};
 
-// Releases a shared device record when it goes out of scope.
-class DeviceRef
-{
-public:
-    explicit DeviceRef(DEVICE_INFO *device) : m_device(device) {}
-    ~DeviceRef()
-    {
-        if (m_device)
-            DeviceInfoRelease(m_device);
-    }
-    DeviceRef(const DeviceRef &) = delete;
-    DeviceRef &operator=(const DeviceRef &) = delete;
-    DEVICE_INFO *operator->() const { return m_device; }
-    DEVICE_INFO *get() const { return m_device; }
-    explicit operator bool() const { return m_device != nullptr; }
-
-private:
-    DEVICE_INFO *m_device;
-};
-
 bool OldEnough(std::uint32_t now, std::uint32_t since, int holdSeconds)
 {
     return static_cast<std::int64_t>(now) - static_cast<std::int64_t>(since) >= holdSeconds;
@@ -238,7 +218,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
     CDataCenter *dc = m_services.pDataCenter;
     if (!dc)
         return LOGIN_RESULT_UNAVAILABLE;
-    DeviceRef device(dc->GetDevice(deviceId));
+    DeviceInfoRef device(dc->GetDevice(deviceId));
     if (!device)
         return LOGIN_RESULT_UNAVAILABLE;
     // A logged-in device needs neither a DDNS look-up nor a new log-in.
@@ -403,7 +383,7 @@ void CLoginDeviceMdl::HandleUpdateLoginDevice(int deviceId)
     QMutexLocker l(&m_loginQueueMutex);
     if (IsQueuedLocked(deviceId))
         return;
-    DeviceRef device(dc->GetDevice(deviceId));
+    DeviceInfoRef device(dc->GetDevice(deviceId));
     if (!device || device->lLoginHandle == 0)
         return;
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
@@ -421,7 +401,7 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
         // Normal log-out.
         if (!dc)
             return;
-        DeviceRef device(dc->GetDevice(deviceId));
+        DeviceInfoRef device(dc->GetDevice(deviceId));
         if (!device || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
         CNetSDK *sdk = NetSdk(device->nDevFac);
@@ -440,7 +420,7 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
     if (mode == LOGOUT_MODE_LOST) {
         if (!dc)
             return;
-        DeviceRef device(dc->GetDevice(deviceId));
+        DeviceInfoRef device(dc->GetDevice(deviceId));
         if (!device || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
         CNetSDK *sdk = NetSdk(device->nDevFac);
@@ -478,7 +458,7 @@ void CLoginDeviceMdl::LogoutAll()
     if (!dc)
         return;
     for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        DeviceRef ref(device);
+        DeviceInfoRef ref(device);
         CNetSDK *sdk = NetSdk(device->nDevFac);
         if (!sdk)
             continue;
@@ -600,7 +580,7 @@ void CLoginDeviceMdl::OnDeviceMessage(int loginHandle, int type, const std::uint
         std::memcpy(message.data, data, static_cast<std::size_t>(kept));
     message.nLength = kept;
     {
-        DeviceRef device(dc->FindDeviceByLoginHandle(loginHandle));
+        DeviceInfoRef device(dc->FindDeviceByLoginHandle(loginHandle));
         if (!device)
             return;
         message.nDeviceId = device->nID;
@@ -615,7 +595,7 @@ void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
     if (!dc || handle == 0)
         return;
     {
-        DeviceRef device(dc->FindDeviceByLoginHandle(handle));
+        DeviceInfoRef device(dc->FindDeviceByLoginHandle(handle));
         if (device) {
             qDebug("-----------------------------The device is disconnected-----%d--%s", handle,
                    FieldBytes(device->szAddress).constData());
@@ -624,7 +604,7 @@ void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
             return;
         }
     }
-    DeviceRef device(dc->FindDeviceByConfigHandle(handle));
+    DeviceInfoRef device(dc->FindDeviceByConfigHandle(handle));
     if (device)
         device->lConfigHandle = 0;
 }

@@ -321,14 +321,13 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &m = packet->msg;
     CDataCenter *dc = CDataCenter::GetInstance();
-    DEVICE_INFO *device = dc->GetDevice(m.nDeviceId);
+    const DeviceInfoRef device(dc->GetDevice(m.nDeviceId));
     if (!device) {
         PostVideoOpenResult(m, -7);
         return 0;
     }
     if (dc->GetDeviceState(m.nDeviceId) != DEVICE_STATE_LOGGED_IN) {
         PostVideoOpenResult(m, -3);
-        DeviceInfoRelease(device);
         return 0;
     }
 
@@ -372,7 +371,6 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
         PostCaptureResult(ok ? 0 : -1, m.nDeviceId, m.nChannel, m.nParam4, when, path);
     }
     lock.unlock();
-    DeviceInfoRelease(device);
     return 0;
 }
 
@@ -542,12 +540,14 @@ int CRealPlayMdl::HandleSetDecodeParam(PROCESS_PACKET *packet)
 QString CRealPlayMdl::BuildCaptureFileName(int deviceId, int channel, int captureSource, time_t *when)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    DEVICE_INFO *device = dc->GetDevice(deviceId);
-    if (!device)
-        return QString();
-    const QString name = FixedTextToString(device->szDevName);
-    const QString address = FixedTextToString(device->szAddress);
-    DeviceInfoRelease(device);
+    QString name, address;
+    {
+        const DeviceInfoRef device(dc->GetDevice(deviceId));
+        if (!device)
+            return QString();
+        name = FixedTextToString(device->szDevName);
+        address = FixedTextToString(device->szAddress);
+    }
 
     STORAGE_CONFIG storage;
     dc->GetStorageConfig(&storage);

@@ -22,26 +22,6 @@ void RealPlayDataCallback(int32_t handle, int32_t dataType, const uint8_t *data,
         static_cast<CRealPlaySession *>(user)->InputData(handle, dataType, data, length);
 }
 
-// Holds a device record handed out by the data center until the scope ends.
-class DeviceRef
-{
-public:
-    explicit DeviceRef(int id) : m_device(CDataCenter::GetInstance()->GetDevice(id)) {}
-    ~DeviceRef()
-    {
-        if (m_device)
-            DeviceInfoRelease(m_device);
-    }
-    DeviceRef(const DeviceRef &) = delete;
-    DeviceRef &operator=(const DeviceRef &) = delete;
-    DEVICE_INFO *get() const { return m_device; }
-    DEVICE_INFO *operator->() const { return m_device; }
-    explicit operator bool() const { return m_device != nullptr; }
-
-private:
-    DEVICE_INFO *m_device;
-};
-
 } // namespace
 
 CRealPlaySession::CRealPlaySession(int deviceId, int channel) : m_nDeviceId(deviceId), m_nChannel(channel) {}
@@ -75,7 +55,7 @@ int CRealPlaySession::OpenVideo(QWidget *window, intptr_t nativeWindow, int /*wi
         return OPEN_FAILED;
     m_nDecodeChannel.store(port);
 
-    DeviceRef device(m_nDeviceId);
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(m_nDeviceId));
     if (!device) {
         Reset();
         return OPEN_FAILED;
@@ -301,7 +281,7 @@ bool CRealPlaySession::StartRecord(int recordFileType)
     if (m_strRecordFolder.isEmpty() || !QDir().mkpath(m_strRecordFolder))
         return false;
 
-    DeviceRef device(m_nDeviceId);
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(m_nDeviceId));
     if (!device)
         return false;
     const QString name = MakeRecordFileName(device->nDevFac, FixedTextToString(device->szDevName), m_nChannel,
