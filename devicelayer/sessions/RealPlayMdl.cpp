@@ -684,6 +684,12 @@ int CRealPlayMdl::StatusInterval() const
     return m_nStatusIntervalMs;
 }
 
+bool CRealPlayMdl::WorkerStopRequested(const bool &stopFlag)
+{
+    QMutexLocker lock(&m_workerMutex);
+    return stopFlag;
+}
+
 bool CRealPlayMdl::WorkerWait(int ms, const bool &stopFlag)
 {
     QMutexLocker lock(&m_workerMutex);
@@ -728,12 +734,7 @@ void CRealPlayMdl::StopDiskWatch()
 
 void CRealPlayMdl::DiskWatchLoop()
 {
-    for (;;) {
-        {
-            QMutexLocker lock(&m_workerMutex);
-            if (m_bDiskWatchStop)
-                return;
-        }
+    while (!WorkerStopRequested(m_bDiskWatchStop)) {
         if (CheckDiskSpace() != 0) {
             STORAGE_CONFIG storage;
             CDataCenter::GetInstance()->GetStorageConfig(&storage);
@@ -824,12 +825,7 @@ void CRealPlayMdl::StopStatusWorker()
 
 void CRealPlayMdl::StreamStatusLoop()
 {
-    for (;;) {
-        {
-            QMutexLocker lock(&m_workerMutex);
-            if (m_bStatusStop)
-                return;
-        }
+    while (!WorkerStopRequested(m_bStatusStop)) {
         ProcessStreamStatus();
         if (!WorkerWait(StatusInterval(), m_bStatusStop))
             return;

@@ -171,6 +171,8 @@ private:
     void PostCaptureResult(int result, int deviceId, int channel, int source, time_t when, const QString &path);
     void PostColorValue(int deviceId, int channel, int brightness, int contrast, int saturation, int hue);
 
+    // Whether the worker with this stop flag has been asked to stop.
+    bool WorkerStopRequested(const bool &stopFlag);
     // Waits up to ms or until the stop flag is set; false once it is set.
     bool WorkerWait(int ms, const bool &stopFlag);
     void RegisterMessageCallbacks(bool on);
