@@ -11,7 +11,7 @@
 #include "devicelayer/media/ColorConvert.h"
 #include "devicelayer/media/DecodeWndEntry.h"
 #include "devicelayer/media/NewPlayer.h"
-#include "platform/videopane/VideoPane.h"
+#include "platform/standins/videopane/VideoPane.h"
 
 #include <libyuv/convert_argb.h>
 

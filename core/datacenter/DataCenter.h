@@ -32,10 +32,10 @@
 //   shutdown.
 
 #include "core/datacenter/DataCenterTypes.h"
-#include "core/datacenter/DeviceInfo.h"
+#include "core/records/DeviceInfo.h"
 #include "core/datacenter/SystemConfig.h"
-#include "core/datacenter/ThreadCursor.h"
-#include "devicelayer/sdk/NetSdkTypes.h"
+#include "core/util/ThreadCursor.h"
+#include "platform/sdkabi/NetSdkTypes.h"
 
 #include <QMap>
 #include <QMutex>
@@ -49,7 +49,6 @@
 #include <vector>
 
 class XMLDeviceInfo;
-class CGridPanelItem;
 
 // A tour point handed to the tour cache one at a time.
 #pragma pack(push, 1)
@@ -234,10 +233,10 @@ public:
     // which the caller's record keeps); 0.
     int GetStorageConfig(STORAGE_CONFIG *out);
 
-    // The TV wall's decoders: decoder device id -> the canvas item that shows
-    // it. Replaced whole by the TV-wall page and read by the alarm-linkage
-    // page, both on the GUI thread.
-    QMap<unsigned long, CGridPanelItem *> m_tvWallDecoders;
+    // The TV wall's decoders, by decoder device id (the TV-wall page keeps
+    // its own id -> monitor table). Replaced whole by the TV-wall page and
+    // read by the alarm-linkage page, both on the GUI thread.
+    std::set<unsigned long> m_tvWallDecoderIds;
 
 private:
     CDataCenter();

@@ -1,6 +1,5 @@
 #include "core/util/ResultCodes.h"
 
-#include "core/language/InitLanguage.h"
 
 #include <cstddef>
 
@@ -70,7 +69,7 @@ const char *const kBackupCommands[] = {
 
 } // namespace
 
-QString GetErrorTipText(int command, int result, int param2)
+const char *GetErrorTipKey(int command, int result, int param2)
 {
     const char *key = nullptr;
     switch (command) {
@@ -90,9 +89,9 @@ QString GetErrorTipText(int command, int result, int param2)
         key = Lookup(kStreamStatusTips, param2, "Tip.Unknown error!");
         break;
     default:
-        return QString();
+        return nullptr;
     }
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+    return key;
 }
 
 void MapOpenVideoError(int sdkResult, int *out)

@@ -1,22 +1,15 @@
 #pragma once
 // Result codes and command texts shared by the logic modules and the pages:
-// the translated tip of a failed command message, the mapping of vendor SDK
+// the catalogue key of a failed command message's tip, the mapping of vendor SDK
 // results to the client's codes, alarm types against device alarm codes, and
-// the line commands of the local backup process. No state and no locks; the
-// tip texts come from the language catalogue, readable from every thread.
+// the line commands of the local backup process. No state and no locks.
+// core/language/ErrorTips.h turns the key into the translated text.
 
 #include <QString>
 
-// The catalogue text that explains a failed message, chosen by its command
-// code and result fields; empty for a command without tips.
-QString GetErrorTipText(int command, int result, int param2);
-
-// Takes the command message record (nCommand, nResult and nParam2 are read).
-template <typename Msg>
-QString GetErrorTip(const Msg &msg)
-{
-    return GetErrorTipText(msg.nCommand, msg.nResult, msg.nParam2);
-}
+// The catalogue key of the text that explains a failed message, chosen by its
+// command code and result fields; null for a command without tips.
+const char *GetErrorTipKey(int command, int result, int param2);
 
 // SDK result of opening a live stream to the codes GetErrorTip translates for
 // the open-video result: 0 -> 0, -10005 -> -5, -11200 -> -11, -11202 -> -12,

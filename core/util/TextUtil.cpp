@@ -23,23 +23,6 @@ int SplitAtColon(const QString &text, QString *first, QString *second)
     return 0;
 }
 
-QString GetDriveName(const QString &path)
-{
-    if (path.isEmpty())
-        return QString();
-    // A folder that is still to be made lives on the volume of its nearest
-    // existing ancestor.
-    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    while (!info.exists()) {
-        const QString parent = info.absolutePath();
-        if (parent == info.absoluteFilePath())
-            return QString();
-        info.setFile(parent);
-    }
-    const QStorageInfo storage(info.absoluteFilePath());
-    return storage.isValid() ? storage.rootPath() : QString();
-}
-
 void SplitFilePath(const QString &path, QString *folder, QString *name)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));

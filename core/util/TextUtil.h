@@ -12,10 +12,6 @@
 // before and after the colon ("1:2:3" gives "1" and "2:3").
 int SplitAtColon(const QString &text, QString *first, QString *second);
 
-// The drive of a path: the mount root of the volume that holds it (of its
-// nearest existing ancestor when the path does not exist yet). Empty for an
-// empty path or when no volume can be found.
-QString GetDriveName(const QString &path);
 
 // Splits at the last "/": the folder keeps its trailing "/"; without a "/"
 // the folder is empty and the name is the whole path.

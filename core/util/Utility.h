@@ -3,7 +3,7 @@
 
 #include "core/util/CodePage.h"
 #include "core/util/DateFields.h"
-#include "core/util/DiskSpace.h"
+#include "platform/os/DiskSpace.h"
 #include "core/util/PtzPad.h"
 #include "core/util/ResultCodes.h"
 #include "core/util/TextUtil.h"

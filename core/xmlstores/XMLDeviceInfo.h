@@ -22,7 +22,7 @@
 // exists but could not be loaded refuses to save over it until a later load
 // succeeds, so nothing of a damaged file is lost to a partial document.
 
-#include "core/datacenter/DeviceInfo.h"
+#include "core/records/DeviceInfo.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <QMutex>

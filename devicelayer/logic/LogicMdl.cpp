@@ -1,7 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
 #include "devicelayer/logic/LoginDeviceMdl.h"
-#include "devicelayer/sessions/RealPlayMdl.h"
+#include "devicelayer/logic/RealPlayMdl.h"
 
 namespace {
 

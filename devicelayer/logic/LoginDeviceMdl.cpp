@@ -2,7 +2,7 @@
 
 #include "core/datacenter/DataCenter.h"
 #include "core/datacenter/DataCenterTypes.h"
-#include "core/datacenter/DeviceInfo.h"
+#include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/sdk/NetSDK.h"

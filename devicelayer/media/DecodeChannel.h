@@ -36,7 +36,7 @@
 //   makes no further decode callback into the channel.
 
 #include "devicelayer/media/DecodeWndEntry.h"
-#include "devicelayer/sdk/PlaySdkTypes.h"
+#include "platform/sdkabi/PlaySdkTypes.h"
 
 #include <QMutex>
 #include <QPoint>

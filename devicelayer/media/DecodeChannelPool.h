@@ -29,7 +29,7 @@
 //   so no callback reaches a channel or the pool after they are gone.
 
 #include "core/appcontext/ProcessMsg.h"
-#include "devicelayer/sdk/PlaySdkTypes.h"
+#include "platform/sdkabi/PlaySdkTypes.h"
 
 #include <QMutex>
 

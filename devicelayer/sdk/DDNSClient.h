@@ -16,8 +16,8 @@
 // leaf and is never held while the host name is resolved or the library is
 // called, so a slow look-up does not hold up readers of the settings.
 
-#include "devicelayer/sdk/DdnsTypes.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/sdkabi/DdnsTypes.h"
+#include "platform/os/DynamicLibrary.h"
 
 #include <QMutex>
 #include <QString>

@@ -7,8 +7,8 @@
 // Threads: no lock and no mutable state after construction; any thread may
 // call any method. Callbacks arrive on the library's own threads.
 
-#include "devicelayer/sdk/NetSdkTypes.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/os/DynamicLibrary.h"
 
 struct RELAY_CONFIG;
 

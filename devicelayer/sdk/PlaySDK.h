@@ -8,8 +8,8 @@
 // Threads: no lock and no mutable state; any thread may call any method.
 // Callbacks arrive on the library's own threads.
 
-#include "devicelayer/sdk/PlaySdkTypes.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/sdkabi/PlaySdkTypes.h"
+#include "platform/os/DynamicLibrary.h"
 
 class CPlaySDK
 {

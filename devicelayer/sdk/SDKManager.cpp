@@ -5,7 +5,7 @@
 #include "core/util/FixedText.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/PlaySDK.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/os/DynamicLibrary.h"
 
 #include <QCoreApplication>
 #include <QDebug>

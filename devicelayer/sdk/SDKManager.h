@@ -15,9 +15,9 @@
 // thread under m_walkMutex, so walks on different threads don't disturb each
 // other.
 
-#include "core/datacenter/ThreadCursor.h"
+#include "core/util/ThreadCursor.h"
 #include "core/xmlstores/XmlFile.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/os/DynamicLibrary.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading back what a device file holds, for the data center tests.
 
-#include "core/datacenter/DeviceInfo.h"
+#include "core/records/DeviceInfo.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 
 #include <QList>

@@ -1,4 +1,5 @@
 #include "core/language/IniTextReader.h"
+#include "core/language/ErrorTips.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/ResultCodes.h"
 

@@ -1,3 +1,4 @@
+#include "core/language/ErrorTips.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/Utility.h"
 

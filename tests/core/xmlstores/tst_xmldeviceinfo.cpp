@@ -1,4 +1,4 @@
-#include "core/datacenter/DeviceInfo.h"
+#include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "core/xmlstores/XmlFile.h"

@@ -2,3 +2,7 @@
 # beside the executables (build/bin/SDK) and the DDNS stand-in.
 add_dependencies(tst_logindevicemdl sdk_layout ddns_sim)
 target_compile_definitions(tst_logindevicemdl PRIVATE OVX_DDNS_SIM_LIBRARY="$<TARGET_FILE:ddns_sim>")
+# These drive the stand-ins through their control headers.
+target_link_libraries(tst_logindevicemdl PRIVATE ovx_standins_headers)
+target_link_libraries(tst_realplaymdl PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_realplaymdl sdk_layout)

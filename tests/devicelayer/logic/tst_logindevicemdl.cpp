@@ -12,9 +12,9 @@
 #include "devicelayer/sdk/DDNSClient.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
-#include "platform/ddns_sim/DdnsSimControl.h"
-#include "platform/loader/DynamicLibrary.h"
-#include "platform/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/ddns_sim/DdnsSimControl.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,7 +6,7 @@
 #include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/media/DecodeChannelPool.h"
 #include "devicelayer/media/NewPlayer.h"
-#include "devicelayer/sessions/LiveTestSupport.h"
+#include "support/LiveTestSupport.h"
 
 #include <QtTest>
 

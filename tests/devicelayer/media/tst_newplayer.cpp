@@ -2,7 +2,7 @@
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/media/VideoRender.h"
 #include "devicelayer/media/WndInfo.h"
-#include "platform/videopane/VideoPane.h"
+#include "platform/standins/videopane/VideoPane.h"
 
 #include "devicelayer/media/TestFrames.h"
 

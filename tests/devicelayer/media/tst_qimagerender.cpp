@@ -1,5 +1,5 @@
 #include "devicelayer/media/QImageRender.h"
-#include "platform/videopane/VideoPane.h"
+#include "platform/standins/videopane/VideoPane.h"
 
 #include "devicelayer/media/TestFrames.h"
 

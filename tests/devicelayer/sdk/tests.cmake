@@ -8,3 +8,4 @@ add_dependencies(tst_sdkmanager sdk_layout)
 # table file DdnsTable.ini lies beside it).
 add_dependencies(tst_ddnsclient ddns_sim sdk_layout)
 target_compile_definitions(tst_ddnsclient PRIVATE OVX_DDNS_SIM_LIBRARY="$<TARGET_FILE:ddns_sim>")
+target_link_libraries(tst_ddnsclient PRIVATE ovx_standins_headers)

@@ -3,9 +3,9 @@
 // address or as a host name with its address cache).
 
 #include "devicelayer/sdk/DDNSClient.h"
-#include "devicelayer/sdk/DdnsTypes.h"
-#include "platform/ddns_sim/DdnsSimControl.h"
-#include "platform/loader/DynamicLibrary.h"
+#include "platform/sdkabi/DdnsTypes.h"
+#include "platform/standins/ddns_sim/DdnsSimControl.h"
+#include "platform/os/DynamicLibrary.h"
 
 #include <QDir>
 #include <QFile>

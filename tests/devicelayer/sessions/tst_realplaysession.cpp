@@ -4,7 +4,7 @@
 
 #include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/sessions/LiveFileNames.h"
-#include "devicelayer/sessions/LiveTestSupport.h"
+#include "support/LiveTestSupport.h"
 #include "devicelayer/sessions/RealPlaySession.h"
 
 #include <QDir>

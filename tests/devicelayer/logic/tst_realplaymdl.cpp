@@ -1,0 +1,872 @@
+// The live video module inside the logic hub (with the real log-in module),
+// against the SDK stand-ins of the SDK folder beside the executable loaded
+// through the real catalogue, drawing into real video panes. Time, free disk
+// space and the workers' pace are injected so the seconds-long rules run in
+// milliseconds.
+
+#include "platform/os/DiskSpace.h"
+#include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/media/DecodeChannel.h"
+#include "devicelayer/sessions/LiveFileNames.h"
+#include "support/LiveTestSupport.h"
+#include "devicelayer/logic/RealPlayMdl.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace livetest;
+
+namespace {
+
+enum : int {
+    kGate = 1,   // CAMA
+    kYard = 2,   // CAMB
+    kStore = 3,  // NVRA (vendor 3)
+    kHall = 4,   // NVRB (vendor 3)
+    kStreamSub = 1,
+    kLiveWindow = 1,
+    kAlarmWindow = 2,
+    kThirdWindow = 3,
+};
+
+const char *TagOf(int device)
+{
+    static const char *const tags[] = {"", "CAMA", "CAMB", "NVRA", "NVRB"};
+    return tags[device];
+}
+
+std::atomic<qint64> g_nowSecs{0};
+const QDateTime kBase(QDate(2024, 1, 5), QTime(9, 30, 7));
+
+QDateTime TestNow()
+{
+    return kBase.addSecs(g_nowSecs.load());
+}
+
+// The free space the record folder's file system reports, and the paths it
+// was asked about.
+struct FakeDisk {
+    QMutex mutex;
+    quint64 freeMiB = 100000;
+    bool ok = true;
+    QStringList asked;
+};
+FakeDisk g_disk;
+
+bool FakeDiskSource(const QString &path, DISK_SPACE_INFO *info)
+{
+    QMutexLocker l(&g_disk.mutex);
+    g_disk.asked.append(path);
+    if (!g_disk.ok)
+        return false;
+    info->totalBytes = 1ULL << 40;
+    info->freeBytes = g_disk.freeMiB * 1024 * 1024;
+    return true;
+}
+
+void SetDisk(quint64 freeMiB, bool ok = true)
+{
+    QMutexLocker l(&g_disk.mutex);
+    g_disk.freeMiB = freeMiB;
+    g_disk.ok = ok;
+    g_disk.asked.clear();
+}
+
+QStringList DiskAsked()
+{
+    QMutexLocker l(&g_disk.mutex);
+    return g_disk.asked;
+}
+
+} // namespace
+
+class TestRealPlayMdl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void endToEnd();
+    void openResults_data();
+    void openResults();
+    void sharingByWindowKind();
+    void closeByCameraAndDevice();
+    void brokenStream_data();
+    void brokenStream();
+    void recordStartStop();
+    void closingLastWindowStopsRecording();
+    void packRollover_data();
+    void packRollover();
+    void diskWatch_data();
+    void diskWatch();
+    void volumeAndColour();
+    void snapshots();
+    void exchangeWindows();
+    void deviceOffline();
+    void sixtyFourChannels();
+    void shutdownIsPrompt();
+
+private:
+    CRealPlayMdl *Live() const { return static_cast<CRealPlayMdl *>(m_hub->Module(MODULE_REALPLAY)); }
+    bool LogIn(int device);
+    int Request(PROCESS_MSG m);  // waits for the answer; its nResult
+    void Notify(PROCESS_MSG m);
+    void Flush();
+    PROCESS_MSG Open(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int windowIndex = 0);
+    int Close(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int stopRecord = 0);
+    int Simple(int command, int device, int channel = 0, int param2 = 0);
+    PROCESS_MSG WaitFor(int command, const std::function<bool(const PROCESS_MSG &)> &pred = nullptr,
+                        int timeoutMs = 20000);
+    CHANNEL_PLAY_STATE PlayState(int device, int channel);
+    // A pane that lives until the hub is gone, so a test that fails half-way
+    // never leaves a destroyed pane in a decode channel.
+    CVideoPane &NewPane()
+    {
+        m_panes.push_back(std::make_unique<CVideoPane>());
+        return *m_panes.back();
+    }
+    long long LiveStreams() { return m_sim.net0.counter("LiveStreams") + m_sim.net3.counter("LiveStreams"); }
+
+    StandIns m_sim;
+    QTemporaryDir m_dir;
+    CLogicMdl *m_hub = nullptr;
+    UiLog m_ui;
+    unsigned m_nextSeq = 5000;
+    std::vector<std::unique_ptr<CVideoPane>> m_panes;
+};
+
+void TestRealPlayMdl::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_sim.SetUp());
+    const QList<SimDeviceSpec> &specs = FixtureDevices();
+    QVERIFY(StoreDevice(kGate, specs[0], "Gate Recorder"));
+    QVERIFY(StoreDevice(kYard, specs[1], "Yard Recorder"));
+    QVERIFY(StoreDevice(kStore, specs[2], "Store NVR"));
+    QVERIFY(StoreDevice(kHall, specs[3], "Hall NVR"));
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    storage.strHandleRecordPath = m_dir.filePath(QStringLiteral("records"));
+    storage.strPicturePath = m_dir.filePath(QStringLiteral("pictures"));
+    storage.nCapture = 0;
+    SetLiveClock(&TestNow);
+    SetDiskSpaceSource(&FakeDiskSource);
+}
+
+void TestRealPlayMdl::cleanupTestCase()
+{
+    SetDiskSpaceSource(nullptr);
+    SetLiveClock(nullptr);
+    CDecodeChannelPool::DestroyInstance();
+}
+
+void TestRealPlayMdl::init()
+{
+    g_nowSecs = 0;
+    SetDisk(100000);
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    storage.nHandlePackInterval = 0;
+    storage.bCover = false;
+    m_ui.Clear();
+    m_hub = new CLogicMdl();
+    m_hub->SetUiCallback(&UiLog::Callback, &m_ui);
+    Live()->SetWorkerIntervals(20, 10);
+}
+
+void TestRealPlayMdl::cleanup()
+{
+    delete m_hub;
+    m_hub = nullptr;
+    QCoreApplication::processEvents();
+    m_panes.clear();
+    // The log-in module leaves the devices' records as they stand when it
+    // goes (it only logs them out); start the next test logged out.
+    for (int id : {kGate, kYard, kStore, kHall}) {
+        DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
+        d->lLoginHandle = 0;
+        DeviceInfoRelease(d);
+        CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
+    }
+    // The module closed every stream and freed every live port.
+    QCOMPARE(LiveStreams(), 0LL);
+    int port = -1;
+    CDecodeChannelPool *pool = CDecodeChannelPool::Instance();
+    for (int p = 0; p < CDecodeChannelPool::LIVE_PORT_COUNT; ++p) {
+        QCOMPARE(pool->GetFreeLivePort(&port), 0);
+        QCOMPARE(port, p);
+        pool->SetLivePortFree(p, false);
+    }
+    for (int p = 0; p < CDecodeChannelPool::LIVE_PORT_COUNT; ++p)
+        pool->SetLivePortFree(p, true);
+    QVERIFY(WaitUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }));
+}
+
+bool TestRealPlayMdl::LogIn(int device)
+{
+    PROCESS_MSG queue;
+    queue.nCommand = CMD_ADD_LOGIN_QUEUE;
+    queue.nKind = MSG_NOTIFY;
+    queue.nDeviceId = device;
+    m_hub->SubmitFromUi(queue);
+    PROCESS_MSG login;
+    login.nCommand = CMD_LOGIN_DEVICE;
+    login.nKind = MSG_REQUEST;
+    login.nDeviceId = device;
+    const int result = Request(login);
+    return (result == 0 || result == 1)
+           && CDataCenter::GetInstance()->GetDeviceState(device) == DEVICE_STATE_LOGGED_IN;
+}
+
+int TestRealPlayMdl::Request(PROCESS_MSG m)
+{
+    m.nKind = MSG_REQUEST;
+    m.nSeq = ++m_nextSeq;
+    const unsigned seq = m.nSeq;
+    m_hub->SubmitFromUi(m);
+    auto answer = [&] {
+        return m_ui.Find([seq](const PROCESS_MSG &r) { return r.nKind == MSG_RESPONSE && r.nSeq == seq; });
+    };
+    if (!WaitUntil([&] { return !answer().isEmpty(); }))
+        return INT_MIN;
+    return answer().first().nResult;
+}
+
+void TestRealPlayMdl::Notify(PROCESS_MSG m)
+{
+    m.nKind = MSG_NOTIFY;
+    m_hub->SubmitFromUi(m);
+}
+
+void TestRealPlayMdl::Flush()
+{
+    // Everything the module sent before answering this reaches the UI first.
+    QCOMPARE(Simple(CMD_CLOSE_VIDEO_BY_CAMERA, 9999), -1);
+}
+
+int TestRealPlayMdl::Simple(int command, int device, int channel, int param2)
+{
+    PROCESS_MSG m;
+    m.nCommand = command;
+    m.nDeviceId = device;
+    m.nChannel = channel;
+    m.nParam2 = param2;
+    return Request(m);
+}
+
+PROCESS_MSG TestRealPlayMdl::WaitFor(int command, const std::function<bool(const PROCESS_MSG &)> &pred,
+                                     int timeoutMs)
+{
+    QList<PROCESS_MSG> found;
+    auto match = [&] {
+        found = m_ui.Find([&](const PROCESS_MSG &m) {
+            return m.nKind == MSG_NOTIFY && m.nCommand == command && (!pred || pred(m));
+        });
+        return !found.isEmpty();
+    };
+    if (!WaitUntil(match, timeoutMs)) {
+        PROCESS_MSG none;
+        none.nCommand = -1;
+        return none;
+    }
+    return found.first();
+}
+
+PROCESS_MSG TestRealPlayMdl::Open(int device, int channel, CVideoPane *pane, int kind, int windowIndex)
+{
+    PROCESS_MSG m;
+    m.nCommand = CMD_OPEN_VIDEO;
+    m.nDeviceId = device;
+    m.nChannel = channel;
+    m.nParam2 = kStreamSub;
+    m.nParam3 = kind;
+    m.nParam5 = reinterpret_cast<intptr_t>(pane);
+    m.nParam6 = 0;
+    m.nParam9 = windowIndex;
+    Notify(m);
+    return WaitFor(CMD_VIDEO_OPEN_RESULT, [=](const PROCESS_MSG &r) {
+        return r.nDeviceId == device && r.nChannel == channel && r.nParam4 == windowIndex && r.nParam8 == kind;
+    });
+}
+
+int TestRealPlayMdl::Close(int device, int channel, CVideoPane *pane, int kind, int stopRecord)
+{
+    PROCESS_MSG m;
+    m.nCommand = CMD_CLOSE_VIDEO_BY_WND;
+    m.nDeviceId = device;
+    m.nChannel = channel;
+    m.nParam3 = stopRecord;
+    m.nParam4 = kind;
+    m.nParam5 = reinterpret_cast<intptr_t>(pane);
+    return Request(m);
+}
+
+CHANNEL_PLAY_STATE TestRealPlayMdl::PlayState(int device, int channel)
+{
+    CHANNEL_PLAY_STATE state;
+    state.openAnswered = -1;
+    CDataCenter::GetInstance()->GetChannelPlayState(MakeChannelKey(device, channel), &state);
+    return state;
+}
+
+// ---------------------------------------------------------------------------
+
+void TestRealPlayMdl::endToEnd()
+{
+    QVERIFY(LogIn(kGate));
+    CVideoPane &pane = NewPane();
+    pane.resize(352, 288);
+    const PROCESS_MSG result = Open(kGate, 5, &pane, kLiveWindow, 7);
+    QCOMPARE(result.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+    QCOMPARE(result.nParam2, 0);
+    QCOMPARE(result.nParam3, 0);
+    QCOMPARE(result.nParam4, 7);
+    QCOMPARE(result.nParam8, int(kLiveWindow));
+    const CHANNEL_PLAY_STATE open = PlayState(kGate, 5);
+    QCOMPARE(QList<int>({open.state, open.streamType, open.wndKindMask, open.openAnswered}),
+             QList<int>({1, int(kStreamSub), 1, 1}));
+
+    // The stand-ins' picture of that device and channel, frame after frame.
+    unsigned first = 0, second = 0, third = 0;
+    QVERIFY(WaitForPicture(&pane, "CAMA", 5, 0, &first));
+    QVERIFY(WaitForPicture(&pane, "CAMA", 5, first, &second));
+    QVERIFY(WaitForPicture(&pane, "CAMA", 5, second, &third));
+    QVERIFY(first < second && second < third);
+
+    QCOMPARE(Close(kGate, 5, &pane), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+    const CHANNEL_PLAY_STATE closed = PlayState(kGate, 5);
+    QCOMPARE(QList<int>({closed.state, closed.streamType, closed.wndKindMask, closed.openAnswered}),
+             QList<int>({0, 0, 0, 1}));
+    QCOMPARE(LiveStreams(), 0LL);
+    QCOMPARE(Close(kGate, 5, &pane), -1);  // no session any more
+}
+
+void TestRealPlayMdl::openResults_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("failCode");
+    QTest::addColumn<int>("result");
+    QTest::newRow("no such device") << 77 << 0 << -7;
+    QTest::newRow("not logged in") << int(kYard) << 0 << -3;
+    QTest::newRow("no such channel") << int(kGate) << int(SIMNET_ERR_CHANNEL) << -11;
+    QTest::newRow("stream type refused") << int(kGate) << int(SIMNET_ERR_STREAM_TYPE) << -12;
+    QTest::newRow("too many streams") << int(kGate) << int(SIMNET_ERR_MAX_STREAMS) << -13;
+    QTest::newRow("log-in handle stale") << int(kGate) << int(SIMNET_ERR_INVALID_HANDLE) << -5;
+    QTest::newRow("other SDK error") << int(kGate) << int(SIMNET_ERR_GENERAL) << -1;
+}
+
+void TestRealPlayMdl::openResults()
+{
+    QFETCH(int, device);
+    QFETCH(int, failCode);
+    QFETCH(int, result);
+    QVERIFY(LogIn(kGate));
+    if (failCode)
+        QCOMPARE(m_sim.net0.failNext("Wbor_StartRealPlay", failCode), 0);
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(device, 2, &pane).nParam2, result);
+    QCOMPARE(LiveStreams(), 0LL);
+    QVERIFY(PlayState(device, 2).state != 1);
+    if (failCode) {
+        // The session stays, closed, and the next open of the channel works.
+        QCOMPARE(Live()->SessionCount(), 1);
+        m_ui.Clear();
+        QCOMPARE(Open(device, 2, &pane).nParam2, 0);
+        QVERIFY(WaitForPicture(&pane, TagOf(device), 2, 0, nullptr));
+        QCOMPARE(Close(device, 2, &pane), 0);
+    }
+}
+
+void TestRealPlayMdl::sharingByWindowKind()
+{
+    QVERIFY(LogIn(kGate));
+    CVideoPane &a = NewPane(), &b = NewPane(), &c = NewPane(), &d = NewPane(), &e = NewPane();
+    QCOMPARE(Open(kGate, 0, &a, kLiveWindow, 1).nParam2, 0);
+    QCOMPARE(Open(kGate, 0, &b, kLiveWindow, 2).nParam2, -14);
+    QCOMPARE(Open(kGate, 0, &c, kAlarmWindow, 3).nParam2, 0);
+    QCOMPARE(Open(kGate, 0, &d, kThirdWindow, 4).nParam2, 0);
+    QCOMPARE(Open(kGate, 0, &e, kThirdWindow, 5).nParam2, 0);
+    QCOMPARE(PlayState(kGate, 0).wndKindMask, 7);
+    QCOMPARE(LiveStreams(), 1LL);
+    QVERIFY(WaitForPicture(&c, "CAMA", 0, 0, nullptr));
+    QVERIFY(WaitForPicture(&e, "CAMA", 0, 0, nullptr));
+    QVERIFY(b.FrameImage().isNull());
+
+    QCOMPARE(Close(kGate, 0, &a, kLiveWindow), 0);
+    QCOMPARE(PlayState(kGate, 0).wndKindMask, 6);
+    QCOMPARE(Close(kGate, 0, &c, kAlarmWindow), 0);
+    QCOMPARE(PlayState(kGate, 0).wndKindMask, 4);
+    QCOMPARE(Close(kGate, 0, &d, kThirdWindow), 0);
+    QCOMPARE(PlayState(kGate, 0).state, 1);
+    QCOMPARE(LiveStreams(), 1LL);
+    QCOMPARE(Close(kGate, 0, &e, kThirdWindow), 0);
+    QCOMPARE(PlayState(kGate, 0).state, 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::closeByCameraAndDevice()
+{
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kStore));
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kGate), -1);  // no session at all
+    QCOMPARE(Simple(CMD_CLOSE_VIDEO_BY_CAMERA, kGate, 1), -1);
+
+    CVideoPane &a = NewPane(), &b = NewPane();
+    QCOMPARE(Open(kGate, 1, &a).nParam2, 0);
+    QCOMPARE(Simple(CMD_CLOSE_VIDEO_BY_CAMERA, kGate, 1), 0);
+    QCOMPARE(LiveStreams(), 0LL);
+    QCOMPARE(Live()->SessionCount(), 1);  // kept, closed, for the next open
+    QCOMPARE(PlayState(kGate, 1).state, 0);
+    m_ui.Clear();
+    QCOMPARE(Open(kGate, 1, &a).nParam2, 0);
+    QCOMPARE(Live()->SessionCount(), 1);
+    QVERIFY(WaitForPicture(&a, "CAMA", 1, 0, nullptr));
+
+    // Sessions of another device only: answered 0, nothing closed.
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kStore), 0);
+    QCOMPARE(LiveStreams(), 1LL);
+    QCOMPARE(Open(kStore, 4, &b).nParam2, 0);
+    QCOMPARE(LiveStreams(), 2LL);
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kGate), 0);
+    QCOMPARE(Live()->SessionCount(), 1);
+    QCOMPARE(m_sim.net0.counter("LiveStreams"), 0LL);
+    QCOMPARE(PlayState(kGate, 1).state, 0);
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kStore), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::brokenStream_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("reported");  // 0: ignored
+    QTest::newRow("status 3") << 3 << -1;
+    QTest::newRow("status 1") << 1 << -1;
+    QTest::newRow("status 0") << 0 << -2;
+    QTest::newRow("status 8") << 8 << -2;
+    QTest::newRow("status 7 ignored") << 7 << 0;
+    QTest::newRow("status 9 ignored") << 9 << 0;
+    QTest::newRow("negative ignored") << -1 << 0;
+}
+
+void TestRealPlayMdl::brokenStream()
+{
+    QFETCH(int, status);
+    QFETCH(int, reported);
+    QVERIFY(LogIn(kGate));
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, 6, &pane).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 6), 0);
+    QCOMPARE(m_sim.net0.breakStream("CAMA", 6, status), 1);
+
+    if (reported) {
+        const PROCESS_MSG m = WaitFor(CMD_VIDEO_STREAM_STATUS);
+        QCOMPARE(m.nCommand, int(CMD_VIDEO_STREAM_STATUS));
+        QCOMPARE(m.nDeviceId, int(kGate));
+        QCOMPARE(m.nParam8, 6);
+        QCOMPARE(m.nChannel, 1);
+        QCOMPARE(m.nParam2, reported);
+        QCOMPARE(m.nParam3, 0);
+        QVERIFY(WaitUntil([&] { return LiveStreams() == 0; }));
+        QCOMPARE(PlayState(kGate, 6).state, 0);
+        QCOMPARE(Live()->SessionCount(), 1);
+        // The recording of the broken stream is closed and reported.
+        const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+        QCOMPARE(done.nParam2, int(RECORD_CLOSE_COMMAND));
+        QVERIFY(QFileInfo::exists(QString::fromUtf8(done.szText2) + "/" + QString::fromUtf8(done.szText)));
+        QCOMPARE(Close(kGate, 6, &pane), 0);
+    } else {
+        QTest::qWait(200);
+        Flush();
+        QVERIFY(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).isEmpty());
+        QCOMPARE(LiveStreams(), 1LL);
+        QCOMPARE(PlayState(kGate, 6).state, 1);
+        QCOMPARE(Close(kGate, 6, &pane), 0);
+    }
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::recordStartStop()
+{
+    QVERIFY(LogIn(kGate));
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 3), -1);  // no session
+    QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 3), -1);
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, 3, &pane).nParam2, 0);
+    QVERIFY(!Live()->IsDiskWatchRunning());
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 3), 0);
+    QVERIFY(Live()->IsDiskWatchRunning());
+    QVERIFY(CDataCenter::GetInstance()->IsChannelRecording(MakeChannelKey(kGate, 3)));
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 3), -1);  // records already
+    const QString folder = CDataCenter::GetInstance()->GetConfig().storage.strHandleRecordPath;
+    const QString file = folder + "/00_Gate Recorder_4_20240105_093007.h264";
+    QVERIFY(WaitUntil([&] { return QFileInfo(file).size() > 0; }));
+
+    // The disk watch asks about the record folder itself.
+    QVERIFY(WaitUntil([] { return !DiskAsked().isEmpty(); }));
+    QCOMPARE(DiskAsked().first(), folder);
+
+    g_nowSecs = 42;
+    m_ui.Clear();
+    PROCESS_MSG stop;
+    stop.nCommand = CMD_STOP_RECORD;
+    stop.nDeviceId = kGate;
+    stop.nChannel = 3;
+    QCOMPARE(Request(stop), 0);
+    const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(done.nDeviceId, int(kGate));
+    QCOMPARE(done.nChannel, 3);
+    QCOMPARE(done.nParam2, int(RECORD_CLOSE_COMMAND));
+    QCOMPARE(done.nParam8, int(kBase.toSecsSinceEpoch()));
+    QCOMPARE(done.nParam9, int(kBase.toSecsSinceEpoch() + 42));
+    QCOMPARE(QString::fromUtf8(done.szText), QStringLiteral("00_Gate Recorder_4_20240105_093007.h264"));
+    QCOMPARE(QString::fromUtf8(done.szText2), folder);
+    // The response comes before the report.
+    QCOMPARE(m_ui.messages.first().nKind, int(MSG_RESPONSE));
+    QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 3), -1);
+    QCOMPARE(Close(kGate, 3, &pane), 0);
+}
+
+void TestRealPlayMdl::closingLastWindowStopsRecording()
+{
+    QVERIFY(LogIn(kStore));
+    CVideoPane &a = NewPane(), &b = NewPane();
+    QCOMPARE(Open(kStore, 2, &a, kLiveWindow).nParam2, 0);
+    QCOMPARE(Open(kStore, 2, &b, kAlarmWindow).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kStore, 2, 1), 0);
+    QCOMPARE(Close(kStore, 2, &a, kLiveWindow), 0);
+    Flush();
+    QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());  // one window left
+    QCOMPARE(Close(kStore, 2, &b, kAlarmWindow), 0);
+    const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(done.nParam2, int(RECORD_CLOSE_COMMAND));
+    QCOMPARE(QString::fromUtf8(done.szText), QStringLiteral("03_Store NVR_3_20240105_093007.avi"));
+    QCOMPARE(Live()->SessionCount(), 0);
+    QCOMPARE(PlayState(kStore, 2).state, 0);
+}
+
+void TestRealPlayMdl::packRollover_data()
+{
+    QTest::addColumn<int>("minutes");     // setting
+    QTest::addColumn<int>("rollAfter");   // seconds
+    QTest::newRow("one minute") << 1 << 60;
+    QTest::newRow("unset: 30 minutes") << 0 << 1800;
+}
+
+void TestRealPlayMdl::packRollover()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, rollAfter);
+    CDataCenter::GetInstance()->GetConfig().storage.nHandlePackInterval = minutes;
+    QVERIFY(LogIn(kGate));
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, 4, &pane).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 4), 0);
+
+    g_nowSecs = rollAfter - 1;
+    QTest::qWait(150);  // several turns of the disk watch
+    QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
+
+    g_nowSecs = rollAfter;
+    const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(done.nParam2, int(RECORD_CLOSE_PACK));
+    QCOMPARE(done.nParam8, int(kBase.toSecsSinceEpoch()));
+    QCOMPARE(done.nParam9, int(kBase.toSecsSinceEpoch() + rollAfter));
+    QCOMPARE(QString::fromUtf8(done.szText), QStringLiteral("00_Gate Recorder_5_20240105_093007.h264"));
+
+    // A new file goes on at once.
+    m_ui.Clear();
+    g_nowSecs = rollAfter + 5;
+    QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 4), 0);
+    const PROCESS_MSG next = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(next.nParam2, int(RECORD_CLOSE_COMMAND));
+    QCOMPARE(next.nParam8, int(kBase.toSecsSinceEpoch() + rollAfter));
+    QCOMPARE(QString::fromUtf8(next.szText),
+             QStringLiteral("00_Gate Recorder_5_") + kBase.addSecs(rollAfter).toString("yyyyMMdd_hhmmss") + ".h264");
+    QCOMPARE(Close(kGate, 4, &pane), 0);
+}
+
+void TestRealPlayMdl::diskWatch_data()
+{
+    QTest::addColumn<quint64>("freeMiB");
+    QTest::addColumn<bool>("queryOk");
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<int>("outcome");  // 0 nothing, 1 recordings stopped, 2 space-low reports
+    QTest::newRow("1 MB, no overwrite") << quint64(1) << true << false << 1;
+    QTest::newRow("0 MB, no overwrite") << quint64(0) << true << false << 1;
+    QTest::newRow("2 MB") << quint64(2) << true << false << 0;
+    QTest::newRow("1 MB, overwrite") << quint64(1) << true << true << 2;
+    QTest::newRow("query fails") << quint64(0) << false << false << 0;
+}
+
+void TestRealPlayMdl::diskWatch()
+{
+    QFETCH(quint64, freeMiB);
+    QFETCH(bool, queryOk);
+    QFETCH(bool, cover);
+    QFETCH(int, outcome);
+    CDataCenter::GetInstance()->GetConfig().storage.bCover = cover;
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kStore));
+    CVideoPane &a = NewPane(), &b = NewPane();
+    QCOMPARE(Open(kGate, 8, &a).nParam2, 0);
+    QCOMPARE(Open(kStore, 8, &b).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 8), 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kStore, 8), 0);
+    SetDisk(freeMiB, queryOk);
+
+    if (outcome == 1) {
+        QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_RECORD_FILE_DONE).size() == 2; }));
+        for (const PROCESS_MSG &m : m_ui.OfCommand(CMD_RECORD_FILE_DONE))
+            QCOMPARE(m.nParam2, int(RECORD_CLOSE_DISK_FULL));
+        QVERIFY(WaitUntil([&] { return !Live()->IsDiskWatchRunning(); }));
+        QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 8), -1);  // not recording any more
+        // The next recording starts the watch again.
+        SetDisk(100000);
+        QCOMPARE(Simple(CMD_START_RECORD, kGate, 8), 0);
+        QVERIFY(Live()->IsDiskWatchRunning());
+    } else if (outcome == 2) {
+        QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_DISK_SPACE_LOW).size() >= 3; }));
+        QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
+        QVERIFY(Live()->IsDiskWatchRunning());
+    } else {
+        QVERIFY(WaitUntil([&] { return DiskAsked().size() >= 3; }));
+        Flush();
+        QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
+        QVERIFY(m_ui.OfCommand(CMD_DISK_SPACE_LOW).isEmpty());
+    }
+    QCOMPARE(Close(kGate, 8, &a), 0);
+    QCOMPARE(Close(kStore, 8, &b), 0);
+}
+
+void TestRealPlayMdl::volumeAndColour()
+{
+    QVERIFY(LogIn(kGate));
+    PROCESS_MSG askVolume;
+    askVolume.nCommand = CMD_GET_VOLUME;
+    askVolume.nDeviceId = kGate;
+    askVolume.nChannel = 9;
+    Notify(askVolume);
+    PROCESS_MSG volume = WaitFor(CMD_VOLUME_VALUE);
+    QCOMPARE(volume.nParam2, 0);
+    PROCESS_MSG get;
+    get.nCommand = CMD_GET_COLOR;
+    get.nDeviceId = kGate;
+    get.nChannel = 9;
+    Notify(get);
+    PROCESS_MSG colour = WaitFor(CMD_COLOR_VALUE);
+    QCOMPARE(QList<int>({colour.nParam2, colour.nParam3, colour.nParam4, colour.nParam8}),
+             QList<int>({64, 64, 64, 64}));
+
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, 9, &pane).nParam2, 0);
+    for (int level : {5, 0, 10}) {
+        m_ui.Clear();
+        PROCESS_MSG set;
+        set.nCommand = CMD_SET_VOLUME;
+        set.nDeviceId = kGate;
+        set.nChannel = 9;
+        set.nParam2 = level;
+        Notify(set);
+        PROCESS_MSG ask;
+        ask.nCommand = CMD_GET_VOLUME;
+        ask.nDeviceId = kGate;
+        ask.nChannel = 9;
+        Notify(ask);
+        volume = WaitFor(CMD_VOLUME_VALUE);
+        QCOMPARE(volume.nParam2, level);
+        QCOMPARE(volume.nDeviceId, int(kGate));
+        QCOMPARE(volume.nChannel, 9);
+    }
+
+    m_ui.Clear();
+    PROCESS_MSG set;
+    set.nCommand = CMD_SET_COLOR;
+    set.nDeviceId = kGate;
+    set.nChannel = 9;
+    set.nParam2 = 11;
+    set.nParam3 = 22;
+    set.nContextId = 33;
+    set.nSeq = 44;
+    Notify(set);
+    Notify(get);
+    colour = WaitFor(CMD_COLOR_VALUE);
+    QCOMPARE(QList<int>({colour.nParam2, colour.nParam3, colour.nParam4, colour.nParam8}),
+             QList<int>({11, 22, 33, 44}));
+    QCOMPARE(Close(kGate, 9, &pane), 0);
+}
+
+void TestRealPlayMdl::snapshots()
+{
+    QVERIFY(LogIn(kGate));
+    const QString pictures = CDataCenter::GetInstance()->GetConfig().storage.strPicturePath;
+    PROCESS_MSG capture;
+    capture.nCommand = CMD_CAPTURE_PICTURE;
+    capture.nChannel = 10;
+    capture.nParam2 = CAPTURE_SOURCE_USER;
+
+    // Not logged in: nothing at all.
+    capture.nDeviceId = kYard;
+    Notify(capture);
+    Flush();
+    QVERIFY(m_ui.OfCommand(CMD_CAPTURE_RESULT).isEmpty());
+
+    // No session: a failure without a path.
+    capture.nDeviceId = kGate;
+    Notify(capture);
+    PROCESS_MSG result = WaitFor(CMD_CAPTURE_RESULT);
+    QCOMPARE(result.nResult, -1);
+    QCOMPARE(QByteArray(result.szText), QByteArray());
+    QCOMPARE(result.nParam8, 0);
+
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, 10, &pane).nParam2, 0);
+    QVERIFY(WaitForPicture(&pane, "CAMA", 10, 0, nullptr));
+    m_ui.Clear();
+    g_nowSecs = 3;
+    Notify(capture);
+    result = WaitFor(CMD_CAPTURE_RESULT);
+    QCOMPARE(result.nResult, 0);
+    QCOMPARE(result.nDeviceId, int(kGate));
+    QCOMPARE(result.nChannel, 10);
+    QCOMPARE(result.nParam2, int(CAPTURE_SOURCE_USER));
+    QCOMPARE(result.nParam8, int(kBase.toSecsSinceEpoch() + 3));
+    const QString path = pictures + "/[RealCapture][Gate Recorder_11]20240105_093010.jpg";
+    QCOMPARE(QString::fromUtf8(result.szText), path);
+    QVERIFY(QFileInfo(path).size() > 0);
+
+    // An alarm snapshot asked for with the open.
+    QCOMPARE(Close(kGate, 10, &pane), 0);
+    m_ui.Clear();
+    PROCESS_MSG open;
+    open.nCommand = CMD_OPEN_VIDEO;
+    open.nDeviceId = kGate;
+    open.nChannel = 10;
+    open.nParam2 = kStreamSub;
+    open.nParam3 = kAlarmWindow;
+    open.nParam4 = 12;  // motion
+    open.nParam5 = reinterpret_cast<intptr_t>(&pane);
+    open.nParam8 = 1;
+    Notify(open);
+    QCOMPARE(WaitFor(CMD_VIDEO_OPEN_RESULT).nParam2, 0);
+    result = WaitFor(CMD_CAPTURE_RESULT);
+    QCOMPARE(result.nParam2, 12);
+    QCOMPARE(QString::fromUtf8(result.szText),
+             pictures + "/" + MakeCaptureFileName("Gate Recorder", "", 10, 12, 0, TestNow()));
+    QCOMPARE(Close(kGate, 10, &pane, kAlarmWindow), 0);
+}
+
+void TestRealPlayMdl::exchangeWindows()
+{
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kHall));
+    CVideoPane &a = NewPane(), &b = NewPane();
+    QCOMPARE(Open(kGate, 11, &a).nParam2, 0);
+    QCOMPARE(Open(kHall, 12, &b).nParam2, 0);
+    QVERIFY(WaitForPicture(&a, "CAMA", 11, 0, nullptr));
+    QVERIFY(WaitForPicture(&b, "NVRB", 12, 0, nullptr));
+    PROCESS_MSG swap;
+    swap.nCommand = CMD_EXCHANGE_VIDEO_WND;
+    swap.nChannel = kGate;
+    swap.nParam3 = 11;
+    swap.nParam2 = kHall;
+    swap.nParam4 = 12;
+    swap.nParam5 = reinterpret_cast<intptr_t>(&a);
+    swap.nParam6 = reinterpret_cast<intptr_t>(&b);
+    QCOMPARE(Request(swap), 0);
+    QVERIFY(WaitForPicture(&a, "NVRB", 12, 0, nullptr));
+    QVERIFY(WaitForPicture(&b, "CAMA", 11, 0, nullptr));
+    QCOMPARE(Close(kGate, 11, &b), 0);
+    QCOMPARE(Close(kHall, 12, &a), 0);
+}
+
+void TestRealPlayMdl::deviceOffline()
+{
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kStore));
+    CVideoPane &a = NewPane(), &b = NewPane(), &c = NewPane();
+    QCOMPARE(Open(kGate, 13, &a).nParam2, 0);
+    QCOMPARE(Open(kGate, 14, &b).nParam2, 0);
+    QCOMPARE(Open(kStore, 13, &c).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 14), 0);
+
+    PROCESS_MSG offline;
+    offline.nCommand = CMD_DEVICE_OFFLINE;
+    offline.nDeviceId = kGate;
+    Notify(offline);
+    const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(done.nParam2, int(RECORD_CLOSE_OFFLINE));
+    QCOMPARE(done.nChannel, 14);
+    QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 1; }));
+    QCOMPARE(m_sim.net0.counter("LiveStreams"), 0LL);
+    QCOMPARE(m_sim.net3.counter("LiveStreams"), 1LL);
+    QCOMPARE(PlayState(kGate, 13).state, 1);  // left for the UI
+    QCOMPARE(Close(kStore, 13, &c), 0);
+}
+
+void TestRealPlayMdl::sixtyFourChannels()
+{
+    const int devices[] = {kGate, kYard, kStore, kHall};
+    for (int d : devices)
+        QVERIFY(LogIn(d));
+    std::vector<CVideoPane *> panes;
+    for (int i = 0; i < 64; ++i) {
+        panes.push_back(&NewPane());
+        PROCESS_MSG m;
+        m.nCommand = CMD_OPEN_VIDEO;
+        m.nDeviceId = devices[i / 16];
+        m.nChannel = i % 16;
+        m.nParam2 = kStreamSub;
+        m.nParam3 = kLiveWindow;
+        m.nParam5 = reinterpret_cast<intptr_t>(panes.back());
+        m.nParam9 = i;
+        Notify(m);
+    }
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 64; }, 60000));
+    for (const PROCESS_MSG &m : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT))
+        QCOMPARE(m.nParam2, 0);
+    QCOMPARE(LiveStreams(), 64LL);
+    QCOMPARE(Live()->SessionCount(), 64);
+    int port = -1;
+    QCOMPARE(CDecodeChannelPool::Instance()->GetFreeLivePort(&port), -1);
+
+    for (int i = 0; i < 64; ++i)
+        QVERIFY2(WaitForPicture(panes[i], TagOf(devices[i / 16]), i % 16, 0, nullptr, 60000),
+                 qPrintable(QString::number(i)));
+
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(Close(devices[i / 16], i % 16, panes[i]), 0);
+    QCOMPARE(LiveStreams(), 0LL);
+    QCOMPARE(Live()->SessionCount(), 0);
+    QCOMPARE(CDecodeChannelPool::Instance()->GetFreeLivePort(&port), 0);
+    QCOMPARE(port, 0);
+}
+
+void TestRealPlayMdl::shutdownIsPrompt()
+{
+    QVERIFY(LogIn(kGate));
+    CVideoPane &a = NewPane(), &b = NewPane();
+    QCOMPARE(Open(kGate, 15, &a).nParam2, 0);
+    QCOMPARE(Open(kGate, 0, &b).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, 15), 0);
+    QCOMPARE(m_sim.net0.breakStream("CAMA", 0, 7), 1);  // starts the stream-status worker
+    Live()->SetWorkerIntervals(5000, 1000);            // the real pace
+    QTest::qWait(50);
+    QElapsedTimer timer;
+    timer.start();
+    delete m_hub;
+    m_hub = nullptr;
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(LiveStreams(), 0LL);
+}
+
+QTEST_MAIN(TestRealPlayMdl)
+#include "tst_realplaymdl.moc"

@@ -1,0 +1,5 @@
+# The stand-in player library is loaded with dlopen straight from its build
+# output, as the client loads a vendor's library.
+add_dependencies(tst_playsdksim playsdk_sim)
+target_compile_definitions(tst_playsdksim PRIVATE PLAYSDK_SIM_PATH="$<TARGET_FILE:playsdk_sim>")
+target_link_libraries(tst_playsdksim PRIVATE Qt5::Gui)

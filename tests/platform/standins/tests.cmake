@@ -1,0 +1,13 @@
+# The stand-in tests load the libraries from the SDK folder beside them
+# (build/bin/SDK) and the DDNS stand-in from its build location.
+foreach(_t tst_netsdk_sim tst_sdk_standins_e2e)
+  if(TARGET ${_t})
+    add_dependencies(${_t} sdk_layout)
+  endif()
+endforeach()
+if(TARGET tst_ddns_sim)
+  add_dependencies(tst_ddns_sim ddns_sim)
+  target_compile_definitions(tst_ddns_sim PRIVATE OVX_DDNS_SIM_LIBRARY="$<TARGET_FILE:ddns_sim>")
+endif()
+# The end-to-end test reads the SDK catalogue with TinyXML.
+target_link_libraries(tst_sdk_standins_e2e PRIVATE PkgConfig::TINYXML)

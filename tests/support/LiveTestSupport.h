@@ -1,0 +1,235 @@
+#pragma once
+// Shared set-up of the live-video tests: the SDK stand-ins of the SDK folder
+// beside the executables (build/bin/SDK) loaded through the real catalogue by
+// CSDKManager::Instance(), their test controls, the decode channel pool, the
+// simulated devices of tests/data/devicelayer/live/SimDevices.ini in the data
+// center, video panes, and reading the stand-ins' test picture back out of a
+// pane.
+
+#include "core/datacenter/DataCenter.h"
+#include "core/util/FixedText.h"
+#include "devicelayer/logic/ProcessBase.h"
+#include "devicelayer/logic/UiLogTestUtil.h"
+#include "devicelayer/media/DecodeChannelPool.h"
+#include "devicelayer/media/NewPlayer.h"
+#include "devicelayer/sdk/NetSDK.h"
+#include "devicelayer/sdk/SDKManager.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/playsdk_sim/PlaySimControl.h"
+#include "platform/standins/playsdk_sim/SimTestPicture.h"
+#include "platform/standins/videopane/VideoPane.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QThread>
+
+#include <functional>
+
+namespace livetest {
+
+// The simulated devices of the fixture device file.
+struct SimDeviceSpec {
+    const char *key;       // section key, also the tag in its stream packets
+    int vendor;
+    const char *address;
+    int port;
+    const char *password;
+    int channels;
+};
+
+inline const QList<SimDeviceSpec> &FixtureDevices()
+{
+    static const QList<SimDeviceSpec> devices = {
+        {"CAMA", 0, "127.0.0.11", 37777, "cama1234", 16},
+        {"CAMB", 0, "127.0.0.12", 37777, "camb1234", 16},
+        {"NVRA", 3, "127.0.0.13", 8000, "nvra1234", 16},
+        {"NVRB", 3, "127.0.0.14", 8000, "nvrb1234", 16},
+    };
+    return devices;
+}
+
+inline QString FixtureDeviceFile()
+{
+    return QStringLiteral(OVX_TEST_DATA_DIR "/devicelayer/live/SimDevices.ini");
+}
+
+// Test controls of one network SDK stand-in copy.
+struct SimNet {
+    PFN_SimNet_Reset reset = nullptr;
+    PFN_SimNet_BreakStream breakStream = nullptr;
+    PFN_SimNet_FailNextCall failNext = nullptr;
+    PFN_SimNet_GetCounter counter = nullptr;
+    PFN_SimNet_DropConnection drop = nullptr;
+
+    bool Load(const QString &path)
+    {
+        LibraryHandle lib = LoadLibraryInFolder(path, QString());
+        if (!lib)
+            return false;
+        reset = reinterpret_cast<PFN_SimNet_Reset>(LookupExport(lib, "SimNet_Reset"));
+        breakStream = reinterpret_cast<PFN_SimNet_BreakStream>(LookupExport(lib, "SimNet_BreakStream"));
+        failNext = reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(lib, "SimNet_FailNextCall"));
+        counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
+        drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
+        return reset && breakStream && failNext && counter && drop;
+    }
+};
+
+// Test controls of one player SDK stand-in copy.
+struct SimPlay {
+    PFN_PlaySim_GetPortState portState = nullptr;
+    PFN_PlaySim_RaiseDecodeError raiseError = nullptr;
+
+    bool Load(const QString &path)
+    {
+        LibraryHandle lib = LoadLibraryInFolder(path, QString());
+        if (!lib)
+            return false;
+        portState = reinterpret_cast<PFN_PlaySim_GetPortState>(LookupExport(lib, "PlaySim_GetPortState"));
+        raiseError = reinterpret_cast<PFN_PlaySim_RaiseDecodeError>(LookupExport(lib, "PlaySim_RaiseDecodeError"));
+        return portState && raiseError;
+    }
+
+    PLAYSIM_PORT_STATE Port(int port) const
+    {
+        PLAYSIM_PORT_STATE state = {};
+        portState(port, &state);
+        return state;
+    }
+};
+
+// Everything the tests reach of the stand-ins.
+struct StandIns {
+    SimNet net0;
+    SimNet net3;
+    SimPlay play0;
+    SimPlay play3;
+
+    // Loads every catalogued SDK, creates the 80 decode channels and the
+    // renderer front (on the calling thread, the GUI thread), and points the
+    // network stand-ins of vendors 0 and 3 at the fixture devices.
+    bool SetUp()
+    {
+        CDataCenter::GetInstance();  // the SDK wrappers read the relay settings
+        CSDKManager *manager = CSDKManager::Instance();
+        manager->LoadAll();
+        if (!manager->GetNetSDK(0) || !manager->GetNetSDK(3) || !manager->GetPlaySDK(0) || !manager->GetPlaySDK(3))
+            return false;
+        const QString dir = manager->SdkDir() + QLatin1Char('/');
+        if (!net0.Load(dir + QString::fromUtf8(manager->NetCatalogue()[0].path))
+            || !net3.Load(dir + QString::fromUtf8(manager->NetCatalogue()[3].path))
+            || !play0.Load(dir + QString::fromUtf8(manager->PlayCatalogue()[0].path))
+            || !play3.Load(dir + QString::fromUtf8(manager->PlayCatalogue()[3].path)))
+            return false;
+        NewPlayer::Instance();
+        if (!CDecodeChannelPool::Instance()->CreateChannels(CDecodeChannelPool::MAX_CHANNEL_COUNT))
+            return false;
+        return ResetDevices();
+    }
+
+    bool ResetDevices()
+    {
+        const QByteArray file = FixtureDeviceFile().toUtf8();
+        return net0.reset(file.constData()) == 0 && net3.reset(file.constData()) == 0;
+    }
+
+    SimNet &Net(int vendor) { return vendor == 3 ? net3 : net0; }
+    SimPlay &Play(int vendor) { return vendor == 3 ? play3 : play0; }
+};
+
+// Stores a fixture device in the data center under `id`.
+inline bool StoreDevice(int id, const SimDeviceSpec &spec, const char *name)
+{
+    DEVICE_INFO d;
+    d.nID = id;
+    CopyFixedText(d.szDevName, name);
+    CopyFixedText(d.szAddress, spec.address);
+    d.nPort = spec.port;
+    CopyFixedText(d.szUserName, "admin");
+    CopyFixedText(d.szPassword, spec.password);
+    d.nDevFac = spec.vendor;
+    d.nTotalChannel = spec.channels;
+    return CDataCenter::GetInstance()->StoreDevice(d);
+}
+
+// Logs a stored device in straight through its SDK and marks it logged in,
+// as the log-in module does.
+inline bool LogInDirect(int id)
+{
+    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
+    if (!d)
+        return false;
+    CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(d->nDevFac);
+    DEVICE_LOGIN_PARAM param = {};
+    const int handle = sdk ? sdk->LoginDevice(d->szAddress, d->nPort, d->szUserName, d->szPassword, &param, 0) : 0;
+    d->lLoginHandle = handle;
+    DeviceInfoRelease(d);
+    if (handle == 0)
+        return false;
+    CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
+    return true;
+}
+
+inline void LogOutDirect(int id)
+{
+    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
+    if (!d)
+        return;
+    if (CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(d->nDevFac))
+        if (d->lLoginHandle)
+            sdk->Logout(d->lLoginHandle);
+    d->lLoginHandle = 0;
+    DeviceInfoRelease(d);
+    CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
+}
+
+// The test picture shown in a pane (24-bit, read from its green bytes).
+inline bool ReadPane(CVideoPane *pane, SIM_TEST_PICTURE_INFO *info)
+{
+    const QImage image = pane->FrameImage();
+    if (image.isNull() || image.depth() != 24)
+        return false;
+    return simpic::SimTestPictureReadPlane(image.constBits() + 1, 3, image.bytesPerLine(), image.width(),
+                                           image.height(), info);
+}
+
+// Waits (processing events) until the pane shows the test picture of the
+// tag and channel with a frame number above `after`; the number seen is
+// written to *frame.
+inline bool WaitForPicture(CVideoPane *pane, const char *tag, int channel, unsigned after, unsigned *frame,
+                           int timeoutMs = 20000)
+{
+    QDeadlineTimer bound(timeoutMs);
+    while (!bound.hasExpired()) {
+        SIM_TEST_PICTURE_INFO info = {};
+        if (ReadPane(pane, &info) && simpic::SimTestPictureIs(info, tag, channel) && info.frameNumber > after) {
+            if (frame)
+                *frame = info.frameNumber;
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+// Processes events until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QDeadlineTimer bound(timeoutMs);
+    while (!condition()) {
+        if (bound.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+
+} // namespace livetest
