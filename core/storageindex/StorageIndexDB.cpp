@@ -439,10 +439,15 @@ void CStorageIndexDB::CleanupLoop()
                 break;
             }
         }
-        if (!CleanupPass(drive, roots, &afterStart, &afterId))
+        const bool more = CleanupPass(drive, roots, &afterStart, &afterId);
+        if (!more)
             EndRequests();
+        // The pause is measured from the end of the pass.
+        const qint64 resumeAtMs = m_clock->NowMs() + m_passPauseMs.load();
         ++m_passes;
-        m_clock->WaitFor(m_passPauseMs.load(), m_stop);
+        for (qint64 left = resumeAtMs - m_clock->NowMs(); more && left > 0 && !m_stop.IsStopped();
+             left = resumeAtMs - m_clock->NowMs())
+            m_clock->WaitFor(static_cast<int>(qMin<qint64>(left, CClock::kMaxRealWaitMs)), m_stop);
     }
     m_sql.ReleaseThreadConnection();
 }
