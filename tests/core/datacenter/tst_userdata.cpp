@@ -3,6 +3,7 @@
 // users, the log-in settings and the user folders.
 
 #include "core/datacenter/DataCenter.h"
+#include "core/util/PasswordCipher.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "DeviceFileTestUtil.h"
 #include "support/SqliteTool.h"
@@ -96,6 +97,7 @@ private slots:
     void saveUserLoginInfoRefusesUnsafeFolders();
     void userFolderFoundWithoutRegardToCase();
     void databaseErrorIsShown();
+    void shippedAdministratorLogsIn();
 
 private:
     CDataCenter *LogIn(const QString &name);
@@ -428,6 +430,31 @@ void TestUserData::databaseErrorIsShown()
     QVERIFY(!dc->GetLogDatabase()->IsOpen());
     // The loading went on.
     QCOMPARE(DeviceIds(dc), QList<int>({3, 9, 12}));
+}
+
+void TestUserData::shippedAdministratorLogsIn()
+{
+    const QString shipped = m_dir->filePath("shipped/User");
+    QVERIFY(CopyTree(QStringLiteral(OVX_SOURCE_DIR "/runtime/User"), shipped));
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetGlobalConfigDir(shipped);
+    dc->SetUserName("admin");
+    dc->SetDataDirectory(CDataCenter::UserFolderPath(shipped, "admin"));
+    dc->LoadUserData();
+    QVERIFY(dc->IsAdmin());
+    QCOMPARE(GroupIds(dc), QList<int>({0}));
+    QCOMPARE(DeviceIds(dc), QList<int>());
+    for (int n = 0; n < 8; ++n)
+        QVERIFY(dc->HasRight(n));
+    // The password is empty, and stored enciphered.
+    const QByteArray stored(dc->GetUserInfo()->UserPassword);
+    QVERIFY(!stored.isEmpty());
+    char password[PASSWORD_BUFFER_SIZE] = {'x'};
+    QVERIFY(DecryptPassword(stored.constData(), password, sizeof password));
+    QCOMPARE(QByteArray(password), QByteArray());
+    USER_LIST_ENTRY entry;
+    QCOMPARE(dc->GetUserList()->GetUser(1, entry), 0);
+    QCOMPARE(QByteArray(entry.UserName), QByteArray("admin"));
 }
 
 QTEST_GUILESS_MAIN(TestUserData)
