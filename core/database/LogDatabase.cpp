@@ -114,6 +114,12 @@ bool CLogDatabase::Open(const QString &userFolder)
 
 void CLogDatabase::Close()
 {
+    // A connection must not go while its thread runs a statement on it.
+    StopPurge();
+    if (m_purgeThread) {
+        qCWarning(lcLogDb) << "log database left open: the purge worker still runs";
+        return;
+    }
     m_connections.CloseAll();
 }
 

@@ -94,7 +94,8 @@ public:
     // opened. Starts the purge worker in every case.
     bool Open();
     bool Open(const QString &userFolder);
-    // Stops nothing; closes every connection.
+    // Stops the purge worker and closes every connection (Open starts the
+    // worker again).
     void Close();
     bool IsOpen() const { return m_connections.IsOpen(); }
     QString GetFile() const { return m_connections.File(); }
@@ -118,6 +119,8 @@ public:
     int QueryOperations(OPERATION_LOG_QUERY query);
 
     void StartPurge();
+    // Ends the purge worker, waiting at most kStopWaitMs (a worker still
+    // inside a statement then is left to end by itself).
     void StopPurge();
 
     // Marker counters: checks done by the purge worker, purges run.

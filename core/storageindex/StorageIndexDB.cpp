@@ -311,6 +311,12 @@ CStorageIndexDB::CStorageIndexDB(const QString &folder, StorageSettingsSource se
 CStorageIndexDB::~CStorageIndexDB()
 {
     StopCleanup();
+    if (IsCleanupRunning()) {
+        // Its connection must not go while it runs a statement; the worker
+        // object is left behind rather than destroyed while running.
+        qCWarning(lcStorageIndex) << "storage index left open: the clean-up worker still runs";
+        return;
+    }
     m_sql.Close();
 }
 
