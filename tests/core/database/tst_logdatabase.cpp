@@ -248,7 +248,32 @@ void TestLogDatabase::searchWithoutOutputOrTable()
     q.output = out;
     q.user = QStringLiteral("nobody");
     QCOMPARE(m_db->QueryAlarms(q), -1); // no such table
+
+    // A named user's tables are searched instead of the logged-in user's.
+    m_db->CreateTables(QStringLiteral("carol"));
+    {
+        CLogDatabase carol;
+        carol.SetUserName(QStringLiteral("carol"));
+        QVERIFY(carol.Open(m_dir->path()));
+        QVERIFY(carol.InsertAlarm(Alarm(4, 0, 0, Noon())));
+        QVERIFY(InsertOperationText(carol, QStringLiteral("carol's entry"), Noon()));
+    }
+    q.user = QStringLiteral("carol");
+    q.from = Noon();
+    q.to = Noon() + 1;
+    QCOMPARE(m_db->QueryAlarms(q), 1);
+    QCOMPARE(out[0].nDeviceId, 4);
     q.user.clear();
+    QCOMPARE(m_db->QueryAlarms(q), 0); // bob has none
+    ALARM_INFO notice;
+    OPERATION_LOG ops[1];
+    ops[0].notice = &notice;
+    oq.user = QStringLiteral("carol");
+    oq.from = Noon();
+    oq.to = Noon() + 1;
+    oq.output = ops;
+    QCOMPARE(m_db->QueryOperations(oq), 1);
+    QCOMPARE(QString::fromUtf8(ops[0].description), QStringLiteral("carol's entry"));
     q.deviceId = -1;
     QCOMPARE(m_db->QueryAlarms(q), -1);
 }
