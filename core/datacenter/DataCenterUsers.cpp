@@ -356,9 +356,9 @@ int CDataCenter::SaveUserLoginInfo(bool rememberPassword)
     if (!QDir().mkpath(dataDir))
         return -1;
     const QByteArray path = DataFile("userinfo.xml").toUtf8();
+    // The log-in keys are written even when the record could not be: a
+    // remembered password must go all the same.
     const int saved = m_userInfo.SaveFile(path.constData());
-    if (saved != 0)
-        return saved;
 
     const QString globalDir = GetGlobalConfigDir();
     if (globalDir.isEmpty() || !QFileInfo(globalDir).isDir())
@@ -372,5 +372,7 @@ int CDataCenter::SaveUserLoginInfo(bool rememberPassword)
         ini.remove(QStringLiteral("Login/PW"));
     }
     ini.sync();
+    if (saved != 0)
+        return saved;
     return ini.status() == QSettings::NoError ? 0 : -102;
 }

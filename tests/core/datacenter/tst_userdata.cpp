@@ -372,6 +372,23 @@ void TestUserData::saveUserLoginInfo()
     QCOMPARE(written.LoadFile((Users() + "/bob/userinfo.xml").toUtf8().constData()), 0);
     QCOMPARE(written.UserPower, 6);
 
+    // A record file that failed to load is not saved over, and the store's
+    // result is returned; the remembered password still goes.
+    QVERIFY(WriteFile(Users() + "/bob/userinfo.xml", "<Userinfo"));
+    QCOMPARE(dc->LoadUserInfo(), -102);
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue("Login/PW", "OLDHEX");
+    }
+    QCOMPARE(dc->SaveUserLoginInfo(false), -102);
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        QVERIFY(!s.contains("Login/PW"));
+    }
+    QFile broken(Users() + "/bob/userinfo.xml");
+    QVERIFY(broken.open(QIODevice::ReadOnly));
+    QCOMPARE(broken.readAll(), QByteArray("<Userinfo"));
+
     // Without ../User the record is written but the settings are not: -1.
     dc->SetGlobalConfigDir(m_dir->filePath("missing"));
     QCOMPARE(dc->SaveUserLoginInfo(false), -1);
