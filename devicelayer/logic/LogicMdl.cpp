@@ -28,7 +28,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 
 CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 
-CLogicMdl::CLogicMdl(const ModuleFactory &factory) : CProcessBase(this, true)
+CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
+    : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
 {
     CreateModules(factory);
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
