@@ -6,6 +6,7 @@
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
@@ -14,6 +15,9 @@
 #include "mainwindow/MainWidget.h"
 #include "support/LiveTestSupport.h"
 #include "support/RecordingOwners.h"
+#include "uikit/TipsDlg.h"
+
+#include <QLabel>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,6 +89,25 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     CAppContext *ctx = w->Context();
     QCOMPARE(ctx, CAppContext::Instance());
     QCOMPARE(CMainWidget::Instance(), w);
+
+    // A catalogue with a broken entry is reported in the common prompt box.
+    QString promptText, promptTitle;
+    TipsDlg::SetAnswerer([&](TipsDlg &box) {
+        promptText = box.TextLabel()->text();
+        promptTitle = box.TitleLabel()->text();
+        return 1;
+    });
+    {
+        TiXmlDocument broken;
+        broken.Parse("<NetSDK><Total Number=\"1\"><NetSDKName fac=\"9\" /></Total></NetSDK>"
+                     "<PlaySDK><Total Number=\"0\" /></PlaySDK>");
+        CSDKCatalogue catalogue;
+        catalogue.Parse(broken);
+        QVERIFY(!catalogue.AllEntriesValid());
+    }
+    TipsDlg::SetAnswerer({});
+    QCOMPARE(promptText, CInitLanguage::Instance()->GetString(QStringLiteral("System.An error is accured on loading SDK!")));
+    QCOMPARE(promptTitle, CInitLanguage::Instance()->GetString(QStringLiteral("System.Prompt")));
 
     // The stand-ins' controls, with a device file of one recorder that has
     // two alarm inputs.
