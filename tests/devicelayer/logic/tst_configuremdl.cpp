@@ -18,6 +18,7 @@
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
+#include "support/ThreadCount.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -140,6 +141,7 @@ class TestConfigureMdl : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -181,6 +183,7 @@ private:
     SimNet &Net(int vendor) { return vendor == 3 ? m_net3 : vendor == 1 ? m_net1 : m_net0; }
 
     SimNet m_net0, m_net1, m_net3;
+    int m_threadsAtStart = 0;
     std::unique_ptr<CLogicMdl> m_hub;
     UiLog m_log;
     unsigned m_seq = 1000;
@@ -191,6 +194,7 @@ private:
 
 void TestConfigureMdl::initTestCase()
 {
+    m_threadsAtStart = testsupport::ThreadCount();
     m_dc = CDataCenter::GetInstance();
     CSDKManager *manager = CSDKManager::Instance();
     manager->LoadAll();
@@ -200,6 +204,17 @@ void TestConfigureMdl::initTestCase()
     QVERIFY(m_net1.Load(dir + QString::fromUtf8(manager->NetCatalogue()[1].path)));
     QVERIFY(m_net3.Load(dir + QString::fromUtf8(manager->NetCatalogue()[3].path)));
     StoreDevices();
+}
+
+void TestConfigureMdl::cleanupTestCase()
+{
+    // Every thread of the stand-ins and of the modules is gone before the
+    // process ends.
+    const QByteArray file = FixtureFile().toUtf8();
+    m_net0.reset(file.constData());
+    m_net1.reset(file.constData());
+    m_net3.reset(file.constData());
+    QVERIFY(testsupport::WaitForThreadCount(m_threadsAtStart));
 }
 
 void TestConfigureMdl::StoreDevices()
