@@ -1,5 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
+#include "devicelayer/logic/ConfigureMdl.h"
+#include "devicelayer/logic/DevTalkMdl.h"
 #include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
@@ -21,6 +23,10 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
         return new CLoginDeviceMdl(hub);
     if (moduleId == MODULE_REALPLAY)
         return new CRealPlayMdl(hub);
+    if (moduleId == MODULE_CONFIGURE)
+        return new CConfigureMdl(hub);
+    if (moduleId == MODULE_DEVTALK)
+        return new CDevTalkMdl(hub);
     return new CUnhandledModule(hub);
 }
 
