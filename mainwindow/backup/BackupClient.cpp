@@ -99,6 +99,12 @@ bool CClient::HasProcess() const
     return m_process != nullptr;
 }
 
+qint64 CClient::ProcessId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_process ? m_process->processId() : 0;
+}
+
 void CClient::Prompt(const char *key)
 {
     CInitLanguage *language = CInitLanguage::Instance();

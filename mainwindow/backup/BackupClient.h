@@ -97,6 +97,8 @@ public:
     // Whether a process object exists (a backup process was started and has
     // not ended).
     bool HasProcess() const;
+    // The backup process's id while one runs, else 0.
+    qint64 ProcessId() const;
 
 signals:
     void sig_stateChanged();

@@ -11,9 +11,13 @@
 //   "qprocess::quite\n"                       the program ends after its answer
 // Unknown text is answered with nothing and the connection closed.
 //
+// The user's plan files are "<user root>/<user>/backup.xml" and
+// "backupPeriod.xml"; the user root is OVX_BACKUP_USER_ROOT, or "../User"
+// beside the program without it.
+//
 // It records nothing. Its state goes to a status file, rewritten (through a
 // temporary file) after every change: OVX_BACKUP_STATUS_FILE, or
-// "<its folder>/../User/<user>/Arkivo.status" without it. Lines:
+// "<user root>/<user>/Arkivo.status" without it. Lines:
 //   user=<name>  mode=TimeRecord|NoTimeRecord  state=recording|paused
 //   port=<port>  commands=<count>  plan_reads=<count>
 //   backup.xml=<size>:<sha1>|missing  backupPeriod.xml=<size>:<sha1>|missing
@@ -26,6 +30,7 @@ namespace arkivo {
 constexpr quint16 kDefaultPort = 9800;
 constexpr const char kPortVariable[] = "OVX_BACKUP_PORT";
 constexpr const char kStatusFileVariable[] = "OVX_BACKUP_STATUS_FILE";
+constexpr const char kUserRootVariable[] = "OVX_BACKUP_USER_ROOT";
 
 // Test switches (environment, any non-empty value other than "0").
 // Answers the quit command but goes on running.

@@ -27,8 +27,10 @@ public:
     Arkivo(const QString &user, bool timeRecord)
         : m_user(user), m_timeRecord(timeRecord), m_recording(timeRecord)
     {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../User/") + user;
-        m_userFolder = QDir::cleanPath(folder);
+        const QByteArray root = qgetenv(arkivo::kUserRootVariable);
+        const QString userRoot = root.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../User")
+                                                : QString::fromLocal8Bit(root);
+        m_userFolder = QDir::cleanPath(userRoot + QLatin1Char('/') + user);
         const QByteArray statusFile = qgetenv(arkivo::kStatusFileVariable);
         m_statusPath = statusFile.isEmpty() ? m_userFolder + QStringLiteral("/Arkivo.status")
                                             : QString::fromLocal8Bit(statusFile);
