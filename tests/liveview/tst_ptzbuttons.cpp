@@ -160,6 +160,9 @@ void TestPtzButtons::presses()
         QCOMPARE(clicks, (QList<QPair<int, int>>{{kSectorIds[s], 0}, {kSectorIds[s], 1}}));
     }
     QCOMPARE(qobject_cast<CPushButton *>(pad.childAt(QPoint(62, 62))), pad.m_btnCentre);
+    clicks.clear();
+    QTest::mouseClick(pad.m_btnCentre, Qt::LeftButton, {}, QPoint(62, 62));
+    QCOMPARE(clicks, (QList<QPair<int, int>>{{40, 0}}));
 }
 
 void TestPtzButtons::centreToggles()
