@@ -119,6 +119,7 @@ CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
     : QWidget(parent), m_type(type)
 {
     setObjectName(QStringLiteral("CVideoWnd"));
+    qRegisterMetaType<Btn_type_EX>("Btn_type_EX");  // for queued connections of the owner
     count = qBound(1, count, kMaxPanes);
 
     CSimIni language;
