@@ -10,6 +10,7 @@ PACKAGES=(
   tzdata
   sqlite3
   libturbojpeg0-dev libyuv-dev
+  libelf-dev
   fonts-dejavu-core
 )
 
