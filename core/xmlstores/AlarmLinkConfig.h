@@ -188,5 +188,5 @@ private:
     // sources never leaves it dangling.
     std::string m_cursorKey;
     bool m_cursorAtEnd = true;
-    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
+    DamagedFileGuard m_guard; // existing files that failed to load, each path on its own
 };
