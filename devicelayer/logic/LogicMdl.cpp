@@ -1,6 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
 #include "devicelayer/logic/LoginDeviceMdl.h"
+#include "devicelayer/logic/PlayBackMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
 namespace {
@@ -21,6 +22,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
         return new CLoginDeviceMdl(hub);
     if (moduleId == MODULE_REALPLAY)
         return new CRealPlayMdl(hub);
+    if (moduleId == MODULE_PLAYBACK)
+        return new CPlayBackMdl(hub);
     return new CUnhandledModule(hub);
 }
 
