@@ -422,7 +422,7 @@ void TestPlayBackMdl::playsATimeRange()
     QCOMPARE(CPlaybackStore::Instance()->FindTimePlayback(task, &stored), 0);
     stored.tmPlayFrom = end - 30;
     CPlaybackStore::Instance()->PutTimePlayback(task, stored);
-    m_rec.pace(1000);
+    m_rec.pace(3000);
     PlaybackSeekMsg seek;
     seek.taskId = task;
     seek.taskType = PLAYBACK_TASK_TIME;
@@ -465,7 +465,6 @@ void TestPlayBackMdl::downloads()
     const uint32_t to = byFile ? file.tmEnd : file.tmEnd - 100;
     const unsigned task = byFile ? PutFileTask(file, nullptr) : PutTimeTask(from, to, nullptr);
     const QString path = m_dir.filePath(QStringLiteral("download-%1.rec").arg(type));
-    m_rec.pace(1000);
     QCOMPARE(Start(task, type, path), 0);
     QVERIFY(Wait([&] {
         for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
