@@ -8,6 +8,7 @@
 
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/logic/PlayBackMdl.h"
+#include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/PlaybackStore.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
@@ -464,7 +465,8 @@ void TestPlayBackMdl::downloads()
     const uint32_t from = byFile ? file.tmStart : file.tmStart + 100;
     const uint32_t to = byFile ? file.tmEnd : file.tmEnd - 100;
     const unsigned task = byFile ? PutFileTask(file, nullptr) : PutTimeTask(from, to, nullptr);
-    const QString path = m_dir.filePath(QStringLiteral("download-%1.rec").arg(type));
+    // The name starts with the vendor, as local recordings do, so the file can be played here.
+    const QString path = m_dir.filePath(QStringLiteral("0_download-%1.rec").arg(type));
     QCOMPARE(Start(task, type, path), 0);
     QVERIFY(Wait([&] {
         for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
@@ -484,6 +486,16 @@ void TestPlayBackMdl::downloads()
     QCOMPARE(written.readAll(), m_rec.Read(Login(), 0, from, to));
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
     QVERIFY(Events(task, PLAYBACK_EVENT_ERROR).isEmpty());
+    // Played on this PC, the file shows the recorded frames.
+    CVideoPane &pane = NewPane();
+    CDecodeChannel *channel = CDecodeChannelPool::Instance()->GetChannel(72);
+    QVERIFY(channel);
+    channel->AddWindow(&pane, 0);
+    QVERIFY(channel->OpenFile(0, 0, path.toUtf8().constData()));
+    QVERIFY(channel->StartPlay(0));
+    QVERIFY(Wait([&] { return PaneFrame(&pane) >= from && PaneFrame(&pane) < to; }, false));
+    channel->StopPlay();
+    QVERIFY(channel->CloseFile(0));
     if (byFile)
         CPlaybackStore::Instance()->RemoveFilePlayback(task);
     else
