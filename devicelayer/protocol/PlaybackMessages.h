@@ -123,7 +123,9 @@ struct PlaybackDecodeParamMsg {
 
 // Events of a playback session (nChannel of CMD_PLAYBACK_EVENT).
 enum PLAYBACK_EVENT : int {
-    PLAYBACK_EVENT_POSITION = 3,  // value: per mille, 10000 finished, or a by-time task's played time
+    PLAYBACK_EVENT_POSITION = 3,  // value: a by-file playback's or a download's per mille (10000
+                                  // finished), or a by-time playback's played time (the range
+                                  // end once when it has ended)
     PLAYBACK_EVENT_ERROR = 7,     // a download stopped getting data
 };
 

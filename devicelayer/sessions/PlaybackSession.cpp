@@ -457,9 +457,10 @@ void CPlaybackSession::OnPosition(int /*handle*/, unsigned total, unsigned done)
     if (download || value == PLAYBACK_POSITION_FINISHED)
         qCDebug(lcPlayback) << "-----download-pose callback----" << value << "downsize" << done << "totalsize" << total;
     m_nProgress = value;
-    // A playback's position is the monitor's to report (from the played
-    // picture); from here it only learns that the SDK has finished.
-    if (download || value == PLAYBACK_POSITION_FINISHED)
+    // A playback's position and end are the monitor's to report, once and in
+    // the task's own terms (per mille or played time); from here it only
+    // learns that the SDK has finished (the cleared data time ends it).
+    if (download)
         Raise(PLAYBACK_EVENT_POSITION, value);
 }
 
@@ -519,9 +520,12 @@ bool CPlaybackSession::GetPlayProgress(int *value)
     const uint32_t start = m_nRangeStart.load(), end = m_nRangeEnd.load();
     if (start == 0 || end == 0 || end <= start)
         return false;
+    const int finishing = type == PLAYBACK_TASK_FILE ? PLAYBACK_POSITION_FINISHED : int(end);
     uint32_t t = 0;
-    if (!GetPlayedTime(&t))
-        return false;
+    if (!GetPlayedTime(&t)) {
+        // Finished before a picture could be shown: the end still comes once.
+        return m_bFinished.load() ? FinishOnce(value, finishing) : false;
+    }
     const qint64 now = m_clock->NowSecs();
     const qint64 quiet = now - m_nLastData.load();
     const bool ended = (qint64(t) + 3 >= qint64(end) && quiet > kEndQuietSecs) || quiet > kEndSilentSecs;
@@ -531,12 +535,12 @@ bool CPlaybackSession::GetPlayProgress(int *value)
             return true;
         }
         if (t >= end || ended)
-            return FinishOnce(value, PLAYBACK_POSITION_FINISHED);
+            return FinishOnce(value, finishing);
         *value = int(qint64(t - start) * 1000 / qint64(end - start));
         return true;
     }
     if (ended)
-        return FinishOnce(value, int(end));
+        return FinishOnce(value, finishing);
     *value = int(t);
     return true;
 }

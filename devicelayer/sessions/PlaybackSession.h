@@ -8,6 +8,14 @@
 // decides when a download has finished or failed because data stopped
 // arriving.
 //
+// Events (IPlaybackListener): PLAYBACK_EVENT_POSITION with a download's
+// per mille from the SDK's position callback (10000 when the SDK says it has
+// finished); with a playback's position from the monitor, once a second of
+// the clock: per mille of the file (by file) or the played time (by time),
+// and the finishing value (10000, or the range end) once when it has ended;
+// PLAYBACK_EVENT_ERROR once for a download whose data stopped for
+// kDownloadTimeoutSecs at 900 per mille or less (above: 10000, once).
+//
 // Downloads are written by the SDK to a temporary name beside the download
 // path (the path with ".part" appended) and renamed to the path when the
 // task stops after it finished; a download stopped before it finished, or

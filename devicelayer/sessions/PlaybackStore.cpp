@@ -2,8 +2,13 @@
 
 CPlaybackStore *CPlaybackStore::Instance()
 {
-    // Made once, thread-safely, and never destroyed.
-    static CPlaybackStore *store = new CPlaybackStore();
+    // Made once, thread-safely, and never destroyed; the records it hands
+    // out can travel in queued signals from then on.
+    static CPlaybackStore *store = [] {
+        qRegisterMetaType<ZR_Record_Result_Info>("ZR_Record_Result_Info");
+        qRegisterMetaType<Series_Play_Info_t>("Series_Play_Info_t");
+        return new CPlaybackStore();
+    }();
     return store;
 }
 

@@ -395,8 +395,16 @@ void TestPlayBackMdl::playsAFile()
         return false;
     }, true));
     QVERIFY(PaneFrame(&pane) >= file.tmEnd - 2);
+    for (int i = 0; i < 20; ++i) {
+        m_clock->AdvanceMs(3000);
+        QThread::msleep(5);
+    }
 
-    QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_FILE), 0);
+    QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_FILE), 0);  // the marker behind the monitor
+    int finished = 0;
+    for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+        finished += e.nParam8 == PLAYBACK_POSITION_FINISHED ? 1 : 0;
+    QCOMPARE(finished, 1);
     QCOMPARE(Module()->SessionCount(), 0);
     QCOMPARE(m_sim.play0.Port(64).open, 0);
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_FILE), -1);  // nothing runs any more
@@ -447,6 +455,8 @@ void TestPlayBackMdl::playsATimeRange()
     }
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_TIME), 0);  // the marker behind the monitor
     QCOMPARE(ends(), 1);
+    for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+        QVERIFY(uint32_t(e.nParam8) >= begin && uint32_t(e.nParam8) <= end);  // played times only
     CPlaybackStore::Instance()->RemoveTimePlayback(task);
 }
 
