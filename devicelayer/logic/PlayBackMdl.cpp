@@ -25,10 +25,22 @@ struct QUERY_CALLBACK_CONTEXT {
 QMutex g_liveMutex;
 std::set<CPlayBackMdl *> g_live;  // guarded by g_liveMutex
 
+// Contexts of searches whose completion is still to come. A search the SDK
+// refused takes its context back (the SDK may or may not call back for it);
+// a completion whose context is no longer listed is dropped unread.
+QMutex g_contextMutex;
+std::set<QUERY_CALLBACK_CONTEXT *> g_contexts;  // guarded by g_contextMutex
+
+bool TakeContext(QUERY_CALLBACK_CONTEXT *context)
+{
+    QMutexLocker l(&g_contextMutex);
+    return g_contexts.erase(context) == 1;
+}
+
 void RecordQueryCallback(RECORD_FILE_INFO *files, int32_t count, void *context)
 {
     auto *ctx = static_cast<QUERY_CALLBACK_CONTEXT *>(context);
-    if (!ctx)
+    if (!ctx || !TakeContext(ctx))
         return;
     if (ctx->pModule) {
         const int n = count >= 1 ? count : (count == 0 ? 0 : -1);
@@ -174,9 +186,15 @@ int CPlayBackMdl::HandleQueryRecord(PROCESS_PACKET *packet)
     context->pModule = this;
     query.nLoginHandle = device->lLoginHandle;
     const int parkedId = context->nParkedId;
+    {
+        QMutexLocker l(&g_contextMutex);
+        g_contexts.insert(context);
+    }
     const int result = sdk->QueryRecordFile(&query, RecordQueryCallback, context);
     if (result == 0)
         return 0;
+    if (TakeContext(context))
+        delete context;
     // Answered here: the parked copy is taken back, so a completion that
     // still comes finds nothing to answer. One that came already answered.
     PROCESS_PACKET parked;

@@ -328,6 +328,16 @@ void TestPlayBackMdl::searchesADayInPortions()
     store->RemoveQueryResult(id);
     store->RemoveQuery(id);
 
+    // A search the SDK refuses is answered at once with its code, once.
+    store->PutQuery(id, q);
+    m_sim.net0.failNext("Wbor_QueryRecrodFile", -9);
+    PROCESS_MSG refused;
+    refused.nCommand = CMD_QUERY_RECORD;
+    refused.nChannel = int(id);
+    QCOMPARE(Request(refused).nResult, -9);
+    QVERIFY(store->GetQueryResult(id, &r) != 0);
+    store->RemoveQuery(id);
+
     // An unknown query, and a device not logged in, answer -1 at once.
     PROCESS_MSG m;
     m.nCommand = CMD_QUERY_RECORD;
@@ -375,6 +385,15 @@ void TestPlayBackMdl::playsAFile()
     QCOMPARE(Request(m).nResult, 0);
     const uint32_t middle = file.tmStart + (file.tmEnd - file.tmStart) / 2;
     QVERIFY(Wait([&] { return PaneFrame(&pane) >= middle; }, false));
+    // A seek with restart starts the file again at the position.
+    seek.restart = true;
+    seek.position = 750;
+    seek.To(m);
+    QCOMPARE(Request(m).nResult, 0);
+    const uint32_t threeQuarters = file.tmStart + (file.tmEnd - file.tmStart) * 3 / 4;
+    QVERIFY(Wait([&] { return PaneFrame(&pane) >= threeQuarters; }, false));
+    QCOMPARE(m_rec.count(), 1);
+    seek.restart = false;
     PlaybackControlMsg control;
     control.taskId = task;
     control.taskType = 0;
