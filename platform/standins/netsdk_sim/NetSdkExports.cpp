@@ -182,7 +182,11 @@ NETSDK_EXPORT int SimNet_Reset(const char* devicesPath)
 }
 NETSDK_EXPORT int SimNet_DeviceCount(void) { return Sim().DeviceCount(); }
 NETSDK_EXPORT int SimNet_SetDeviceState(const char* device, int state) { return Sim().SetDeviceState(device, state); }
-NETSDK_EXPORT int SimNet_DropConnection(const char* device) { return Sim().DropConnection(device); }
+NETSDK_EXPORT int SimNet_DropConnection(const char* device)
+{
+    CSimPlayback::Instance().DropDevice(device);
+    return Sim().DropConnection(device);
+}
 NETSDK_EXPORT int SimNet_RaiseAlarm(const char* device, int kind, int channel)
 {
     return Sim().SetAlarm(device, kind, channel, true);

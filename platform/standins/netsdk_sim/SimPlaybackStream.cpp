@@ -20,6 +20,7 @@ struct CSimPlayback::Task {
     bool stop = false;          // guarded by mutex
     bool paused = false;
     bool stalled = false;
+    bool dropped = false;       // stays stalled whatever the stall settings say
     int step = 0;               // speed step, playback only
     bool seek = false;
     uint32_t seekTo = 0;
@@ -288,13 +289,33 @@ int CSimPlayback::Stall(const char* device, bool on)
                 touched.push_back(t.second);
         for (TaskPtr& t : touched) {
             std::lock_guard<std::mutex> tl(t->mutex);
-            t->stalled = StalledLocked(*t->request.device);
+            t->stalled = t->dropped || StalledLocked(*t->request.device);
             t->rebase = true;
         }
     }
     for (TaskPtr& t : touched)
         t->cv.notify_all();
     return int(touched.size());
+}
+
+void CSimPlayback::DropDevice(const char* device)
+{
+    const std::string key = SimBoundedText(device);
+    std::vector<TaskPtr> touched;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& t : m_tasks)
+            if (SimEqualNoCase(t.second->request.device->key, key))
+                touched.push_back(t.second);
+    }
+    for (TaskPtr& t : touched) {
+        {
+            std::lock_guard<std::mutex> lock(t->mutex);
+            t->dropped = true;
+            t->stalled = true;
+        }
+        t->cv.notify_all();
+    }
 }
 
 int CSimPlayback::TaskCount()

@@ -16,7 +16,8 @@
 // valid until it is stopped.
 //
 // A stalled task (SimNet_StallPlayback) delivers nothing and reports no
-// position until it is released.
+// position until it is released; a task whose device's connections were
+// dropped (SimNet_DropConnection) delivers nothing more at all.
 //
 // Threads and locks: m_mutex guards the task table, the stall settings and
 // the orphan list; each task's own mutex guards its control fields (leaf).
@@ -75,6 +76,9 @@ public:
     bool Seek(int handle, int time, int offset);
     void StopAll();
     void StopOfLogin(int loginHandle);
+    // The device's connections dropped: its running tasks deliver nothing
+    // more (their handles stay valid until stopped).
+    void DropDevice(const char* device);
 
     // Test controls.
     void SetPace(int percent);

@@ -38,6 +38,7 @@ struct NetLib {
     PFN_SimNet_StallPlayback Stall = nullptr;
     PFN_SimNet_ReadRecording Read = nullptr;
     PFN_SimNet_PlaybackCount Count = nullptr;
+    PFN_SimNet_DropConnection Drop = nullptr;
 
     template <typename T>
     bool Resolve(T *out, const char *name)
@@ -57,7 +58,8 @@ struct NetLib {
                && Resolve(&StopPlay, "Wbor_StopPlayback") && Resolve(&StopDownload, "Wbor_StopDownLoad")
                && Resolve(&Seek, "Wbor_SeekPlayBack") && Resolve(&Reset, "SimNet_Reset")
                && Resolve(&SetPace, "SimNet_SetRecordingPace") && Resolve(&Stall, "SimNet_StallPlayback")
-               && Resolve(&Read, "SimNet_ReadRecording") && Resolve(&Count, "SimNet_PlaybackCount");
+               && Resolve(&Read, "SimNet_ReadRecording") && Resolve(&Count, "SimNet_PlaybackCount")
+               && Resolve(&Drop, "SimNet_DropConnection");
     }
 };
 
@@ -394,6 +396,13 @@ void TestSimRecordings::stalledTaskDeliversNothing()
     QCOMPARE(task.positions.load(), positions);
     QCOMPARE(m_net.Stall("D1", 0), 1);
     QTRY_VERIFY_WITH_TIMEOUT(task.FrameCount() > frames, 3000);
+    // A dropped connection ends the data for good; the handle is still stopped.
+    QCOMPARE(m_net.Drop("D1"), 1);
+    QTest::qWait(100);
+    const size_t dropped = task.FrameCount();
+    QCOMPARE(m_net.Stall("D1", 0), 1);
+    QTest::qWait(1200);
+    QCOMPARE(task.FrameCount(), dropped);
     QVERIFY(m_net.StopPlay(h, 0, 0));
 }
 
