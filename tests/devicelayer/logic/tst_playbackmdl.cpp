@@ -202,7 +202,9 @@ bool TestPlayBackMdl::Wait(const std::function<bool()> &condition, bool tick, in
         if (bound.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
+        // A clock second per 20 ms: slower than the data comes at the paces
+        // used here, so only a stopped stream looks quiet.
+        QThread::msleep(tick ? 20 : 5);
         if (tick)
             m_clock->AdvanceMs(1000);
     }
@@ -437,7 +439,7 @@ void TestPlayBackMdl::playsATimeRange()
     CVideoPane &pane = NewPane();
     const uint32_t begin = file.tmEnd - 600, end = file.tmEnd;
     const unsigned task = PutTimeTask(begin, end, &pane);
-    m_rec.pace(100);
+    m_rec.pace(3000);
     QCOMPARE(Start(task, PLAYBACK_TASK_TIME), 0);
     QVERIFY(Wait([&] { return PaneFrame(&pane) >= begin; }, false));
     // A by-time task reports the played second.
@@ -450,7 +452,6 @@ void TestPlayBackMdl::playsATimeRange()
     QCOMPARE(CPlaybackStore::Instance()->FindTimePlayback(task, &stored), 0);
     stored.tmPlayFrom = end - 30;
     CPlaybackStore::Instance()->PutTimePlayback(task, stored);
-    m_rec.pace(3000);
     PlaybackSeekMsg seek;
     seek.taskId = task;
     seek.taskType = PLAYBACK_TASK_TIME;
