@@ -326,8 +326,10 @@ int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
 
 bool CPlaybackSession::SeekFile(int position, const Series_Play_Info_t &task, bool restart)
 {
+    // A download is written from its start to its end: it is not moved, and
+    // a restart would turn it into a playback.
     const int handle = m_nHandle.load();
-    if (handle == 0)
+    if (handle == 0 || m_bDownload.load())
         return false;
     if (restart) {
         const bool byRange = m_bByRange;
@@ -347,7 +349,7 @@ bool CPlaybackSession::SeekFile(int position, const Series_Play_Info_t &task, bo
 bool CPlaybackSession::SeekTime(int /*position*/, const TIME_PLAYBACK_INFO &task, bool restart)
 {
     const int handle = m_nHandle.load();
-    if (handle == 0)
+    if (handle == 0 || m_bDownload.load())
         return false;
     if (restart) {
         Stop();

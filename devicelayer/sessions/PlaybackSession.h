@@ -89,6 +89,7 @@ public:
     // The SDK handle (non-zero) on success, 0 on failure, -1 when the device is gone.
     int StartByFile(bool download, const Series_Play_Info_t &task, bool byRange, int position);
     int StartByTime(bool download, const TIME_PLAYBACK_INFO &task);
+    // Seeks move playbacks only; a download refuses them.
     bool SeekFile(int position, const Series_Play_Info_t &task, bool restart);
     bool SeekTime(int position, const TIME_PLAYBACK_INFO &task, bool restart);
     // Toggles pause; true when the SDK (and for a playback the decoder) did it.

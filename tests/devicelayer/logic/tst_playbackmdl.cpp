@@ -605,6 +605,7 @@ void TestPlayBackMdl::downloadFilesAreReplacedOnlyWhenComplete()
     m_rec.pace(100);
     QCOMPARE(Start(task, PLAYBACK_TASK_DOWNLOAD_FILE, path), 0);
     QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, false));
+    QCOMPARE(Simple(CMD_SEEK_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), -1);  // downloads are not moved
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), 0);
     QVERIFY(oldIsThere());
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
