@@ -1,5 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
+#include "devicelayer/logic/ConfigureMdl.h"
+#include "devicelayer/logic/DevTalkMdl.h"
 #include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/logic/PlayBackMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
@@ -24,6 +26,10 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
         return new CRealPlayMdl(hub);
     if (moduleId == MODULE_PLAYBACK)
         return new CPlayBackMdl(hub);
+    if (moduleId == MODULE_CONFIGURE)
+        return new CConfigureMdl(hub);
+    if (moduleId == MODULE_DEVTALK)
+        return new CDevTalkMdl(hub);
     return new CUnhandledModule(hub);
 }
 
@@ -31,7 +37,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 
 CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 
-CLogicMdl::CLogicMdl(const ModuleFactory &factory) : CProcessBase(this, true)
+CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
+    : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
 {
     CreateModules(factory);
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})

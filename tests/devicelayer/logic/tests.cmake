@@ -8,3 +8,7 @@ target_link_libraries(tst_realplaymdl PRIVATE ovx_standins_headers ovx_videopane
 add_dependencies(tst_realplaymdl sdk_layout)
 target_link_libraries(tst_playbackmdl PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_playbackmdl sdk_layout)
+target_link_libraries(tst_configuremdl PRIVATE ovx_standins_headers)
+add_dependencies(tst_configuremdl sdk_layout)
+target_link_libraries(tst_devtalkmdl PRIVATE ovx_standins_headers)
+add_dependencies(tst_devtalkmdl sdk_layout)
