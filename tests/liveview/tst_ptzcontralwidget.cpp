@@ -8,6 +8,8 @@
 #include "liveview/PTZButtons.h"
 #include "liveview/PtzFunctionDialogs.h"
 #include "support/PtzTestSupport.h"
+#include "mainwindow/MessageRoad.h"
+#include "mainwindow/ports/SidePanelPort.h"
 #include "uikit/Buttons.h"
 
 #include <QComboBox>
@@ -22,6 +24,42 @@ constexpr int kVendor1 = 301;  // vendor 1: no PTZ switches
 constexpr int kVendor2 = 302;  // vendor 2: preset names
 constexpr int kVendor4 = 304;
 constexpr int kMissing = 399;  // not in the data center
+// Stands in for the configuration module behind the real message road: a
+// preset request is answered after the presets are cached, as the module
+// does.
+class PresetHub : public ILogicHub
+{
+public:
+    explicit PresetHub(CAppContext *ctx) : m_ctx(ctx) {}
+    void SubmitFromUi(const PROCESS_MSG &msg) override
+    {
+        if (msg.nCommand != CMD_GET_PRESETS)
+            return;
+        CachePresets(msg.nDeviceId, msg.nChannel, {Preset(msg.nChannel, 5, "Gate")});
+        PROCESS_MSG response = msg;
+        response.nKind = MSG_RESPONSE;
+        response.nResult = 0;
+        m_ctx->PostEvent(&response);
+    }
+
+private:
+    CAppContext *m_ctx;
+};
+
+// The side panel's part: hands every reply to the PTZ panel.
+class SidePanel : public ISidePanel
+{
+public:
+    PTZContralWidget *panel = nullptr;
+    QThread *thread = nullptr;
+    void OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
+    {
+        thread = QThread::currentThread();
+        panel->OnResponse(request, response);
+    }
+    void OnNotify(const PROCESS_MSG &) override {}
+};
+
 } // namespace
 
 class TestPtzContralWidget : public QObject
@@ -44,6 +82,7 @@ private slots:
     void runStateOnActivation();
     void presetNamesAskedOnceAndShown();
     void presetReplyForAnotherChannelChangesNothing();
+    void presetNamesThroughTheMessageRoad();
     void functionReplyChecksOnlyItsSwitch();
     void configButtonOpensTheVendorsDialog();
     void dialogButtonsReachTheFront();
@@ -353,6 +392,29 @@ void TestPtzContralWidget::presetReplyForAnotherChannelChangesNothing()
                          [this](const PROCESS_MSG &q, const PROCESS_MSG &r) { m_panel->OnResponse(q, r); });
     QVERIFY(DrainGui(m_panel.get()));
     QCOMPARE(m_panel->m_cmbPreset->itemText(1), QStringLiteral("2-Door"));
+}
+
+void TestPtzContralWidget::presetNamesThroughTheMessageRoad()
+{
+    m_ctx->SetLogicMdlFactory([this]() { return new PresetHub(m_ctx.get()); });
+    CMessageRoad road(m_ctx.get(), nullptr);
+    SidePanel side;
+    side.panel = m_panel.get();
+    road.SetSidePanel(&side);
+    road.StartMessageThread();
+    PTZ_SERVICES services = m_rec.Services();
+    services.post = [&road](PROCESS_MSG &msg) { return road.PostMessage(msg); };
+    PTZContralWidget panel(nullptr, services);
+    side.panel = &panel;
+
+    PlayLive(m_ctx.get(), 6, kVendor2, 7);
+    m_ctx->nActiveLiveWnd = 6;
+    panel.SetActiveWnd(6);
+    QTRY_COMPARE(panel.m_cmbPreset->itemText(4), QStringLiteral("5-Gate"));
+    QVERIFY(side.thread && side.thread != QThread::currentThread());
+    road.SetSidePanel(nullptr);
+    QVERIFY(road.StopMessageThread());
+    m_ctx->ReleaseLogicMdl();
 }
 
 void TestPtzContralWidget::functionReplyChecksOnlyItsSwitch()
