@@ -27,7 +27,13 @@ inline void AddGroup(int id, int parent, const QByteArray &name)
     group.nID = id;
     group.nParentID = parent;
     SetText(group.szOrgName, sizeof group.szOrgName, name);
-    CDataCenter::GetInstance()->StoreGroup(group);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->StoreGroup(group);
+    ORG_INFO parentGroup;
+    if (parent != id && dc->GetGroup(parent, &parentGroup) == 0) {
+        parentGroup.vecChildID.push_back(id);
+        dc->StoreGroup(parentGroup);
+    }
 }
 
 struct DeviceSpec
