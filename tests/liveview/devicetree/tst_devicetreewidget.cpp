@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -227,6 +228,26 @@ private slots:
         QCOMPARE(row->icon(0).cacheKey(), IconKey(iconKind, 1));
     }
 
+    void notificationFromAnotherThreadArrivesQueued()
+    {
+        MakeTree();
+        CDataCenter::GetInstance()->SetDeviceState(kNvr, DEVICE_STATE_LOGGED_IN);
+        CDeviceTreeWidget *tree = m_tree.get();
+        std::unique_ptr<QThread> thread(QThread::create([tree] {
+            PROCESS_MSG message;
+            message.nCommand = CMD_DEVICE_LOGIN_STATE;
+            message.nDeviceId = kNvr;
+            tree->OnDeviceStateNotify(&message);
+            message.nCommand = CMD_DEVICE_ALARM; // other codes are not the tree's
+            tree->OnDeviceStateNotify(&message);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(5000));
+        QCOMPARE(DeviceRow(kNvr)->childCount(), 0); // nothing ran on the other thread
+        QTRY_COMPARE(DeviceRow(kNvr)->childCount(), 8);
+        QCOMPARE(DeviceRow(kNvr)->icon(0).cacheKey(), IconKey(1, 0));
+    }
+
     void otherVendorGetsNoOutputsAndBigDevicesDefaultLabels()
     {
         AddGroup(kTop, kTop, "Site");
@@ -408,6 +429,31 @@ private slots:
         Select(DeviceRow(kCam));
         m_tree->View()->doubleClicked(m_tree->ViewIndex(DeviceRow(kDvr)));
         QVERIFY(m_commands.lines.isEmpty());
+    }
+
+    void leftClickTogglesGroupsOnly()
+    {
+        MakeTree();
+        CMyFilterTreeView *view = m_tree->View();
+        QTreeWidgetItem *hall = m_tree->Tree()->topLevelItem(0)->child(2);
+        const QModelIndex index = m_tree->ViewIndex(hall);
+        QVERIFY(!view->isExpanded(index));
+        const QRect rect = view->visualRect(index);
+        QMouseEvent onText(QEvent::MouseButtonPress, rect.center(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        view->leftClicked(index, &onText);
+        QVERIFY(view->isExpanded(index));
+        QMouseEvent onBranch(QEvent::MouseButtonPress, QPoint(rect.left() - 2, rect.center().y()), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        view->leftClicked(index, &onBranch);
+        QVERIFY(view->isExpanded(index));
+        view->leftClicked(index, &onText);
+        QVERIFY(!view->isExpanded(index));
+        // A device row ignores left clicks.
+        Notify(*m_tree, kDvr, DEVICE_STATE_LOGGED_IN);
+        const QModelIndex dvr = m_tree->ViewIndex(DeviceRow(kDvr));
+        view->collapse(dvr);
+        view->leftClicked(dvr, &onText);
+        QVERIFY(!view->isExpanded(dvr));
     }
 
     // --- Menu ---------------------------------------------------------------
