@@ -48,7 +48,7 @@ void CDecodeChannelPool::DestroyInstance()
     delete pool;
 }
 
-CDecodeChannelPool::CDecodeChannelPool()
+CDecodeChannelPool::CDecodeChannelPool() : m_clock(CClock::System())
 {
     for (auto &slot : m_channels)
         slot.store(nullptr);
@@ -106,6 +106,20 @@ int CDecodeChannelPool::GetFreeLivePort(int *out)
     QMutexLocker lock(&m_mutex);
     for (int port = 0; port < LIVE_PORT_COUNT; ++port) {
         if (m_liveFree[port]) {
+            if (out)
+                *out = port;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int CDecodeChannelPool::TakeFreeLivePort(int *out)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int port = 0; port < LIVE_PORT_COUNT; ++port) {
+        if (m_liveFree[port]) {
+            m_liveFree[port] = false;
             if (out)
                 *out = port;
             return 0;
@@ -180,15 +194,15 @@ void CDecodeChannelPool::SetEventPoster(EventPoster poster)
     m_poster = std::move(poster);
 }
 
-void CDecodeChannelPool::SetClock(SecondsClock clock)
+void CDecodeChannelPool::SetClock(std::shared_ptr<CClock> clock)
 {
     QMutexLocker lock(&m_errorMutex);
-    m_clock = std::move(clock);
+    m_clock = clock ? std::move(clock) : CClock::System();
 }
 
 qint64 CDecodeChannelPool::NowSeconds()
 {
-    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+    return m_clock->NowSecs();
 }
 
 void CDecodeChannelPool::ReportDecodeError(int channel, int code)

@@ -36,28 +36,30 @@ const int kFlushDeviceId = 9999;  // never stored: a 202 for it answers -1 at on
 // A clock whose time moves only when the test says so. Every worker of the
 // module waits one turn (1000 ms) at a time; Turn() moves the time on by one
 // second and returns once every worker has done its step and waits again.
-class CTurnClock : public CLoginClock
+class CTurnClock : public CClock
 {
 public:
     static constexpr int kWorkers = 3;
 
-    std::int64_t Now() override
+    qint64 NowMs() const override
     {
         QMutexLocker l(&m_mutex);
-        return m_nowMs / 1000;
+        return m_nowMs;
     }
 
-    void Wait(int milliseconds) override
+    bool WaitFor(int milliseconds, const CStopFlag &stop) const override
     {
         QMutexLocker l(&m_mutex);
-        if (m_bCancelled)
-            return;
+        if (stop.IsStopped())
+            return false;
         const qint64 target = m_nowMs + milliseconds;
         ++m_arrived;
         m_turnDone.wakeAll();
         const QDeadlineTimer bound(kMaxRealWaitMs);
-        while (!m_bCancelled && m_nowMs < target && !bound.hasExpired())
-            m_wake.wait(&m_mutex, bound);
+        // The stop flag has no wake of ours: look at it every few ms.
+        while (!stop.IsStopped() && m_nowMs < target && !bound.hasExpired())
+            m_wake.wait(&m_mutex, 5);
+        return !stop.IsStopped();
     }
 
     bool Settle()
@@ -80,10 +82,14 @@ public:
         return Settle();
     }
 
+    qint64 Now() const { return NowSecs(); }
+
 private:
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_wake;      // with m_mutex
+    mutable QWaitCondition m_turnDone;  // with m_mutex
     qint64 m_nowMs = 1700000000LL * 1000;
-    int m_arrived = 0;
-    QWaitCondition m_turnDone;  // with m_mutex
+    mutable int m_arrived = 0;
 };
 
 // Test controls of one network SDK stand-in copy.
@@ -146,7 +152,7 @@ private:
     {
         return static_cast<CLoginDeviceMdl *>(m_hub->Module(MODULE_LOGIN));
     }
-    CLogicMdl *NewHub(const std::shared_ptr<CLoginClock> &clock);
+    CLogicMdl *NewHub(const std::shared_ptr<CClock> &clock);
     void StoreDevice(int id, int loginType, const char *address, int port, const char *password,
                      const char *serial, int fac, int channels = 0, int alarmIn = 0);
     void Notify(int command, int deviceId, int param8 = 0, int param2 = 0);
@@ -206,7 +212,7 @@ void TestLoginDeviceMdl::cleanupTestCase()
     m_sdk.reset();
 }
 
-CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CLoginClock> &clock)
+CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CClock> &clock)
 {
     LOGIN_MODULE_SERVICES services;
     services.pSdkManager = m_sdk.get();
@@ -787,7 +793,7 @@ void TestLoginDeviceMdl::shutdownIsPrompt()
 {
     // The system clock this time: its waits of a second end at once.
     delete m_hub;
-    m_hub = NewHub(std::make_shared<CLoginClock>());
+    m_hub = NewHub(CClock::System());
     StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
     Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
     QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));

@@ -41,12 +41,18 @@ const char *TagOf(int device)
     return tags[device];
 }
 
-std::atomic<qint64> g_nowSecs{0};
 const QDateTime kBase(QDate(2024, 1, 5), QTime(9, 30, 7));
+// The live clock: kBase plus the seconds a test sets.
+const std::shared_ptr<CManualClock> g_clock = std::make_shared<CManualClock>();
+
+void SetNowSecs(qint64 secs)
+{
+    g_clock->SetDateTime(kBase.addSecs(secs));
+}
 
 QDateTime TestNow()
 {
-    return kBase.addSecs(g_nowSecs.load());
+    return g_clock->Now();
 }
 
 // The free space the record folder's file system reports, and the paths it
@@ -158,7 +164,7 @@ void TestRealPlayMdl::initTestCase()
     storage.strHandleRecordPath = m_dir.filePath(QStringLiteral("records"));
     storage.strPicturePath = m_dir.filePath(QStringLiteral("pictures"));
     storage.nCapture = 0;
-    SetLiveClock(&TestNow);
+    SetLiveClock(g_clock);
     SetDiskSpaceSource(&FakeDiskSource);
 }
 
@@ -171,7 +177,7 @@ void TestRealPlayMdl::cleanupTestCase()
 
 void TestRealPlayMdl::init()
 {
-    g_nowSecs = 0;
+    SetNowSecs(0);
     SetDisk(100000);
     STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
     storage.nHandlePackInterval = 0;
@@ -514,7 +520,7 @@ void TestRealPlayMdl::recordStartStop()
     QVERIFY(WaitUntil([] { return !DiskAsked().isEmpty(); }));
     QCOMPARE(DiskAsked().first(), folder);
 
-    g_nowSecs = 42;
+    SetNowSecs(42);
     m_ui.Clear();
     PROCESS_MSG stop;
     stop.nCommand = CMD_STOP_RECORD;
@@ -571,11 +577,11 @@ void TestRealPlayMdl::packRollover()
     QCOMPARE(Open(kGate, 4, &pane).nParam2, 0);
     QCOMPARE(Simple(CMD_START_RECORD, kGate, 4), 0);
 
-    g_nowSecs = rollAfter - 1;
+    SetNowSecs(rollAfter - 1);
     QTest::qWait(150);  // several turns of the disk watch
     QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
 
-    g_nowSecs = rollAfter;
+    SetNowSecs(rollAfter);
     const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
     QCOMPARE(done.nParam2, int(RECORD_CLOSE_PACK));
     QCOMPARE(done.nParam8, int(kBase.toSecsSinceEpoch()));
@@ -584,7 +590,7 @@ void TestRealPlayMdl::packRollover()
 
     // A new file goes on at once.
     m_ui.Clear();
-    g_nowSecs = rollAfter + 5;
+    SetNowSecs(rollAfter + 5);
     QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 4), 0);
     const PROCESS_MSG next = WaitFor(CMD_RECORD_FILE_DONE);
     QCOMPARE(next.nParam2, int(RECORD_CLOSE_COMMAND));
@@ -731,7 +737,7 @@ void TestRealPlayMdl::snapshots()
     QCOMPARE(Open(kGate, 10, &pane).nParam2, 0);
     QVERIFY(WaitForPicture(&pane, "CAMA", 10, 0, nullptr));
     m_ui.Clear();
-    g_nowSecs = 3;
+    SetNowSecs(3);
     Notify(capture);
     result = WaitFor(CMD_CAPTURE_RESULT);
     QCOMPARE(result.nResult, 0);
