@@ -7,6 +7,9 @@
 #include <QDebug>
 
 #include <cstring>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPlayWndInfo, "ovx.context.window", QtInfoMsg)
 
 CPlayWndInfo::CPlayWndInfo(int wndNo)
     : nwndNo(wndNo)
@@ -84,7 +87,7 @@ void CPlayWndInfo::SaveFrame(const void *source)
 
 void CPlayWndInfo::Reset()
 {
-    qDebug() << "Reset pwndInfo- nwndNo" << nwndNo << "Dev:" << nDeviceId << "nChannel" << nChannel;
+    qCDebug(lcPlayWndInfo) << "Reset pwndInfo- nwndNo" << nwndNo << "Dev:" << nDeviceId << "nChannel" << nChannel;
     nPlayStatus = 0;
     nState = 0;
     nOpenPurpose = 0;
@@ -109,5 +112,5 @@ void CPlayWndInfo::Reset()
     delete[] pTimeBar;
     pTimeBar = nullptr;
     strTitle.clear();
-    qDebug() << "Reset pwndInfo";
+    qCDebug(lcPlayWndInfo) << "Reset pwndInfo";
 }

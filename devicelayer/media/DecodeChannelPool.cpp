@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDecodePool, "ovx.media.pool", QtInfoMsg)
 
 namespace {
 
@@ -221,7 +224,7 @@ void CDecodeChannelPool::ReportDecodeError(int channel, int code)
         last.nTime = now;
         poster = m_poster;
     }
-    qDebug("nErrorCode %d", code);
+    qCDebug(lcDecodePool, "nErrorCode %d", code);
     PROCESS_MSG msg;
     msg.nCommand = CMD_DECODE_PASSWORD_ERROR;
     msg.nKind = MSG_NOTIFY;

@@ -150,8 +150,6 @@ class TestUiBridge : public QObject
 {
     Q_OBJECT
 private slots:
-    // Each window record writes a debug line when it is reset.
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
     void requestIsAnsweredOnceAndMatched_data();
     void requestIsAnsweredOnceAndMatched();
     void unknownCodeIsAnsweredWithMinusOne_data();
@@ -212,9 +210,13 @@ void TestUiBridge::requestIsAnsweredOnceAndMatched()
     QVERIFY(hub);
     QCOMPARE(got.first().thread, static_cast<QThread *>(hub->Module(module)));
 
-    // Exactly once.
-    QTest::qWait(60);
-    QCOMPARE(taker.WaitFor(2, 0).size(), 1);
+    // Exactly once: a marker behind it on the same path is answered, and
+    // no second answer for the first came before the marker's.
+    PROCESS_MSG marker = Request(command, 6);
+    PostUiMessage(bus.ctx.get(), marker);
+    const QList<Taken> withMarker = taker.WaitFor(2);
+    QCOMPARE(withMarker.size(), 2);
+    QCOMPARE(withMarker.last().event.nSeq, marker.nSeq);
     PROCESS_MSG none;
     QCOMPARE(bus.ctx->TakePendingRequest(sent.nSeq, &none), -1);
 }
@@ -239,9 +241,15 @@ void TestUiBridge::unknownCodeIsAnsweredWithMinusOne()
     QCOMPARE(taken.first().event.nResult, -1);
     QCOMPARE(taken.first().event.nSeq, sent.nSeq);
     QVERIFY(taken.first().matched);
-    QTest::qWait(40);
-    QVERIFY(bus.log.Items().isEmpty());
-    QCOMPARE(taker.WaitFor(2, 0).size(), 1);
+    // A marker request behind it reaches its module and is answered; the
+    // unknown code reached no module and was answered once.
+    PROCESS_MSG marker = Request(CMD_OPEN_VIDEO);
+    PostUiMessage(bus.ctx.get(), marker);
+    const QList<Taken> withMarker = taker.WaitFor(2);
+    QCOMPARE(withMarker.size(), 2);
+    QCOMPARE(withMarker.last().event.nSeq, marker.nSeq);
+    QCOMPARE(bus.log.Items().size(), 1);
+    QCOMPARE(bus.log.Items().first().msg.nSeq, marker.nSeq);
 }
 
 void TestUiBridge::notificationIsNeitherStampedNorKept()
@@ -256,8 +264,14 @@ void TestUiBridge::notificationIsNeitherStampedNorKept()
     QCOMPARE(bus.log.Items().first().msg.nKind, int(MSG_NOTIFY));
     PROCESS_MSG out;
     QCOMPARE(bus.ctx->TakePendingRequest(1, &out), -1);
-    QTest::qWait(40);
-    QCOMPARE(bus.ctx->TakeFirstEvent(&out), -1);  // a notification gets no answer
+    // A notification gets no answer: the first event to come is the answer
+    // of a marker request posted behind it to the same module.
+    PROCESS_MSG marker = Request(CMD_OPEN_VIDEO);
+    PostUiMessage(bus.ctx.get(), marker);
+    bool got = false;
+    QTRY_VERIFY(got || (got = bus.ctx->TakeFirstEvent(&out) == 0));
+    QCOMPARE(out.nKind, int(MSG_RESPONSE));
+    QCOMPARE(out.nSeq, marker.nSeq);
 }
 
 void TestUiBridge::floodFromSeveralThreads()
@@ -307,14 +321,16 @@ void TestUiBridge::releaseIsPromptAndFinal()
 
     // Senders keep posting from another thread while the hub goes away.
     std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
     std::thread sender([&] {
         while (!stop) {
             PROCESS_MSG m = Request(CMD_OPEN_VIDEO);
             PostUiMessage(bus.ctx.get(), m);
+            ++posted;
             QThread::usleep(200);
         }
     });
-    QThread::msleep(20);
+    QTRY_VERIFY(posted >= 20);
     QElapsedTimer t;
     t.start();
     bus.ctx->ReleaseLogicMdl();
@@ -328,7 +344,9 @@ void TestUiBridge::releaseIsPromptAndFinal()
     PostUiMessage(bus.ctx.get(), late);
     PROCESS_MSG out;
     QCOMPARE(bus.ctx->TakePendingRequest(late.nSeq, &out), -1);
-    QTest::qWait(50);
+    // The sender goes on posting into no hub for a while.
+    const int postedAtRelease = posted;
+    QTRY_VERIFY(posted >= postedAtRelease + 20);
     stop = true;
     sender.join();
     QCOMPARE(bus.log.Items().size(), deliveredAtRelease);
