@@ -30,17 +30,17 @@ void CPlayWndInfo::SetOwner(QWidget *surface, quintptr handle)
 
 bool CPlayWndInfo::GetDeviceName(QString &out) const
 {
-    DEVICE_INFO *device = CDataCenter::GetInstance()->GetDevice(nDeviceId);
-    if (!device)
+    // The texts are read from a copy taken under the data center's lock.
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(nDeviceId, &device))
         return false;
-    const QString name = FixedTextToString(device->szDevName);
+    const QString name = FixedTextToString(device.szDevName);
     if (name.isEmpty()) {
-        out = FixedTextToString(device->szAddress);
+        out = FixedTextToString(device.szAddress);
     } else {
         const QByteArray utf8 = name.toUtf8();
         out = QCoreApplication::translate("CPlayWndInfo", utf8.constData());
     }
-    DeviceInfoRelease(device);
     return true;
 }
 

@@ -23,7 +23,9 @@
 #include <QWaitCondition>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -146,6 +148,8 @@ private slots:
     void youngMotionHoldsNoOtherEnd();
     void deviceMessagesClamped();
     void shutdownIsPrompt();
+    void reLoginWhileOthersRead();
+    void missingSdkBeforeAlreadyLoggedIn();
 
 private:
     CLoginDeviceMdl *Module() const
