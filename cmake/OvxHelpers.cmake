@@ -50,3 +50,14 @@ function(ovx_runtime_data target src dst)
     COMMAND ${CMAKE_COMMAND} -E copy_directory "${src}" "${dst}"
     COMMENT "Laying out ${dst}")
 endfunction()
+
+# ovx_version_note(<target>)
+# Gives an executable or shared library the project's four-part version as an
+# ELF note (name "OVX", type 1, four 32-bit words: major, minor, patch, tweak),
+# which the version reader of platform/os reads back. The note is compiled
+# into the target itself, so a static library cannot lose it at link time.
+function(ovx_version_note target)
+  set(_src "${CMAKE_BINARY_DIR}/version_note/VersionNote.cpp")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/VersionNote.cpp.in" "${_src}" @ONLY)
+  target_sources(${target} PRIVATE "${_src}")
+endfunction()

@@ -9,6 +9,7 @@ PACKAGES=(
   libtinyxml-dev
   tzdata
   libturbojpeg0-dev libyuv-dev
+  libelf-dev
   fonts-dejavu-core
 )
 

@@ -1,5 +1,7 @@
 #include "devicelayer/logic/LogicMdl.h"
 
+#include "devicelayer/logic/ConfigureMdl.h"
+#include "devicelayer/logic/DevTalkMdl.h"
 #include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
@@ -21,6 +23,10 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
         return new CLoginDeviceMdl(hub);
     if (moduleId == MODULE_REALPLAY)
         return new CRealPlayMdl(hub);
+    if (moduleId == MODULE_CONFIGURE)
+        return new CConfigureMdl(hub);
+    if (moduleId == MODULE_DEVTALK)
+        return new CDevTalkMdl(hub);
     return new CUnhandledModule(hub);
 }
 
@@ -28,7 +34,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 
 CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 
-CLogicMdl::CLogicMdl(const ModuleFactory &factory) : CProcessBase(this, true)
+CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
+    : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
 {
     CreateModules(factory);
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})

@@ -40,8 +40,11 @@ public:
 
     // Creates the five modules (live, login, configure, talk, playback), starts
     // them in that order, then starts the hub itself.
+    // The UI callback given here is registered before any module or the hub
+    // starts, so nothing addressed to the user interface is routed without it.
     CLogicMdl();
-    explicit CLogicMdl(const ModuleFactory &factory);
+    explicit CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback = nullptr,
+                       void *uiUser = nullptr);
     // Stops the hub, then the modules (live, login, configure, talk,
     // playback), then deletes them with the login module last.
     ~CLogicMdl() override;

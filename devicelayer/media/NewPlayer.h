@@ -13,8 +13,9 @@
 // entry's address cannot be reused while NewPlayer keys a window by it.
 //
 // Renderers: kind 0 windows first try the renderer made by the factory
-// installed with SetSurfaceRendererFactory() (none is installed by default);
-// every window falls back to QImageRender.
+// installed with SetSurfaceRendererFactory() (none is installed by default;
+// the client's start-up installs DDrawRander, the surface renderer); every
+// window falls back to QImageRender.
 //
 // Threads and locks: the map mutex (not recursive) guards the window map.
 // Operations on the caller's thread look the window up under it and take

@@ -1,6 +1,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSim.h"
 
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/netsdk_sim/SimConfigState.h"
 #include "platform/standins/common/SimIni.h"
 
 #include <algorithm>
@@ -238,6 +239,7 @@ int CNetSdkSim::Reset(const char* devicesPath)
             m_devicesPath = SimBoundedText(devicesPath, 4096);
     }
     ResetCounters();
+    SimConfigReset();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_heldStarts.clear();
     m_heldWake.notify_all();
@@ -934,6 +936,7 @@ bool CNetSdkSim::SendPtzCtrl(int loginHandle, int channel, int command, const PT
                 break;
             block->stPresets[block->nCount++] = preset.second;
         }
+        SimAdjustPtzAnswer(command, block.get());
         std::memcpy(answer, block.get(), sizeof(PTZ_PRESET_BLOCK));
         break;
     }
@@ -950,11 +953,13 @@ bool CNetSdkSim::SendPtzCtrl(int loginHandle, int channel, int command, const PT
         preset.byChannel = uint8_t(channel);
         preset.byPresetNo = uint8_t(number);
         c.presets[number] = preset;
+        SimPtzPresetStored(d, channel, number);
         break;
     }
     case NETSDK_PTZ_DELETE_PRESET: {
         const int number = p.nValue2;
         ok = c.presets.erase(number) > 0;
+        SimPtzPresetRemoved(d, channel, number);
         for (auto& tour : c.tours) {
             auto& points = tour.second;
             points.erase(std::remove_if(points.begin(), points.end(),
@@ -980,6 +985,7 @@ bool CNetSdkSim::SendPtzCtrl(int loginHandle, int channel, int command, const PT
                 info.stPoints[info.byPointCount++] = pt;
             }
         }
+        SimAdjustPtzAnswer(command, block.get());
         std::memcpy(answer, block.get(), sizeof(PTZ_TOUR_BLOCK));
         break;
     }
@@ -1022,6 +1028,7 @@ bool CNetSdkSim::SendPtzCtrl(int loginHandle, int channel, int command, const PT
         break;
     default:
         // Direction, lens and function commands: the device moves.
+        ok = SimPtzCommand(d, channel, command, p);
         break;
     }
     if (!ok) {
@@ -1036,6 +1043,7 @@ bool CNetSdkSim::SendPtzCtrl(int loginHandle, int channel, int command, const PT
 
 bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeoutMs)
 {
+    SimSearchSpan span;
     int delay = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1084,8 +1092,10 @@ void CNetSdkSim::SetMessageCallback(int type, PFN_NETSDK_MESSAGE callback, void*
 void CNetSdkSim::SynDeviceTime(int loginHandle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (Login* login = FindLoginLocked(loginHandle))
+    if (Login* login = FindLoginLocked(loginHandle)) {
         login->device->counters["TimeSyncs"] += 1;
+        SimDeviceTimeSynced(*login->device);
+    }
 }
 
 bool CNetSdkSim::IoControl(int loginHandle, int ioType, const void* block, int length)

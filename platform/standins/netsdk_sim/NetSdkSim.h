@@ -97,6 +97,16 @@ public:
     int GetLastTalkFrame(const char* device, void* out, int size);
     int GetDeviceAddress(const char* device, char* address, int size, int* port);
 
+    // Runs f(SimDevice&) on the device under the device mutex and returns
+    // its result; -1 for an unknown device (controls of SimConfigState.cpp).
+    template <typename F>
+    int WithDevice(const char* device, F f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SimDevicePtr d = FindDeviceLocked(device);
+        return d ? f(*d) : -1;
+    }
+
 private:
     struct Login {
         SimDevicePtr device;

@@ -37,6 +37,7 @@
 #include <vector>
 
 class CSimIni;
+struct SimConfigState;
 
 struct SimStreamSetting {
     uint32_t width = 352;
@@ -78,6 +79,7 @@ struct SimDevice {
     std::map<int, std::vector<uint8_t>> alarmStates;   // by device message type
     std::map<std::string, long long> counters;
     std::vector<uint8_t> lastTalkFrame;
+    std::shared_ptr<SimConfigState> config;           // PTZ positions, clock (SimConfigState.h)
 };
 
 using SimDevicePtr = std::shared_ptr<SimDevice>;

@@ -1,0 +1,348 @@
+#include "devicelayer/media/DDrawRander.h"
+
+#include "devicelayer/media/DDrawDeviceList.h"
+
+#include <QEvent>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+#include <libyuv/convert_from.h>
+
+Q_LOGGING_CATEGORY(lcSurfaceRender, "ovx.media.surface", QtWarningMsg)
+
+namespace {
+
+using softdraw::PixelFormat;
+
+constexpr PixelFormat kOffscreenFormats[] = {PixelFormat::UYVY, PixelFormat::YUY2, PixelFormat::YV12};
+
+// One packed pair of pixels: the layouts differ only in byte order.
+inline void PutPair(std::uint8_t *out, PixelFormat format, std::uint8_t y0, std::uint8_t y1,
+                    std::uint8_t u, std::uint8_t v)
+{
+    if (format == PixelFormat::UYVY) {
+        out[0] = u;
+        out[1] = y0;
+        out[2] = v;
+        out[3] = y1;
+    } else {
+        out[0] = y0;
+        out[1] = u;
+        out[2] = y1;
+        out[3] = v;
+    }
+}
+
+} // namespace
+
+DDrawRander::DDrawRander(QObject *parent) : QObject(parent)
+{
+    connect(this, &DDrawRander::sig_refreshWnd, this, &DDrawRander::slot_RefreshDelivered);
+}
+
+DDrawRander::~DDrawRander()
+{
+    Uninit();
+    if (m_pane) {
+        m_pane->removeEventFilter(this);
+        if (QWidget *top = m_pane->window(); top && top != m_pane)
+            top->removeEventFilter(this);
+    }
+}
+
+int DDrawRander::Init(int flag, QWidget *window, int width, int height, bool widget)
+{
+    m_flag = flag;
+    if (widget) {
+        m_pane = window;
+        if (window) {
+            m_window = window->internalWinId() ? static_cast<quintptr>(window->internalWinId())
+                                               : reinterpret_cast<quintptr>(window);
+            connect(this, SIGNAL(sig_refreshWnd()), window, SLOT(update()), Qt::UniqueConnection);
+            const int index = window->metaObject()->indexOfMethod("SetFrameImage(QImage)");
+            m_setFrameImage = index >= 0 ? window->metaObject()->method(index) : QMetaMethod();
+            window->installEventFilter(this);
+            if (QWidget *top = window->window(); top && top != window)
+                top->installEventFilter(this);
+            ReadPaneGeometry();
+        }
+        CDDrawDeviceList::Instance()->Enumerate();
+    }
+    m_width = width;
+    m_height = height;
+    return SetUp();
+}
+
+int DDrawRander::SetUp()
+{
+    Uninit();
+    bool hasGuid = false;
+    std::uint8_t guid[16] = {};
+    const QRect client = Geometry().client;
+    CDDrawDeviceList::Instance()->FindDeviceForWindow(client, &hasGuid, guid, &m_originX, &m_originY);
+    m_target = client.translated(-m_originX, -m_originY);
+    if (softdraw::Create(hasGuid ? guid : nullptr, &m_draw) != softdraw::SD_OK)
+        return -1;
+    if (m_draw->SetCooperativeLevel(m_window) != softdraw::SD_OK)
+        return -2;
+    const QRect target = m_target.width() > 0 ? m_target : QRect(0, 0, m_width, m_height);
+    if (m_draw->CreatePrimarySurface(target.width(), target.height(), &m_primary) != softdraw::SD_OK)
+        return -3;
+    softdraw::DeviceCaps caps;
+    if (m_draw->GetCaps(&caps) != softdraw::SD_OK)
+        return -6;
+    if (!caps.blt || !caps.bltFourCC || !caps.stretchX || !caps.stretchY || !caps.shrinkX || !caps.shrinkY)
+        return -5;
+    return CreateSurfaces() == 0 ? 0 : -4;
+}
+
+int DDrawRander::CreateSurfaces()
+{
+    m_offscreen.reset();
+    for (PixelFormat format : kOffscreenFormats) {
+        if (m_draw->CreateSurface(format, m_width, m_height, &m_offscreen) == softdraw::SD_OK)
+            break;
+        m_offscreen.reset();
+    }
+    if (!m_offscreen)
+        return -1;
+    const QRect target = m_target.width() > 0 ? m_target : QRect(0, 0, m_width, m_height);
+    if (CreateRgbSurfaces(target.width(), target.height()) != 0) {
+        qCDebug(lcSurfaceRender) << "-------can't create the m_pDDRGBSurface---,createDrawSurface";
+        return -1;
+    }
+    std::shared_ptr<softdraw::Clipper> clipper;
+    if (m_draw->CreateClipper(&clipper) != softdraw::SD_OK)
+        return -1;
+    clipper->SetWindow(m_window);
+    m_primary->SetClipper(clipper);
+    return 0;
+}
+
+// The RGB surface and the window's primary surface follow the window's size.
+int DDrawRander::CreateRgbSurfaces(int width, int height)
+{
+    m_rgb.reset();
+    if (!m_draw || m_draw->CreateSurface(PixelFormat::RGB32, width, height, &m_rgb) != softdraw::SD_OK) {
+        m_rgb.reset();
+        return -1;
+    }
+    if (m_primary && (m_primary->Width() != width || m_primary->Height() != height)) {
+        std::shared_ptr<softdraw::Clipper> clipper = m_primary->GetClipper();
+        std::unique_ptr<softdraw::Surface> primary;
+        if (m_draw->CreatePrimarySurface(width, height, &primary) != softdraw::SD_OK)
+            return -1;
+        primary->SetClipper(clipper);
+        m_primary = std::move(primary);
+    }
+    return 0;
+}
+
+int DDrawRander::Uninit()
+{
+    m_rgb.reset();
+    m_offscreen.reset();
+    m_primary.reset();
+    if (m_draw)
+        m_draw->SetCooperativeLevel(m_window);
+    m_draw.reset();
+    return 0;
+}
+
+int DDrawRander::UpdateTarget()
+{
+    const PaneGeometry geometry = Geometry();
+    const QRect target = geometry.client.translated(-m_originX, -m_originY);
+    if (target == m_target)
+        return 0;
+    m_target = target;
+    if ((target.left() < 1 && target.top() < 1 && target.right() < 1 && target.bottom() < 1) || !m_primary)
+        return -1;
+    if (target.width() < 1 || target.height() < 1)
+        return -1;
+    return CreateRgbSurfaces(target.width(), target.height());
+}
+
+void DDrawRander::GetSize(int *width, int *height)
+{
+    if (width)
+        *width = m_target.width();
+    if (height)
+        *height = m_target.height();
+}
+
+softdraw::PixelFormat DDrawRander::OffscreenFormat() const
+{
+    return m_offscreen ? m_offscreen->Format() : PixelFormat::RGB32;
+}
+
+int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+                        int width, int height, const VideoZoomRect *zoom)
+{
+    if (!y || !u || !v || width <= 0 || height <= 0)
+        return 0;
+    if (width != m_width || height != m_height || !m_offscreen || !m_primary) {
+        Uninit();
+        m_width = width;
+        m_height = height;
+        if (Init(m_flag, nullptr, width, height, false) < 0)
+            return -1;
+    }
+    if (Geometry().minimised)
+        return 0;
+    if (UpdateTarget() < 0 || !m_rgb)
+        return 0;
+    if (m_target.left() < 1 && m_target.top() < 1 && m_target.right() < 1 && m_target.bottom() < 1)
+        return 0;
+
+    std::uint8_t *memory = nullptr;
+    int pitch = 0;
+    const int locked = m_offscreen->Lock(&memory, &pitch);
+    if (locked == softdraw::SDERR_SURFACELOST) {
+        qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
+        m_rgb->Restore();
+        if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
+            Uninit();
+            return SetUp() < 0 ? -1 : 0;
+        }
+        m_offscreen->Restore();
+        return 0;
+    }
+    if (locked != softdraw::SD_OK)
+        return 0;
+    Convert(y, u, v, memory, pitch);
+    m_offscreen->Unlock();
+
+    QRect crop;
+    if (zoom && zoom->right != 0 && zoom->bottom != 0)
+        crop = QRect(QPoint(zoom->left, zoom->top), QPoint(zoom->right - 1, zoom->bottom - 1));
+    if (m_rgb->Blt(nullptr, m_offscreen.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
+        return 0;
+    if (bShowSelection) {
+        m_rgb->DrawRectOutline(selectionStart.x(), selectionStart.y(), selectionEnd.x(), selectionEnd.y(),
+                               0x00ff00);
+    }
+    const int result = m_primary->Blt(nullptr, m_rgb.get(), nullptr);
+    if (result == softdraw::SDERR_SURFACELOST) {
+        m_primary->Restore();
+        m_offscreen->Restore();
+        m_rgb->Restore();
+        return result;
+    }
+    if (result == softdraw::SD_OK)
+        HandToPane(m_primary->Image());
+    return result;
+}
+
+// Copies an I420 frame into the locked off-screen surface in its layout.
+// libyuv converts the even part; an odd last column or row takes the last
+// chroma sample the frame has, so nothing is read past a plane.
+void DDrawRander::Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+                          std::uint8_t *memory, int pitch) const
+{
+    const int w = m_width;
+    const int h = m_height;
+    const int cw = w / 2;   // chroma samples in a frame row
+    const int ch = h / 2;   // chroma rows in the frame
+    const int evenW = w & ~1;
+    const int evenH = h & ~1;
+    const PixelFormat format = m_offscreen->Format();
+    auto chromaAt = [&](const unsigned char *plane, int row, int column) -> std::uint8_t {
+        if (cw == 0 || ch == 0)
+            return 128;
+        return plane[static_cast<size_t>(std::min(row, ch - 1)) * cw + std::min(column, cw - 1)];
+    };
+
+    if (format == PixelFormat::YV12) {
+        for (int row = 0; row < h; ++row)
+            std::memcpy(memory + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * w, static_cast<size_t>(w));
+        const int chromaPitch = pitch / 2;
+        const int surfaceChromaRows = (h + 1) / 2;
+        const int surfaceChromaCols = (w + 1) / 2;
+        std::uint8_t *vPlane = memory + static_cast<size_t>(pitch) * h;
+        std::uint8_t *uPlane = vPlane + static_cast<size_t>(chromaPitch) * surfaceChromaRows;
+        for (int row = 0; row < surfaceChromaRows; ++row) {
+            for (int column = 0; column < surfaceChromaCols; ++column) {
+                vPlane[static_cast<size_t>(row) * chromaPitch + column] = chromaAt(v, row, column);
+                uPlane[static_cast<size_t>(row) * chromaPitch + column] = chromaAt(u, row, column);
+            }
+        }
+        return;
+    }
+
+    if (evenW > 0 && evenH > 0) {
+        if (format == PixelFormat::UYVY)
+            libyuv::I420ToUYVY(y, w, u, cw, v, cw, memory, pitch, evenW, evenH);
+        else
+            libyuv::I420ToYUY2(y, w, u, cw, v, cw, memory, pitch, evenW, evenH);
+    }
+    auto putPixelPair = [&](int row, int x) {
+        const unsigned char *luma = y + static_cast<size_t>(row) * w;
+        const std::uint8_t y0 = luma[x];
+        const std::uint8_t y1 = luma[std::min(x + 1, w - 1)];
+        PutPair(memory + static_cast<size_t>(row) * pitch + (x / 2) * 4, format, y0, y1,
+                chromaAt(u, row / 2, x / 2), chromaAt(v, row / 2, x / 2));
+    };
+    if (w != evenW) {
+        for (int row = 0; row < evenH; ++row)
+            putPixelPair(row, w - 1);
+    }
+    if (h != evenH) {
+        for (int x = 0; x < w; x += 2)
+            putPixelPair(h - 1, x);
+    }
+}
+
+void DDrawRander::HandToPane(const QImage &image)
+{
+    QWidget *pane = m_pane.data();
+    if (!pane || !m_setFrameImage.isValid())
+        return;
+    m_setFrameImage.invoke(pane, Qt::DirectConnection, Q_ARG(QImage, image));
+    if (!m_refreshQueued.exchange(true))
+        emit sig_refreshWnd();
+}
+
+void DDrawRander::slot_RefreshDelivered()
+{
+    m_refreshQueued = false;
+}
+
+bool DDrawRander::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+    case QEvent::ParentChange:
+        ReadPaneGeometry();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DDrawRander::ReadPaneGeometry()
+{
+    QWidget *pane = m_pane.data();
+    if (!pane)
+        return;
+    PaneGeometry geometry;
+    geometry.client = QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    geometry.minimised = pane->window()->isMinimized();
+    QMutexLocker lock(&m_geometryMutex);
+    m_geometry = geometry;
+}
+
+DDrawRander::PaneGeometry DDrawRander::Geometry() const
+{
+    QMutexLocker lock(&m_geometryMutex);
+    return m_geometry;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The first-choice window renderer: each decoded I420 frame is copied into
+// an off-screen YUV surface of the software surface layer (UYVY, YUY2 or
+// YV12, the first the layer offers), blitted, scaled and cropped to the
+// digital-zoom rectangle, into an RGB32 surface of the window's size, on
+// which the region-zoom selection is drawn, and that surface is blitted to
+// the window's primary surface, whose picture the pane then shows. When any
+// step of setting up fails, Init() answers a negative code and the window
+// falls back to QImageRender:
+//   -1 no draw object, -2 no cooperative level, -3 no primary surface,
+//   -4 the surfaces could not be set up, -5 a required capability is
+//   missing, -6 the capabilities could not be read.
+//
+// Threads and locks: the renderer lives on the GUI thread; Init() with
+// widget true runs there and reads the pane's geometry, which an event
+// filter on the pane keeps current in a small cache (m_geometryMutex, a
+// leaf). Render() runs on the decoding thread under the owner's window mutex
+// (CWndInfo), touches no widget and reads the geometry from the cache only;
+// the picture reaches the pane through its thread-safe SetFrameImage(QImage)
+// and a queued update().
+
+#include "devicelayer/media/VideoRender.h"
+#include "platform/os/SoftDraw.h"
+
+#include <QMetaMethod>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <atomic>
+#include <memory>
+
+class QWidget;
+
+class DDrawRander : public QObject, public VideoRender
+{
+    Q_OBJECT
+public:
+    explicit DDrawRander(QObject *parent = nullptr);
+    ~DDrawRander() override;
+
+    int Init(int flag, QWidget *window, int width, int height, bool widget) override;
+    int Uninit() override;
+    int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+               int width, int height, const VideoZoomRect *zoom) override;
+    int UpdateTarget() override;
+    void GetSize(int *width, int *height) override;
+
+    // The layout the off-screen surface took (RGB32 when there is none).
+    softdraw::PixelFormat OffscreenFormat() const;
+    // The target rectangle: the pane's client area relative to its screen.
+    QRect TargetRect() const { return m_target; }
+
+signals:
+    void sig_refreshWnd();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void slot_RefreshDelivered();
+
+private:
+    // Where the pane is, as the GUI thread last saw it.
+    struct PaneGeometry {
+        QRect client;          // desktop coordinates
+        bool minimised = false;
+    };
+
+    int SetUp();
+    int CreateSurfaces();
+    int CreateRgbSurfaces(int width, int height);
+    void ReadPaneGeometry();
+    PaneGeometry Geometry() const;
+    void Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+                 std::uint8_t *memory, int pitch) const;
+    void HandToPane(const QImage &image);
+
+    std::unique_ptr<softdraw::Draw> m_draw;
+    std::unique_ptr<softdraw::Surface> m_primary;
+    std::unique_ptr<softdraw::Surface> m_offscreen;
+    std::unique_ptr<softdraw::Surface> m_rgb;
+    quintptr m_window = 0;
+    int m_flag = 0;
+    int m_width = 352;
+    int m_height = 288;
+    QRect m_target;                       // monitor coordinates; empty at first
+    int m_originX = 0;
+    int m_originY = 0;
+
+    QPointer<QWidget> m_pane;
+    QMetaMethod m_setFrameImage;          // the pane's SetFrameImage(QImage), if any
+    std::atomic<bool> m_refreshQueued{false};
+
+    mutable QMutex m_geometryMutex;
+    PaneGeometry m_geometry;              // guarded by m_geometryMutex
+};

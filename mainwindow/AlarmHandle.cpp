@@ -1,0 +1,199 @@
+#include "mainwindow/AlarmHandle.h"
+
+#include "core/appcontext/AlarmInfo.h"
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "core/xmlstores/AlarmLinkConfig.h"
+#include "mainwindow/AlarmLinkRules.h"
+#include "mainwindow/MainWindowLog.h"
+
+#include <QMutexLocker>
+
+Q_LOGGING_CATEGORY(lcAlarmHandle, "ovx.mainwindow.alarm", QtInfoMsg)
+
+namespace {
+
+QMutex g_instanceMutex;
+CAlarmHandle *g_instance = nullptr;  // guarded by g_instanceMutex
+
+// Channel types of an alarm source.
+constexpr int kVideoChannel = 0;
+constexpr int kAlarmInput = 1;
+
+} // namespace
+
+CAlarmHandle *CAlarmHandle::Instance(const ALARM_HANDLE_SERVICES &services)
+{
+    QMutexLocker lock(&g_instanceMutex);
+    if (!g_instance)
+        g_instance = new CAlarmHandle(services);
+    return g_instance;
+}
+
+CAlarmHandle *CAlarmHandle::Existing()
+{
+    QMutexLocker lock(&g_instanceMutex);
+    return g_instance;
+}
+
+void CAlarmHandle::Release()
+{
+    CAlarmHandle *handle = nullptr;
+    {
+        QMutexLocker lock(&g_instanceMutex);
+        handle = g_instance;
+        g_instance = nullptr;
+    }
+    delete handle;
+}
+
+CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(services)
+{
+    if (!m_services.context)
+        m_services.context = CAppContext::Instance();
+    if (!m_services.clock)
+        m_services.clock = CClock::System();
+    Start(QThread::InheritPriority);
+}
+
+CAlarmHandle::~CAlarmHandle()
+{
+    if (!Stop(-1)) {
+        // Destroying a running QThread would abort the process.
+        qCCritical(lcAlarmHandle, "the alarm thread is still running: ending it");
+        terminate();
+        wait();
+    }
+    QMutexLocker lock(&m_queueMutex);
+    m_queue.clear();
+}
+
+void CAlarmHandle::PushMessage(const PROCESS_MSG &msg)
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_queue.push_back(msg);
+}
+
+int CAlarmHandle::QueuedCount()
+{
+    QMutexLocker lock(&m_queueMutex);
+    return static_cast<int>(m_queue.size());
+}
+
+void CAlarmHandle::Start(QThread::Priority priority)
+{
+    if (isRunning())
+        return;
+    m_stop.Reset();
+    start(priority);
+}
+
+bool CAlarmHandle::Stop(int timeoutMs)
+{
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queue.clear();
+    }
+    m_stop.Stop();
+    const int bound = timeoutMs < 0 ? m_services.stopTimeoutMs : timeoutMs;
+    if (wait(static_cast<unsigned long>(bound)))
+        return true;
+    qCWarning(lcAlarmHandle, "the alarm thread did not stop within %d ms", bound);
+    return false;
+}
+
+void CAlarmHandle::run()
+{
+    while (!m_stop.IsStopped()) {
+        PROCESS_MSG msg;
+        if (TakeMessage(&msg) != 0) {
+            m_services.clock->WaitFor(m_services.idleSleepMs, m_stop);
+            continue;
+        }
+        if (msg.nCommand == CMD_DEVICE_ALARM)
+            HandleAlarm(msg);
+    }
+}
+
+int CAlarmHandle::TakeMessage(PROCESS_MSG *out)
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (m_queue.empty())
+        return -1;
+    *out = m_queue.front();
+    m_queue.pop_front();
+    return 0;
+}
+
+void CAlarmHandle::HandleAlarm(const PROCESS_MSG &msg)
+{
+    const int alarmType = msg.nParam2;
+    if (alarmType == ALARM_TYPE_DISK_FULL || alarmType == ALARM_TYPE_DISK_ERROR) {
+        PostLogRecord(msg.nDeviceId, msg.nChannel, alarmType, msg.nParam8);
+        return;
+    }
+    HandleLinkedAlarm(msg.nDeviceId, msg.nChannel, alarmType, msg.nParam3, msg.nParam8);
+}
+
+void CAlarmHandle::HandleLinkedAlarm(int deviceId, int channel, int alarmType, int state, int time)
+{
+    CDataCenter *dc = DataCenter();
+    DEVICE_INFO *device = dc ? dc->GetDevice(deviceId) : nullptr;
+    if (!device)
+        return;
+    DeviceInfoRelease(device);
+
+    bool notice = AcceptAll();
+    if (CAlarmTypeLinkage *clone = FindLinkage(deviceId, channel, alarmType)) {
+        notice = true;
+        ALARM_LINK_EVENT event;
+        event.nDeviceId = deviceId;
+        event.nChannel = channel;
+        event.nAlarmType = alarmType;
+        event.pLinkage = clone;  // the store owns it from here
+        const int id = m_services.context->PushAlarmLinkEvent(&event);
+
+        PROCESS_MSG linkage;
+        linkage.nCommand = CMD_ALARM_LINKAGE;
+        linkage.nKind = MSG_NOTIFY;
+        linkage.nChannel = id;
+        linkage.nParam3 = state;
+        m_services.context->PostEvent(&linkage);
+    }
+    if (notice && state == 1)
+        PostLogRecord(deviceId, channel, alarmType, time);
+}
+
+void CAlarmHandle::PostLogRecord(int deviceId, int channel, int alarmType, int time)
+{
+    PROCESS_MSG record;
+    record.nCommand = CMD_LOG_RECORD;
+    record.nKind = MSG_NOTIFY;
+    record.nDeviceId = deviceId;
+    record.nChannel = channel;
+    record.nParam2 = alarmType;
+    record.nParam8 = time;
+    m_services.context->PostEvent(&record);
+}
+
+CAlarmTypeLinkage *CAlarmHandle::FindLinkage(int deviceId, int channel, int alarmType)
+{
+    const int channelType = alarmType == ALARM_TYPE_INPUT ? kAlarmInput : kVideoChannel;
+    if (m_services.findLinkage)
+        return m_services.findLinkage(deviceId, channel, channelType, alarmType);
+    return CloneAlarmLinkage(CAlarmLinkRules::Instance(), deviceId, channel, channelType, alarmType);
+}
+
+bool CAlarmHandle::AcceptAll()
+{
+    if (m_services.acceptAll)
+        return m_services.acceptAll();
+    CDataCenter *dc = DataCenter();
+    return dc && dc->GetConfig().alarm.bAcceptAll;
+}
+
+CDataCenter *CAlarmHandle::DataCenter() const
+{
+    return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
+}

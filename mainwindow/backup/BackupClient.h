@@ -1,0 +1,133 @@
+#pragma once
+// The client of the backup process: starts the backup executable "Arkivo"
+// beside the client, sends it one-line commands over TCP on the local host
+// (one command per connection, answered with the same text), follows its
+// state, and during the client's close-down asks it to quit, waits for it
+// behind a message and has it killed when it does not end in time.
+//
+// The backup state, the closing flag and the exit flag live in the
+// application context (nBackupState, bBackupQuitRequested,
+// bRestartAfterClose). The main window hears of the client through its two
+// signals: sig_stateChanged() after every state change the client makes on
+// its own, and sig_closeDownEnded(exit) when the backup process has ended
+// while the client was closing down, so that the close-down goes on.
+//
+// Threads: everything runs on the GUI thread except the watchdog, a thread
+// that only reads the clock, the quit time and the backup state, sets the
+// closing flag and emits sig_closebackupProcess() (queued to the GUI thread).
+// m_mutex (recursive) guards the process pointer and the stopping flag; it is
+// never held while a dialog runs. The watchdog's state is its own: a stop
+// flag and values fixed before it starts.
+
+#include "core/util/Clock.h"
+#include "uikit/TipsDlg.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QTcpSocket;
+class QThread;
+
+struct BACKUP_CLIENT_OPTIONS {
+    // The backup executable; empty: "Arkivo" in the application folder.
+    QString program;
+    // The port on 127.0.0.1; 0: OVX_BACKUP_PORT, else 9800.
+    quint16 port = 0;
+    // The watchdog's time source (null: the system clock) and its tick.
+    std::shared_ptr<CClock> clock;
+    int watchdogTickMs = 1000;
+    // Seconds after the quit command after which the watchdog ends the process.
+    int quitLimitSecs = 45;
+    int startTimeoutMs = 30000;
+    int connectTimeoutMs = 5000;
+    // Bound of the wait for the watchdog thread and of a kill.
+    int joinTimeoutMs = 5000;
+};
+
+class CClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CClient(QObject *parent = nullptr, BACKUP_CLIENT_OPTIONS options = BACKUP_CLIENT_OPTIONS());
+    ~CClient() override;
+
+    // The port of the backup process: OVX_BACKUP_PORT when it holds a valid
+    // port, else 9800.
+    static quint16 BackupPort();
+    // The default program: "<application folder>/Arkivo".
+    static QString DefaultProgram();
+
+    // Starts the backup executable (arguments: the logged-in user's name and
+    // "TimeRecord" or "NoTimeRecord") unless one runs. True when it runs
+    // afterwards; a failed start shows "Tip.Start backup error!", releases
+    // the process object and answers false. State 2 (timeRecord) or 3.
+    bool StartBackup(bool timeRecord);
+    // The quit sequence: sends the quit command and waits behind the message
+    // "Tip.Waite for backup process to quit!" until the process has ended
+    // (the watchdog ends it after quitLimitSecs); when the command cannot be
+    // sent the process is killed at once. False when no process was started.
+    // The backup state is 0 afterwards.
+    bool StopBackup();
+    // Send "qprocess::start", "qprocess::pause" or "qprocess::restart",
+    // connecting first when needed; true when the command went out. The state
+    // changes when the answer comes.
+    bool ResumeBackup();
+    bool PauseBackup();
+    bool RestartBackup();
+
+    bool IsConnected() const;
+    bool ConnectToServer();
+    void CreateSocket();
+    bool SendCommand(const QByteArray &bytes);
+
+    void StartWatchdog();
+    void StopWatchdog();
+
+    // The parent of the waiting message (the main window).
+    void SetDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    // The waiting message while a quit sequence waits, else null.
+    CMessageDialog *WaitingDialog() const { return m_waitDialog.data(); }
+    // Whether a process object exists (a backup process was started and has
+    // not ended).
+    bool HasProcess() const;
+    // The backup process's id while one runs, else 0.
+    qint64 ProcessId() const;
+
+signals:
+    void sig_stateChanged();
+    void sig_closeDownEnded(bool exit);
+    void sig_closebackupProcess();
+
+private slots:
+    void slot_OnDataReceive();
+    void slot_OnDisconnect();
+    void slot_Finished(int exitCode, QProcess::ExitStatus status);
+    void slot_closebackupProcess();
+
+private:
+    bool SendCode(int code);
+    void ReleaseProcess();
+    void HandleReplyLine(const QByteArray &line);
+    void Prompt(const char *key);
+
+    BACKUP_CLIENT_OPTIONS m_options;
+    mutable QRecursiveMutex m_mutex;
+    QProcess *m_process = nullptr;     // guarded by m_mutex
+    bool m_bStopping = false;          // guarded by m_mutex
+    QTcpSocket *m_socket = nullptr;
+    bool m_bLinked = true;
+    QByteArray m_reply;                // an answer until its line feed
+    QPointer<QWidget> m_dialogParent;
+    QPointer<CMessageDialog> m_waitDialog;
+
+    struct Watchdog;
+    std::shared_ptr<Watchdog> m_watchdog;
+    QThread *m_watchdogThread = nullptr;
+};

@@ -1,0 +1,568 @@
+#include "platform/standins/videopane/VideoWnd.h"
+
+#include "platform/standins/common/SimIni.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+QString &LanguageFile()
+{
+    static QString path;
+    return path;
+}
+
+constexpr int kTitleHeight = 22;
+// The tool buttons of a pane's title bar, in bar order.
+constexpr Btn_type_EX kToolButtons[] = {BTN_RECORD, BTN_SNAPSHOT, BTN_SOUND, BTN_CLOSE};
+
+int ToolSlot(Btn_type_EX button)
+{
+    switch (button) {
+    case BTN_RECORD:
+    case BTN_STOP_RECORD: return 0;
+    case BTN_SNAPSHOT: return 1;
+    case BTN_SOUND: return 2;
+    case BTN_CLOSE: return 3;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+// One pane's cell: title bar above the video surface; the mouse gestures of
+// the surface reach the grid through it (the surface ignores its events).
+class CVideoWndCell : public QWidget
+{
+public:
+    CVideoWndCell(CVideoWnd *grid, int index) : QWidget(grid), m_grid(grid), m_index(index) {}
+    bool active = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(40, 40, 40));
+        painter.setPen(QPen(active ? QColor(255, 200, 0) : QColor(90, 90, 90), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+    void mousePressEvent(QMouseEvent *e) override { m_grid->OnPress(m_index, e->button(), e->globalPos()); }
+    void mouseMoveEvent(QMouseEvent *e) override { m_grid->OnMove(m_index, e->globalPos()); }
+    void mouseReleaseEvent(QMouseEvent *e) override { m_grid->OnRelease(m_index, e->button(), e->globalPos()); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_grid->OnDoubleClick(m_index);
+    }
+    void wheelEvent(QWheelEvent *e) override { m_grid->OnWheel(m_index, e->angleDelta().y()); }
+
+    // The video surface's mouse events are the cell's: taken here, so that
+    // events sent to the surface itself (which Qt does not always pass on to
+    // the parent) count as well.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            mousePressEvent(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+            mouseReleaseEvent(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::MouseButtonDblClick:
+            mouseDoubleClickEvent(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::MouseMove:
+            mouseMoveEvent(static_cast<QMouseEvent *>(event));
+            return true;
+        case QEvent::Wheel:
+            wheelEvent(static_cast<QWheelEvent *>(event));
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
+        }
+    }
+
+private:
+    CVideoWnd *m_grid;
+    int m_index;
+};
+
+struct CVideoWnd::Pane {
+    CVideoWndCell *cell = nullptr;
+    CVideoPane *video = nullptr;
+    QLabel *title = nullptr;
+    QLabel *mode = nullptr;
+    QLabel *message = nullptr;
+    QToolButton *tools[4] = {};
+    QSlider *volume = nullptr;
+    int states[4] = {0, 0, 0, 0};
+    int functionMode = VIDEO_FUNCTION_NONE;
+};
+
+void CVideoWnd::SetLanguageFile(const QString &path)
+{
+    LanguageFile() = path;
+}
+
+CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
+    : QWidget(parent), m_type(type)
+{
+    setObjectName(QStringLiteral("CVideoWnd"));
+    qRegisterMetaType<Btn_type_EX>("Btn_type_EX");  // for queued connections of the owner
+    count = qBound(1, count, kMaxPanes);
+
+    CSimIni language;
+    const bool haveLanguage = !LanguageFile().isEmpty() && language.Load(QFile::encodeName(LanguageFile()).toStdString());
+    auto text = [&](const char *key) {
+        return haveLanguage && language.HasKey("String", key) ? QString::fromStdString(language.Value("String", key))
+                                                              : QString::fromUtf8(key);
+    };
+    const QString tips[4] = {text("VideoWnd.Record"), text("VideoWnd.Snapshot"), text("VideoWnd.Sound"),
+                             text("VideoWnd.Close")};
+    const QString names[4] = {QStringLiteral("btnRecord"), QStringLiteral("btnSnapshot"), QStringLiteral("btnSound"),
+                              QStringLiteral("btnClose")};
+    const QString volumeTip = text("VideoWnd.Volume");
+    m_modeTexts[0] = text("VideoWnd.PTZ");
+    m_modeTexts[1] = text("VideoWnd.Zoom");
+
+    for (int i = 0; i < count; ++i) {
+        auto *pane = new Pane;
+        pane->cell = new CVideoWndCell(this, i);
+        pane->cell->setObjectName(QStringLiteral("pane%1").arg(i));
+        auto *column = new QVBoxLayout(pane->cell);
+        column->setContentsMargins(2, 2, 2, 2);
+        column->setSpacing(0);
+        auto *bar = new QWidget(pane->cell);
+        bar->setFixedHeight(kTitleHeight);
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(2, 0, 2, 0);
+        row->setSpacing(2);
+        pane->title = new QLabel(bar);
+        pane->title->setObjectName(QStringLiteral("title"));
+        pane->title->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+        pane->mode = new QLabel(bar);
+        pane->mode->setObjectName(QStringLiteral("mode"));
+        pane->mode->setStyleSheet(QStringLiteral("color: rgb(255, 200, 0);"));
+        row->addWidget(pane->title, 1);
+        row->addWidget(pane->mode);
+        for (int t = 0; t < 4; ++t) {
+            auto *button = new QToolButton(bar);
+            button->setObjectName(names[t]);
+            button->setToolTip(tips[t]);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setCheckable(kToolButtons[t] == BTN_RECORD || kToolButtons[t] == BTN_SOUND);
+            button->setFixedSize(18, 18);
+            button->setEnabled(false);
+            const Btn_type_EX kind = kToolButtons[t];
+            connect(button, &QToolButton::clicked, this, [this, i, t, kind] {
+                Pane *p = m_panes[static_cast<size_t>(i)];
+                // What it was before the click decides; the state is the
+                // owner's to set.
+                {
+                    QSignalBlocker block(p->tools[t]);
+                    p->tools[t]->setChecked(p->states[t] == 1);
+                }
+                if (kind == BTN_RECORD && p->states[t] == 1)
+                    emit sig_OnWndBtnClick(i, BTN_STOP_RECORD);
+                else
+                    emit sig_OnWndBtnClick(i, kind);
+            });
+            pane->tools[t] = button;
+            row->addWidget(button);
+        }
+        pane->volume = new QSlider(Qt::Horizontal, bar);
+        pane->volume->setObjectName(QStringLiteral("volume"));
+        pane->volume->setRange(0, 10);
+        pane->volume->setFixedWidth(50);
+        pane->volume->setToolTip(volumeTip);
+        pane->volume->setFocusPolicy(Qt::NoFocus);
+        connect(pane->volume, &QSlider::valueChanged, this, [this, i](int value) { emit sig_VoiceChanged(i, value); });
+        row->addWidget(pane->volume);
+        column->addWidget(bar);
+
+        pane->video = new CVideoPane(pane->cell);
+        pane->video->setObjectName(QStringLiteral("video%1").arg(i));
+        pane->video->setMouseTracking(true);
+        pane->video->installEventFilter(pane->cell);
+        column->addWidget(pane->video, 1);
+        pane->message = new QLabel(pane->video);
+        pane->message->setObjectName(QStringLiteral("message"));
+        pane->message->setAlignment(Qt::AlignCenter);
+        pane->message->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+        pane->message->setAttribute(Qt::WA_TransparentForMouseEvents);
+        pane->message->hide();
+        m_panes.push_back(pane);
+    }
+    m_shown = count;
+    m_panes[0]->cell->active = true;
+    Relayout();
+}
+
+CVideoWnd::~CVideoWnd()
+{
+    for (Pane *pane : m_panes)
+        delete pane;  // the widgets go with the grid
+}
+
+int CVideoWnd::ShownCount() const
+{
+    return m_alone >= 0 ? 1 : m_shown;
+}
+
+void CVideoWnd::SetShowWndNo(int count)
+{
+    m_shown = qBound(1, count, Count());
+    m_alone = -1;
+    Relayout();
+}
+
+CVideoPane *CVideoWnd::GetHWND(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_panes[static_cast<size_t>(index)]->video;
+}
+
+bool CVideoWnd::IsPaneVisible(int index) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    return m_alone >= 0 ? index == m_alone : index < m_shown;
+}
+
+void CVideoWnd::SetActiveWnd(int index)
+{
+    if (!IsPaneVisible(index))
+        return;
+    Activate(index, false);
+}
+
+void CVideoWnd::Activate(int index, bool byUser)
+{
+    if (index == m_active)
+        return;
+    if (m_active >= 0 && m_active < Count()) {
+        m_panes[static_cast<size_t>(m_active)]->cell->active = false;
+        m_panes[static_cast<size_t>(m_active)]->cell->update();
+    }
+    m_active = index;
+    m_panes[static_cast<size_t>(index)]->cell->active = true;
+    m_panes[static_cast<size_t>(index)]->cell->update();
+    for (int i = 0; i < Count(); ++i)
+        ApplyButtons(i);
+    if (byUser)
+        emit sig_activeWnd(index);
+}
+
+void CVideoWnd::ResetWnd(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    Pane *pane = m_panes[static_cast<size_t>(index)];
+    pane->title->clear();
+    pane->message->clear();
+    pane->message->hide();
+    for (int &state : pane->states)
+        state = 0;
+    pane->functionMode = VIDEO_FUNCTION_NONE;
+    pane->video->SetFrameImage(QImage());
+    pane->video->slot_BufferChange(0, 0, 0);
+    ApplyButtons(index);
+    ApplyMode(index);
+}
+
+void CVideoWnd::SetTitle(int index, const QString &text)
+{
+    if (index >= 0 && index < Count())
+        m_panes[static_cast<size_t>(index)]->title->setText(text);
+}
+
+void CVideoWnd::SetMessage(int index, const QString &text)
+{
+    if (index < 0 || index >= Count())
+        return;
+    QLabel *label = m_panes[static_cast<size_t>(index)]->message;
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        label->setGeometry(label->parentWidget()->rect());
+}
+
+void CVideoWnd::SetToolBtnEnable(bool hasVideo, bool channelFlag)
+{
+    m_toolsEnabled = hasVideo;
+    m_channelFlag = channelFlag;
+    for (int i = 0; i < Count(); ++i)
+        ApplyButtons(i);
+}
+
+void CVideoWnd::ApplyButtons(int index)
+{
+    Pane *pane = m_panes[static_cast<size_t>(index)];
+    const bool usable = index == m_active && m_toolsEnabled;
+    for (int t = 0; t < 4; ++t) {
+        QSignalBlocker block(pane->tools[t]);
+        pane->tools[t]->setEnabled(usable && pane->states[t] >= 0);
+        pane->tools[t]->setChecked(pane->states[t] == 1);
+    }
+}
+
+void CVideoWnd::SetWndBtnState(int index, Btn_type_EX button, int state)
+{
+    const int slot = ToolSlot(button);
+    if (index < 0 || index >= Count() || slot < 0 || state < -1 || state > 1)
+        return;
+    m_panes[static_cast<size_t>(index)]->states[slot] = state;
+    ApplyButtons(index);
+}
+
+void CVideoWnd::SetVoiceValue(int index, int value)
+{
+    value = qBound(0, value, 10);
+    if (index == -1) {
+        for (int i = 0; i < Count(); ++i)
+            SetVoiceValue(i, value);
+        return;
+    }
+    if (index < 0 || index >= Count())
+        return;
+    QSlider *slider = m_panes[static_cast<size_t>(index)]->volume;
+    QSignalBlocker block(slider);
+    slider->setValue(value);
+}
+
+void CVideoWnd::SetFunctionParam(int index, int mode)
+{
+    if (index < 0 || index >= Count() || mode < VIDEO_FUNCTION_NONE || mode > VIDEO_FUNCTION_ZOOM)
+        return;
+    m_panes[static_cast<size_t>(index)]->functionMode = mode;
+    ApplyMode(index);
+}
+
+void CVideoWnd::ApplyMode(int index)
+{
+    Pane *pane = m_panes[static_cast<size_t>(index)];
+    switch (pane->functionMode) {
+    case VIDEO_FUNCTION_PTZ:
+        pane->mode->setText(m_modeTexts[0]);
+        pane->video->setCursor(Qt::PointingHandCursor);
+        break;
+    case VIDEO_FUNCTION_ZOOM:
+        pane->mode->setText(m_modeTexts[1]);
+        pane->video->setCursor(Qt::CrossCursor);
+        break;
+    default:
+        pane->mode->clear();
+        pane->video->unsetCursor();
+        break;
+    }
+}
+
+QString CVideoWnd::Title(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->title->text() : QString();
+}
+
+QString CVideoWnd::Message(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->message->text() : QString();
+}
+
+int CVideoWnd::WndBtnState(int index, Btn_type_EX button) const
+{
+    const int slot = ToolSlot(button);
+    return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->states[slot] : 0;
+}
+
+int CVideoWnd::VoiceValue(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->volume->value() : 0;
+}
+
+int CVideoWnd::FunctionMode(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->functionMode : VIDEO_FUNCTION_NONE;
+}
+
+QWidget *CVideoWnd::PaneCell(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->cell : nullptr;
+}
+
+QToolButton *CVideoWnd::PaneButton(int index, Btn_type_EX button) const
+{
+    const int slot = ToolSlot(button);
+    return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->tools[slot] : nullptr;
+}
+
+QSlider *CVideoWnd::PaneVolume(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->volume : nullptr;
+}
+
+void CVideoWnd::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}
+
+void CVideoWnd::Relayout()
+{
+    const int w = width();
+    const int h = height();
+    auto place = [&](int index, int col, int row, int cols, int rows, int spanCols, int spanRows) {
+        const int x0 = w * col / cols;
+        const int y0 = h * row / rows;
+        const int x1 = w * (col + spanCols) / cols;
+        const int y1 = h * (row + spanRows) / rows;
+        QWidget *cell = m_panes[static_cast<size_t>(index)]->cell;
+        cell->setGeometry(x0, y0, x1 - x0, y1 - y0);
+        cell->show();
+    };
+    for (int i = 0; i < Count(); ++i) {
+        if (!IsPaneVisible(i))
+            m_panes[static_cast<size_t>(i)]->cell->hide();
+    }
+    if (m_alone >= 0) {
+        place(m_alone, 0, 0, 1, 1, 1, 1);
+    } else if (m_shown == 6) {
+        place(0, 0, 0, 3, 3, 2, 2);
+        place(1, 2, 0, 3, 3, 1, 1);
+        place(2, 2, 1, 3, 3, 1, 1);
+        for (int i = 3; i < 6; ++i)
+            place(i, i - 3, 2, 3, 3, 1, 1);
+    } else if (m_shown == 8) {
+        place(0, 0, 0, 4, 4, 3, 3);
+        for (int i = 1; i < 4; ++i)
+            place(i, 3, i - 1, 4, 4, 1, 1);
+        for (int i = 4; i < 8; ++i)
+            place(i, i - 4, 3, 4, 4, 1, 1);
+    } else {
+        const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(m_shown))));
+        const int rows = (m_shown + cols - 1) / cols;
+        for (int i = 0; i < m_shown; ++i)
+            place(i, i % cols, i / cols, cols, rows, 1, 1);
+    }
+    for (int i = 0; i < Count(); ++i) {
+        QLabel *message = m_panes[static_cast<size_t>(i)]->message;
+        if (message->isVisible())
+            message->setGeometry(message->parentWidget()->rect());
+    }
+}
+
+int CVideoWnd::PaneAtGlobal(const QPoint &global) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (!IsPaneVisible(i))
+            continue;
+        const QWidget *cell = m_panes[static_cast<size_t>(i)]->cell;
+        if (cell->rect().contains(cell->mapFromGlobal(global)))
+            return i;
+    }
+    return -1;
+}
+
+QPoint CVideoWnd::VideoPoint(int index, const QPoint &global) const
+{
+    return m_panes[static_cast<size_t>(index)]->video->mapFromGlobal(global);
+}
+
+void CVideoWnd::OnPress(int index, Qt::MouseButton button, const QPoint &global)
+{
+    Activate(index, true);
+    m_pressPane = index;
+    m_pressButton = button;
+    m_ptzCommand = 0;
+    if (button == Qt::RightButton) {
+        m_pressPane = -1;
+        emit sig_OnRightMouseClick(index);
+        return;
+    }
+    if (button != Qt::LeftButton) {
+        m_pressPane = -1;
+        return;
+    }
+    const Pane *pane = m_panes[static_cast<size_t>(index)];
+    const QPoint point = VideoPoint(index, global);
+    m_pressPoint = point;
+    if (pane->functionMode == VIDEO_FUNCTION_PTZ) {
+        const QSize size = pane->video->size();
+        if (!QRect(QPoint(0, 0), size).contains(point) || size.isEmpty())
+            return;
+        const int col = qBound(0, point.x() * 3 / size.width(), 2);
+        const int row = qBound(0, point.y() * 3 / size.height(), 2);
+        // Zones by row and column; 0 in the centre.
+        static const int zones[3][3] = {{5, 1, 7}, {3, 0, 4}, {6, 2, 8}};
+        m_ptzCommand = zones[row][col];
+        if (m_ptzCommand != 0)
+            emit sig_SendPtzCommand(index, m_ptzCommand, 0);
+    }
+}
+
+void CVideoWnd::OnMove(int index, const QPoint &global)
+{
+    Q_UNUSED(index);
+    if (m_pressPane < 0 || m_pressButton != Qt::LeftButton)
+        return;
+    if (m_panes[static_cast<size_t>(m_pressPane)]->functionMode == VIDEO_FUNCTION_ZOOM)
+        emit sig_RectanglePoint(m_pressPane, m_pressPoint, VideoPoint(m_pressPane, global));
+}
+
+void CVideoWnd::OnRelease(int index, Qt::MouseButton button, const QPoint &global)
+{
+    Q_UNUSED(index);
+    const int from = m_pressPane;
+    m_pressPane = -1;
+    if (from < 0 || button != m_pressButton || button != Qt::LeftButton)
+        return;
+    const int mode = m_panes[static_cast<size_t>(from)]->functionMode;
+    if (mode == VIDEO_FUNCTION_PTZ) {
+        if (m_ptzCommand != 0)
+            emit sig_SendPtzCommand(from, m_ptzCommand, 1);
+        m_ptzCommand = 0;
+        return;
+    }
+    if (mode == VIDEO_FUNCTION_ZOOM) {
+        emit sig_SelectRegion(from, m_pressPoint, VideoPoint(from, global));
+        return;
+    }
+    const int to = PaneAtGlobal(global);
+    if (to >= 0 && to != from)
+        emit sig_ChangeWnd(from, to);
+}
+
+void CVideoWnd::OnDoubleClick(int index)
+{
+    emit sig_DbClickWnd(index);
+    if (m_panes[static_cast<size_t>(index)]->functionMode == VIDEO_FUNCTION_ZOOM)
+        return;  // the owner turns the zoom off
+    if (m_alone >= 0) {
+        m_alone = -1;
+    } else if (m_shown > 1) {
+        m_alone = index;
+    } else {
+        return;
+    }
+    Relayout();
+    emit sig_wndNumberChanged(ShownCount());
+}
+
+void CVideoWnd::OnWheel(int index, int delta)
+{
+    if (delta == 0 || m_panes[static_cast<size_t>(index)]->functionMode != VIDEO_FUNCTION_PTZ)
+        return;
+    const int command = delta > 0 ? 9 : 10;
+    emit sig_SendPtzCommand(index, command, 0);
+    emit sig_SendPtzCommand(index, command, 1);
+}

@@ -1,0 +1,305 @@
+#include "devicelayer/media/DDrawRander.h"
+#include "devicelayer/media/DecodeWndEntry.h"
+#include "devicelayer/media/NewPlayer.h"
+#include "devicelayer/media/QImageRender.h"
+#include "platform/os/SoftDraw.h"
+#include "platform/standins/videopane/VideoPane.h"
+
+#include "devicelayer/media/TestFrames.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace softdraw;
+
+class TestDDrawRander : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void barsMatchTheQImageRenderer_data();
+    void barsMatchTheQImageRenderer();
+    void zoomCropsBeforeStretching();
+    void selectionRectangleIsDrawn();
+    void oddAndTinyFramesStayInsideTheirPlanes_data();
+    void oddAndTinyFramesStayInsideTheirPlanes();
+    void setUpFailuresFallBackToTheQImageRenderer_data();
+    void setUpFailuresFallBackToTheQImageRenderer();
+    void lostSurfacesAreRestored();
+    void minimisedWindowDrawsNothing();
+};
+
+namespace {
+
+// Eight vertical bars: white, yellow, cyan, green, magenta, red, blue, black.
+const QColor kBars[8] = {QColor(255, 255, 255), QColor(255, 255, 0), QColor(0, 255, 255), QColor(0, 255, 0),
+                         QColor(255, 0, 255), QColor(255, 0, 0), QColor(0, 0, 255), QColor(0, 0, 0)};
+
+int Clamp255(double value)
+{
+    return std::clamp(static_cast<int>(value + 0.5), 0, 255);
+}
+
+// BT.601 limited range, as decoders deliver it.
+QByteArray MakeBars(int width, int height)
+{
+    QByteArray frame(width * height * 3 / 2, '\0');
+    auto *y = reinterpret_cast<unsigned char *>(frame.data());
+    unsigned char *u = y + width * height;
+    unsigned char *v = y + width * height * 5 / 4;
+    auto colourAt = [&](int x) { return kBars[std::min(7, x * 8 / width)]; };
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = colourAt(x);
+            y[row * width + x] = static_cast<unsigned char>(
+                Clamp255(16 + (65.481 * c.red() + 128.553 * c.green() + 24.966 * c.blue()) / 255));
+        }
+    }
+    for (int row = 0; row < height / 2; ++row) {
+        for (int x = 0; x < width / 2; ++x) {
+            const QColor c = colourAt(x * 2);
+            u[row * (width / 2) + x] = static_cast<unsigned char>(
+                Clamp255(128 + (-37.797 * c.red() - 74.203 * c.green() + 112.0 * c.blue()) / 255));
+            v[row * (width / 2) + x] = static_cast<unsigned char>(
+                Clamp255(128 + (112.0 * c.red() - 93.786 * c.green() - 18.214 * c.blue()) / 255));
+        }
+    }
+    return frame;
+}
+
+int RenderFrame(VideoRender &r, const QByteArray &frame, int w, int h, const VideoZoomRect *zoom = nullptr)
+{
+    const unsigned char *y = Bytes(frame);
+    return r.Render(y, y + w * h, y + w * h * 5 / 4, w, h, zoom);
+}
+
+bool Near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A shown pane of the given size.
+std::unique_ptr<CVideoPane> ShownPane(int width, int height)
+{
+    auto pane = std::make_unique<CVideoPane>();
+    pane->resize(width, height);
+    pane->show();
+    return pane;
+}
+
+} // namespace
+
+void TestDDrawRander::init()
+{
+    SetCapabilities(SD_CAP_ALL);
+}
+
+void TestDDrawRander::cleanup()
+{
+    SetCapabilities(SD_CAP_ALL);
+    NewPlayer::SetSurfaceRendererFactory(nullptr);
+}
+
+void TestDDrawRander::barsMatchTheQImageRenderer_data()
+{
+    QTest::addColumn<unsigned>("mask");
+    QTest::addColumn<int>("format");
+    QTest::newRow("UYVY") << unsigned(SD_CAP_ALL) << int(PixelFormat::UYVY);
+    QTest::newRow("YUY2") << unsigned(SD_CAP_ALL & ~SD_CAP_UYVY) << int(PixelFormat::YUY2);
+    QTest::newRow("YV12") << unsigned(SD_CAP_ALL & ~(SD_CAP_UYVY | SD_CAP_YUY2)) << int(PixelFormat::YV12);
+}
+
+void TestDDrawRander::barsMatchTheQImageRenderer()
+{
+    QFETCH(unsigned, mask);
+    QFETCH(int, format);
+    SetCapabilities(mask);
+    const int w = 352, h = 288;
+    const QByteArray frame = MakeBars(w, h);
+
+    auto surfacePane = ShownPane(w, h);
+    DDrawRander surface;
+    QCOMPARE(surface.Init(0, surfacePane.get(), w, h, true), 0);
+    QCOMPARE(int(surface.OffscreenFormat()), format);
+    QCOMPARE(RenderFrame(surface, frame, w, h), 0);
+
+    CVideoPane imagePane;
+    QImageRender image;
+    QCOMPARE(image.Init(0, &imagePane, w, h, true), 0);
+    RenderFrame(image, frame, w, h);
+
+    const QImage a = surfacePane->FrameImage();
+    const QImage b = imagePane.FrameImage();
+    QCOMPARE(a.size(), QSize(w, h));
+    for (int bar = 0; bar < 8; ++bar) {
+        const QPoint centre(bar * w / 8 + w / 16, h / 2);
+        QVERIFY2(Near(a.pixelColor(centre), kBars[bar], 4), qPrintable(QString::number(bar)));
+        QVERIFY2(Near(a.pixelColor(centre), b.pixelColor(centre), 4), qPrintable(QString::number(bar)));
+    }
+}
+
+void TestDDrawRander::zoomCropsBeforeStretching()
+{
+    const int w = 352, h = 288;
+    auto pane = ShownPane(w, h);
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    // The third and fourth bars only, stretched over the whole window.
+    const VideoZoomRect zoom{w / 4, 0, w / 2, h};
+    QCOMPARE(RenderFrame(r, MakeBars(w, h), w, h, &zoom), 0);
+    const QImage shown = pane->FrameImage();
+    QVERIFY(Near(shown.pixelColor(w / 4, h / 2), kBars[2], 6));
+    QVERIFY(Near(shown.pixelColor(w * 3 / 4, h / 2), kBars[3], 6));
+    int gw = 0, gh = 0;
+    r.GetSize(&gw, &gh);
+    QCOMPARE(QSize(gw, gh), QSize(w, h));
+}
+
+void TestDDrawRander::selectionRectangleIsDrawn()
+{
+    const int w = 352, h = 288;
+    auto pane = ShownPane(w, h);
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    r.SetSelection(true, 100, 80, 20, 10);
+    RenderFrame(r, MakeI420(w, h, kBlue), w, h);
+    QImage shown = pane->FrameImage();
+    const QRgb green = qRgb(0, 255, 0);
+    for (const QPoint &p : {QPoint(20, 10), QPoint(100, 10), QPoint(60, 80), QPoint(20, 45), QPoint(100, 45)})
+        QCOMPARE(shown.pixel(p), green);
+    QVERIFY(Near(shown.pixelColor(60, 45), kBlue.rgb, 4));
+    QVERIFY(Near(shown.pixelColor(19, 9), kBlue.rgb, 4));
+
+    r.SetSelection(false, 0, 0, 0, 0);
+    RenderFrame(r, MakeI420(w, h, kBlue), w, h);
+    shown = pane->FrameImage();
+    QVERIFY(Near(shown.pixelColor(20, 10), kBlue.rgb, 4));
+}
+
+void TestDDrawRander::oddAndTinyFramesStayInsideTheirPlanes_data()
+{
+    QTest::addColumn<unsigned>("mask");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    const struct { const char *name; unsigned mask; } formats[] = {
+        {"UYVY", SD_CAP_ALL},
+        {"YUY2", SD_CAP_ALL & ~SD_CAP_UYVY},
+        {"YV12", SD_CAP_ALL & ~(SD_CAP_UYVY | SD_CAP_YUY2)},
+    };
+    for (const auto &f : formats) {
+        for (const QSize size : {QSize(17, 3), QSize(33, 5), QSize(2, 2), QSize(1, 1), QSize(351, 287)})
+            QTest::addRow("%s %dx%d", f.name, size.width(), size.height()) << f.mask << size.width() << size.height();
+    }
+}
+
+// The frames are sized exactly (the sanitizer build catches any read past
+// them), and the picture keeps its colour up to the last column and row.
+void TestDDrawRander::oddAndTinyFramesStayInsideTheirPlanes()
+{
+    QFETCH(unsigned, mask);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    SetCapabilities(mask);
+    auto pane = ShownPane(64, 48);
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), 352, 288, true), 0);
+    const QByteArray frame = MakeI420(width, height, kRed);
+    const QByteArray exact(frame.constData(), frame.size());
+    QCOMPARE(RenderFrame(r, exact, width, height), 0);
+    const QImage shown = pane->FrameImage();
+    QCOMPARE(shown.size(), QSize(64, 48));
+    if (width >= 2 && height >= 2)
+        QVERIFY(LooksLike(shown, kRed.rgb, 6));
+}
+
+void TestDDrawRander::setUpFailuresFallBackToTheQImageRenderer_data()
+{
+    QTest::addColumn<unsigned>("removed");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no draw object") << unsigned(SD_CAP_CREATE) << -1;
+    QTest::newRow("no cooperative level") << unsigned(SD_CAP_COOPLEVEL) << -2;
+    QTest::newRow("no primary surface") << unsigned(SD_CAP_PRIMARY) << -3;
+    QTest::newRow("no YUV layout") << unsigned(SD_CAP_UYVY | SD_CAP_YUY2 | SD_CAP_YV12) << -4;
+    QTest::newRow("no RGB surface") << unsigned(SD_CAP_RGBSURFACE) << -4;
+    QTest::newRow("no clipper") << unsigned(SD_CAP_CLIPPER) << -4;
+    QTest::newRow("no YUV blit") << unsigned(SD_CAP_BLTFOURCC) << -5;
+    QTest::newRow("no stretching") << unsigned(SD_CAP_STRETCHX) << -5;
+    QTest::newRow("no shrinking") << unsigned(SD_CAP_SHRINKY) << -5;
+    QTest::newRow("no capabilities") << unsigned(SD_CAP_READCAPS) << -6;
+}
+
+void TestDDrawRander::setUpFailuresFallBackToTheQImageRenderer()
+{
+    QFETCH(unsigned, removed);
+    QFETCH(int, code);
+    SetCapabilities(SD_CAP_ALL & ~removed);
+    {
+        auto pane = ShownPane(352, 288);
+        DDrawRander r;
+        QCOMPARE(r.Init(0, pane.get(), 352, 288, true), code);
+    }
+
+    // Through the renderer front: the window takes the QImage renderer and
+    // the picture still arrives.
+    NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
+    NewPlayer *player = NewPlayer::Instance();
+    auto pane = ShownPane(352, 288);
+    auto *entry = new DECODE_WND_ENTRY(pane.get());
+    entry->AddRef();
+    player->AddWindow(entry);
+    player->PlayWindow(entry);
+    QCoreApplication::processEvents();
+    const QByteArray frame = MakeI420(352, 288, kGreen);
+    QCOMPARE(player->InputFrame(entry, Bytes(frame), frame.size()), 0);
+    const QImage shown = pane->FrameImage();
+    QCOMPARE(shown.format(), QImage::Format_BGR888);
+    QVERIFY(LooksLike(shown, kGreen.rgb));
+    player->RemoveWindow(entry);
+    QCoreApplication::processEvents();
+    entry->Release();
+}
+
+void TestDDrawRander::lostSurfacesAreRestored()
+{
+    const int w = 352, h = 288;
+    auto pane = ShownPane(w, h);
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kRed), w, h), 0);
+
+    // A lost surface skips one frame, then drawing goes on.
+    LoseAllSurfaces();
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
+    QVERIFY(LooksLike(pane->FrameImage(), kRed.rgb, 4));
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
+    QVERIFY(LooksLike(pane->FrameImage(), kGreen.rgb, 4));
+
+    // A display-mode change rebuilds the renderer.
+    ChangeDisplayMode();
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kBlue), w, h), 0);
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kBlue), w, h), 0);
+    QVERIFY(LooksLike(pane->FrameImage(), kBlue.rgb, 4));
+}
+
+void TestDDrawRander::minimisedWindowDrawsNothing()
+{
+    const int w = 352, h = 288;
+    auto pane = ShownPane(w, h);
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kRed), w, h), 0);
+    pane->showMinimized();
+    QCoreApplication::processEvents();
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
+    QVERIFY(LooksLike(pane->FrameImage(), kRed.rgb, 4));
+    pane->showNormal();
+    QCoreApplication::processEvents();
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
+    QVERIFY(LooksLike(pane->FrameImage(), kGreen.rgb, 4));
+}
+
+QTEST_MAIN(TestDDrawRander)
+#include "tst_ddrawrander.moc"

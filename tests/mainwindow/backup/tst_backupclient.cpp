@@ -1,0 +1,370 @@
+// The backup client against the backup stand-in (and, for the answers, a
+// server of the test's own): start, commands and answers, the quit sequence
+// with its watchdog in fake time, a break-down and a missing program.
+#include "mainwindow/backup/BackupClient.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "platform/standins/arkivo/ArkivoControl.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestBackupClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startPauseResume();
+    void answers_data();
+    void answers();
+    void splitAnswerOfTheStandIn();
+    void garbageAnswerChangesNothing();
+    void restartReadsThePlanAgain();
+    void quitSequenceEndsWithTheProcess();
+    void watchdogEndsAProcessThatStays();
+    void quitWithoutConnectionKillsAtOnce();
+    void breakDownThenStartAgain();
+    void missingProgram();
+
+private:
+    BACKUP_CLIENT_OPTIONS Options() const;
+    QMap<QString, QString> Status() const;
+    bool StatusIs(const QString &key, const QString &value) const { return Status().value(key) == value; }
+    static QString Text(const char *key) { return CInitLanguage::Instance()->GetString(QString::fromLatin1(key)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    quint16 m_port = 0;
+    QStringList m_prompts;
+    std::shared_ptr<CManualClock> m_clock;
+};
+
+void TestBackupClient::initTestCase()
+{
+    CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
+    TipsDlg::SetAnswerer([this](TipsDlg &dialog) {
+        m_prompts << dialog.TextLabel()->text();
+        return 1;
+    });
+}
+
+void TestBackupClient::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("admin")));
+    m_port = FreePort();
+    QVERIFY(m_port != 0);
+    qputenv(arkivo::kPortVariable, QByteArray::number(m_port));
+    qputenv(arkivo::kStatusFileVariable, QFile::encodeName(m_dir->filePath(QStringLiteral("status"))));
+    qputenv(arkivo::kUserRootVariable, QFile::encodeName(m_dir->path()));
+    qunsetenv(arkivo::kIgnoreQuitVariable);
+    qunsetenv(arkivo::kGarbageVariable);
+    qunsetenv(arkivo::kSplitVariable);
+    m_prompts.clear();
+    m_clock = std::make_shared<CManualClock>(1000000);
+    CAppContext *context = CAppContext::Instance();
+    context->nBackupState = BACKUP_NONE;
+    context->bBackupQuitRequested = false;
+    context->bRestartAfterClose = false;
+}
+
+void TestBackupClient::cleanup()
+{
+    m_dir.reset();
+}
+
+BACKUP_CLIENT_OPTIONS TestBackupClient::Options() const
+{
+    BACKUP_CLIENT_OPTIONS options;
+    options.clock = m_clock;
+    options.watchdogTickMs = 1000;
+    return options;
+}
+
+QMap<QString, QString> TestBackupClient::Status() const
+{
+    QMap<QString, QString> values;
+    QFile file(m_dir->filePath(QStringLiteral("status")));
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values;
+}
+
+void TestBackupClient::startPauseResume()
+{
+    CClient client(nullptr, Options());
+    QSignalSpy changed(&client, &CClient::sig_stateChanged);
+    QVERIFY(client.StartBackup(false));
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+    QVERIFY(client.HasProcess());
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("paused")));
+    QCOMPARE(Status().value(QStringLiteral("user")), QStringLiteral("admin"));
+    QCOMPARE(Status().value(QStringLiteral("mode")), QStringLiteral("NoTimeRecord"));
+    QCOMPARE(Status().value(QStringLiteral("port")), QString::number(m_port));
+
+    // A second start runs no second process.
+    const qint64 pid = client.ProcessId();
+    QVERIFY(client.StartBackup(true));
+    QCOMPARE(client.ProcessId(), pid);
+
+    // Each answer closes its connection; the next command connects anew.
+    QVERIFY(client.ResumeBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+    QCOMPARE(changed.count(), 1);
+    QTRY_VERIFY(!client.IsConnected());
+    QVERIFY(client.PauseBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("paused")));
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void TestBackupClient::answers_data()
+{
+    QTest::addColumn<QByteArrayList>("parts");
+    QTest::addColumn<int>("state");
+    QTest::newRow("pause") << QByteArrayList{"qprocess::pause\n"} << int(BACKUP_PAUSED);
+    QTest::newRow("two texts in one read") << QByteArrayList{"qprocess::pause\nqprocess::start\n"}
+                                           << int(BACKUP_RECORDING);
+    QTest::newRow("split over reads") << QByteArrayList{"qprocess::pa", "use\n"} << int(BACKUP_PAUSED);
+    QTest::newRow("unknown text") << QByteArrayList{"hello\n"} << int(BACKUP_RECORDING);
+    QTest::newRow("no line feed before the close") << QByteArrayList{"qprocess::pause"} << int(BACKUP_RECORDING);
+    QTest::newRow("quit answer") << QByteArrayList{"qprocess::quite\n"} << int(BACKUP_RECORDING);
+    QTest::newRow("restart answer") << QByteArrayList{"qprocess::restart\n"} << int(BACKUP_RECORDING);
+}
+
+void TestBackupClient::answers()
+{
+    QFETCH(QByteArrayList, parts);
+    QFETCH(int, state);
+    // The stand-in runs on its own port; the client talks to the test's server.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.port = server.serverPort();
+    CClient client(nullptr, options);
+    QVERIFY(client.StartBackup(true));
+
+    QByteArray received;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+            received += peer->readAll();
+            for (int i = 0; i < parts.size(); ++i) {
+                QTimer::singleShot(20 * i, peer, [peer, part = parts.at(i), last = i == parts.size() - 1] {
+                    peer->write(part);
+                    peer->flush();
+                    if (last)
+                        peer->disconnectFromHost();
+                });
+            }
+        });
+    });
+    QVERIFY(client.PauseBackup());
+    QTRY_COMPARE(received, QByteArray("qprocess::pause\n"));
+    // The client closes its side once the answer is in or the peer has gone.
+    QTRY_VERIFY(!client.IsConnected());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), state);
+}
+
+void TestBackupClient::splitAnswerOfTheStandIn()
+{
+    qputenv(arkivo::kSplitVariable, "1");
+    CClient client(nullptr, Options());
+    QVERIFY(client.StartBackup(true));
+    QVERIFY(client.PauseBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+}
+
+void TestBackupClient::garbageAnswerChangesNothing()
+{
+    qputenv(arkivo::kGarbageVariable, "1");
+    CClient client(nullptr, Options());
+    QSignalSpy changed(&client, &CClient::sig_stateChanged);
+    QVERIFY(client.StartBackup(true));
+    QVERIFY(client.PauseBackup());
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("paused")));
+    QTRY_VERIFY(!client.IsConnected());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestBackupClient::restartReadsThePlanAgain()
+{
+    CClient client(nullptr, Options());
+    QVERIFY(client.StartBackup(true));
+    QTRY_VERIFY(StatusIs(QStringLiteral("plan_reads"), QStringLiteral("1")));
+    QCOMPARE(Status().value(QStringLiteral("backup.xml")), QStringLiteral("missing"));
+    QFile plan(m_dir->filePath(QStringLiteral("admin/backup.xml")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("<BackUp/>\n");
+    plan.close();
+    QVERIFY(client.RestartBackup());
+    QTRY_VERIFY(StatusIs(QStringLiteral("plan_reads"), QStringLiteral("2")));
+    QVERIFY(Status().value(QStringLiteral("backup.xml")).startsWith(QLatin1String("10:")));
+    QTRY_VERIFY(!client.IsConnected());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+}
+
+void TestBackupClient::quitSequenceEndsWithTheProcess()
+{
+    CClient client(nullptr, Options());
+    QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
+    QVERIFY(client.StartBackup(true));
+    // The close-down of a log-out: closing, with a restart afterwards.
+    CAppContext::Instance()->bBackupQuitRequested = true;
+    CAppContext::Instance()->bRestartAfterClose = true;
+    QString shownText;
+    QTimer::singleShot(0, this, [&] {
+        if (client.WaitingDialog())
+            shownText = client.WaitingDialog()->Text();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, this, [&] { if (client.WaitingDialog()) client.WaitingDialog()->done(0); });
+    safety.start(20000);
+    QVERIFY(client.StopBackup());
+    QVERIFY(safety.isActive());
+    QCOMPARE(shownText, Text("Tip.Waite for backup process to quit!"));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toBool(), true);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    QVERIFY(!client.HasProcess());
+    QVERIFY(!client.WaitingDialog());
+    QVERIFY(m_prompts.isEmpty());
+
+    // The object went with the process: a later start runs it again.
+    CAppContext::Instance()->bBackupQuitRequested = false;
+    QVERIFY(client.StartBackup(false));
+    QVERIFY(client.HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+}
+
+void TestBackupClient::watchdogEndsAProcessThatStays()
+{
+    qputenv(arkivo::kIgnoreQuitVariable, "1");
+    CClient client(nullptr, Options());
+    QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
+    QVERIFY(client.StartBackup(true));
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("recording")));
+
+    bool waitingAt44 = false;
+    QTimer::singleShot(0, this, [&] {
+        m_clock->AdvanceMs(44000);
+        // Many watchdog ticks (each a real millisecond at most) later.
+        QTimer::singleShot(100, this, [&] {
+            waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
+                          && !CAppContext::Instance()->bBackupQuitRequested.load();
+            m_clock->AdvanceMs(1000);
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, this, [&] { if (client.WaitingDialog()) client.WaitingDialog()->done(0); });
+    safety.start(20000);
+    const qint64 pid = client.ProcessId();
+    QVERIFY(client.StopBackup());
+    QVERIFY(safety.isActive());
+    QVERIFY(waitingAt44);
+    // At 45 s the watchdog set the closing flag and had the process killed.
+    QVERIFY(CAppContext::Instance()->bBackupQuitRequested.load());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toBool(), false);
+    QVERIFY(!client.HasProcess());
+    QCOMPARE(::kill(static_cast<pid_t>(pid), 0), -1);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    QVERIFY(m_prompts.isEmpty());
+}
+
+void TestBackupClient::quitWithoutConnectionKillsAtOnce()
+{
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.port = FreePort();   // nobody listens there
+    options.connectTimeoutMs = 300;
+    CClient client(nullptr, options);
+    QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
+    QVERIFY(client.StartBackup(true));
+    const qint64 pid = client.ProcessId();
+    CAppContext::Instance()->bBackupQuitRequested = true;
+    QVERIFY(client.StopBackup());
+    QVERIFY(!client.HasProcess());
+    QCOMPARE(::kill(static_cast<pid_t>(pid), 0), -1);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    // The kill was part of the call: no second close-down, no prompt.
+    bool marker = false;
+    QTimer::singleShot(0, this, [&] { marker = true; });
+    QTRY_VERIFY(marker);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(m_prompts.isEmpty());
+    // Without a process there is nothing to stop.
+    QVERIFY(!client.StopBackup());
+}
+
+void TestBackupClient::breakDownThenStartAgain()
+{
+    CClient client(nullptr, Options());
+    QSignalSpy changed(&client, &CClient::sig_stateChanged);
+    QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
+    QVERIFY(client.StartBackup(true));
+    const qint64 pid = client.ProcessId();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    QTRY_VERIFY(!client.HasProcess());
+    QTRY_COMPARE(m_prompts, QStringList{Text("Tip.The backup progress brake down!")});
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(ended.count(), 0);
+
+    QVERIFY(client.StartBackup(true));
+    QVERIFY(client.HasProcess());
+    QVERIFY(client.ProcessId() != pid);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+    QVERIFY(client.PauseBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+}
+
+void TestBackupClient::missingProgram()
+{
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.program = m_dir->filePath(QStringLiteral("Arkivo"));
+    CClient client(nullptr, options);
+    QVERIFY(!client.StartBackup(true));
+    QCOMPARE(m_prompts, QStringList{Text("Tip.Start backup error!")});
+    QVERIFY(!client.HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    // A later start tries again.
+    QVERIFY(!client.StartBackup(true));
+    QCOMPARE(m_prompts.size(), 2);
+    // The default program is the one beside the client.
+    QCOMPARE(CClient::DefaultProgram(), QCoreApplication::applicationDirPath() + QStringLiteral("/Arkivo"));
+}
+
+QTEST_MAIN(TestBackupClient)
+#include "tst_backupclient.moc"

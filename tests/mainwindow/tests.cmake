@@ -1,0 +1,5 @@
+# The end-to-end road test loads the SDK stand-ins of the SDK folder beside
+# the executables (build/bin/SDK) through the real catalogue and drives them
+# through their control headers.
+target_link_libraries(tst_messageroadlive PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_messageroadlive sdk_layout)

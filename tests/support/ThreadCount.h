@@ -1,0 +1,31 @@
+#pragma once
+// The number of threads of the test process, and a bounded wait until it has
+// come down to a given number. Qt's threads are detached: a QThread that has
+// been waited for may still be leaving for a moment, and a process that ends
+// meanwhile leaves its thread data behind for the leak checker. Tests that
+// start and stop many threads wait for them to be gone before they end.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+namespace testsupport {
+
+inline int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// True once at most `count` threads are left; false after timeoutMs.
+inline bool WaitForThreadCount(int count, int timeoutMs = 5000)
+{
+    QDeadlineTimer bound(timeoutMs);
+    while (ThreadCount() > count) {
+        if (bound.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace testsupport
