@@ -29,6 +29,9 @@
 // - Notifications are sent (the hub's inbox mutex) while m_alarmStatusMutex
 //   may be held; the data center's and the DDNS client's locks are taken
 //   inside these, never the reverse.
+// - Shared device records: an attempt works on a copy (CDataCenter::CopyDevice)
+//   and writes what it learns (the DDNS answer, the reported capabilities,
+//   the handles) through the data center's setters, under its device lock.
 // - Passwords are never written to a log.
 
 #include "core/appcontext/MyThread.h"
@@ -51,7 +54,8 @@ class CSDKManager;
 class CNetSDK;
 struct DEVICE_INFO;
 
-// Results of CLoginDeviceMdl::LoginDevice.
+// Results of CLoginDeviceMdl::LoginDevice. The checks run in this order: the
+// device (-1), its vendor's SDK (-1), already logged in (1), then the log-in.
 enum LOGIN_RESULT : int {
     LOGIN_RESULT_DONE = 0,            // logged in now
     LOGIN_RESULT_ALREADY = 1,         // was logged in already
