@@ -812,5 +812,76 @@ void TestLoginDeviceMdl::shutdownIsPrompt()
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
 }
 
+void TestLoginDeviceMdl::reLoginWhileOthersRead()
+{
+    // A serial-number device: each log-in writes the DDNS answer's address
+    // and the reported capabilities into the shared record on the module's
+    // thread. Between log-ins (the module idle) the test puts the record's
+    // first values back, so every log-in writes both groups anew.
+    const char *const before = "address-before-the-ddns-answer.invalid";
+    StoreDevice(kDeviceId, LOGIN_TYPE_SERIAL, before, 5, "admin123", "SIMDVR0001", 0, 1, 0);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_CAPABILITIES first;
+    first.nTotalChannel = 1;
+
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    DEVICE_INFO reported;
+    QVERIFY(dc->CopyDevice(kDeviceId, &reported));
+    const std::string answer = FixedFieldBytes(reported.szAddress);
+    QCOMPARE(answer, std::string("127.0.0.1"));
+    QVERIFY(reported.nTotalChannel != first.nTotalChannel);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> copies{0}, bad{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done) {
+                DEVICE_INFO d;
+                if (!dc->CopyDevice(kDeviceId, &d))
+                    continue;
+                ++copies;
+                const std::string address = FixedFieldBytes(d.szAddress);
+                const bool addressOk = (address == before && d.nPort == 5)
+                                       || (address == answer && d.nPort == reported.nPort);
+                const bool countsOk = (d.nTotalChannel == first.nTotalChannel && d.nAlarmInChannel == 0)
+                                      || (d.nTotalChannel == reported.nTotalChannel
+                                          && d.nAlarmInChannel == reported.nAlarmInChannel
+                                          && d.nDevType == reported.nDevType);
+                if (!addressOk || !countsOk)
+                    ++bad;
+            }
+        });
+    }
+    for (int round = 0; round < 25; ++round) {
+        Notify(CMD_LOGOUT_DEVICE, kDeviceId);
+        Flush();
+        QCOMPARE(LoginHandle(kDeviceId), 0);
+        QVERIFY(dc->SetDeviceAddress(kDeviceId, before, 5));
+        QVERIFY(dc->SetDeviceCapabilities(kDeviceId, first));
+        Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+        QTRY_VERIFY(IsQueued(kDeviceId));
+        QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    }
+    done = true;
+    for (auto &t : readers)
+        t.join();
+    QVERIFY(copies > 0);
+    QCOMPARE(bad.load(), 0);
+}
+
+void TestLoginDeviceMdl::missingSdkBeforeAlreadyLoggedIn()
+{
+    // A device of a vendor without SDK counts as unavailable even when its
+    // state says logged in.
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 2);
+    CDataCenter::GetInstance()->SetDeviceState(kDeviceId, DEVICE_STATE_LOGGED_IN);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), int(LOGIN_RESULT_UNAVAILABLE));
+}
+
 QTEST_GUILESS_MAIN(TestLoginDeviceMdl)
 #include "tst_logindevicemdl.moc"
