@@ -1,7 +1,9 @@
-// Render benchmark (run by hand: build/bin/bench_render [seconds per case]).
+// Render benchmark (run by hand: build/bin/bench_render [seconds per case]
+// [convert]).
 //
 // 1. Colour conversion: the same I420 frames converted by the table path,
-//    the vector path and libyuv's I420ToRGB24, side by side.
+//    each vector step the processor offers and libyuv's I420ToRGB24, side by
+//    side, with each path's throughput as a multiple of libyuv's.
 // 2. The whole road for 64 panes: 64 simulated decode threads hand frames
 //    to NewPlayer (frame size, frame push: copy of the last frame,
 //    conversion, hand-over to the pane), while the GUI thread paints the 64
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -73,29 +76,39 @@ std::vector<std::vector<uint8_t>> MakeFrames(int w, int h, int count)
     return frames;
 }
 
+// Frames per second of one conversion, in the thread's CPU time, so other
+// load on the machine does not count.
 template <typename F>
-double FramesPerSecond(double seconds, const F &convertOne)
+double FramesPerCpuSecond(double seconds, const F &convertOne)
 {
-    // Warm up, then run for the given time.
     for (int i = 0; i < 3; ++i)
         convertOne(i);
     int done = 0;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < end) {
+    const double start = ThreadCpuSeconds();
+    double now = start;
+    while (now - start < seconds) {
         for (int i = 0; i < 8; ++i)
             convertOne(done + i);
         done += 8;
+        now = ThreadCpuSeconds();
     }
-    return done / Seconds(Clock::now() - start);
+    return done / (now - start);
 }
 
 void ConversionBenchmark(double seconds)
 {
-    std::printf("Colour conversion, I420 -> 24-bit (one thread; vector path %s)\n",
-                VectorConvertAvailable() ? "SSSE3" : "not available: same as table");
-    std::printf("%-12s %14s %14s %14s   %s\n", "frame", "table", "vector", "libyuv", "(frames/s, ms/frame, Mpixel/s)");
+    std::printf("Colour conversion, I420 -> 24-bit (one thread, thread CPU time, runs alternating;\n"
+                "vector = widest step here: %s)\n",
+                ConvertPathAvailable(YuvConvertPath::Vector256) ? "256-bit"
+                : ConvertPathAvailable(YuvConvertPath::Vector128) ? "128-bit" : "none, same as table");
+    std::vector<YuvConvertPath> paths{YuvConvertPath::Table};
+    for (YuvConvertPath p : {YuvConvertPath::Vector128, YuvConvertPath::Vector256})
+        if (ConvertPathAvailable(p))
+            paths.push_back(p);
+    std::printf("%-12s %-16s %10s %10s %10s %12s\n", "frame", "path", "frames/s", "ms/frame", "Mpixel/s",
+                "x libyuv");
     const QSize sizes[] = {QSize(352, 288), QSize(704, 576), QSize(1280, 720), QSize(1920, 1080)};
+    const int rounds = 3;
     for (const QSize &s : sizes) {
         const int w = s.width(), h = s.height();
         const auto frames = MakeFrames(w, h, 4);
@@ -104,24 +117,30 @@ void ConversionBenchmark(double seconds)
             const uint8_t *y = frames[size_t(i) % frames.size()].data();
             return std::array<const uint8_t *, 3>{y, y + size_t(w) * h, y + size_t(w) * h * 5 / 4};
         };
-        const double table = FramesPerSecond(seconds, [&](int i) {
-            const auto p = planes(i);
-            ConvertI420ToBgr24(p[0], p[1], p[2], w, h, out.data(), w * 3, YuvConvertPath::Table);
-        });
-        const double vector = FramesPerSecond(seconds, [&](int i) {
-            const auto p = planes(i);
-            ConvertI420ToBgr24(p[0], p[1], p[2], w, h, out.data(), w * 3, YuvConvertPath::Vector);
-        });
-        const double yuv = FramesPerSecond(seconds, [&](int i) {
-            const auto p = planes(i);
-            libyuv::I420ToRGB24(p[0], w, p[1], w / 2, p[2], w / 2, out.data(), w * 3, w, h);
-        });
+        // Each path and libyuv in turn, several rounds; the best round counts.
+        std::vector<double> best(paths.size(), 0.0);
+        double bestYuv = 0;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t k = 0; k < paths.size(); ++k) {
+                const YuvConvertPath path = paths[k];
+                best[k] = std::max(best[k], FramesPerCpuSecond(seconds / rounds, [&](int i) {
+                    const auto p = planes(i);
+                    ConvertI420ToBgr24(p[0], p[1], p[2], w, h, out.data(), w * 3, path);
+                }));
+            }
+            bestYuv = std::max(bestYuv, FramesPerCpuSecond(seconds / rounds, [&](int i) {
+                const auto p = planes(i);
+                libyuv::I420ToRGB24(p[0], w, p[1], w / 2, p[2], w / 2, out.data(), w * 3, w, h);
+            }));
+        }
         const double mp = double(w) * h / 1e6;
         char label[32];
         std::snprintf(label, sizeof label, "%dx%d", w, h);
-        std::printf("%-12s %9.0f f/s  %9.0f f/s  %9.0f f/s\n", label, table, vector, yuv);
-        std::printf("%-12s %9.3f ms   %9.3f ms   %9.3f ms\n", "", 1e3 / table, 1e3 / vector, 1e3 / yuv);
-        std::printf("%-12s %9.0f Mp/s %9.0f Mp/s %9.0f Mp/s\n", "", table * mp, vector * mp, yuv * mp);
+        for (size_t k = 0; k < paths.size(); ++k)
+            std::printf("%-12s %-16s %10.0f %10.3f %10.0f %11.2fx\n", k == 0 ? label : "",
+                        ConvertPathName(paths[k]), best[k], 1e3 / best[k], best[k] * mp, best[k] / bestYuv);
+        std::printf("%-12s %-16s %10.0f %10.3f %10.0f %11.2fx\n", "", "libyuv", bestYuv, 1e3 / bestYuv,
+                    bestYuv * mp, 1.0);
     }
     std::printf("\n");
 }
@@ -300,8 +319,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    // bench_render [seconds per case] [convert]: "convert" runs the
+    // conversion comparison alone.
     const double seconds = argc > 1 ? std::max(0.2, std::atof(argv[1])) : 1.0;
-    ConversionBenchmark(seconds / 2);
-    RoadBenchmark(seconds * 2);
+    const bool convertOnly = argc > 2 && std::strcmp(argv[2], "convert") == 0;
+    ConversionBenchmark(convertOnly ? seconds : seconds / 2);
+    if (!convertOnly)
+        RoadBenchmark(seconds * 2);
     return 0;
 }

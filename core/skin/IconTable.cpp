@@ -171,9 +171,11 @@ QString CAppContext::GetToolButtonStyle(const QString &group, int *width, int *h
         "QToolButton:pressed{background-image:url(%7);color:%8;}"
         "QToolButton:disable{background-image:url(%9);color:%10;}"
         "QToolButton:checked{background-image:url(%11);color:%12;}");
-    return SkinText::FillTemplate(pattern, {normal, normalColour, QString::number(bordered ? 1 : 0),
-                                            strBorderStyle, hover, normalColour, pressed, hoverColour, disabled,
-                                            normalColour, pressed, hoverColour});
+    using SkinText::CssString;
+    return SkinText::FillTemplate(pattern, {CssString(normal), normalColour, QString::number(bordered ? 1 : 0),
+                                            strBorderStyle, CssString(hover), normalColour, CssString(pressed),
+                                            hoverColour, CssString(disabled), normalColour, CssString(pressed),
+                                            hoverColour});
 }
 
 QString CAppContext::GetCheckButtonStyle(const QString &group, int *fontStart, QRgb *fontNormal,
@@ -209,8 +211,10 @@ QString CAppContext::GetCheckButtonStyle(const QString &group, int *fontStart, Q
         "QToolButton:hover{background-image:url(%5);}"
         "QToolButton:checked{background-image:url(%6);}"
         "QToolButton:disable{background-image:url(%7);}");
-    return SkinText::FillTemplate(pattern, {normal, QString::number(pw), QString::number(ph), QString::number(ph),
-                                            hover, checked, disabled});
+    using SkinText::CssString;
+    return SkinText::FillTemplate(pattern, {CssString(normal), QString::number(pw), QString::number(ph),
+                                            QString::number(ph), CssString(hover), CssString(checked),
+                                            CssString(disabled)});
 }
 
 QString CAppContext::GetStyleValue(const QString &key, const QString &fileName) const

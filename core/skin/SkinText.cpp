@@ -35,4 +35,12 @@ QString FillTemplate(const QString &pattern, const QStringList &args)
     return out;
 }
 
+QString CssString(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
 } // namespace SkinText

@@ -18,4 +18,9 @@ QString RgbToCss(QRgb colour);
 // Two-digit markers are taken when that many arguments exist.
 QString FillTemplate(const QString &pattern, const QStringList &args);
 
+// A style-sheet string: the text in double quotes, with backslashes and
+// double quotes escaped. Paths go into url(...) this way, so that a folder
+// whose name holds a space, a parenthesis or a quote keeps its pictures.
+QString CssString(const QString &text);
+
 } // namespace SkinText

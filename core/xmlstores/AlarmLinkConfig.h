@@ -152,7 +152,8 @@ public:
     // (nothing changes), else the sources are replaced by the file's: 0,
     // -201 without the root element, -401 for a missing required attribute
     // (what was read before stays). A file that is present but fails to
-    // load is not replaced by SaveToFile until a later load succeeds.
+    // load is not replaced by SaveToFile until a later load of that same
+    // file succeeds; loading another file does not lift the refusal.
     int LoadFromFile(const char *path);
     // -101 for a null or empty path; -102 when the file cannot be written
     // or is a file whose last load failed (it is left as it is); else 0.
@@ -188,5 +189,5 @@ private:
     // sources never leaves it dangling.
     std::string m_cursorKey;
     bool m_cursorAtEnd = true;
-    DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly};
+    DamagedFileGuard m_guard; // existing files that failed to load, each path on its own
 };

@@ -3,8 +3,8 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XmlFile.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
+#include <QLoggingCategory>
 #include <QtDebug>
 
 #include <tinyxml.h>
@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <string.h>
+
+Q_LOGGING_CATEGORY(lcDeviceFile, "ovx.store.devicefile", QtWarningMsg)
 
 namespace {
 
@@ -85,8 +87,8 @@ int HandOutAndStep(TiXmlElement *e, const char *name, TiXmlElement *&cursor, Rea
 
 } // namespace
 
-XMLDeviceInfo::XMLDeviceInfo()
-    : QThread(nullptr)
+XMLDeviceInfo::XMLDeviceInfo(std::shared_ptr<CClock> clock)
+    : QThread(nullptr), m_clock(clock ? std::move(clock) : CClock::System())
 {
 }
 
@@ -114,10 +116,32 @@ int XMLDeviceInfo::LoadFile(const char *path)
     m_pGroupCursor = nullptr;
     // A missing file may be created by the first save; an existing file that
     // could not be read must not be replaced by a partial document.
+    m_groupIndex.clear();
+    m_bGroupIndexStale = true;
     if (m_guard.Load(m_filePath, *m_pDoc) != XmlResult::Ok)
         return XmlResult::FileFailed;
     m_guard.NoteLoad(m_filePath, true);
+    AdoptLoadedDocument();
     return XmlResult::Ok;
+}
+
+void XMLDeviceInfo::AdoptLoadedDocument()
+{
+    // The file's own declaration is not ours to write back (its texts are
+    // printed as they were read); the store writes its own.
+    TiXmlNode *node = m_pDoc->FirstChild();
+    while (node) {
+        TiXmlNode *next = node->NextSibling();
+        if (node->ToDeclaration())
+            m_pDoc->RemoveChild(node);
+        node = next;
+    }
+    const TiXmlDeclaration decl("1.0", "UTF-8", "");
+    if (TiXmlNode *first = m_pDoc->FirstChild())
+        m_pDoc->InsertBeforeChild(first, decl);
+    else
+        m_pDoc->InsertEndChild(decl);
+    RebuildGroupIndex();
 }
 
 int XMLDeviceInfo::SaveFile()
@@ -151,13 +175,27 @@ int XMLDeviceInfo::SaveFileLocked()
 
 void XMLDeviceInfo::run()
 {
-    QMutexLocker lock(&m_mutex);
-    while (!m_bStop) {
-        if (CheckSave() == 0)
-            continue;
-        QDeadlineTimer tick(m_nTickMs);
-        while (!m_bStop && !tick.hasExpired())
-            m_wake.wait(&m_mutex, tick);
+    int tickMs = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        tickMs = m_nTickMs;
+    }
+    // Ticks fall on a fixed schedule of the clock, so a tick is neither lost
+    // nor stretched by the time the checks take; a saver that fell behind by
+    // more than a tick starts the schedule anew.
+    qint64 nextTick = m_clock->NowMs();
+    while (!m_stop.IsStopped()) {
+        {
+            QMutexLocker lock(&m_mutex);
+            while (CheckSave() == 0) {
+            }
+        }
+        m_nCheckedTicks.fetch_add(1);
+        const qint64 now = m_clock->NowMs();
+        nextTick = std::max(nextTick + tickMs, now);
+        const qint64 wait = std::min<qint64>(nextTick - now, CClock::kMaxRealWaitMs);
+        if (!m_clock->WaitFor(static_cast<int>(wait), m_stop))
+            break;
     }
 }
 
@@ -168,13 +206,13 @@ int XMLDeviceInfo::CheckSave()
     if (m_bSaveSoon) {
         m_nTickCount = 0;
         const int result = SaveFileLocked();
-        qDebug("XMLDeviceInfo saveFile----%d", result);
+        qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile----%d", result);
         return 1;
     }
     if (m_nTickCount == kSaveTicks - 1) {
         m_nTickCount = 0;
         const int result = SaveFileLocked();
-        qDebug("XMLDeviceInfo saveFile----%d", result);
+        qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile----%d", result);
         return result;
     }
     ++m_nTickCount;
@@ -183,11 +221,7 @@ int XMLDeviceInfo::CheckSave()
 
 void XMLDeviceInfo::Stop()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_bStop = true;
-        m_wake.wakeAll();
-    }
+    m_stop.Stop();
     if (QThread::currentThread() == this)
         return;
     if (!wait(kStopTimeoutMs))
@@ -199,7 +233,7 @@ void XMLDeviceInfo::SaveSoon()
     QMutexLocker lock(&m_mutex);
     m_bSaveSoon = true;
     m_bInfoChange = true;
-    qDebug("SaveSoon XMLDevinfo change the m_bInfoChange=true");
+    qCDebug(lcDeviceFile, "SaveSoon XMLDevinfo change the m_bInfoChange=true");
 }
 
 void XMLDeviceInfo::Clear()
@@ -210,6 +244,9 @@ void XMLDeviceInfo::Clear()
     m_pDoc->Clear();
     m_pDeviceCursor = nullptr;
     m_pGroupCursor = nullptr;
+    m_groupIndex.clear();
+    m_bGroupIdsRepeat = false;
+    m_bGroupIndexStale = false;
 }
 
 void XMLDeviceInfo::SetFullRecord(bool bFullRecord)
@@ -243,32 +280,40 @@ TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group)
         if (!m_pDoc->FirstChildElement(kGlobalId))
             SetGlobalIdLocked(m_nGlobalId);
     }
-    TiXmlElement *parent = FindGroupElement(orgInfo, group.nParentID);
+    TiXmlElement *parent = created ? nullptr : FindGroupElement(group.nParentID);
     if (!parent)
         parent = orgInfo;
     auto *org = new TiXmlElement(kOrg);
     WriteGroup(org, group);
     parent->LinkEndChild(org);
-    if (created)
+    if (created) {
         m_pDoc->LinkEndChild(created);
+        // The new section is the first OrgInfo only if there was none at all.
+        m_bGroupIndexStale = true;
+    } else if (!m_bGroupIndexStale) {
+        // Appended after every group of its parent: an earlier group of the
+        // same id stays the one found, as does one found by a walk of the
+        // tree; with an id repeated a walk decides again.
+        if (!m_groupIndex.emplace(group.nID, org).second) {
+            m_bGroupIdsRepeat = true;
+            m_bGroupIndexStale = true;
+        }
+    }
     SetGlobalIdLocked(m_nGlobalId);
     m_bInfoChange = true;
-    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return org;
 }
 
 TiXmlElement *XMLDeviceInfo::UpdateGroup(const ORG_INFO &group)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
-    if (!orgInfo)
-        return nullptr;
-    TiXmlElement *org = FindGroupElement(orgInfo, group.nID);
+    TiXmlElement *org = FindGroupElement(group.nID);
     if (!org)
         return nullptr;
     WriteGroup(org, group);
     m_bInfoChange = true;
-    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return org;
 }
 
@@ -279,7 +324,7 @@ void XMLDeviceInfo::RemoveGroup(int nGroupId, bool bRemoveSelf)
     if (!orgInfo)
         return;
     std::vector<int> ids{nGroupId};
-    if (TiXmlElement *org = FindGroupElement(orgInfo, nGroupId)) {
+    if (TiXmlElement *org = FindGroupElement(nGroupId)) {
         CollectGroupIds(org, ids);
         if (bRemoveSelf) {
             RemoveGroupElement(org);
@@ -310,10 +355,7 @@ int XMLDeviceInfo::GetNextGroup(ORG_INFO &group)
 int XMLDeviceInfo::GetChildGroups(int nGroupId, std::vector<ORG_INFO> &groups, bool bRecursive)
 {
     QMutexLocker lock(&m_mutex);
-    TiXmlElement *orgInfo = SectionLocked(kOrgInfo);
-    if (!orgInfo)
-        return XmlResult::Ok;
-    if (TiXmlElement *org = FindGroupElement(orgInfo, nGroupId))
+    if (TiXmlElement *org = FindGroupElement(nGroupId))
         CollectChildGroups(org, groups, bRecursive);
     return XmlResult::Ok;
 }
@@ -349,22 +391,57 @@ void XMLDeviceInfo::RemoveGroupElement(TiXmlElement *group)
 {
     if (group == m_pGroupCursor)
         m_pGroupCursor = m_pGroupCursor->NextSiblingElement(kOrg);
+    if (m_bGroupIdsRepeat)
+        m_bGroupIndexStale = true; // a hidden group of a removed id may show
+    else if (!m_bGroupIndexStale)
+        UnindexGroupTree(group);
     group->Parent()->RemoveChild(group);
 }
 
-TiXmlElement *XMLDeviceInfo::FindGroupElement(TiXmlElement *parent, int nGroupId) const
+void XMLDeviceInfo::UnindexGroupTree(TiXmlElement *group)
+{
+    int id = 0;
+    if (ReadIntAttribute(group, kId, &id)) {
+        const auto it = m_groupIndex.find(id);
+        if (it != m_groupIndex.end() && it->second == group)
+            m_groupIndex.erase(it);
+    }
+    for (TiXmlElement *child = group->FirstChildElement(kOrg); child;
+         child = child->NextSiblingElement(kOrg))
+        UnindexGroupTree(child);
+}
+
+// The readable Org element of that id in the first OrgInfo, first in document
+// order; an unreadable group hides everything nested in it.
+TiXmlElement *XMLDeviceInfo::FindGroupElement(int nGroupId)
+{
+    if (m_bGroupIndexStale)
+        RebuildGroupIndex();
+    const auto it = m_groupIndex.find(nGroupId);
+    return it == m_groupIndex.end() ? nullptr : it->second;
+}
+
+void XMLDeviceInfo::RebuildGroupIndex()
+{
+    m_groupIndex.clear();
+    m_bGroupIdsRepeat = false;
+    m_bGroupIndexStale = false;
+    if (TiXmlElement *orgInfo = SectionLocked(kOrgInfo))
+        IndexGroups(orgInfo);
+}
+
+void XMLDeviceInfo::IndexGroups(TiXmlElement *parent)
 {
     for (TiXmlElement *org = parent->FirstChildElement(kOrg); org;
          org = org->NextSiblingElement(kOrg)) {
-        ORG_INFO info;
-        if (ReadGroup(org, info) != XmlResult::Ok)
-            continue; // hides everything nested in it
-        if (info.nID == nGroupId)
-            return org;
-        if (TiXmlElement *found = FindGroupElement(org, nGroupId))
-            return found;
+        int id = 0;
+        int parentId = 0;
+        if (!ReadIntAttribute(org, kId, &id) || !ReadIntAttribute(org, kOrgId, &parentId))
+            continue;
+        if (!m_groupIndex.emplace(id, org).second)
+            m_bGroupIdsRepeat = true;
+        IndexGroups(org);
     }
-    return nullptr;
 }
 
 int XMLDeviceInfo::ReadGroup(const TiXmlElement *element, ORG_INFO &group) const
@@ -411,7 +488,7 @@ TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device)
         m_pDoc->LinkEndChild(created);
     SetGlobalIdLocked(m_nGlobalId);
     m_bInfoChange = true;
-    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return element;
 }
 
@@ -425,7 +502,7 @@ TiXmlElement *XMLDeviceInfo::UpdateDevice(int nDeviceId, const DEVICE_INFO &devi
     // Marked first, so that a save that fails now is retried by the saver.
     m_bInfoChange = true;
     SaveFileLocked();
-    qDebug("XMLDevinfo change the m_bInfoChange=true");
+    qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return element;
 }
 
@@ -441,7 +518,7 @@ int XMLDeviceInfo::RemoveDevice(int nDeviceId)
         if (ReadIntAttribute(e, kId, &id) && id == nDeviceId) {
             RemoveDeviceElement(e);
             m_bInfoChange = true;
-            qDebug("XMLDevinfo change the m_bInfoChange=%d", 1);
+            qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=%d", 1);
             return XmlResult::Ok;
         }
     }

@@ -9,13 +9,18 @@
 // A full-record store (the administrator's file) reads and writes every
 // attribute of a Device; other stores read and write only its ID.
 //
+// Groups are found through an index (id -> Org element) built once per load
+// and kept current by the edits, so loading a file of n groups costs O(n).
+// Each file the store writes starts with its own declaration (version 1.0,
+// UTF-8); a declaration read from the file is not written back.
+//
 // Threads and locks: the saver thread (run) saves while other threads edit.
-// m_mutex guards the document, the cursors and the flags; every public
-// operation and the saver's save hold it for their whole run, the private
-// steps they call never take it again. No other lock is taken while m_mutex is
-// held and the store never calls out, so it is always the last lock taken.
-// The saver waits on m_wake with m_mutex released, for one tick at most, so
-// Stop ends it at once.
+// m_mutex guards the document, the group index, the cursors and the flags;
+// every public operation and the saver's check hold it for their whole run,
+// the private steps they call never take it again. No other lock is taken
+// while m_mutex is held and the store never calls out, so it is always the
+// last lock taken. The saver paces itself on the store's clock with m_mutex
+// released, waiting on m_stop, so Stop ends it at once.
 //
 // Files: every save writes a temporary file and renames it into place, readable
 // by the owner only (the file holds device passwords). A store whose file
@@ -23,14 +28,16 @@
 // succeeds, so nothing of a damaged file is lost to a partial document.
 
 #include "core/records/DeviceInfo.h"
+#include "core/util/Clock.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TiXmlDocument;
@@ -39,7 +46,8 @@ class TiXmlElement;
 class XMLDeviceInfo : public QThread
 {
 public:
-    XMLDeviceInfo();
+    // The saver's ticks are counted on `clock`.
+    explicit XMLDeviceInfo(std::shared_ptr<CClock> clock = CClock::System());
     ~XMLDeviceInfo() override;
 
     XMLDeviceInfo(const XMLDeviceInfo &) = delete;
@@ -54,9 +62,13 @@ public:
     void Clear();
     void SetFullRecord(bool bFullRecord);
 
-    // The saver's tick (1000 ms unless changed; set before start) and how long
-    // Stop waits for the thread to end.
+    // The saver's tick (1000 ms of the store's clock unless changed; set before
+    // start) and how long Stop waits for the thread to end.
     void SetTickInterval(int milliseconds);
+    // How many ticks the saver has checked so far (its first check at start
+    // counts as one); the saver then waits for the next tick. Lets a caller
+    // that moves a manual clock know the saver has seen a tick.
+    int CheckedTicks() const { return m_nCheckedTicks.load(); }
     static constexpr int kSaveTicks = 30;      // periodic save on the 30th tick
     static constexpr int kStopTimeoutMs = 10000;
 
@@ -98,7 +110,11 @@ private:
     template <class Match>
     TiXmlElement *FindDeviceWhere(Match match) const;
     TiXmlElement *FindDeviceElement(int nDeviceId) const;
-    TiXmlElement *FindGroupElement(TiXmlElement *parent, int nGroupId) const;
+    TiXmlElement *FindGroupElement(int nGroupId);
+    void RebuildGroupIndex();
+    void IndexGroups(TiXmlElement *parent);
+    void UnindexGroupTree(TiXmlElement *group);
+    void AdoptLoadedDocument();
     TiXmlElement *FindReadableDevice(const char *attribute, const char *text, const int *pPort) const;
     void CollectGroupIds(TiXmlElement *group, std::vector<int> &ids) const;
     void CollectChildGroups(TiXmlElement *group, std::vector<ORG_INFO> &groups, bool bRecursive) const;
@@ -115,13 +131,20 @@ private:
     std::unique_ptr<TiXmlDocument> m_pDoc; // the file in memory; made on first use
     TiXmlElement *m_pDeviceCursor = nullptr; // next Device for GetNextDevice
     TiXmlElement *m_pGroupCursor = nullptr;  // next Org for GetNextGroup
-    bool m_bStop = false;               // the saver ends
     bool m_bInfoChange = false;         // the document differs from the file
     bool m_bSaveSoon = false;           // the saver saves on its next tick
     bool m_bFullRecord = false;         // Device elements carry every attribute
     DamagedFileGuard m_guard{DamagedFileGuard::LastLoadOnly}; // the file exists but could not be loaded
     int m_nTickCount = 0;               // ticks since the periodic save's counter restarted
     int m_nTickMs = 1000;
+    std::shared_ptr<CClock> m_clock;
+    CStopFlag m_stop;                   // the saver ends
+    std::atomic<int> m_nCheckedTicks{0};
+    // Readable Org elements of the first OrgInfo by id, in document order (the
+    // first of equal ids wins; an unreadable group hides what is nested in
+    // it). m_bGroupIdsRepeat: some id occurs twice, so a removal rebuilds.
+    std::unordered_map<int, TiXmlElement *> m_groupIndex;
+    bool m_bGroupIdsRepeat = false;
+    bool m_bGroupIndexStale = true;
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
 };

@@ -445,9 +445,10 @@ int XMLMonitorScheme::LoadFromFile(const char *path)
 int XMLMonitorScheme::ParseXml(const TiXmlElement *root)
 {
     if (const TiXmlElement *tasks = root->FirstChildElement("Tasks")) {
-        // The counter is raised above the file's ids after the parse, so a
-        // missing counter is not an error.
-        m_idCreator = PlanXml::IntAttributeOr(tasks, "idCreator", 0);
+        // The counter is required; whatever it says, it is raised above the
+        // file's ids after the parse, so no id is handed out twice.
+        if (!PlanXml::RequiredIntAttribute(tasks, "idCreator", &m_idCreator))
+            return FailAttribute("idCreator");
         for (const TiXmlElement *te = tasks->FirstChildElement("Task"); te;
              te = te->NextSiblingElement("Task")) {
             int id = 0;

@@ -5,6 +5,113 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <climits>
+#include <string>
+
+namespace {
+constexpr std::size_t kParsePadding = 8;
+}
+
+bool IsStrictUtf8(const char *data, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char *const end = p + size;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        // Lead byte: the sequence length and the range its second byte may
+        // take (no overlong forms, no surrogates, nothing above U+10FFFF).
+        int length = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false; // cut inside the character
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += length;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsStrictUtf8Text(const std::string &text)
+{
+    return IsStrictUtf8(text.data(), text.size());
+}
+
+// Character references (&#...;) can put into a value what the file could not
+// hold as bytes: a zero, a surrogate, a code point out of range.
+bool NodeTextsAreStrict(const TiXmlNode *node)
+{
+    for (const TiXmlNode *child = node->FirstChild(); child; child = child->NextSibling()) {
+        if (!IsStrictUtf8Text(child->ValueStr()))
+            return false;
+        if (const TiXmlElement *e = child->ToElement()) {
+            for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
+                if (!IsStrictUtf8Text(a->NameTStr()) || !IsStrictUtf8Text(a->ValueStr()))
+                    return false;
+        }
+        if (!NodeTextsAreStrict(child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc)
+{
+    doc.Clear();
+    // A zero byte would end the parse early and a broken or cut character
+    // would be taken apart by the parser: either makes the file damaged.
+    if (!IsStrictUtf8(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+        return XmlResult::FileFailed;
+    // The parser reads a C string: hand it a copy of its own, terminated, with
+    // room past the end for a multi-byte step that would overrun.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(bytes.size()) + kParsePadding);
+    text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    text.append(kParsePadding - 1, '\0');
+    const char *const begin = text.c_str();
+    const char *const end = begin + bytes.size();
+    const char *stop = doc.Parse(begin, nullptr, TIXML_ENCODING_UTF8);
+    // The parser stops quietly at text it cannot place (outside any element):
+    // what follows would be lost by the next save.
+    // (It answers null when the last node ended the text.)
+    const bool whole = !stop || (stop >= begin && stop <= end && *stop == '\0');
+    const bool strict = !whole || !bytes.contains("&#") || NodeTextsAreStrict(&doc);
+    if (doc.Error() || !whole || !strict) {
+        doc.Clear();
+        return XmlResult::FileFailed;
+    }
+    return XmlResult::Ok;
+}
+
 int LoadXmlFile(const QString &path, TiXmlDocument &doc)
 {
     doc.Clear();
@@ -16,12 +123,7 @@ int LoadXmlFile(const QString &path, TiXmlDocument &doc)
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return XmlResult::FileFailed;
-    doc.Parse(data.constData(), nullptr, TIXML_ENCODING_UTF8);
-    if (doc.Error()) {
-        doc.Clear();
-        return XmlResult::FileFailed;
-    }
-    return XmlResult::Ok;
+    return ParseXmlBytes(data, doc);
 }
 
 int SaveXmlFile(const TiXmlDocument &doc, const QString &path, XmlFileAccess access)
@@ -53,12 +155,44 @@ void AddXmlDeclaration(TiXmlDocument &doc)
     doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
 }
 
+bool ParseIntText(const char *text, int *out)
+{
+    if (!text)
+        return false;
+    // Leading white space, one optional sign, then digits; what follows the
+    // digits is not looked at.
+    const char *p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return false;
+    // Accumulated as a negative number, so INT_MIN fits too.
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 - (*p - '0');
+        if (value < static_cast<long long>(INT_MIN))
+            return false; // out of range
+    }
+    if (!negative) {
+        value = -value;
+        if (value > INT_MAX)
+            return false;
+    }
+    *out = static_cast<int>(value);
+    return true;
+}
+
 bool ReadIntAttribute(const TiXmlElement *e, const char *name, int *out)
 {
     if (!e)
         return false;
     int v = 0;
-    if (e->QueryIntAttribute(name, &v) != TIXML_SUCCESS)
+    if (!ParseIntText(e->Attribute(name), &v))
         return false;
     *out = v;
     return true;

@@ -6,9 +6,12 @@
 //
 // No locks: the stores that use these functions guard their own documents.
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <tinyxml.h>
+
+#include <cstddef>
 
 namespace XmlResult {
 enum : int {
@@ -28,10 +31,18 @@ enum class XmlFileAccess {
     OwnerOnly,  // created readable and writable by the owner only (files holding passwords)
 };
 
-// Reads and parses the file. Returns XmlResult::Ok, NoPath for an empty path,
-// FileFailed when the file is missing, unreadable or not well-formed XML.
-// `doc` is cleared first, so on failure it holds nothing half-read.
+// Reads and parses the file whole. Returns XmlResult::Ok, NoPath for an empty
+// path, FileFailed when the file is missing, unreadable, not well-formed XML,
+// holds a zero byte or malformed UTF-8 (overlong forms, surrogates, a cut
+// character), or has content the parser would leave unread. `doc` is cleared
+// first, so on failure it holds nothing half-read.
 int LoadXmlFile(const QString &path, TiXmlDocument &doc);
+
+// The same for bytes already in memory.
+int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc);
+
+// True when the bytes are well-formed UTF-8 without a zero byte.
+bool IsStrictUtf8(const char *data, std::size_t size);
 
 // Writes the document to a temporary file beside `path` and renames it into
 // place. Returns Ok, NoPath for an empty path, FileFailed on any I/O error (the
@@ -43,8 +54,14 @@ int SaveXmlFile(const TiXmlDocument &doc, const QString &path,
 // version "1.0", encoding "UTF-8".
 void AddXmlDeclaration(TiXmlDocument &doc);
 
+// A number as the files hold it: leading white space, an optional sign and
+// decimal digits (what follows them is ignored). False and `out` untouched
+// for no digits or a value outside int.
+bool ParseIntText(const char *text, int *out);
+
 // Required attributes: true and the value when the attribute is present (and,
-// for numbers, parses as one); false and `out` untouched otherwise.
+// for numbers, parses as one by ParseIntText); false and `out` untouched
+// otherwise.
 bool ReadIntAttribute(const TiXmlElement *e, const char *name, int *out);
 bool ReadTextAttribute(const TiXmlElement *e, const char *name, QString *out);
 

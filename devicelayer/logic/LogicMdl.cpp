@@ -3,6 +3,7 @@
 #include "devicelayer/logic/ConfigureMdl.h"
 #include "devicelayer/logic/DevTalkMdl.h"
 #include "devicelayer/logic/LoginDeviceMdl.h"
+#include "devicelayer/logic/PlayBackMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
 namespace {
@@ -23,6 +24,8 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
         return new CLoginDeviceMdl(hub);
     if (moduleId == MODULE_REALPLAY)
         return new CRealPlayMdl(hub);
+    if (moduleId == MODULE_PLAYBACK)
+        return new CPlayBackMdl(hub);
     if (moduleId == MODULE_CONFIGURE)
         return new CConfigureMdl(hub);
     if (moduleId == MODULE_DEVTALK)

@@ -17,13 +17,17 @@
 // - Table: per pixel, L = (Y - 16) * 9535 and the chroma terms 16531,
 //   3203, 6660 and 13074 times (C - 128), all in 13-bit fixed point from
 //   tables built once; a negative sum gives 0, a sum of 0x200000 or more 255.
-// - Vector: rows other than the first and the last pair are done 16 pixels
-//   at a time in 16-bit arithmetic with 6 fraction bits ((Y - 16) * 74,
-//   129, 25, 52 and 102 times (C - 128), signed saturating adds, shift right
-//   by 6, saturate to 0..255); the first and the last pair of rows and the
-//   pixels left over at the end of a row (width not a multiple of 16) go
-//   through the table path. On a processor without SSSE3 the vector path is
-//   the table path.
+// - Vector: the first and the last pair of rows give the table path's
+//   results, computed 16 pixels at a time in 32-bit lanes; the rows between
+//   are done in 16-bit arithmetic with 6 fraction bits ((Y - 16) * 74, 129,
+//   25, 52 and 102 times (C - 128), signed saturating adds, shift right by 6,
+//   saturate to 0..255) on every pixel below the width rounded down to 16;
+//   the pixels left over at the end of a row go through the table path.
+//   The 128-bit step (SSSE3) takes 16 pixels, the 256-bit step (AVX2) 32 and
+//   a last 16 with the 128-bit step, so both give the same bytes. Vector
+//   takes the widest step the processor offers (checked once at run time);
+//   Vector128 and Vector256 ask for one (a step the processor lacks falls
+//   back to the next narrower, down to the table path).
 //
 // Threads: every function may be called from any thread at the same time;
 // the tables are built once under std::call_once.
@@ -33,7 +37,9 @@
 enum class YuvConvertPath
 {
     Table,
-    Vector,
+    Vector,    // the widest vector step available
+    Vector128, // 16 pixels a step (SSSE3)
+    Vector256, // 32 pixels a step (AVX2)
 };
 
 // Frames larger than this on either side are not converted.
@@ -49,6 +55,13 @@ long long I420FrameBytes(int width, int height);
 
 // Whether the vector path has processor support here.
 bool VectorConvertAvailable();
+
+// Whether the processor offers that path (Table always; Vector when any
+// vector step is there).
+bool ConvertPathAvailable(YuvConvertPath path);
+
+// A short name of the path for reports: "table", "vector 128-bit", ...
+const char *ConvertPathName(YuvConvertPath path);
 
 // Builds the process-wide tables (also done by the first conversion).
 void BuildConvertTables();

@@ -5,6 +5,7 @@
 
 #include "platform/standins/netsdk_sim/NetSdkSim.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/netsdk_sim/SimPlaybackStream.h"
 
 #include <type_traits>
 
@@ -26,7 +27,10 @@ NETSDK_EXPORT bool Wbor_InitSDK(int32_t vendor)
 
 NETSDK_EXPORT int32_t Wbor_UnInitSDK(void)
 {
-    return Sim().Enter("Wbor_UnInitSDK") ? Sim().UnInitSDK() : 0;
+    if (!Sim().Enter("Wbor_UnInitSDK"))
+        return 0;
+    CSimPlayback::Instance().StopAll();
+    return Sim().UnInitSDK();
 }
 
 NETSDK_EXPORT int32_t Wbor_LoginDevice(const char* address, int32_t port, const char* user, const char* password,
@@ -39,8 +43,10 @@ NETSDK_EXPORT int32_t Wbor_LoginDevice(const char* address, int32_t port, const 
 
 NETSDK_EXPORT void Wbor_Logout(int32_t loginHandle)
 {
-    if (Sim().Enter("Wbor_Logout"))
+    if (Sim().Enter("Wbor_Logout")) {
+        CSimPlayback::Instance().StopOfLogin(loginHandle);
         Sim().Logout(loginHandle);
+    }
 }
 
 NETSDK_EXPORT int32_t Wbor_StartRealPlay(int32_t loginHandle, int32_t channel, int32_t streamType, int32_t /*reserved*/,
@@ -97,71 +103,7 @@ NETSDK_EXPORT bool Wbor_SendPtzCtrl(int32_t loginHandle, int32_t channel, int32_
     return Sim().Enter("Wbor_SendPtzCtrl") && Sim().SendPtzCtrl(loginHandle, channel, command, param, answer);
 }
 
-// Record search is not simulated yet: every search ends at once with an
-// error count, through the callback, so that the caller's context is freed
-// where the caller expects it.
-NETSDK_EXPORT int32_t Wbor_QueryRecrodFile(RECORD_QUERY* query, PFN_RECORD_QUERY callback, void* context)
-{
-    if (!Sim().Enter("Wbor_QueryRecrodFile"))
-        return CNetSdkSim::LastError() ? CNetSdkSim::LastError() : -1;
-    if (!query || !callback)
-        return -1;
-    callback(nullptr, -1, context);
-    return 0;
-}
-
-NETSDK_EXPORT int32_t Wbor_PlaybackByRecordFile(int32_t, int32_t, RECORD_FILE_INFO*, PFN_PLAYBACK_POS,
-                                                PFN_PLAYBACK_DATA, void*)
-{
-    Sim().Enter("Wbor_PlaybackByRecordFile");
-    CNetSdkSim::SetLastError(SIMNET_ERR_NOT_SUPPORTED);
-    return 0;
-}
-
-NETSDK_EXPORT int32_t Wbor_DownLoadByRecordFile(int32_t, int32_t, RECORD_FILE_INFO*, char*, PFN_PLAYBACK_POS, void*)
-{
-    Sim().Enter("Wbor_DownLoadByRecordFile");
-    CNetSdkSim::SetLastError(SIMNET_ERR_NOT_SUPPORTED);
-    return 0;
-}
-
-NETSDK_EXPORT int32_t Wbor_PlaybackByTime(int32_t, int32_t, int32_t, int32_t, PFN_PLAYBACK_POS, PFN_PLAYBACK_DATA,
-                                          void*, int32_t)
-{
-    Sim().Enter("Wbor_PlaybackByTime");
-    CNetSdkSim::SetLastError(SIMNET_ERR_NOT_SUPPORTED);
-    return 0;
-}
-
-NETSDK_EXPORT bool Wbor_PlaybackControl(int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    Sim().Enter("Wbor_PlaybackControl");
-    return false;
-}
-
-NETSDK_EXPORT bool Wbor_PausePlayback(int32_t, int32_t, int32_t, bool)
-{
-    Sim().Enter("Wbor_PausePlayback");
-    return false;
-}
-
-NETSDK_EXPORT bool Wbor_StopPlayback(int32_t, int32_t, int32_t)
-{
-    Sim().Enter("Wbor_StopPlayback");
-    return false;
-}
-
-NETSDK_EXPORT bool Wbor_StopDownLoad(int32_t, int32_t, int32_t)
-{
-    Sim().Enter("Wbor_StopDownLoad");
-    return false;
-}
-
-NETSDK_EXPORT bool Wbor_SeekPlayBack(int32_t, int32_t, int32_t, int32_t, int32_t)
-{
-    Sim().Enter("Wbor_SeekPlayBack");
-    return false;
-}
+// Record search, playback and download: SimRecordingExports.cpp.
 
 NETSDK_EXPORT bool Wbor_SearchDevice(SEARCH_DEVICE_INFO* results, int32_t* count, int32_t timeoutMs)
 {
@@ -206,14 +148,6 @@ NETSDK_EXPORT bool WBOR_AudioEnableSend(int32_t liveHandle, bool enable)
     return Sim().Enter("WBOR_AudioEnableSend") && Sim().AudioEnableSend(liveHandle, enable);
 }
 
-NETSDK_EXPORT int32_t WBOR_DownLoadByTime(int32_t, int32_t, int32_t, int32_t, int32_t, char*, uint8_t, PFN_PLAYBACK_POS,
-                                          void*, int32_t)
-{
-    Sim().Enter("WBOR_DownLoadByTime");
-    CNetSdkSim::SetLastError(SIMNET_ERR_NOT_SUPPORTED);
-    return 0;
-}
-
 // The exports keep the boundary's function types.
 #define NETSDK_CHECK(name) static_assert(std::is_same<decltype(&name), PFN_##name>::value, #name " type")
 NETSDK_CHECK(Wbor_InitSDK);
@@ -229,15 +163,6 @@ NETSDK_CHECK(Wbor_GetDevConfig);
 NETSDK_CHECK(Wbor_SetDevConfig);
 NETSDK_CHECK(Wbor_MakeKeyFrame);
 NETSDK_CHECK(Wbor_SendPtzCtrl);
-NETSDK_CHECK(Wbor_QueryRecrodFile);
-NETSDK_CHECK(Wbor_PlaybackByRecordFile);
-NETSDK_CHECK(Wbor_DownLoadByRecordFile);
-NETSDK_CHECK(Wbor_PlaybackByTime);
-NETSDK_CHECK(Wbor_PlaybackControl);
-NETSDK_CHECK(Wbor_PausePlayback);
-NETSDK_CHECK(Wbor_StopPlayback);
-NETSDK_CHECK(Wbor_StopDownLoad);
-NETSDK_CHECK(Wbor_SeekPlayBack);
 NETSDK_CHECK(Wbor_SearchDevice);
 NETSDK_CHECK(Wbor_SetMessageCallback);
 NETSDK_CHECK(Wbor_SynDeviceTime);
@@ -245,16 +170,23 @@ NETSDK_CHECK(Wbor_IoControl);
 NETSDK_CHECK(WBOR_InitP2PServerAddress);
 NETSDK_CHECK(WBOR_SetConfigOverNet);
 NETSDK_CHECK(WBOR_AudioEnableSend);
-NETSDK_CHECK(WBOR_DownLoadByTime);
 
 // ---------------------------------------------------------------------------
 // Test controls
 // ---------------------------------------------------------------------------
 
-NETSDK_EXPORT int SimNet_Reset(const char* devicesPath) { return Sim().Reset(devicesPath); }
+NETSDK_EXPORT int SimNet_Reset(const char* devicesPath)
+{
+    CSimPlayback::Instance().StopAll();
+    return Sim().Reset(devicesPath);
+}
 NETSDK_EXPORT int SimNet_DeviceCount(void) { return Sim().DeviceCount(); }
 NETSDK_EXPORT int SimNet_SetDeviceState(const char* device, int state) { return Sim().SetDeviceState(device, state); }
-NETSDK_EXPORT int SimNet_DropConnection(const char* device) { return Sim().DropConnection(device); }
+NETSDK_EXPORT int SimNet_DropConnection(const char* device)
+{
+    CSimPlayback::Instance().DropDevice(device);
+    return Sim().DropConnection(device);
+}
 NETSDK_EXPORT int SimNet_RaiseAlarm(const char* device, int kind, int channel)
 {
     return Sim().SetAlarm(device, kind, channel, true);

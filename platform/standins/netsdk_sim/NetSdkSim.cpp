@@ -1142,6 +1142,13 @@ int CNetSdkSim::SetConfigOverNet(const ZR_CONFIG_NET_COMMON* block, int length)
 // Test controls
 // ---------------------------------------------------------------------------
 
+SimDevicePtr CNetSdkSim::DeviceOfLogin(int loginHandle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Login* login = FindLoginLocked(loginHandle);
+    return login ? login->device : nullptr;
+}
+
 int CNetSdkSim::DeviceCount()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -77,6 +77,9 @@ public:
     bool IoControl(int loginHandle, int ioType, const void* block, int length);
     int SetConfigOverNet(const ZR_CONFIG_NET_COMMON* block, int length);
 
+    // The device of a live log-in, or null (for the recording side, SimPlaybackStream.h).
+    SimDevicePtr DeviceOfLogin(int loginHandle);
+
     // Test controls (see NetSdkSimControl.h).
     int Reset(const char* devicesPath);
     int DeviceCount();

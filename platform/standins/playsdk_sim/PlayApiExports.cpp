@@ -5,9 +5,11 @@
 
 #include "platform/sdkabi/PlaySdkTypes.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
+#include "platform/standins/playsdk_sim/SimFilePlayer.h"
 #include "platform/standins/playsdk_sim/SimMicCapture.h"
 #include "platform/standins/playsdk_sim/SimPlayPort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -84,20 +86,23 @@ PLAYSIM_EXPORT bool PlayApi_CloseStream(int32_t nPort)
     return p && p->Close();
 }
 
-// Local file playback is not simulated yet: the file entry points refuse.
-PLAYSIM_EXPORT bool PlayApi_OpenFile(int32_t, const char*)
+// Local files: SimFilePlayer.h.
+PLAYSIM_EXPORT bool PlayApi_OpenFile(int32_t nPort, const char* szPath)
 {
-    return false;
+    std::string path;
+    return PathOf(szPath, &path) && playsim::FileOpen(nPort, path.c_str(), nullptr, nullptr, nullptr);
 }
 
-PLAYSIM_EXPORT bool PlayApi_OpenFileEx(int32_t, const char*, PLAY_FILE_REF_CB, PLAY_DECODE_FRAME_CB, void*)
+PLAYSIM_EXPORT bool PlayApi_OpenFileEx(int32_t nPort, const char* szPath, PLAY_FILE_REF_CB pfnFileRef,
+                                       PLAY_DECODE_FRAME_CB pfnDecode, void* pUser)
 {
-    return false;
+    std::string path;
+    return PathOf(szPath, &path) && playsim::FileOpen(nPort, path.c_str(), pfnFileRef, pfnDecode, pUser);
 }
 
-PLAYSIM_EXPORT bool PlayApi_CloseFile(int32_t)
+PLAYSIM_EXPORT bool PlayApi_CloseFile(int32_t nPort)
 {
-    return false;
+    return playsim::FileClose(nPort);
 }
 
 PLAYSIM_EXPORT bool PlayApi_StartPlay(int32_t nPort, intptr_t)
@@ -136,20 +141,20 @@ PLAYSIM_EXPORT bool PlayApi_PlayOneByOneForhead(int32_t nPort)
     return s && s->StepForward();
 }
 
-// A stream keeps no pictures behind it to step back to.
-PLAYSIM_EXPORT bool PlayApi_PlayOneByOneBack(int32_t)
+// Only a file has pictures behind it to step back to, and a position.
+PLAYSIM_EXPORT bool PlayApi_PlayOneByOneBack(int32_t nPort)
 {
-    return false;
+    return playsim::FileStepBack(nPort);
 }
 
-PLAYSIM_EXPORT float PlayApi_GetPlayPos(int32_t)
+PLAYSIM_EXPORT float PlayApi_GetPlayPos(int32_t nPort)
 {
-    return 0.0f;
+    return std::max(0.0f, playsim::FilePosition(nPort));
 }
 
-PLAYSIM_EXPORT bool PlayApi_SetPlayPos(int32_t, float)
+PLAYSIM_EXPORT bool PlayApi_SetPlayPos(int32_t nPort, float fPosition)
 {
-    return false;
+    return playsim::FileSetPosition(nPort, fPosition);
 }
 
 PLAYSIM_EXPORT bool PlayApi_PlaySound(int32_t nPort)
@@ -285,14 +290,14 @@ PLAYSIM_EXPORT bool PlayApi_StopDataRecord(int32_t nPort)
     return s && s->StopRecord();
 }
 
-PLAYSIM_EXPORT bool PlayApi_SetFileRefCallBack(int32_t, PLAY_FILE_REF_CB, void*)
+PLAYSIM_EXPORT bool PlayApi_SetFileRefCallBack(int32_t nPort, PLAY_FILE_REF_CB pfnFileRef, void* pUser)
 {
-    return false;
+    return playsim::FileSetRefCallback(nPort, pfnFileRef, pUser);
 }
 
-PLAYSIM_EXPORT bool PlayApi_SetFileEndCallBack(int32_t, PLAY_FILE_END_CB, void*)
+PLAYSIM_EXPORT bool PlayApi_SetFileEndCallBack(int32_t nPort, PLAY_FILE_END_CB pfnFileEnd, void* pUser)
 {
-    return false;
+    return playsim::FileSetEndCallback(nPort, pfnFileEnd, pUser);
 }
 
 PLAYSIM_EXPORT bool PlayApi_SetVolume(int32_t nPort, int32_t nVolume)

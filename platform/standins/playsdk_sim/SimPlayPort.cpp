@@ -484,7 +484,9 @@ void PlayStream::Run()
             m_wake.wait_for(lock, kIdleWait);
             continue;
         }
-        if (!stepping) {
+        // A recorded stream (file mode) is paced by its source, which plays
+        // it at the speed asked of the device; a live stream by its stamps.
+        if (!stepping && m_streamMode == PLAY_STREAM_REALTIME) {
             const Clock::time_point now = Clock::now();
             const Clock::time_point due = DueTime(header.timeStampMs, now);
             if (due > now) {

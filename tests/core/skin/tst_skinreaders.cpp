@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -87,6 +88,8 @@ private slots:
     void toolButtonStyle_data();
     void toolButtonStyle();
     void checkButtonStyle();
+    void picturesShowFromAnyInstallFolder_data();
+    void picturesShowFromAnyInstallFolder();
     void buttonImagePaths();
 };
 
@@ -445,14 +448,14 @@ void TestSkinReaders::toolButtonStyle()
     const QString hover = group == QLatin1String("Plain") ? QStringLiteral("h.png") : QString();
     const QString disabled = group == QLatin1String("Plain") ? QStringLiteral("d.png") : QString();
     const QString expected =
-        QStringLiteral(" QToolButton{background-image:url(") + dir + normal + QStringLiteral(");color:") + normalColour
+        QStringLiteral(" QToolButton{background-image:url(\"") + dir + normal + QStringLiteral("\");color:") + normalColour
         + QStringLiteral(";border:") + (bordered ? QStringLiteral("1") : QStringLiteral("0"))
-        + QStringLiteral("px solid rgb(16,17,18);;border-radius:4px;}QToolButton:hover{background-image:url(") + dir
-        + hover + QStringLiteral(");color:") + normalColour
-        + QStringLiteral(";}QToolButton:pressed{background-image:url(") + dir + pressed + QStringLiteral(");color:")
-        + hoverColour + QStringLiteral(";}QToolButton:disable{background-image:url(") + dir + disabled
-        + QStringLiteral(");color:") + normalColour + QStringLiteral(";}QToolButton:checked{background-image:url(")
-        + dir + pressed + QStringLiteral(");color:") + hoverColour + QStringLiteral(";}");
+        + QStringLiteral("px solid rgb(16,17,18);;border-radius:4px;}QToolButton:hover{background-image:url(\"") + dir
+        + hover + QStringLiteral("\");color:") + normalColour
+        + QStringLiteral(";}QToolButton:pressed{background-image:url(\"") + dir + pressed + QStringLiteral("\");color:")
+        + hoverColour + QStringLiteral(";}QToolButton:disable{background-image:url(\"") + dir + disabled
+        + QStringLiteral("\");color:") + normalColour + QStringLiteral(";}QToolButton:checked{background-image:url(\"")
+        + dir + pressed + QStringLiteral("\");color:") + hoverColour + QStringLiteral(";}");
     QCOMPARE(style, expected);
     QCOMPARE(QSize(w, h), size);
     // Null outputs are allowed.
@@ -471,18 +474,59 @@ void TestSkinReaders::checkButtonStyle()
     QCOMPARE(start, 22);
     QCOMPARE(normal, qRgb(20, 30, 40));
     QCOMPARE(checked, qRgb(1, 2, 3)); // the main font colour
-    QCOMPARE(style, QStringLiteral(" QToolButton{background-image:url(") + dir
-                        + QStringLiteral("header.png);min-width:37;max-height:19;min-height:19;}"
-                                         "QToolButton:hover{background-image:url(")
-                        + dir + QStringLiteral("header_h.png);}QToolButton:checked{background-image:url(") + dir
-                        + QStringLiteral("header_c.png);}QToolButton:disable{background-image:url(") + dir
-                        + QStringLiteral("header_d.png);}"));
+    QCOMPARE(style, QStringLiteral(" QToolButton{background-image:url(\"") + dir
+                        + QStringLiteral("header.png\");min-width:37;max-height:19;min-height:19;}"
+                                         "QToolButton:hover{background-image:url(\"")
+                        + dir + QStringLiteral("header_h.png\");}QToolButton:checked{background-image:url(\"") + dir
+                        + QStringLiteral("header_c.png\");}QToolButton:disable{background-image:url(\"") + dir
+                        + QStringLiteral("header_d.png\");}"));
 
     // No picture, no fontStart: 10 and a 0 by 0 size.
     style = ctx.GetCheckButtonStyle(QStringLiteral("Plain"), &start, &normal, &checked, QStringLiteral("PicSetting.Conf"));
     QCOMPARE(start, 10);
     QCOMPARE(normal, qRgb(1, 2, 3));
     QVERIFY(style.contains(QStringLiteral("min-width:0;max-height:0;min-height:0;")));
+}
+
+void TestSkinReaders::picturesShowFromAnyInstallFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << QStringLiteral("client");
+    QTest::newRow("space and parentheses") << QStringLiteral("Program Files (x86)/client");
+    QTest::newRow("closing parenthesis") << QStringLiteral("a)b");
+    QTest::newRow("apostrophe") << QStringLiteral("O'Neil's client");
+    QTest::newRow("double quote") << QStringLiteral("the \"client\"");
+    QTest::newRow("backslash") << QStringLiteral("back\\slash");
+}
+
+// The style sheets built from the skin show their pictures wherever the
+// client is installed.
+void TestSkinReaders::picturesShowFromAnyInstallFolder()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/') + folder;
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/Resources/buttons")));
+    QFile conf(root + QStringLiteral("/Resources/buttons/PicSetting.Conf"));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Plain]\nNormal=n.png\nHover=n.png\nClick=n.png\nCheck=n.png\nDisable=n.png\nsize=40:40\n");
+    conf.close();
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 10, 20));
+    QVERIFY(picture.save(root + QStringLiteral("/Resources/buttons/n.png")));
+
+    CAppContext ctx(root + QStringLiteral("/bin"));
+    const QString styles[] = {
+        ctx.GetToolButtonStyle(QStringLiteral("Plain"), nullptr, nullptr, false, false, QStringLiteral("PicSetting.Conf")),
+        ctx.GetCheckButtonStyle(QStringLiteral("Plain"), nullptr, nullptr, nullptr, QStringLiteral("PicSetting.Conf")),
+    };
+    for (const QString &style : styles) {
+        QToolButton button;
+        button.setStyleSheet(style + QStringLiteral("QToolButton{border:0px;}"));
+        button.resize(40, 40);
+        const QImage shown = button.grab().toImage();
+        QCOMPARE(shown.pixel(20, 20), qRgb(200, 10, 20));
+    }
 }
 
 void TestSkinReaders::buttonImagePaths()

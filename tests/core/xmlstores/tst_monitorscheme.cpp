@@ -154,6 +154,9 @@ void TestMonitorScheme::resultCodes_data()
                                           << "Load File Failed" << QStringList();
     QTest::newRow("-201 no MonitorScheme") << "MonitorScheme_noroot.xml" << false << -201
                                            << "Not Found Root Node" << QStringList();
+    QTest::newRow("-202 Tasks without idCreator")
+        << "MonitorScheme_ids_no_counter.xml" << false << -202 << "Not Found Attribute=[idCreator]"
+        << QStringList();
     QTest::newRow("-202 Task without id") << "MonitorScheme_task_no_id.xml" << false << -202
                                           << "Not Found Attribute=[id]" << QStringList{"First"};
     QTest::newRow("-202 Task without windows")
@@ -256,7 +259,7 @@ void TestMonitorScheme::idsAboveEveryFileId_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("nextId");
     QTest::newRow("counter below the ids") << "MonitorScheme_ids_above_counter.xml" << 0 << 10;
-    QTest::newRow("counter missing") << "MonitorScheme_ids_no_counter.xml" << 0 << 8;
+    QTest::newRow("counter missing") << "MonitorScheme_ids_no_counter.xml" << -202 << 8;
     QTest::newRow("load stopped before the highest id") << "MonitorScheme_task_no_id.xml" << -202 << 7;
 }
 

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <tinyxml.h>
@@ -89,6 +91,7 @@ private slots:
     void unreadableElementsAreSkipped();
     void deviceOperations();
     void cursorsSurviveRemovalAndReload();
+    void groupLookupsFollowEdits();
     void saverWritesSaveSoonWithinATick();
     void saverWritesOnItsThirtiethTick();
     void saverWritesNothingWithoutChange();
@@ -544,20 +547,107 @@ void TestXMLDeviceInfo::cursorsSurviveRemovalAndReload()
     QCOMPARE(CanonicalFile(path).value(0), QStringLiteral("?xml version=1.0 encoding=UTF-8"));
 }
 
-void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
+ORG_INFO Group(int id, int parent, const char *name)
+{
+    ORG_INFO g;
+    g.nID = id;
+    g.nParentID = parent;
+    CopyFixedText(g.szOrgName, name);
+    return g;
+}
+
+QStringList ChildNames(XMLDeviceInfo &store, int id, bool recursive = false)
+{
+    std::vector<ORG_INFO> groups;
+    store.GetChildGroups(id, groups, recursive);
+    QStringList out;
+    for (const ORG_INFO &g : groups)
+        out << QStringLiteral("%1 %2").arg(g.nID).arg(FixedTextToString(g.szOrgName));
+    return out;
+}
+
+// Groups are found by id after every kind of edit, the first in document
+// order where an id occurs twice.
+void TestXMLDeviceInfo::groupLookupsFollowEdits()
 {
     QTemporaryDir dir;
     const QString path = CopyFixture(dir, "full.xml");
     XMLDeviceInfo store;
     store.SetFullRecord(true);
-    store.SetTickInterval(20);
     QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    QCOMPARE(ChildNames(store, 1, true), (QStringList{"2 North", "4 Depot", "6 Gate & Yard", "3 South", QString::fromUtf8("5 Süd-Lager")}));
+
+    store.RemoveGroup(2, true);
+    QVERIFY(ChildNames(store, 4).isEmpty());
+    QVERIFY(!store.UpdateGroup(Group(4, 2, "Gone")));
+    ORG_INFO seven = Group(7, 4, "Seven"); // its parent is gone: a top-level group
+    QVERIFY(store.AddGroup(seven));
+    QCOMPARE(ChildNames(store, 1, true), (QStringList{"3 South", QString::fromUtf8("5 Süd-Lager")}));
+
+    ORG_INFO second = Group(3, 7, "Second three");
+    QVERIFY(store.AddGroup(second));
+    QCOMPARE(ChildNames(store, 7), QStringList{"3 Second three"});
+    QVERIFY(store.UpdateGroup(Group(3, 1, "Renamed")));
+    QCOMPARE(ChildNames(store, 1), QStringList{"3 Renamed"});
+    QCOMPARE(ChildNames(store, 3), QStringList{QString::fromUtf8("5 Süd-Lager")});
+
+    store.RemoveGroup(3, true); // the first of the two
+    QCOMPARE(ChildNames(store, 1), QStringList());
+    QVERIFY(store.UpdateGroup(Group(3, 7, "Again")));
+    QCOMPARE(ChildNames(store, 7), QStringList{"3 Again"});
+    ORG_INFO eight = Group(8, 3, "Eight");
+    QVERIFY(store.AddGroup(eight));
+    QCOMPARE(ChildNames(store, 3), QStringList{"8 Eight"});
+
+    // The index is rebuilt by a load and emptied by Clear.
+    QCOMPARE(store.SaveFile(), 0);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    QCOMPARE(ChildNames(store, 7, true), (QStringList{"3 Again", "8 Eight"}));
+    store.Clear();
+    QVERIFY(ChildNames(store, 7).isEmpty());
+    QVERIFY(!store.UpdateGroup(Group(3, 7, "None")));
+}
+
+// Moves the store's manual clock by one tick and waits until the saver has
+// checked that tick.
+bool Tick(CManualClock &clock, const XMLDeviceInfo &store, int tickMs)
+{
+    const int before = store.CheckedTicks();
+    clock.AdvanceMs(tickMs);
+    QDeadlineTimer deadline(10000);
+    while (store.CheckedTicks() == before && !deadline.hasExpired())
+        QThread::usleep(100);
+    return store.CheckedTicks() == before + 1;
+}
+
+// Starts the saver and waits for its first check.
+bool StartSaver(XMLDeviceInfo &store)
+{
     store.start();
+    QDeadlineTimer deadline(10000);
+    while (store.CheckedTicks() == 0 && !deadline.hasExpired())
+        QThread::usleep(100);
+    return store.CheckedTicks() == 1;
+}
+
+const int kTickMs = 1000;
+
+void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    QVERIFY(StartSaver(store));
 
     DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.40", 80, 1);
     QVERIFY(store.AddDevice(d));
     store.SaveSoon();
-    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(path).contains("10.20.30.40"), 2000);
+    QVERIFY(!ReadAll(path).contains("10.20.30.40"));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(ReadAll(path).contains("10.20.30.40"));
     store.Stop();
     QVERIFY(store.isFinished());
 }
@@ -566,21 +656,20 @@ void TestXMLDeviceInfo::saverWritesOnItsThirtiethTick()
 {
     QTemporaryDir dir;
     const QString path = CopyFixture(dir, "full.xml");
-    XMLDeviceInfo store;
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
     store.SetFullRecord(true);
-    const int tick = 10;
-    store.SetTickInterval(tick);
     QCOMPARE(store.LoadFile(Utf8(path)), 0);
-    store.start();
-
     DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.41", 80, 1);
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(store.AddDevice(d));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(path).contains("10.20.30.41"), 10000);
-    // Not before the 30th tick after the change.
-    QVERIFY2(clock.elapsed() >= (XMLDeviceInfo::kSaveTicks - 1) * tick,
-             qPrintable(QString::number(clock.elapsed())));
+
+    // The change is seen at the first check; the save falls on the 30th.
+    QVERIFY(StartSaver(store));
+    for (int tick = 2; tick < XMLDeviceInfo::kSaveTicks; ++tick)
+        QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(!ReadAll(path).contains("10.20.30.41"));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(ReadAll(path).contains("10.20.30.41"));
     store.Stop();
 }
 
@@ -588,8 +677,8 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
 {
     QTemporaryDir dir;
     const QString path = CopyFixture(dir, "full.xml");
-    XMLDeviceInfo store;
-    store.SetTickInterval(2);
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
     QCOMPARE(store.LoadFile(Utf8(path)), 0);
     // Whatever the saver would write differs from this marker.
     {
@@ -597,22 +686,23 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("marker");
     }
-    store.start();
-    QTest::qWait(200); // well over 30 ticks
+    QVERIFY(StartSaver(store));
+    for (int tick = 0; tick < 2 * XMLDeviceInfo::kSaveTicks; ++tick)
+        QVERIFY(Tick(*clock, store, kTickMs));
     QCOMPARE(ReadAll(path), QByteArray("marker"));
     store.Stop();
 
     // A store whose file could not be loaded never writes over it, changes or not.
     const QString broken = CopyFixture(dir, "broken.xml");
     const QByteArray before = ReadAll(broken);
-    XMLDeviceInfo failed;
-    failed.SetTickInterval(2);
+    XMLDeviceInfo failed(clock);
     QCOMPARE(failed.LoadFile(Utf8(broken)), -102);
-    failed.start();
+    QVERIFY(StartSaver(failed));
     DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.9", 80, 1);
     failed.AddDevice(d);
     failed.SaveSoon();
-    QTest::qWait(200);
+    for (int tick = 0; tick < XMLDeviceInfo::kSaveTicks + 1; ++tick)
+        QVERIFY(Tick(*clock, failed, kTickMs));
     QCOMPARE(ReadAll(broken), before);
     failed.Stop();
 }
@@ -627,9 +717,7 @@ void TestXMLDeviceInfo::saverStopsPromptly()
 
     XMLDeviceInfo store;
     store.SetTickInterval(60 * 60 * 1000);
-    store.start();
-    QTRY_VERIFY(store.isRunning());
-    QTest::qWait(20); // let it reach its wait
+    QVERIFY(StartSaver(store));
     clock.restart();
     store.Stop();
     QVERIFY(store.isFinished());

@@ -14,7 +14,45 @@ private slots:
     void saveIsAtomicAndKeepsOldFileOnFailure();
     void ownerOnlyPermissions();
     void fixedTextIsBoundedAndTerminated();
+    void numbers_data();
+    void numbers();
 };
+
+void TestXmlFile::numbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << QByteArray("37777") << true << 37777;
+    QTest::newRow("blanks and plus") << QByteArray(" \t+7") << true << 7;
+    QTest::newRow("negative") << QByteArray("-1") << true << -1;
+    QTest::newRow("trailing text ignored") << QByteArray("12abc") << true << 12;
+    QTest::newRow("largest") << QByteArray("2147483647") << true << 2147483647;
+    QTest::newRow("smallest") << QByteArray("-2147483648") << true << int(-2147483647 - 1);
+    QTest::newRow("above int") << QByteArray("2147483648") << false << 0;
+    QTest::newRow("below int") << QByteArray("-2147483649") << false << 0;
+    QTest::newRow("far above int") << QByteArray("99999999999999999999999") << false << 0;
+    QTest::newRow("empty") << QByteArray("") << false << 0;
+    QTest::newRow("no digits") << QByteArray("abc") << false << 0;
+    QTest::newRow("two signs") << QByteArray("+-1") << false << 0;
+    QTest::newRow("sign alone") << QByteArray("-") << false << 0;
+}
+
+void TestXmlFile::numbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    int out = -5;
+    QCOMPARE(ParseIntText(text.constData(), &out), ok);
+    QCOMPARE(out, ok ? value : -5);
+    TiXmlElement e("E");
+    e.SetAttribute("n", text.constData());
+    out = -5;
+    QCOMPARE(ReadIntAttribute(&e, "n", &out), ok);
+    QCOMPARE(out, ok ? value : -5);
+    QVERIFY(!ReadIntAttribute(&e, "missing", &out));
+}
 
 void TestXmlFile::loadResults_data()
 {

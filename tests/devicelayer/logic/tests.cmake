@@ -6,6 +6,8 @@ target_compile_definitions(tst_logindevicemdl PRIVATE OVX_DDNS_SIM_LIBRARY="$<TA
 target_link_libraries(tst_logindevicemdl PRIVATE ovx_standins_headers)
 target_link_libraries(tst_realplaymdl PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_realplaymdl sdk_layout)
+target_link_libraries(tst_playbackmdl PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_playbackmdl sdk_layout)
 target_link_libraries(tst_configuremdl PRIVATE ovx_standins_headers)
 add_dependencies(tst_configuremdl sdk_layout)
 target_link_libraries(tst_devtalkmdl PRIVATE ovx_standins_headers)

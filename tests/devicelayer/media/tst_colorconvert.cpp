@@ -100,12 +100,18 @@ void VectorPixel(int Y, int cb, int cr, uint8_t out[3])
     out[2] = uint8_t(Clamp8(shift(Sat16(l + 102 * (cr - 128)))));
 }
 
+// True when the path converts the middle rows with the 16-bit formulas here.
+bool UsesVectorFormulas(YuvConvertPath path)
+{
+    return path != YuvConvertPath::Table && ConvertPathAvailable(path);
+}
+
 std::vector<uint8_t> Reference(const Frame &f, YuvConvertPath path)
 {
     std::vector<uint8_t> out(size_t(f.width) * f.height * 3);
     const int pairs = (f.height + 1) / 2;
     const int vectorEnd = f.width / 16 * 16;
-    const bool vector = path == YuvConvertPath::Vector && VectorConvertAvailable();
+    const bool vector = UsesVectorFormulas(path);
     for (int r = 0; r < f.height; ++r) {
         const int pair = r / 2;
         for (int x = 0; x < f.width; ++x) {
@@ -134,7 +140,36 @@ std::vector<uint8_t> Convert(const Frame &f, YuvConvertPath path, bool *ok = nul
 
 int Bt601(double value) { return int(std::lround(std::clamp(value, 0.0, 255.0))); }
 
-QString PathName(YuvConvertPath path) { return path == YuvConvertPath::Table ? "table" : "vector"; }
+QString PathName(YuvConvertPath path) { return QString::fromLatin1(ConvertPathName(path)); }
+
+// Every path this processor offers: the table, each vector step, and the
+// vector path's own choice.
+std::vector<YuvConvertPath> TestedPaths()
+{
+    std::vector<YuvConvertPath> paths;
+    for (YuvConvertPath path : {YuvConvertPath::Table, YuvConvertPath::Vector128, YuvConvertPath::Vector256,
+                                YuvConvertPath::Vector})
+        if (ConvertPathAvailable(path))
+            paths.push_back(path);
+    return paths;
+}
+
+// Vertical colour bars: white, yellow, cyan, green, magenta, red, blue, black.
+Frame Bars(int w, int h)
+{
+    static const uint8_t bars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                                       {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+    Frame f(w, h);
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x)
+            f.y[size_t(r) * w + x] = bars[x * 8 / w][0];
+    for (int r = 0; r < h / 2; ++r)
+        for (int x = 0; x < w / 2; ++x) {
+            f.u[size_t(r) * (w / 2) + x] = bars[x * 2 * 8 / w][1];
+            f.v[size_t(r) * (w / 2) + x] = bars[x * 2 * 8 / w][2];
+        }
+    return f;
+}
 
 } // namespace
 
@@ -150,6 +185,8 @@ private slots:
     void matchesReference();
     void verticalSmoothing_data();
     void verticalSmoothing();
+    void pathsAgree_data();
+    void pathsAgree();
     void writesInsideRowsOnly();
     void rejectsBadInput_data();
     void rejectsBadInput();
@@ -177,7 +214,7 @@ void TestColorConvert::colourFrames_data()
         {"grey", 126, 128, 128, QColor(128, 128, 128)},
     };
     const QSize sizes[] = {QSize(352, 288), QSize(30, 6), QSize(21, 7)};
-    for (YuvConvertPath path : {YuvConvertPath::Table, YuvConvertPath::Vector})
+    for (YuvConvertPath path : TestedPaths())
         for (const Colour &c : colours)
             for (const QSize &s : sizes) {
                 // The exact BT.601 limited-range value of each channel.
@@ -223,12 +260,12 @@ void TestColorConvert::extremeLumaValues_data()
     QTest::addColumn<YuvConvertPath>("path");
     QTest::addColumn<int>("Y");
     QTest::addColumn<int>("expected");
-    QTest::newRow("table 16") << YuvConvertPath::Table << 16 << 0;
-    QTest::newRow("table 255") << YuvConvertPath::Table << 255 << 255;
-    QTest::newRow("table 235") << YuvConvertPath::Table << 235 << 254;
-    QTest::newRow("vector 16") << YuvConvertPath::Vector << 16 << 0;
-    QTest::newRow("vector 255") << YuvConvertPath::Vector << 255 << 255;
-    QTest::newRow("vector 235") << YuvConvertPath::Vector << 235 << (VectorConvertAvailable() ? 253 : 254);
+    for (YuvConvertPath path : TestedPaths()) {
+        const QByteArray name = PathName(path).toLatin1();
+        QTest::addRow("%s 16", name.constData()) << path << 16 << 0;
+        QTest::addRow("%s 255", name.constData()) << path << 255 << 255;
+        QTest::addRow("%s 235", name.constData()) << path << 235 << (UsesVectorFormulas(path) ? 253 : 254);
+    }
 }
 
 void TestColorConvert::extremeLumaValues()
@@ -253,7 +290,7 @@ void TestColorConvert::matchesReference_data()
     const QSize sizes[] = {QSize(2, 2), QSize(3, 3), QSize(16, 2), QSize(18, 4), QSize(21, 7),
                            QSize(30, 6), QSize(48, 9), QSize(64, 5), QSize(100, 10), QSize(352, 288),
                            QSize(722, 34)};
-    for (YuvConvertPath path : {YuvConvertPath::Table, YuvConvertPath::Vector})
+    for (YuvConvertPath path : TestedPaths())
         for (const QSize &s : sizes)
             QTest::addRow("%s %dx%d", qPrintable(PathName(path)), s.width(), s.height())
                 << path << s.width() << s.height();
@@ -280,8 +317,8 @@ void TestColorConvert::matchesReference()
 void TestColorConvert::verticalSmoothing_data()
 {
     QTest::addColumn<YuvConvertPath>("path");
-    QTest::newRow("table") << YuvConvertPath::Table;
-    QTest::newRow("vector") << YuvConvertPath::Vector;
+    for (YuvConvertPath path : TestedPaths())
+        QTest::newRow(PathName(path).toLatin1().constData()) << path;
 }
 
 void TestColorConvert::verticalSmoothing()
@@ -313,12 +350,62 @@ void TestColorConvert::verticalSmoothing()
         const int crOfPair[] = {128, Avg(Avg(128, 128), 200), Avg(Avg(200, 240), 128), 240};
         for (int r = 0; r < 8; ++r) {
             uint8_t expected[3];
-            if (path == YuvConvertPath::Vector && VectorConvertAvailable() && r >= 2 && r < 6)
+            if (UsesVectorFormulas(path) && r >= 2 && r < 6)
                 VectorPixel(126, 128, crOfPair[r / 2], expected);
             else
                 TablePixel(126, 128, crOfPair[r / 2], expected);
             QCOMPARE(int(out[size_t(r) * 32 * 3 + 3 * 9 + 2]), int(expected[2]));
         }
+    }
+}
+
+void TestColorConvert::pathsAgree_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    const QSize sizes[] = {QSize(352, 288), QSize(2, 2), QSize(64, 2), QSize(33, 2), QSize(100, 3),
+                           QSize(47, 5), QSize(96, 4), QSize(17, 9), QSize(1920, 8), QSize(722, 34)};
+    for (const char *kind : {"red", "green", "blue", "bars", "random"})
+        for (const QSize &s : sizes)
+            QTest::addRow("%s %dx%d", kind, s.width(), s.height()) << QString::fromLatin1(kind) << s.width()
+                                                                   << s.height();
+}
+
+// Every path the processor offers against the model of its formulas, pixel
+// for pixel; the vector steps give the same bytes, and the first and the
+// last pair of rows are the table path's on every path.
+void TestColorConvert::pathsAgree()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    Frame f = kind == "bars" ? Bars(width, height)
+            : kind == "random" ? Random(width, height, quint32(width * 31 + height))
+            : kind == "red"    ? Uniform(width, height, 81, 90, 240)
+            : kind == "green"  ? Uniform(width, height, 145, 54, 34)
+                               : Uniform(width, height, 41, 240, 110);
+    const auto table = Convert(f, YuvConvertPath::Table);
+    std::vector<uint8_t> vector;
+    const size_t rowBytes = size_t(width) * 3;
+    const size_t firstPair = std::min<size_t>(2, size_t(height)) * rowBytes;
+    const size_t lastPairStart = size_t((height - 1) / 2 * 2) * rowBytes;
+    for (YuvConvertPath path : TestedPaths()) {
+        const auto out = Convert(f, path);
+        const auto expected = Reference(f, path);
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != expected[i])
+                QFAIL(qPrintable(QString("%1: pixel %2,%3 byte %4: %5, expected %6")
+                                     .arg(PathName(path)).arg(i / 3 % size_t(width)).arg(i / 3 / size_t(width))
+                                     .arg(i % 3).arg(out[i]).arg(expected[i])));
+        QVERIFY(std::equal(out.begin(), out.begin() + long(firstPair), table.begin()));
+        QVERIFY(std::equal(out.begin() + long(lastPairStart), out.end(), table.begin() + long(lastPairStart)));
+        if (path == YuvConvertPath::Table)
+            continue;
+        if (vector.empty())
+            vector = out;
+        else
+            QVERIFY2(out == vector, qPrintable(PathName(path)));
     }
 }
 
@@ -329,7 +416,7 @@ void TestColorConvert::writesInsideRowsOnly()
     // written.
     const int width = 37, height = 12, stride = 37 * 3 + 13;
     const Frame f = Uniform(width, height, 81, 90, 240);
-    for (YuvConvertPath path : {YuvConvertPath::Table, YuvConvertPath::Vector}) {
+    for (YuvConvertPath path : TestedPaths()) {
         std::vector<uint8_t> out(size_t(stride) * height, 0x5A);
         QVERIFY(ConvertI420ToBgr24(f.y.data(), f.u.data(), f.v.data(), width, height, out.data(), stride, path));
         for (int r = 0; r < height; ++r) {
@@ -367,7 +454,7 @@ void TestColorConvert::rejectsBadInput()
     std::vector<uint8_t> planes(64 * 64, 128);
     std::vector<uint8_t> out(64, 0x5A);
     const uint8_t *u = nullPlane ? nullptr : planes.data();
-    for (YuvConvertPath path : {YuvConvertPath::Table, YuvConvertPath::Vector})
+    for (YuvConvertPath path : TestedPaths())
         QVERIFY(!ConvertI420ToBgr24(planes.data(), u, planes.data(), width, height, out.data(), stride, path));
     QVERIFY(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }));
     QCOMPARE(I420FrameBytes(width, height), IsConvertibleFrameSize(width, height)

@@ -1,6 +1,6 @@
 # The stand-in tests load the libraries from the SDK folder beside them
 # (build/bin/SDK) and the DDNS stand-in from its build location.
-foreach(_t tst_netsdk_sim tst_sdk_standins_e2e)
+foreach(_t tst_netsdk_sim tst_simrecordings tst_sdk_standins_e2e)
   if(TARGET ${_t})
     add_dependencies(${_t} sdk_layout)
   endif()

@@ -774,13 +774,15 @@ void TestNetSdkSim::vendorCopiesServeTheirOwnDevices()
 
 void TestNetSdkSim::recordSearchAndPlaybackAnswerFailure()
 {
+    // An empty span finds nothing (through the callback); a playback without
+    // a data callback is refused. The recording side has its own test.
     const int login = m_net0.LoginD1();
     RECORD_QUERY query{};
     query.nLoginHandle = login;
     QueryRecorder rec;
     QCOMPARE(m_net0.QueryRecrodFile(&query, &QueryRecorder::OnResult, &rec), 0);
-    QCOMPARE(rec.calls, 1);         // the search ends through the callback, with an error
-    QCOMPARE(rec.count, -1);
+    QCOMPARE(rec.calls, 1);
+    QCOMPARE(rec.count, 0);
     QVERIFY(rec.files == nullptr);
     QCOMPARE(m_net0.PlaybackByTime(login, 0, 0, 100, nullptr, nullptr, nullptr, 0), 0);
     m_net0.Logout(login);

@@ -3,3 +3,5 @@
 add_dependencies(tst_playsdksim playsdk_sim)
 target_compile_definitions(tst_playsdksim PRIVATE PLAYSDK_SIM_PATH="$<TARGET_FILE:playsdk_sim>")
 target_link_libraries(tst_playsdksim PRIVATE Qt5::Gui)
+add_dependencies(tst_simfileplayer playsdk_sim)
+target_compile_definitions(tst_simfileplayer PRIVATE PLAYSDK_SIM_PATH="$<TARGET_FILE:playsdk_sim>")

@@ -1,0 +1,82 @@
+#pragma once
+// The logic module of record search, playback and download from devices
+// (MODULE_PLAYBACK). It searches a device's recordings through the network
+// SDK and collects the files found in CPlaybackStore, and it runs playback and
+// download tasks that the playback pages have stored there under a task id,
+// one CPlaybackSession per device channel ("device:channel"), so a channel
+// has at most one task at a time. It is the sessions' listener and turns
+// their events into CMD_PLAYBACK_EVENT notifications to the user interface.
+//
+// Commands handled (requests, each answered once): 402 CMD_QUERY_RECORD
+// (answered from the search completion), 403 start, 404 stop, 405 pause,
+// 406 seek, 407 control, 408 decoder parameters; every other code -1.
+// Records: devicelayer/protocol/PlaybackMessages.h.
+//
+// Threads:
+// - the module's thread runs every handler and is the only one that creates,
+//   uses and destroys sessions;
+// - the SDK's thread may run the search completion (OnQueryRecordDone): it
+//   touches only the parked map, the store and SendMessage;
+// - the sessions' SDK callback and monitor threads call OnPlaybackEvent,
+//   which only builds and sends a packet.
+// Locks: m_sessionsMutex guards the session map for each map operation
+// (leaf). A search completion that arrives after the module is gone is
+// dropped (the registry of live modules, a leaf lock held while a completion
+// runs).
+
+#include "core/util/Clock.h"
+#include "devicelayer/logic/ProcessBase.h"
+#include "devicelayer/sessions/PlaybackSession.h"
+
+#include <QMutex>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CLogicMdl;
+
+class CPlayBackMdl : public CProcessBase, public IPlaybackListener
+{
+public:
+    explicit CPlayBackMdl(CLogicMdl *hub, std::shared_ptr<CClock> clock = CClock::System());
+    ~CPlayBackMdl() override;
+
+    int DealWithOneRequest(PROCESS_PACKET *packet) override;
+    int DealWithOneNotify(PROCESS_PACKET *packet) override;
+    int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+
+    int OnPlaybackEvent(int event, CPlaybackSession *session, int value) override;
+    // The end of a search (any thread): n files, 0 none, -1 failed.
+    void OnQueryRecordDone(const RECORD_FILE_INFO *files, int n, int parkedId);
+    // Hands the search completion to its module if that is still alive.
+    static void DeliverQueryDone(CPlayBackMdl *module, const RECORD_FILE_INFO *files, int n, int parkedId);
+
+    // --- Session map (each under the sessions mutex). Sessions are used and
+    // destroyed on the module's thread only. ---
+    CPlaybackSession *FindSession(const std::string &key);
+    void AddSession(const std::string &key, CPlaybackSession *session);
+    void RemoveSession(const std::string &key);
+    void RemoveAllSessions();
+    int SessionCount();
+
+    static std::string ChannelKey(int deviceId, int channel);
+
+private:
+    int HandleQueryRecord(PROCESS_PACKET *packet);
+    int HandleStartPlayback(PROCESS_PACKET *packet);
+    int HandleStopPlayback(PROCESS_PACKET *packet);
+    int HandlePausePlayback(PROCESS_PACKET *packet);
+    int HandleSeekPlayback(PROCESS_PACKET *packet);
+    int HandlePlaybackControl(PROCESS_PACKET *packet);
+    int HandleSetDecodeParam(PROCESS_PACKET *packet);
+    int StartFileTask(PROCESS_PACKET *packet);
+    int StartTimeTask(PROCESS_PACKET *packet);
+    // The session of a task (file or time by type), or null.
+    CPlaybackSession *SessionOfTask(unsigned taskId, int taskType);
+    void SendResponse(const PROCESS_PACKET &request, int result);
+
+    const std::shared_ptr<CClock> m_clock;
+    std::map<std::string, CPlaybackSession *> m_sessions;  // guarded by m_sessionsMutex
+    QMutex m_sessionsMutex;
+};

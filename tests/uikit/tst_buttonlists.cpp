@@ -1,0 +1,343 @@
+#include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
+#include "uikit/ButtonLists.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Mouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A click away from the close mark.
+void ClickBody(CMyListItem *item)
+{
+    Mouse(item, QEvent::MouseButtonPress, QPoint(15, 15));
+    Mouse(item, QEvent::MouseButtonRelease, QPoint(15, 15));
+}
+
+QPoint CloseCentre(CMyListItem *item)
+{
+    return item->CloseRect().center();
+}
+
+// A shown list with `count` entries "0", "1", ...
+void Fill(CMyCtrlList &list, int count)
+{
+    for (int i = 0; i < count; ++i)
+        list.AddNewItem(QString::number(i));
+    list.resize(220, 300);
+    list.show();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestButtonLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanupTestCase()
+    {
+        FlushDeletes();
+        CAppContext::DestroyInstance();
+    }
+    void entryTakesTheListStyle();
+    void entryData();
+    void setCurrentIndexClamps_data();
+    void setCurrentIndexClamps();
+    void emptyListReportsNull();
+    void clickSelectsOnce();
+    void closeMarkRemovesTheEntry_data();
+    void closeMarkRemovesTheEntry();
+    void closeMarkPressReleasedElsewhere();
+    void eraseHandsTheEntryBack();
+    void removeAllItems();
+    void capacityOfTheViewport();
+    void addButtonSteps();
+    void removalMovesTheAddButtonUp();
+};
+
+void TestButtonLists::entryTakesTheListStyle()
+{
+    CMyListItem item(QStringLiteral("Plan 1"), nullptr);
+    const QString picture =
+        CAppContext::Instance()->GetIconPath(QStringLiteral("subItem"), QStringLiteral("bus_subitem"));
+    const QPixmap pix(picture);
+    QVERIFY(!pix.isNull());
+    QCOMPARE(item.maximumWidth(), pix.width());
+    QCOMPARE(item.height(), pix.height());
+    QVERIFY(item.hasMouseTracking());
+    QVERIFY(item.styleSheet().startsWith(QStringLiteral("QToolButton{border:0px;")));
+    QCOMPARE(item.styleSheet().count(QStringLiteral("url(%1)").arg(picture)), 2);
+    QVERIFY(item.styleSheet().contains(QLatin1Char('\t')));
+    item.resize(200, 30);
+    item.show();
+    QCOMPARE(item.CloseRect(), QRect(180, 8, 10, 10));
+    Mouse(&item, QEvent::MouseMove, CloseCentre(&item));
+    QVERIFY(item.IsOverClose());
+    Mouse(&item, QEvent::MouseMove, QPoint(5, 5));
+    QVERIFY(!item.IsOverClose());
+
+    // Without text the entry keeps the plain side-panel button look.
+    CMyListItem plain(nullptr);
+    QVERIFY(plain.styleSheet().startsWith(QStringLiteral("QToolButton{border:")));
+    QVERIFY(!plain.styleSheet().contains(QStringLiteral("padding-left")));
+}
+
+void TestButtonLists::entryData()
+{
+    CMyListItem item(QStringLiteral("x"), nullptr);
+    QVERIFY(!item.Data(5).isValid());
+    item.SetData(5, 42);
+    item.SetData(5, 43);
+    item.SetData(6, QStringLiteral("task"));
+    QCOMPARE(item.Data(5).toInt(), 43);
+    QCOMPARE(item.Data(6).toString(), QStringLiteral("task"));
+}
+
+void TestButtonLists::setCurrentIndexClamps_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("below 0") << -5 << 0;
+    QTest::newRow("inside") << 1 << 1;
+    QTest::newRow("the count") << 3 << 2;
+    QTest::newRow("far beyond") << 99 << 2;
+}
+
+void TestButtonLists::setCurrentIndexClamps()
+{
+    QFETCH(int, row);
+    QFETCH(int, selected);
+    CMyCtrlList list;
+    Fill(list, 3);
+    list.SetCurrentIndex(1);
+    QSignalSpy changedRow(&list, qOverload<int>(&CMyCtrlList::currentItemChanged));
+    QSignalSpy changedItem(&list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged));
+    list.SetCurrentIndex(row);
+    QCOMPARE(list.CurrentIndex(), selected);
+    QCOMPARE(list.CurrentItem(), list.ItemAt(selected));
+    QCOMPARE(changedRow.at(0).at(0).toInt(), selected);
+    QCOMPARE(changedItem.at(0).at(0).value<CMyListItem *>(), list.ItemAt(selected));
+    int checked = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        checked += list.ItemAt(i)->isChecked() ? 1 : 0;
+    QCOMPARE(checked, 1);
+}
+
+void TestButtonLists::emptyListReportsNull()
+{
+    CMyCtrlList list;
+    QSignalSpy changedRow(&list, qOverload<int>(&CMyCtrlList::currentItemChanged));
+    QSignalSpy changedItem(&list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged));
+    list.SetCurrentIndex(0);
+    QCOMPARE(changedRow.at(0).at(0).toInt(), -1);
+    QCOMPARE(changedItem.at(0).at(0).value<CMyListItem *>(), nullptr);
+    QCOMPARE(list.CurrentItem(), nullptr);
+    QCOMPARE(list.ItemAt(0), nullptr);
+    QCOMPARE(list.IndexOf(nullptr), -1);
+}
+
+void TestButtonLists::clickSelectsOnce()
+{
+    CMyCtrlList list;
+    Fill(list, 3);
+    QWidget attached;
+    list.ItemAt(0)->setWidget(&attached);
+    list.SetCurrentIndex(0);
+    QVERIFY(!attached.isHidden());
+    QSignalSpy clickedRow(&list, qOverload<int>(&CMyCtrlList::itemClicked));
+    QSignalSpy clickedItem(&list, qOverload<CMyListItem *>(&CMyCtrlList::itemClicked));
+    QSignalSpy changedRow(&list, qOverload<int>(&CMyCtrlList::currentItemChanged));
+    ClickBody(list.ItemAt(2));
+    QCOMPARE(clickedRow.count(), 1);
+    QCOMPARE(clickedRow.at(0).at(0).toInt(), 2);
+    QCOMPARE(clickedItem.at(0).at(0).value<CMyListItem *>(), list.ItemAt(2));
+    QCOMPARE(changedRow.at(0).at(0).toInt(), 2);
+    QCOMPARE(list.CurrentIndex(), 2);
+    QVERIFY(!list.ItemAt(0)->isChecked());
+    QVERIFY(attached.isHidden()); // the old entry's attached widget went with it
+    // The current entry again: nothing.
+    ClickBody(list.ItemAt(2));
+    QCOMPARE(clickedRow.count(), 1);
+    QCOMPARE(changedRow.count(), 1);
+    QVERIFY(list.ItemAt(2)->isChecked());
+}
+
+// Close the entry at `closed` while `current` is current.
+void TestButtonLists::closeMarkRemovesTheEntry_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("selectedText");
+    QTest::addColumn<bool>("currentRemoved");
+    QTest::newRow("current middle entry: its successor") << 1 << 1 << "2" << true;
+    QTest::newRow("current last entry: the previous one") << 2 << 2 << "1" << true;
+    QTest::newRow("another entry: the one that took its row") << 2 << 0 << "1" << false;
+}
+
+void TestButtonLists::closeMarkRemovesTheEntry()
+{
+    QFETCH(int, current);
+    QFETCH(int, closed);
+    QFETCH(QString, selectedText);
+    QFETCH(bool, currentRemoved);
+    CMyCtrlList list;
+    Fill(list, 3);
+    list.SetCurrentIndex(current);
+    QPointer<CMyListItem> item = list.ItemAt(closed);
+    QSignalSpy closeSpy(item.data(), &CMyListItem::close);
+    QSignalSpy removed(&list, &CMyCtrlList::itemRemoved);
+    QSignalSpy removedCurrent(&list, &CMyCtrlList::currentItemRemoved);
+    QSignalSpy clicked(&list, qOverload<int>(&CMyCtrlList::itemClicked));
+    Mouse(item, QEvent::MouseButtonPress, CloseCentre(item));
+    Mouse(item, QEvent::MouseButtonRelease, CloseCentre(item));
+    QCOMPARE(closeSpy.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toInt(), closed);
+    QCOMPARE(removedCurrent.count(), currentRemoved ? 1 : 0);
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(list.Count(), 2);
+    QCOMPARE(list.IndexOf(item), -1);
+    QCOMPARE(list.CurrentItem()->Text(), selectedText);
+    FlushDeletes();
+    QVERIFY(item.isNull());
+}
+
+void TestButtonLists::closeMarkPressReleasedElsewhere()
+{
+    CMyCtrlList list;
+    Fill(list, 2);
+    CMyListItem *item = list.ItemAt(1);
+    QSignalSpy closeSpy(item, &CMyListItem::close);
+    QSignalSpy clicked(&list, qOverload<int>(&CMyCtrlList::itemClicked));
+    Mouse(item, QEvent::MouseButtonPress, CloseCentre(item));
+    Mouse(item, QEvent::MouseButtonRelease, QPoint(15, 15));
+    QCOMPARE(closeSpy.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+    QCOMPARE(list.Count(), 2);
+    QVERIFY(!item->isChecked());
+}
+
+void TestButtonLists::eraseHandsTheEntryBack()
+{
+    CMyCtrlList list;
+    Fill(list, 3);
+    list.SetCurrentIndex(1);
+    QSignalSpy removed(&list, &CMyCtrlList::itemRemoved);
+    CMyListItem *taken = list.ItemAt(1);
+    auto next = list.EraseItem(list.Begin() + 1);
+    QCOMPARE((*next)->Text(), QStringLiteral("2"));
+    QCOMPARE(list.Count(), 2);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(list.CurrentItem()->Text(), QStringLiteral("2"));
+    QCOMPARE(taken->parent(), nullptr);
+    // The caller owns it now and may delete it while the list lives.
+    delete taken;
+    FlushDeletes();
+    QCOMPARE(list.Count(), 2);
+}
+
+void TestButtonLists::removeAllItems()
+{
+    CMyCtrlList list;
+    Fill(list, 3);
+    list.SetCurrentIndex(2);
+    QPointer<CMyListItem> first = list.ItemAt(0);
+    QSignalSpy changed(&list, qOverload<int>(&CMyCtrlList::currentItemChanged));
+    QSignalSpy removed(&list, &CMyCtrlList::itemRemoved);
+    list.RemoveAllItems();
+    QCOMPARE(list.Count(), 0);
+    QCOMPARE(list.CurrentIndex(), -1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    FlushDeletes();
+    QVERIFY(first.isNull());
+}
+
+void TestButtonLists::capacityOfTheViewport()
+{
+    CListManageBase list;
+    list.resize(220, 200);
+    list.show();
+    const int frame = list.height() - list.maximumViewportSize().height();
+    list.resize(220, 260 + frame);
+    QCoreApplication::processEvents();
+    QCOMPARE(list.maximumViewportSize().height(), 260);
+    QCOMPARE(list.Capacity(), 9);
+    QCOMPARE(list.objectName(), QStringLiteral("listmanage"));
+    QCOMPARE(list.AddButton()->size(), QSize(24, 24)); // Bus_addTourItem/size
+    QCOMPARE(list.AddButton()->x(), (list.width() - 24) / 2);
+    QCOMPARE(list.AddButton()->y(), 0);
+}
+
+// Each new entry moves the add button 27 pixels down until it is pinned 30
+// pixels above the list's bottom.
+void TestButtonLists::addButtonSteps()
+{
+    CInitLanguage::Instance()->SetPath();
+    CInitLanguage::Instance()->LoadConfig();
+    CListManageBase list;
+    list.resize(220, 200);
+    list.show();
+    const int frame = list.height() - list.maximumViewportSize().height();
+    list.resize(220, 260 + frame);
+    QCoreApplication::processEvents();
+    const int x = list.AddButton()->x();
+    QSignalSpy created(&list, &CListManageBase::itemCreated);
+    QSignalSpy changed(&list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged));
+    for (int n = 1; n <= 10; ++n) {
+        list.AddButton()->click();
+        QCOMPARE(list.Count(), n);
+        QCOMPARE(list.CurrentIndex(), n - 1);
+        QCOMPARE(changed.last().at(0).value<CMyListItem *>(), list.ItemAt(n - 1));
+        QCOMPARE(list.AddButton()->pos(), QPoint(x, qMin(27 * n, list.height() - 30)));
+    }
+    QCOMPARE(created.count(), 10);
+    QCOMPARE(list.ItemAt(0)->Text(), CInitLanguage::Instance()->GetString(QStringLiteral("List.new Item")));
+    QCOMPARE(list.AddButton()->y(), list.height() - 30);
+    // A resize with the list full pins it again.
+    list.resize(230, list.height());
+    QCOMPARE(list.AddButton()->pos(), QPoint(x, list.height() - 30));
+
+    list.ClearItems();
+    QCOMPARE(list.Count(), 0);
+    QCOMPARE(list.AddButton()->pos(), QPoint(x, 0));
+    FlushDeletes();
+}
+
+void TestButtonLists::removalMovesTheAddButtonUp()
+{
+    CListManageBase list;
+    list.resize(220, 200);
+    list.show();
+    const int frame = list.height() - list.maximumViewportSize().height();
+    list.resize(220, 260 + frame);
+    QCoreApplication::processEvents();
+    for (int n = 0; n < 10; ++n)
+        list.CreateItem(QString::number(n));
+    const int x = list.AddButton()->x();
+    list.RemoveItemAt(9); // 9 left, not below the capacity: the button stays
+    QCOMPARE(list.AddButton()->y(), list.height() - 30);
+    list.RemoveItemAt(0); // 8 left
+    QCOMPARE(list.AddButton()->pos(), QPoint(x, 8 * 27));
+    list.RemoveItemAt(42); // no such row: nothing
+    QCOMPARE(list.Count(), 8);
+    FlushDeletes();
+}
+
+QTEST_MAIN(TestButtonLists)
+#include "tst_buttonlists.moc"

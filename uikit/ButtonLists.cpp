@@ -1,0 +1,351 @@
+#include "uikit/ButtonLists.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
+
+#include <QButtonGroup>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------- CMyListItem
+
+CMyListItem::CMyListItem(const QString &text, QWidget *attached)
+    : CMyToolButton(text, attached)
+{
+    setMouseTracking(true);
+    const QString picturePath =
+        CAppContext::Instance()->GetIconPath(QStringLiteral("subItem"), QStringLiteral("bus_subitem"));
+    const QPixmap picture(picturePath);
+    if (!picture.isNull()) {
+        setMaximumWidth(picture.width());
+        setFixedHeight(picture.height());
+    }
+    setStyleSheet(QStringLiteral("QToolButton{border:0px;background:rgba(255,255,255,0);text-align:left;"
+                                 "padding-left:22px;color:black;}\t\t\t"
+                                 "QToolButton:hover{background-image:url(%1);color:white;}\t\t\t"
+                                 "QToolButton:checked{background-image:url(%1);color:white;}")
+                      .arg(picturePath));
+}
+
+CMyListItem::CMyListItem(QWidget *attached)
+    : CMyToolButton(QString(), attached)
+{
+}
+
+void CMyListItem::SetData(int role, const QVariant &value)
+{
+    m_data.insert(role, value);
+}
+
+QVariant CMyListItem::Data(int role) const
+{
+    return m_data.value(role);
+}
+
+void CMyListItem::resizeEvent(QResizeEvent *e)
+{
+    m_rcClose = QRect(width() - 20, 8, 10, 10);
+    CMyToolButton::resizeEvent(e);
+}
+
+void CMyListItem::paintEvent(QPaintEvent *e)
+{
+    CMyToolButton::paintEvent(e);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen = painter.pen();
+    if (m_bClosePressed) {
+        pen.setWidth(2);
+        painter.setPen(pen);
+    }
+    painter.drawLine(m_rcClose.topLeft(), m_rcClose.bottomRight());
+    painter.drawLine(m_rcClose.topRight(), m_rcClose.bottomLeft());
+    if (m_bOverClose) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 190, 0, 70));
+        painter.drawRoundedRect(m_rcClose.adjusted(-3, -3, 2, 2), 3, 3);
+    }
+}
+
+void CMyListItem::mouseMoveEvent(QMouseEvent *e)
+{
+    m_bOverClose = m_rcClose.contains(e->pos());
+    update();
+}
+
+void CMyListItem::mousePressEvent(QMouseEvent *e)
+{
+    if (m_rcClose.contains(e->pos())) {
+        m_bClosePressed = true;
+        return;
+    }
+    // The plain button press (not CMyToolButton's), so the group sees the click.
+    QToolButton::mousePressEvent(e);
+}
+
+void CMyListItem::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_bClosePressed && m_rcClose.contains(e->pos())) {
+        emit close(this);
+        return;
+    }
+    m_bClosePressed = false;
+    QToolButton::mouseReleaseEvent(e);
+}
+
+// ---------------------------------------------------------------- CMyCtrlList
+
+CMyCtrlList::CMyCtrlList(QWidget *parent)
+    : QScrollArea(parent)
+{
+    QWidget *inner = new QWidget;
+    inner->setObjectName(QStringLiteral("widget"));
+    inner->setStyleSheet(QStringLiteral("QWidget#widget{border:0px;background-color:transparent;}"));
+    m_layout = new QVBoxLayout(inner);
+    m_layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    m_layout->setSizeConstraint(QLayout::SetMaximumSize);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(1);
+    setWidget(inner);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &CMyCtrlList::buttonClicked);
+}
+
+CMyCtrlList::~CMyCtrlList()
+{
+    // The entries die with the inner widget, after this object's members.
+    for (CMyListItem *item : qAsConst(m_items))
+        disconnect(item, nullptr, this, nullptr);
+}
+
+CMyListItem *CMyCtrlList::AddNewItem(const QString &text)
+{
+    CMyListItem *item = new CMyListItem(text, nullptr);
+    AddItem(item);
+    return item;
+}
+
+int CMyCtrlList::AddItem(CMyListItem *item)
+{
+    if (!item)
+        return -1;
+    const int existing = m_items.indexOf(item);
+    if (existing >= 0)
+        return existing;
+    m_layout->addWidget(item);
+    m_items.append(item);
+    m_group->addButton(item);
+    connect(item, &CMyListItem::close, this, &CMyCtrlList::removeItem);
+    return m_items.size() - 1;
+}
+
+void CMyCtrlList::Detach(CMyListItem *item)
+{
+    disconnect(item, nullptr, this, nullptr);
+    m_layout->removeWidget(item);
+    m_group->removeButton(item);
+    item->hide();
+}
+
+void CMyCtrlList::SyncCurrentIndex()
+{
+    m_nCurrentIndex = IndexOf(CurrentItem());
+}
+
+void CMyCtrlList::SelectAfterRemoval(int row)
+{
+    SyncCurrentIndex();
+    SetCurrentIndex(row < m_items.size() ? row : row - 1);
+}
+
+void CMyCtrlList::RemoveItemAt(int row)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    CMyListItem *item = m_items.at(row);
+    const bool wasCurrent = item->isChecked();
+    Detach(item);
+    m_items.removeAt(row);
+    // Later: the entry may be the sender of the signal that removes it.
+    item->deleteLater();
+    if (wasCurrent)
+        emit currentItemRemoved(row);
+    emit itemRemoved(row);
+    SelectAfterRemoval(row);
+}
+
+QList<CMyListItem *>::iterator CMyCtrlList::EraseItem(QList<CMyListItem *>::iterator it)
+{
+    if (it == m_items.end())
+        return it;
+    const int row = int(it - m_items.begin());
+    CMyListItem *item = *it;
+    const bool wasCurrent = item->isChecked();
+    Detach(item);
+    item->setParent(nullptr);
+    m_items.removeAt(row);
+    if (wasCurrent)
+        emit currentItemRemoved(row);
+    SelectAfterRemoval(row);
+    return m_items.begin() + row;
+}
+
+void CMyCtrlList::RemoveAllItems()
+{
+    const QList<CMyListItem *> items = m_items;
+    m_items.clear();
+    for (CMyListItem *item : items) {
+        Detach(item);
+        item->deleteLater();
+    }
+    m_nCurrentIndex = -1;
+}
+
+void CMyCtrlList::SetCurrentIndex(int row)
+{
+    if (m_items.isEmpty()) {
+        m_nCurrentIndex = -1;
+        emit currentItemChanged(static_cast<CMyListItem *>(nullptr));
+        emit currentItemChanged(-1);
+        return;
+    }
+    if (row < 0)
+        row = 0;
+    if (row >= m_items.size())
+        row = m_items.size() - 1;
+    if (m_nCurrentIndex >= 0 && m_nCurrentIndex < m_items.size())
+        m_items.at(m_nCurrentIndex)->setChecked(false);
+    CMyListItem *item = m_items.at(row);
+    item->setChecked(true);
+    m_nCurrentIndex = row;
+    emit currentItemChanged(item);
+    emit currentItemChanged(row);
+}
+
+void CMyCtrlList::SetCurrentItem(CMyListItem *item, bool notify)
+{
+    if (item && m_items.contains(item)) {
+        if (m_nCurrentIndex >= 0 && m_nCurrentIndex < m_items.size())
+            m_items.at(m_nCurrentIndex)->setChecked(false);
+        item->setChecked(true);
+        SyncCurrentIndex();
+    }
+    if (notify) {
+        emit currentItemChanged(item);
+        emit currentItemChanged(m_nCurrentIndex);
+    }
+}
+
+CMyListItem *CMyCtrlList::CurrentItem() const
+{
+    return qobject_cast<CMyListItem *>(m_group->checkedButton());
+}
+
+int CMyCtrlList::CurrentIndex() const
+{
+    return IndexOf(CurrentItem());
+}
+
+CMyListItem *CMyCtrlList::ItemAt(int row) const
+{
+    return row >= 0 && row < m_items.size() ? m_items.at(row) : nullptr;
+}
+
+int CMyCtrlList::IndexOf(CMyListItem *item) const
+{
+    return item ? m_items.indexOf(item) : -1;
+}
+
+void CMyCtrlList::removeItem(CMyListItem *item)
+{
+    RemoveItemAt(IndexOf(item));
+}
+
+void CMyCtrlList::buttonClicked(int id)
+{
+    CMyListItem *item = qobject_cast<CMyListItem *>(m_group->button(id));
+    const int row = IndexOf(item);
+    if (row < 0 || row == m_nCurrentIndex)
+        return;
+    emit itemClicked(item);
+    emit itemClicked(row);
+    SetCurrentIndex(row);
+}
+
+// ---------------------------------------------------------------- CListManageBase
+
+CListManageBase::CListManageBase(QWidget *parent)
+    : CMyCtrlList(parent)
+{
+    const CAppContext *ctx = CAppContext::Instance();
+    setObjectName(QStringLiteral("listmanage"));
+    setStyleSheet(QStringLiteral("QWidget#listmanage{border:-5px solid #cccccc;%1}")
+                      .arg(ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"),
+                                              QStringLiteral("OEMStyle.conf"))));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+    m_btnAdd = new CPushButton(this);
+    m_btnAdd->setFocusPolicy(Qt::NoFocus);
+    int width = 0;
+    int height = 0;
+    m_btnAdd->setStyleSheet(ctx->GetToolButtonStyle(QStringLiteral("Bus_addTourItem"), &width, &height, false, false,
+                                                    QStringLiteral("PicSetting.Conf")));
+    if (width > 0 && height > 0)
+        m_btnAdd->setFixedSize(width, height);
+    m_nAddBtnWidth = width;
+
+    connect(m_btnAdd, &QAbstractButton::clicked, this, &CListManageBase::newItem);
+    connect(this, &CMyCtrlList::itemRemoved, this, &CListManageBase::listItemRemoved);
+}
+
+void CListManageBase::newItem()
+{
+    emit itemCreated();
+    CMyListItem *item = CreateItem(CInitLanguage::Instance()->GetString(QStringLiteral("List.new Item")));
+    SetCurrentItem(item, true);
+}
+
+CMyListItem *CListManageBase::CreateItem(const QString &name)
+{
+    CMyListItem *item = AddNewItem(name);
+    m_btnAdd->move(m_btnAdd->x(), qMin(m_btnAdd->y() + kButtonStep, height() - 30));
+    return item;
+}
+
+void CListManageBase::listItemRemoved(int)
+{
+    if (Count() < m_nCapacity)
+        m_btnAdd->move(m_btnAdd->x(), Count() * kButtonStep);
+}
+
+void CListManageBase::ClearItems()
+{
+    RemoveAllItems();
+    m_btnAdd->move(m_nAddBtnX, 0);
+}
+
+void CListManageBase::SetAddButtonText(const QString &text)
+{
+    m_btnAdd->setText(text);
+}
+
+void CListManageBase::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    m_nCapacity = maximumViewportSize().height() / kCapacityStep - 1;
+    if (m_nAddBtnX == 0)
+        m_nAddBtnX = (width() - m_nAddBtnWidth) / 2;
+    int y = 0;
+    if (Count() >= m_nCapacity)
+        y = height() - 30;
+    else if (CMyListItem *last = ItemAt(Count() - 1))
+        y = qMax(0, last->y() + kButtonStep);
+    m_btnAdd->move(m_nAddBtnX, y);
+}
