@@ -64,6 +64,20 @@ public:
     CMessageRoad &MessageRoad() { return m_road; }
     CAppContext *Context() const { return m_ctx; }
 
+    // --- version box (MainWidgetVersion.cpp; GUI thread)
+    // One line of the version box: the label, a tab, the file's four-part
+    // version and "\r\n"; an empty text when the file is missing or carries
+    // no version. A relative file name is looked for beside the executable;
+    // without a file name the running executable is read and labelled with
+    // its own file name.
+    static QString GetFileVersion(const QString &label, const QString &fileName);
+    // The version box's text: the executable's line, the lines of the backup
+    // program and the remote-configuration library (shown as "Arkivo.exe" and
+    // "Configure.dll"; files Arkivo and libConfigure.so, looked for in
+    // componentFolder, beside the executable when empty), then "\r\n\t" and
+    // the closing notice. ShowAboutBox shows it in a VersionDlg.
+    static QString AboutBoxText(const QString &componentFolder = QString());
+
     // Sends a message to the device layer (see CMessageRoad::PostMessage):
     // 0, or -1 when no hub took it.
     int PostMessage(PROCESS_MSG &msg) { return m_road.PostMessage(msg); }
