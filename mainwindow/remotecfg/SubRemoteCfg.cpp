@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -235,7 +234,6 @@ int CSubRemoteCfg::RequestAndWait(const std::function<unsigned()> &post)
         tick.start();
         // Input reaching widgets synchronously is held back too.
         qApp->installEventFilter(this);
-        QPointer<CSubRemoteCfg> guard(this);
         for (;;) {
             {
                 QMutexLocker lock(&m_mutex);
