@@ -90,6 +90,10 @@ void CMainWidget::CloseAllWork()
     m_bClosed = true;
     qCDebug(lcCloseDown, "Ovx3.0----CloseAllWork");
 
+    // The remote-configuration host gets no more replies; a wait of its
+    // ends at its bound.
+    m_road.SetRemoteConfigHost(nullptr);
+
     // Alarm thread: queued alarms are discarded.
     m_road.SetAlarmHandle(nullptr);
     if (CAlarmHandle *alarm = CAlarmHandle::Existing())

@@ -33,6 +33,7 @@
 
 class CAppContext;
 class CClient;
+class CSubRemoteCfg;
 class CPlayWndInfo;
 class QTreeWidgetItem;
 struct DEVICE_INFO;
@@ -134,6 +135,16 @@ public:
     // Unregisters and deletes the fronts (after the message thread stopped).
     void ReleaseCommandFronts();
 
+    // --- remote configuration (GUI thread; MainWidgetRemoteCfg.cpp)
+    // Shows the remote-configuration host for the device, creating it on
+    // first use (kept for the window's life and registered with the road).
+    CSubRemoteCfg *intPageRemoteCfg(ulong device);
+    // The host, null before the first request.
+    CSubRemoteCfg *RemoteConfigHost() const { return m_remoteCfg; }
+    // The bound of the host's wait for one reply: "Wait/RemoteConfigSeconds"
+    // of the shared Config.ini, default 30 s.
+    int RemoteConfigWaitMs() const;
+
     // --- device and group keeping (GUI thread; MainWidgetDevices.cpp)
     int AddDevice(DEVICE_INFO device);
     int ModifyDevice(DEVICE_INFO device);
@@ -200,5 +211,6 @@ private:
     bool m_bClosed = false;
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
+    CSubRemoteCfg *m_remoteCfg = nullptr;   // child; unregistered at close-down
     bool m_bFrontsCreated = false;
 };
