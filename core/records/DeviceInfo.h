@@ -33,6 +33,13 @@ enum DEVICE_TYPE : int {
     DEVICE_TYPE_DECODER = DEVICE_TYPE_HVR,
 };
 
+// True for the IP-camera types (IPC and IPCX): the device trees show such a
+// device's state on the device row itself rather than on its channel rows.
+inline bool IsIpCameraType(int nDevType)
+{
+    return nDevType == DEVICE_TYPE_IPC || nDevType == DEVICE_TYPE_IPCX;
+}
+
 // Catalogue key under which a device type is shown ("Dev.DVR" ... "Dev.HVR");
 // null for a type outside 0 to 4.
 const char *DeviceTypeKey(int nDevType);
