@@ -11,6 +11,8 @@
 #include "mainwindow/Notices.h"
 #include "uikit/TipsDlg.h"
 
+#include <QTimer>
+
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcCloseDown, "ovx.mainwindow.closedown", QtInfoMsg)
@@ -56,6 +58,11 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
 
     if (m_bDeviceServices)
         InitDeviceServices();
+
+    auto *timeCheck = new QTimer(this);
+    timeCheck->setInterval(1000);
+    connect(timeCheck, &QTimer::timeout, this, [this] { RunTimeCheck(); });
+    timeCheck->start();
 }
 
 CMainWidget::~CMainWidget()
@@ -122,6 +129,31 @@ void CMainWidget::CloseAllWork()
 
     CDataCenter::ReleaseInstance();
     qCDebug(lcCloseDown, "data center released");
+}
+
+int CMainWidget::RunTimeCheck()
+{
+    if (m_bClosed)
+        return 0;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    if (!m_timeCheck.IsDue(m_clock->Now(), dc->GetConfig().timeCheck))
+        return 0;
+    int told = 0;
+    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        const int id = device->nID;
+        const bool loggedIn = device->lLoginHandle != 0;
+        DeviceInfoRelease(device);
+        if (!loggedIn)
+            continue;
+        qCDebug(lcCloseDown, "Time Checked!");
+        PROCESS_MSG msg;
+        msg.nCommand = CMD_SYNC_DEVICE_TIME;
+        msg.nKind = MSG_NOTIFY;
+        msg.nDeviceId = id;
+        PostMessage(msg);
+        ++told;
+    }
+    return told;
 }
 
 // --- notices

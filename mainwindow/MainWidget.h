@@ -22,6 +22,7 @@
 
 #include "core/util/Clock.h"
 #include "devicelayer/logic/LogicMdl.h"
+#include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWindowPort.h"
 #include "mainwindow/MessageRoad.h"
 
@@ -76,6 +77,11 @@ public:
     bool StopMessageThread() { return m_road.StopMessageThread(); }
     // Releases the services in order; runs once.
     void CloseAllWork();
+
+    // The daily device-clock check, run by the window's 1000 ms timer: when
+    // due at the clock's time (MainTabs.h), posts CMD_SYNC_DEVICE_TIME for
+    // every device with a log-in handle. The number of devices told.
+    int RunTimeCheck();
 
     // --- notices (message thread)
     void InsertAlarmInfo(const PROCESS_MSG &message) override;
@@ -184,6 +190,7 @@ private:
     const CLogicMdl::ModuleFactory m_modules;
     const bool m_bDeviceServices;
     bool m_bClosed = false;
+    CDailyTimeCheck m_timeCheck;
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
     bool m_bFrontsCreated = false;
