@@ -95,7 +95,9 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
         // The renderer is made on the GUI thread before any pane paints.
         NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
 
-        auto window = std::make_unique<CMainWidget>();
+        MAIN_WIDGET_SERVICES services = start.services;
+        services.appDir = appDir;
+        auto window = std::make_unique<CMainWidget>(nullptr, services);
         CTerminationSignals termination;
         QPointer<CMainWidget> target(window.get());
         QObject::connect(&termination, &CTerminationSignals::sig_terminationRequested, &app, [target](int signo) {

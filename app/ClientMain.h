@@ -14,14 +14,13 @@
 //
 // Threads: the GUI thread (the calling thread) only.
 
+#include "mainwindow/MainWidget.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class CMainWidget;
-
-constexpr int EXIT_CODE_RESTART = 773;
 
 struct CLIENT_START {
     // The application directory; empty: the executable's directory.
@@ -35,6 +34,8 @@ struct CLIENT_START {
     std::function<int(const QString &appDir)> login;
     // Called with the shown main window before the event loop (tests).
     std::function<void(CMainWidget &window)> shown;
+    // The main window's services (pages, bounds); appDir is filled in.
+    MAIN_WIDGET_SERVICES services;
     // Installs the crash dump handler.
     bool installCrashFilter = true;
 };

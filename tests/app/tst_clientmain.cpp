@@ -5,6 +5,7 @@
 #include "mainwindow/MainWidget.h"
 #include "uikit/TipsDlg.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
