@@ -3,6 +3,12 @@
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
 
+#include "core/appcontext/AppContext.h"
+
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -19,7 +25,31 @@ private slots:
     void timeCheckDays();
     void timeCheckSecond();
     void timeCheckTellsLoggedInDevices();
+    void frameTabsAndPages();
+    void sidePanelRightAndFullScreen();
+    void stopRecordings();
+    void closeButton();
 };
+
+namespace {
+
+QString VisibleTabsOf(CMainWidget &w)
+{
+    QString got;
+    for (int i = 0; i < TAB_COUNT; ++i)
+        got += w.TabButton(i)->isVisibleTo(&w) ? QLatin1Char('1') : QLatin1Char('0');
+    return got;
+}
+
+MAIN_WIDGET_SERVICES Quiet()
+{
+    MAIN_WIDGET_SERVICES services;
+    services.startDeviceServices = false;
+    services.ask = [](const QString &, const QString &) { return 1; };
+    return services;
+}
+
+} // namespace
 
 void TestMainTabs::tabsByUser_data()
 {
@@ -116,6 +146,158 @@ void TestMainTabs::timeCheckTellsLoggedInDevices()
     QCOMPARE(main->RunTimeCheck(), 2);
     QCOMPARE(main->RunTimeCheck(), 0);
     main.reset();
+}
+
+void TestMainTabs::frameTabsAndPages()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetUserName(QStringLiteral("admin"));
+    int made = 0;
+    MAIN_WIDGET_SERVICES services = Quiet();
+    services.pages[PAGE_DEVICE] = [&made](CMainWidget *w) {
+        ++made;
+        return new QLineEdit(w);
+    };
+    CMainWidget w(nullptr, services);
+    QCOMPARE(VisibleTabsOf(w), QStringLiteral("111111"));
+    QVERIFY(w.TabButton(TAB_MONITOR)->isChecked());
+    QVERIFY(w.CurrentCenterPage());
+    QWidget *live = w.CurrentCenterPage();
+
+    // A user with right 7 only.
+    dc->SetUserName(QStringLiteral("bob"));
+    dc->GetUserInfo()->UserPower = 1 << 7;
+    w.ApplyRights();
+    QCOMPARE(VisibleTabsOf(w), QStringLiteral("100011"));
+    dc->GetUserInfo()->UserPower = 0;
+    w.ApplyRights();
+    QCOMPARE(VisibleTabsOf(w), QStringLiteral("100001"));
+    dc->SetUserName(QStringLiteral("admin"));
+
+    // Device twice: one page that keeps its state.
+    w.TabButton(TAB_DEVICE)->click();
+    auto *page = qobject_cast<QLineEdit *>(w.CurrentCenterPage());
+    QVERIFY(page);
+    page->setText(QStringLiteral("kept"));
+    QVERIFY(w.TabButton(TAB_DEVICE)->isChecked());
+    QVERIFY(!w.TabButton(TAB_MONITOR)->isChecked());
+    QVERIFY(w.OptionWidget()->isHidden());
+    w.TabButton(TAB_MONITOR)->click();
+    QCOMPARE(w.CurrentCenterPage(), live);
+    QVERIFY(!w.OptionWidget()->isHidden());
+    w.TabButton(TAB_DEVICE)->click();
+    QCOMPARE(made, 1);
+    QCOMPARE(w.CurrentCenterPage(), static_cast<QWidget *>(page));
+    QCOMPARE(page->text(), QStringLiteral("kept"));
+
+    // Playback is a separate window: Monitor stays checked, the grid stays.
+    w.TabButton(TAB_MONITOR)->click();
+    w.TabButton(TAB_PLAYBACK)->click();
+    QVERIFY(w.TabButton(TAB_MONITOR)->isChecked());
+    QCOMPARE(w.CurrentCenterPage(), live);
+    QCOMPARE(w.CurrentTabButton(), w.TabButton(TAB_MONITOR));
+
+    // slot_ChangePage: 3 chooses the device page; 6 only shows the top bar.
+    w.slot_ChangePage(TAB_DEVICE);
+    QCOMPARE(w.CurrentCenterPage(), static_cast<QWidget *>(page));
+    w.TopWidget()->hide();
+    w.slot_ChangePage(6);
+    QVERIFY(!w.TopWidget()->isHidden());
+    QCOMPARE(w.CurrentCenterPage(), static_cast<QWidget *>(page));
+    QVERIFY(w.TabButton(TAB_DEVICE)->isChecked());
+}
+
+void TestMainTabs::sidePanelRightAndFullScreen()
+{
+    CAppContext ctx(QCoreApplication::applicationDirPath());
+    for (int leftright : {0, 1}) {
+        ctx.nLeftRight = leftright;
+        ctx.nOemType = 1;
+        MAIN_WIDGET_SERVICES services = Quiet();
+        services.context = &ctx;
+        CMainWidget w(nullptr, services);
+        const int side = w.BodyLayout()->indexOf(w.OptionWidget());
+        const int centre = w.BodyLayout()->indexOf(w.CenterWidget());
+        QCOMPARE(side < centre, leftright == 0);
+        QCOMPARE(w.TabLayout()->indexOf(w.FullScreenButton()) == TAB_COUNT, leftright == 1);
+    }
+}
+
+void TestMainTabs::stopRecordings()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    auto clock = std::make_shared<CManualClock>(1000000);
+    QStringList posted;
+    int rounds = 0;
+    bool closeFiles = true;
+    MAIN_WIDGET_SERVICES services = Quiet();
+    services.clock = clock;
+    services.recordingsWaitMs = 3000;
+    services.poster = [&](PROCESS_MSG &msg) {
+        if (msg.nCommand != CMD_STOP_RECORD)
+            return 0;
+        posted << QStringLiteral("%1:%2").arg(msg.nDeviceId).arg(msg.nChannel);
+        if (posted.size() % 2 == 0) {
+            ++rounds;
+            // The second round's answers report both files closed.
+            if (rounds == 2 && closeFiles) {
+                dc->SetChannelRecording("1:0", false);
+                dc->SetChannelRecording("2:3", false);
+            }
+        }
+        return 0;
+    };
+    CMainWidget w(nullptr, services);
+    // Time runs while the window waits (it keeps handling events).
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&clock] { clock->AdvanceMs(250); });
+    tick.start(1);
+
+    // None recording: no request, no wait.
+    QVERIFY(w.StopAllRecordings());
+    QVERIFY(posted.isEmpty());
+
+    dc->SetChannelRecording("1:0", true);
+    dc->SetChannelRecording("2:3", true);
+    dc->SetChannelRecording("5:1", false);
+    QVERIFY(w.StopAllRecordings());
+    QCOMPARE(posted, (QStringList{"1:0", "2:3", "1:0", "2:3"}));
+
+    // A file that never closes ends at the bound.
+    posted.clear();
+    rounds = 0;
+    closeFiles = false;
+    dc->SetChannelRecording("1:0", true);
+    dc->SetChannelRecording("2:3", true);
+    QVERIFY(!w.StopAllRecordings());
+    QCOMPARE(posted.size(), 6);  // at 0 s, 1 s and 2 s of the 3 s bound
+    dc->SetChannelRecording("1:0", false);
+    dc->SetChannelRecording("2:3", false);
+}
+
+void TestMainTabs::closeButton()
+{
+    int answer = 0;
+    QList<int> exits;
+    MAIN_WIDGET_SERVICES services = Quiet();
+    services.ask = [&answer](const QString &, const QString &) { return answer; };
+    services.exitLoop = [&exits](int code) { exits << code; };
+    CMainWidget w(nullptr, services);
+    w.show();
+    // Cancel changes nothing.
+    w.on_closeBtn_clicked();
+    QVERIFY(w.isVisible());
+    QVERIFY(exits.isEmpty());
+    // A log-out: no question, the loop ends with the restart code.
+    w.on_closeBtn_clicked(true, false);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(exits, QList<int>{EXIT_CODE_RESTART});
+    QVERIFY(w.Context()->bRestartAfterClose.load());
+    w.Context()->bRestartAfterClose = false;
+    w.show();
+    answer = 1;
+    w.on_closeBtn_clicked();
+    QCOMPARE(exits, (QList<int>{EXIT_CODE_RESTART, 0}));
 }
 
 QTEST_MAIN(TestMainTabs)
