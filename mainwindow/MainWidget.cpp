@@ -11,9 +11,21 @@
 #include "mainwindow/Notices.h"
 #include "uikit/TipsDlg.h"
 
+#include "core/language/InitLanguage.h"
+#include "core/storageindex/StorageIndexDB.h"
+#include "core/util/FixedText.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcCloseDown, "ovx.mainwindow.closedown", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcTimeCheck, "ovx.mainwindow.timecheck", QtInfoMsg)
 
 namespace {
 
@@ -35,6 +47,13 @@ CMainWidget *CMainWidget::Instance()
 CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     : QFrame(parent),
       m_ctx(services.context ? services.context : CAppContext::Instance()),
+      m_appDir(services.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : services.appDir),
+      m_factories(services.pages),
+      m_recordingsWaitMs(services.recordingsWaitMs),
+      m_ask(services.ask),
+      m_poster(services.poster),
+      m_exitLoop(services.exitLoop),
+      m_openVideo(services.openVideo),
       m_clock(services.clock ? services.clock : CClock::System()),
       m_modules(services.modules),
       m_bDeviceServices(services.startDeviceServices),
@@ -42,6 +61,18 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
 {
     g_mainWidget.store(this);
     RegisterMainSignalTypes();
+    setObjectName(QStringLiteral("CMainWidget"));
+
+    BuildForm();
+    InitUI();
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(std::max(area.left(), area.left() + (area.width() - width()) / 2),
+             std::max(area.top(), area.top() + (area.height() - height()) / 2));
+    }
 
     m_road.StartMessageThread();
 
@@ -56,10 +87,33 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
 
     if (m_bDeviceServices)
         InitDeviceServices();
+
+    if (m_bDeviceServices)
+        QueueAllDevicesForLogin();
+
+    auto *timeCheck = new QTimer(this);
+    timeCheck->setInterval(1000);
+    connect(timeCheck, &QTimer::timeout, this, [this] { RunTimeCheck(); });
+    timeCheck->start();
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainWidget::SavePreview);
+
+    if (m_bDeviceServices)
+        CStorageIndexDB::Instance();
+
+    // The log-in goes to the operation log.
+    PROCESS_MSG login;
+    login.nParam2 = 10;
+    login.nParam8 = static_cast<int>(m_clock->NowSecs());
+    const QByteArray text = tr("[%1]").arg(CDataCenter::GetInstance()->GetUserName()).toUtf8()
+                            + CInitLanguage::Instance()->GetString(QStringLiteral("Tip.Login System")).toUtf8();
+    CopyFixedText(login.szText, sizeof login.szText, text);
+    InsertOperateInfo(login);
 }
 
 CMainWidget::~CMainWidget()
 {
+    StopAllRecordings();
     CloseAllWork();
     CMainWidget *self = this;
     g_mainWidget.compare_exchange_strong(self, nullptr);
@@ -119,6 +173,8 @@ void CMainWidget::CloseAllWork()
     if (m_bDeviceServices) {
         CDecodeChannelPool::DestroyInstance();
         qCDebug(lcCloseDown, "decode channels released");
+        CStorageIndexDB::DestroyInstance();
+        qCDebug(lcCloseDown, "storage index released");
         // The vendor libraries stay loaded until the process ends.
         CSDKManager::Instance()->Release();
         qCDebug(lcCloseDown, "SDK manager released");
@@ -126,6 +182,31 @@ void CMainWidget::CloseAllWork()
 
     CDataCenter::ReleaseInstance();
     qCDebug(lcCloseDown, "data center released");
+}
+
+int CMainWidget::RunTimeCheck()
+{
+    if (m_bClosed)
+        return 0;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    if (!m_timeCheck.IsDue(m_clock->Now(), dc->GetConfig().timeCheck))
+        return 0;
+    int told = 0;
+    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        const int id = device->nID;
+        const bool loggedIn = device->lLoginHandle != 0;
+        DeviceInfoRelease(device);
+        if (!loggedIn)
+            continue;
+        qCDebug(lcTimeCheck, "Time Checked!");
+        PROCESS_MSG msg;
+        msg.nCommand = CMD_SYNC_DEVICE_TIME;
+        msg.nKind = MSG_NOTIFY;
+        msg.nDeviceId = id;
+        Post(msg);
+        ++told;
+    }
+    return told;
 }
 
 // --- notices

@@ -1,7 +1,20 @@
 #pragma once
-// CMainWidget: the client's main window. For now the frame holds the message
-// road (MessageRoad.h) and the device services it starts; the form, the pages
-// and the controls are added to it as they are built.
+// CMainWidget: the client's main window: a frameless frame with its own title
+// bar, six tab buttons (Monitor, Playback, Personnel, Device, Business,
+// System) and a full-screen button, a side panel, a centre area and a status
+// bar; the message road (MessageRoad.h) and the device services it starts.
+//
+// - Pages: the wiring (app/) installs a factory per page in
+//   MAIN_WIDGET_SERVICES::pages, since the pages live in higher layers. A page
+//   is made on its tab's first use, with this window as parent, and kept (a
+//   hidden page keeps its state). A page without a factory is an empty slot.
+//   The administrator sees all six tabs; other users see them by their rights
+//   (VisibleTabs, MainTabs.h).
+// - Close: on_closeBtn_clicked asks first (unless told not to), stops the
+//   manual recordings (bounded; a waiting message shows and the window keeps
+//   painting), stops the backup process, then closes; with bExit the event
+//   loop ends with EXIT_CODE_RESTART (773). The live layout is written to
+//   preview.xml on the application's aboutToQuit and read back by LoadPreview.
 //
 // - One main window per program: the constructor registers it as the
 //   program-wide main window (Instance), through which the command fronts,
@@ -22,24 +35,79 @@
 
 #include "core/util/Clock.h"
 #include "devicelayer/logic/LogicMdl.h"
+#include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWindowPort.h"
 #include "mainwindow/MessageRoad.h"
 
 #include <QFrame>
+#include <QFont>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 class CAppContext;
 class CClient;
 class CSubRemoteCfg;
 class CPlayWndInfo;
+class QBoxLayout;
+class QHBoxLayout;
 class QTreeWidgetItem;
+class QToolButton;
+class QVBoxLayout;
+class CPictureButton;
 struct DEVICE_INFO;
 struct ORG_INFO;
 
+// The pages the window makes through factories.
+enum MAIN_PAGE : int {
+    PAGE_LIVE_GRID = 0,   // centre of the Monitor tab
+    PAGE_LIVE_SIDE,       // side panel of the Monitor tab
+    PAGE_PLAYBACK,        // the separate playback window
+    PAGE_PERSONNEL,
+    PAGE_DEVICE,
+    PAGE_BUSINESS,
+    PAGE_SYSTEM,
+    PAGE_REMOTE_CONFIG,
+    MAIN_PAGE_COUNT
+};
+
+// The exit code that makes main start the client again.
+constexpr int EXIT_CODE_RESTART = 773;
+
+class CMainWidget;
+using MainPageFactory = std::function<QWidget *(CMainWidget *window)>;
+
+// The live layout the side panel controls; a side-panel page implements it
+// so that a restored layout can set the screen division.
+class ILiveLayoutPort
+{
+public:
+    virtual ~ILiveLayoutPort() = default;
+    virtual void ChangeWndNum(int windows) = 0;
+};
+
 struct MAIN_WIDGET_SERVICES {
+    // The application directory (../User, ../Resources are found beside it);
+    // empty: the executable's directory.
+    QString appDir;
+    // Page factories by MAIN_PAGE; an empty entry leaves that slot empty.
+    std::array<MainPageFactory, MAIN_PAGE_COUNT> pages;
+    // Bound of the wait for the manual recordings at close-down.
+    int recordingsWaitMs = 15000;
+    // Asks the operator (text, title; Cancel shown): 1 for OK, 0 for Cancel.
+    // Empty: the common prompt box.
+    std::function<int(const QString &text, const QString &title)> ask;
+    // Sends the window's own requests and notifications; empty: the road.
+    std::function<int(PROCESS_MSG &msg)> poster;
+    // Ends the event loop with a code; empty: QCoreApplication::exit.
+    std::function<void(int code)> exitLoop;
+    // Opens a channel in a live window (device, channel, stream, window);
+    // empty: the live-video front's OpenVideo with window kind 1.
+    std::function<void(int device, int channel, int stream, int window)> openVideo;
     // The application context the window posts into; null: the program's.
     CAppContext *context = nullptr;
     // Paces the message and alarm threads; null: the system clock.
@@ -91,6 +159,43 @@ public:
     bool StopMessageThread() { return m_road.StopMessageThread(); }
     // Releases the services in order; runs once.
     void CloseAllWork();
+
+    // --- frame and pages (GUI thread)
+    QString AppDir() const { return m_appDir; }
+    QToolButton *TabButton(int tab) const;
+    QToolButton *FullScreenButton() const { return m_btnFullScreen; }
+    QToolButton *CurrentTabButton() const { return m_curTabButton; }
+    QWidget *CurrentCenterPage() const { return m_curCenter; }
+    QWidget *CurrentSideWidget() const { return m_curSide; }
+    // The page made for a MAIN_PAGE, null before its first use.
+    QWidget *Page(int page) const;
+    QWidget *OptionWidget() const { return m_optionWidget; }
+    QWidget *CenterWidget() const { return m_centerWidget; }
+    QWidget *TopWidget() const { return m_topWiget; }
+    QHBoxLayout *BodyLayout() const { return m_bodyLayout; }
+    QHBoxLayout *TabLayout() const { return m_tabLayout; }
+    // Applies the rights of the logged-in user to the tabs.
+    void ApplyRights();
+    void translation();
+    void ApplyOEMStyle();
+
+    // --- close-down (GUI thread)
+    // Posts CMD_STOP_RECORD for every channel still recording, again each
+    // second, until none records or the bound passes; a waiting message shows
+    // meanwhile. True when no recording is left.
+    bool StopAllRecordings();
+    void closeEvent(QCloseEvent *event) override;
+
+    // --- last live layout (GUI thread; only with Basic/RecoverPreview on)
+    QString PreviewPath() const;
+    void SavePreview();
+    // The number of windows it asked the live front to open.
+    int LoadPreview();
+
+    // The daily device-clock check, run by the window's 1000 ms timer: when
+    // due at the clock's time (MainTabs.h), posts CMD_SYNC_DEVICE_TIME for
+    // every device with a log-in handle. The number of devices told.
+    int RunTimeCheck();
 
     // --- notices (message thread)
     void InsertAlarmInfo(const PROCESS_MSG &message) override;
@@ -198,19 +303,79 @@ signals:
     void sig_DelGroupOrg(long group);
     void sig_EditGroupOrg(long group);
     void sig_DelDevTreeItem(QTreeWidgetItem *item, int nodeType, long id, bool flag);
+    void sig_ShowbusPage();
 
 public slots:
+    // Closes the client: bExit asks for a restart, bShowTip asks the operator
+    // first.
+    void on_closeBtn_clicked(bool bExit = false, bool bShowTip = true);
+    void intPageMonitor(bool = false);
+    void intPlayback(bool = false);
+    void intPagePersManage(bool = false);
+    void intPageDevManage(bool = false);
+    void intPageBusManage(bool = false);
+    void intPageSysManage(bool = false);
+    void intPageRemoteCfg(long device = 0);
+    // 0-5 choose the page of that tab as a click would; any value shows the
+    // top bar.
+    void slot_ChangePage(int page);
     void slot_SendBackUpProgress(int command);
     void slot_BackUpFinished(int exitCode, QProcess::ExitStatus status);
 
 private:
+    void InitUI();
+    void BuildForm();
+    // Steps 1-4 of every page slot: the page of `kind` made on first use
+    // becomes the centre page.
+    QWidget *ShowCenterPage(int kind, bool show = true);
+    void SelectTab(int tab);
+    int Post(PROCESS_MSG &msg);
+    int Ask(const QString &text, const QString &title, bool hideCancel = false);
+    std::vector<std::pair<int, int>> RecordingChannels();
+
     CAppContext *const m_ctx;
+    const QString m_appDir;
+    const std::array<MainPageFactory, MAIN_PAGE_COUNT> m_factories;
+    const int m_recordingsWaitMs;
+    const std::function<int(const QString &, const QString &)> m_ask;
+    const std::function<int(PROCESS_MSG &)> m_poster;
+    const std::function<void(int)> m_exitLoop;
+    const std::function<void(int, int, int, int)> m_openVideo;
     const std::shared_ptr<CClock> m_clock;
     const CLogicMdl::ModuleFactory m_modules;
     const bool m_bDeviceServices;
     bool m_bClosed = false;
+    CDailyTimeCheck m_timeCheck;
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
     CSubRemoteCfg *m_remoteCfg = nullptr;   // child; unregistered at close-down
     bool m_bFrontsCreated = false;
+
+    // The form.
+    QWidget *m_topWiget = nullptr;
+    QWidget *m_textLogo = nullptr;
+    QWidget *m_topWidget = nullptr;
+    QWidget *m_sysButton = nullptr;
+    QHBoxLayout *m_sysbtnLayout = nullptr;
+    CPictureButton *m_KeyMenu = nullptr;
+    CPictureButton *m_minBtn = nullptr;
+    CPictureButton *m_maxBtn = nullptr;
+    CPictureButton *m_closeBtn = nullptr;
+    QWidget *m_tabWidget = nullptr;
+    QHBoxLayout *m_tabLayout = nullptr;
+    std::array<QToolButton *, TAB_COUNT> m_tabs{};
+    QToolButton *m_btnFullScreen = nullptr;
+    QHBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_optionWidget = nullptr;
+    QVBoxLayout *m_optionLayout = nullptr;
+    QWidget *m_centerWidget = nullptr;
+    QVBoxLayout *m_centerLayout = nullptr;
+    QWidget *m_statusBar = nullptr;
+
+    std::array<QPointer<QWidget>, MAIN_PAGE_COUNT> m_pages{};
+    QPointer<QWidget> m_curSide;
+    QPointer<QWidget> m_curCenter;
+    QToolButton *m_curTabButton = nullptr;
+    bool m_bUserFolder = false;
+    bool m_bClosing = false;
 };

@@ -199,8 +199,11 @@ void CMainWidget::SetBackupClient(CClient *client)
     if (m_backupClient)
         disconnect(m_backupClient, nullptr, this, nullptr);
     m_backupClient = client;
-    if (client)
+    if (client) {
         connect(client, &CClient::sig_stateChanged, this, &CMainWidget::NotifyBackupStatus);
+        // The backup process ended during a close-down: finish the close.
+        connect(client, &CClient::sig_closeDownEnded, this, [this](bool exit) { on_closeBtn_clicked(exit, false); });
+    }
 }
 
 void CMainWidget::StartBackup(bool timeRecord)

@@ -195,7 +195,8 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
-                                       "decode channels released", "SDK manager released", "data center released"}));
+                                       "decode channels released", "storage index released", "SDK manager released",
+                                       "data center released"}));
     const int seen = front.Calls().size();
     PROCESS_MSG late;
     late.nCommand = CMD_DEVICE_LOGIN_STATE;

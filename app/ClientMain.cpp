@@ -1,0 +1,125 @@
+#include "app/ClientMain.h"
+
+#include "core/appcontext/MyApplication.h"
+#include "core/language/InitLanguage.h"
+#include "devicelayer/media/DDrawRander.h"
+#include "devicelayer/media/NewPlayer.h"
+#include "mainwindow/MainWidget.h"
+#include "platform/os/CrashHandler.h"
+#include "platform/os/TerminationSignals.h"
+#include "uikit/TipsDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTextStream>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcStart, "ovx.app.start", QtInfoMsg)
+
+QString ClientAppDir(const CLIENT_START &start)
+{
+    if (!start.appDir.isEmpty())
+        return QDir::cleanPath(start.appDir);
+    return QCoreApplication::applicationDirPath();
+}
+
+namespace {
+
+QString ExecutableDir(int argc, char **argv, const CLIENT_START &start)
+{
+    if (!start.appDir.isEmpty())
+        return QDir::cleanPath(start.appDir);
+    if (argc > 0 && argv[0]) {
+        const QString program = QFile::decodeName(argv[0]);
+        const int cut = program.lastIndexOf(QLatin1Char('/'));
+        // No separator: the whole argument, as the catalogue expects.
+        return cut < 0 ? program : program.left(cut);
+    }
+    return QString();
+}
+
+QString ReadStyleSheet(const QString &appDir)
+{
+    QFile file(appDir + QStringLiteral("/../Resources/Style.conf"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    return in.readAll();
+}
+
+} // namespace
+
+int RunClient(int &argc, char **argv, const CLIENT_START &start)
+{
+    const QString bootDir = ExecutableDir(argc, argv, start);
+    qCDebug(lcStart) << "application directory" << bootDir;
+    CInitLanguage::Instance()->SetPath(bootDir);
+    CInitLanguage::Instance()->LoadConfig(bootDir + QStringLiteral("/../User/Config.ini"));
+
+    CMyApplication app(argc, argv, start.instanceKey, start.instanceFolder);
+    const QString appDir = ClientAppDir(start);
+    if (app.isRunning()) {
+        qCDebug(lcStart) << "argc:" << argc;
+        if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("-Auto")) {
+            CInitLanguage *lang = CInitLanguage::Instance();
+            TipsDlg box;
+            box.ShowMessage(lang->GetString(QStringLiteral("Tip.One app is running!")),
+                            lang->GetString(QStringLiteral("System.Prompt")), true, 0);
+            return 0;
+        }
+    }
+
+    {
+        QSettings config(appDir + QStringLiteral("/../User/Config.ini"), QSettings::IniFormat);
+        const QString title = config.value(QStringLiteral("Basic/Title")).toString();
+        if (!title.isEmpty())
+            QCoreApplication::setApplicationName(title);
+    }
+
+    if (start.installCrashFilter && !InstallCrashFilter())
+        qCWarning(lcStart) << "the crash dump handler could not be installed";
+
+    app.setStyleSheet(ReadStyleSheet(appDir));
+
+    if (start.login && start.login(appDir) != 1)
+        return 0;
+
+    int code = 0;
+    {
+        // The renderer is made on the GUI thread before any pane paints.
+        NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
+
+        MAIN_WIDGET_SERVICES services = start.services;
+        services.appDir = appDir;
+        auto window = std::make_unique<CMainWidget>(nullptr, services);
+        CTerminationSignals termination;
+        QPointer<CMainWidget> target(window.get());
+        QObject::connect(&termination, &CTerminationSignals::sig_terminationRequested, &app, [target](int signo) {
+            qCInfo(lcStart) << "close requested by signal" << signo;
+            if (target)
+                target->close();
+        });
+        window->show();
+        if (start.shown)
+            start.shown(*window);
+        code = app.exec();
+        // The window and its services go before a restart begins.
+        window.reset();
+    }
+
+    if (code == EXIT_CODE_RESTART) {
+        const QString program = QCoreApplication::applicationFilePath();
+        const QStringList arguments{QStringLiteral("-Auto")};
+        const bool started = start.launcher ? start.launcher(program, arguments)
+                                            : QProcess::startDetached(program, arguments);
+        if (!started)
+            qCWarning(lcStart) << "the client could not be restarted";
+    }
+    return code;
+}

@@ -1,0 +1,6 @@
+#include "app/ClientMain.h"
+
+int main(int argc, char **argv)
+{
+    return RunClient(argc, argv);
+}

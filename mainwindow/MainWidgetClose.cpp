@@ -1,0 +1,142 @@
+// Close-down of the main window: the manual recordings, the close button,
+// the close event.
+#include "mainwindow/MainWidget.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "core/util/TextUtil.h"
+#include "mainwindow/MainWindowLog.h"
+#include "mainwindow/backup/BackupClient.h"
+#include "uikit/TipsDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+int CMainWidget::Post(PROCESS_MSG &msg)
+{
+    return m_poster ? m_poster(msg) : PostMessage(msg);
+}
+
+std::vector<std::pair<int, int>> CMainWidget::RecordingChannels()
+{
+    std::vector<std::pair<int, int>> out;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    bool flag = false;
+    std::string key;
+    for (int r = dc->GetFirstRecording(&flag, &key); r == 0; r = dc->GetNextRecording(&flag, &key)) {
+        if (!flag)
+            continue;
+        QString device, channel;
+        if (SplitAtColon(QString::fromStdString(key), &device, &channel) != 0)
+            continue;
+        bool okDevice = false, okChannel = false;
+        const int d = device.toInt(&okDevice);
+        const int c = channel.toInt(&okChannel);
+        if (okDevice && okChannel)
+            out.emplace_back(d, c);
+    }
+    return out;
+}
+
+bool CMainWidget::StopAllRecordings()
+{
+    std::vector<std::pair<int, int>> channels = RecordingChannels();
+    if (channels.empty())
+        return true;
+    const qint64 deadline = m_clock->NowMs() + std::max(0, m_recordingsWaitMs);
+    CMessageDialog *wait = nullptr;
+    bool done = false;
+    for (;;) {
+        for (const auto &dc : channels) {
+            PROCESS_MSG msg;
+            msg.nCommand = CMD_STOP_RECORD;
+            msg.nKind = MSG_REQUEST;
+            msg.nDeviceId = dc.first;
+            msg.nChannel = dc.second;
+            msg.nContextId = 0;
+            Post(msg);
+        }
+        if (!wait) {
+            wait = new CMessageDialog(this);
+            wait->SetCloseButtonVisible(false);
+            wait->SetText(Text("Tip.Wait for the recordings to stop!"));
+            wait->setModal(true);
+            wait->show();
+        }
+        // A second of the clock, painting meanwhile; over as soon as the
+        // last file is reported closed.
+        const qint64 next = std::min(m_clock->NowMs() + 1000, deadline);
+        while (m_clock->NowMs() < next) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            channels = RecordingChannels();
+            if (channels.empty())
+                break;
+            QThread::msleep(2);
+        }
+        channels = RecordingChannels();
+        if (channels.empty()) {
+            done = true;
+            break;
+        }
+        if (m_clock->NowMs() >= deadline) {
+            qCWarning(lcCloseDown, "%d recording(s) still open at the close-down bound; going on",
+                      static_cast<int>(channels.size()));
+            break;
+        }
+    }
+    delete wait;
+    return done;
+}
+
+void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
+{
+    if (m_bClosing)
+        return; // the close under way goes on by itself
+    if (bShowTip && Ask(Text("Tip.Are you sure to Shutdown?"), Text("System.Prompt")) == 0)
+        return;
+    qCDebug(lcCloseDown, "Ovx3.0----on_closeBtn_clicked");
+    m_bClosing = true;
+    m_ctx->bRestartAfterClose = bExit;
+    StopAllRecordings();
+    if (m_ctx->nBackupState.load() != BACKUP_NONE && m_backupClient) {
+        m_ctx->bBackupQuitRequested = true;
+        // False: there was no process to stop; the close goes on all the same.
+        m_backupClient->StopBackup();
+        m_ctx->bBackupQuitRequested = false;
+    }
+    m_ctx->nBackupState = BACKUP_NONE;
+    m_bClosing = false;
+
+    if (bExit) {
+        QApplication::closeAllWindows();
+        if (m_exitLoop)
+            m_exitLoop(EXIT_CODE_RESTART);
+        else
+            QCoreApplication::exit(EXIT_CODE_RESTART);
+    } else {
+        QApplication::closeAllWindows();
+        if (m_exitLoop)
+            m_exitLoop(0);
+    }
+}
+
+void CMainWidget::closeEvent(QCloseEvent *event)
+{
+    if (!m_bClosed)
+        CDataCenter::GetInstance()->SaveDeviceFile();
+    event->accept();
+}

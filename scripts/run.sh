@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the client and starts it on the data the
+# build lays out beside it (build/User, build/Language, build/Resources).
+# OVX_BUILD_DIR picks the build folder. Arguments go to the client.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${OVX_BUILD_DIR:-$root/build}"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: run it under a virtual one with: xvfb-run -a $0 $*"
+  exit 1
+fi
+"$root/scripts/install-deps.sh"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ovxclient
+exec "$build/bin/ovxclient" "$@"
