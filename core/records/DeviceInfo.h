@@ -33,6 +33,13 @@ enum DEVICE_TYPE : int {
     DEVICE_TYPE_DECODER = DEVICE_TYPE_HVR,
 };
 
+// Whether a device of that type is an IP camera (IPC or IPCX): its device row
+// stands for its one video channel (channel 0).
+inline bool IsIpCameraType(int nDevType)
+{
+    return nDevType == DEVICE_TYPE_IPC || nDevType == DEVICE_TYPE_IPCX;
+}
+
 // Catalogue key under which a device type is shown ("Dev.DVR" ... "Dev.HVR");
 // null for a type outside 0 to 4.
 const char *DeviceTypeKey(int nDevType);

@@ -1,0 +1,306 @@
+#include "mainwindow/devicemodels/DeviceTreeModelBase.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "core/records/DeviceInfo.h"
+#include "uikit/MyMimeData.h"
+
+#include <QIcon>
+
+namespace {
+// Deeper group chains than this are taken as a damaged (looping) tree.
+constexpr int kMaxGroupDepth = 64;
+} // namespace
+
+CDeviceTreeModelBase::CDeviceTreeModelBase(QObject *parent) : QStandardItemModel(parent)
+{
+    RegisterTreeItemNode();
+}
+
+CDeviceTreeModelBase::~CDeviceTreeModelBase()
+{
+    ClearTree();
+}
+
+bool CDeviceTreeModelBase::removeRows(int, int, const QModelIndex &)
+{
+    return true;
+}
+
+void CDeviceTreeModelBase::RemoveRowsOwn(QStandardItem *parent, int row, int count)
+{
+    if (count <= 0)
+        return;
+    const QModelIndex parentIndex = parent ? parent->index() : QModelIndex();
+    QStandardItemModel::removeRows(row, count, parentIndex);
+}
+
+QMimeData *CDeviceTreeModelBase::mimeData(const QModelIndexList &indexes) const
+{
+    QMimeData *data = QStandardItemModel::mimeData(indexes);
+    if (data)
+        MyMimeData::StampClientData(data);
+    return data;
+}
+
+Tree_Item_Node CDeviceTreeModelBase::NodeOf(const QStandardItem *item)
+{
+    Tree_Item_Node node;
+    if (item)
+        TreeNodeFromVariant(item->data(TREE_NODE_ROLE), &node);
+    return node;
+}
+
+bool CDeviceTreeModelBase::HasNode(const QStandardItem *item)
+{
+    return item && TreeNodeFromVariant(item->data(TREE_NODE_ROLE), nullptr);
+}
+
+QIcon CDeviceTreeModelBase::TreeIcon(int kind, int state)
+{
+    const QIcon *icon = CAppContext::Instance()->GetTreeIcon(kind, state);
+    return icon ? *icon : QIcon();
+}
+
+QString CDeviceTreeModelBase::CatalogueText(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+QString CDeviceTreeModelBase::DeviceText(const DEVICE_INFO &device)
+{
+    const QString name = QString::fromUtf8(device.szDevName, int(qstrnlen(device.szDevName, sizeof device.szDevName)));
+    if (!name.isEmpty())
+        return name;
+    return QString::fromUtf8(device.szAddress, int(qstrnlen(device.szAddress, sizeof device.szAddress)));
+}
+
+QStandardItem *CDeviceTreeModelBase::MakeGroupRow(const ORG_INFO &group) const
+{
+    auto *item = new QStandardItem(
+        TreeIcon(0, 0), QString::fromUtf8(group.szOrgName, int(qstrnlen(group.szOrgName, sizeof group.szOrgName))));
+    Tree_Item_Node node;
+    node.type = TREE_NODE_GROUP;
+    node.id = group.nID;
+    item->setData(TreeNodeToVariant(node), TREE_NODE_ROLE);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+bool CDeviceTreeModelBase::IsDeviceShown(const DEVICE_INFO &) const
+{
+    return true;
+}
+
+bool CDeviceTreeModelBase::ChildCountChanged(const QStandardItem *deviceItem, const DEVICE_INFO &device) const
+{
+    return deviceItem->rowCount() != device.nTotalChannel;
+}
+
+void CDeviceTreeModelBase::BuildTree()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        DeviceInfoRef ref(device);
+        if (!IsDeviceShown(*device))
+            continue;
+        ORG_INFO group;
+        if (dc->GetGroup(device->nOrgID, &group) != 0)
+            continue;
+        QStandardItem *groupItem = nullptr;
+        if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
+            continue;
+        AddDeviceItem(groupItem, *device);
+    }
+}
+
+int CDeviceTreeModelBase::EnsureGroupItem(const ORG_INFO &group, QStandardItem **out, int depth)
+{
+    if (depth > kMaxGroupDepth)
+        return -1;
+    if (QStandardItem *found = FindGroupItem(m_pTopItem, group.nID)) {
+        *out = found;
+        return 0;
+    }
+    if (group.nParentID == group.nID) {
+        QStandardItem *row = MakeGroupRow(group);
+        appendRow(row);
+        if (!m_pTopItem)
+            m_pTopItem = row;
+        *out = row;
+        return 0;
+    }
+    ORG_INFO parentGroup;
+    if (CDataCenter::GetInstance()->GetGroup(group.nParentID, &parentGroup) != 0)
+        return -1;
+    QStandardItem *parentItem = nullptr;
+    if (EnsureGroupItem(parentGroup, &parentItem, depth + 1) != 0 || !parentItem)
+        return -1;
+    QStandardItem *row = MakeGroupRow(group);
+    parentItem->appendRow(row);
+    *out = row;
+    return 0;
+}
+
+void CDeviceTreeModelBase::AddDeviceItem(QStandardItem *groupItem, const DEVICE_INFO &device)
+{
+    if (!groupItem)
+        return;
+    QStandardItem *row = MakeDeviceRow(device);
+    groupItem->appendRow(row);
+    CreateChildItems(row, device);
+}
+
+QStandardItem *CDeviceTreeModelBase::FindGroupItem(QStandardItem *start, int groupId) const
+{
+    if (!start)
+        return nullptr;
+    const Tree_Item_Node node = NodeOf(start);
+    if (!HasNode(start) || node.type != TREE_NODE_GROUP)
+        return nullptr;
+    if (node.id == groupId)
+        return start;
+    for (int i = 0; i < start->rowCount(); ++i) {
+        if (QStandardItem *hit = FindGroupItem(start->child(i), groupId))
+            return hit;
+    }
+    return nullptr;
+}
+
+QStandardItem *CDeviceTreeModelBase::FindDeviceItem(int deviceId, int groupId) const
+{
+    int group = groupId;
+    {
+        DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(deviceId));
+        if (device)
+            group = device->nOrgID;
+    }
+    QStandardItem *groupItem = FindGroupItem(m_pTopItem, group);
+    if (!groupItem)
+        return nullptr;
+    for (int i = 0; i < groupItem->rowCount(); ++i) {
+        QStandardItem *child = groupItem->child(i);
+        const Tree_Item_Node node = NodeOf(child);
+        if (HasNode(child) && node.type == TREE_NODE_DEVICE && node.id == deviceId)
+            return child;
+    }
+    return nullptr;
+}
+
+void CDeviceTreeModelBase::RemoveItem(QStandardItem *item, bool removeSelf)
+{
+    if (!item)
+        return;
+    RemoveRowsOwn(item, 0, item->rowCount());
+    if (!removeSelf)
+        return;
+    if (item == m_pTopItem) {
+        m_pTopItem = nullptr;
+        RemoveRowsOwn(nullptr, item->row(), 1);
+    } else {
+        RemoveRowsOwn(item->parent(), item->row(), 1);
+    }
+}
+
+int CDeviceTreeModelBase::FindEmptyAncestor(QStandardItem *item, QStandardItem **top) const
+{
+    int result = -1;
+    QStandardItem *current = item;
+    while (current) {
+        QStandardItem *parent = current->parent();
+        if (!parent || parent == m_pTopItem)
+            break;
+        if (parent->rowCount() != 1 || NodeOf(parent).type != TREE_NODE_GROUP || !HasNode(parent))
+            break;
+        *top = parent;
+        result = 0;
+        current = parent;
+    }
+    return result;
+}
+
+void CDeviceTreeModelBase::ClearTree()
+{
+    if (m_pTopItem)
+        RemoveItem(m_pTopItem, true);
+    RemoveRowsOwn(nullptr, 0, rowCount());
+}
+
+void CDeviceTreeModelBase::slot_AddDevice(long lDevID)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DeviceInfoRef device(dc->GetDevice(int(lDevID)));
+    if (!device || !IsDeviceShown(*device.get()))
+        return;
+    ORG_INFO group;
+    if (dc->GetGroup(device->nOrgID, &group) != 0)
+        return;
+    QStandardItem *groupItem = nullptr;
+    if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
+        return;
+    AddDeviceItem(groupItem, *device.get());
+}
+
+void CDeviceTreeModelBase::slot_DelDevice(long lDevID, long lORGID)
+{
+    QStandardItem *row = FindDeviceItem(int(lDevID), int(lORGID));
+    if (!row)
+        return;
+    QStandardItem *top = nullptr;
+    if (FindEmptyAncestor(row, &top) == 0 && top)
+        RemoveItem(top, true);
+    else
+        RemoveItem(row, true);
+}
+
+void CDeviceTreeModelBase::slot_UpDateDevice(long lDevID)
+{
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
+    if (!device)
+        return;
+    QStandardItem *row = FindDeviceItem(int(lDevID), device->nOrgID);
+    if (!row)
+        return;
+    if (ChildCountChanged(row, *device.get())) {
+        RemoveItem(row, false);
+        CreateChildItems(row, *device.get());
+    }
+    const QString text = DeviceText(*device.get());
+    if (row->text() != text)
+        row->setText(text);
+}
+
+void CDeviceTreeModelBase::slot_RefreshChannelName(long lDevID)
+{
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
+    if (!device || !device->pTreeItem)
+        return;
+    QStandardItem *row = FindDeviceItem(int(lDevID), device->nOrgID);
+    if (!row)
+        return;
+    RefreshChildNames(row, *device.get());
+}
+
+void CDeviceTreeModelBase::slot_DelGroup(long lID)
+{
+    QStandardItem *row = FindGroupItem(m_pTopItem, int(lID));
+    if (!row)
+        return;
+    QStandardItem *top = nullptr;
+    if (FindEmptyAncestor(row, &top) == 0 && top)
+        RemoveItem(top, true);
+    else
+        RemoveItem(row, row != m_pTopItem);
+}
+
+void CDeviceTreeModelBase::slot_UpDateGroup(long lID)
+{
+    QStandardItem *row = FindGroupItem(m_pTopItem, int(lID));
+    if (!row)
+        return;
+    ORG_INFO group;
+    if (CDataCenter::GetInstance()->GetGroup(int(lID), &group) != 0)
+        return;
+    row->setText(QString::fromUtf8(group.szOrgName, int(qstrnlen(group.szOrgName, sizeof group.szOrgName))));
+}
