@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -177,11 +178,14 @@ void CEMapDlg::ApplySkin()
     const QString oem = QStringLiteral("OEMStyle.conf");
     const QString border = QColor(ctx->rgbBorder).name();
     setStyleSheet(QStringLiteral("QToolButton{background:rgba(255, 255, 255, 0);}"));
-    m_topWidget->setStyleSheet(QStringLiteral("QWidget#m_topWidget{background-image:url(%1);}")
-                                   .arg(ctx->GetIconPath(QStringLiteral("titleBack"), QStringLiteral("MainWnd"))));
-    m_textLogoWidget->setStyleSheet(
-        QStringLiteral("QFrame#TextLogoWidget{background-image:url(%1);background-repeat:no-repeat;}")
-            .arg(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/NVRLogoText.png")));
+    // Pictures that the skin lacks are left out.
+    const QString titleBack = ctx->GetIconPath(QStringLiteral("titleBack"), QStringLiteral("MainWnd"));
+    if (QFileInfo(titleBack).isFile())
+        m_topWidget->setStyleSheet(QStringLiteral("QWidget#m_topWidget{background-image:url(%1);}").arg(titleBack));
+    const QString logo = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/NVRLogoText.png");
+    if (QFileInfo(logo).isFile())
+        m_textLogoWidget->setStyleSheet(
+            QStringLiteral("QFrame#TextLogoWidget{background-image:url(%1);background-repeat:no-repeat;}").arg(logo));
     m_structureTree->setStyleSheet(
         QStringLiteral("QTreeWidget{border:1px solid %1;%2}")
             .arg(border, ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"), oem)));

@@ -195,8 +195,14 @@ void CMapView::SetMapInfo(TiXmlElement *mapInfo, TiXmlElement *imgInfo)
     m_imgInfo = imgInfo;
     if (m_mapInfo)
         for (TiXmlElement *child = m_mapInfo->FirstChildElement("SCENE"); child;
-             child = child->NextSiblingElement("SCENE"))
+             child = child->NextSiblingElement("SCENE")) {
+            // A map listed twice: the first element is the map, as readers
+            // of the file take the first match.
+            int id = 0;
+            if (child->QueryIntAttribute("id", &id) == TIXML_SUCCESS && m_scenes.contains(id))
+                continue;
             setMapScene(child, false, false);
+        }
     FeedThumbnail();
 }
 

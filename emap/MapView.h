@@ -93,7 +93,8 @@ public:
     void SetClock(std::shared_ptr<CClock> clock);
 
     // Drops every scene (the document stays), keeps both elements and makes
-    // a scene for each SCENE child of mapInfo; none is shown.
+    // a scene for each SCENE child of mapInfo (the first of several with the
+    // same id); none is shown.
     void SetMapInfo(TiXmlElement *mapInfo, TiXmlElement *imgInfo);
     TiXmlElement *MapInfo() const { return m_mapInfo; }
     TiXmlElement *ImgInfo() const { return m_imgInfo; }
