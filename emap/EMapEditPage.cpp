@@ -15,7 +15,9 @@
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -157,7 +159,9 @@ void CEMapEditPage::BuildForm()
     small.setPointSize(9);
     m_label2->setFont(small);
     m_newMapSource = Button(m_mid, "newMapSource", QSize(76, 20));
-    m_newMapSource->setStyleSheet(QStringLiteral("background-image:url(../Resources/buttons/button_gray.png);"));
+    const QString gray = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/buttons/button_gray.png");
+    if (QFileInfo(gray).isFile())
+        m_newMapSource->setStyleSheet(QStringLiteral("background-image:url(%1);").arg(gray));
     midLayout->addWidget(m_label);
     midLayout->addWidget(m_label2);
     midLayout->addStretch();
