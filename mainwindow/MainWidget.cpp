@@ -52,6 +52,8 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     alarm.clock = m_clock;
     m_road.SetAlarmHandle(CAlarmHandle::Instance(alarm));
 
+    CreateCommandFronts();
+
     if (m_bDeviceServices)
         InitDeviceServices();
 }
@@ -95,6 +97,10 @@ void CMainWidget::CloseAllWork()
     CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
 
+    // A running monitor plan stops before the modules it drives.
+    StopMonitorPlan();
+    qCDebug(lcCloseDown, "monitor plan stopped");
+
     // The logic modules stop before the message thread, so none is left
     // posting into a store nobody reads while the thread still runs.
     m_ctx->ReleaseLogicMdl();
@@ -102,6 +108,9 @@ void CMainWidget::CloseAllWork()
 
     m_road.StopMessageThread();
     qCDebug(lcCloseDown, "message thread stopped");
+
+    ReleaseCommandFronts();
+    qCDebug(lcCloseDown, "command fronts released");
 
     if (m_bDeviceServices) {
         CDecodeChannelPool::DestroyInstance();
@@ -230,4 +239,9 @@ void CMainWidget::ShowEmap()
 void CMainWidget::NotifyBackupStatus()
 {
     emit sig_BackStatusChange();
+}
+
+void CMainWidget::SetWndFunction(int window, int mode)
+{
+    emit sig_SetFunctionParam(window, mode);
 }

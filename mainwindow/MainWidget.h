@@ -26,13 +26,17 @@
 #include "mainwindow/MessageRoad.h"
 
 #include <QFrame>
+#include <QProcess>
 #include <QString>
 
 #include <memory>
 
 class CAppContext;
+class CClient;
 class CPlayWndInfo;
 class QTreeWidgetItem;
+struct DEVICE_INFO;
+struct ORG_INFO;
 
 struct MAIN_WIDGET_SERVICES {
     // The application context the window posts into; null: the program's.
@@ -103,6 +107,39 @@ public:
     void ShowTipMessage(const QString &text, bool show);
     void ShowEmap();
     void NotifyBackupStatus();
+    // The function mode of a live pane (grid's SetFunctionParam), queued.
+    void SetWndFunction(int window, int mode);
+
+    // --- command fronts (MainWidgetDevices.cpp)
+    // Creates the live-video and configuration fronts and the plan handler
+    // once (GUI thread) and registers them with the road.
+    void CreateCommandFronts();
+    // Stops a running monitor plan and destroys its handler (before the
+    // logic modules go).
+    void StopMonitorPlan();
+    // Unregisters and deletes the fronts (after the message thread stopped).
+    void ReleaseCommandFronts();
+
+    // --- device and group keeping (GUI thread; MainWidgetDevices.cpp)
+    int AddDevice(DEVICE_INFO device);
+    int ModifyDevice(DEVICE_INFO device);
+    void DeleteDevice(DEVICE_INFO device);
+    int AddGroup(ORG_INFO *group);
+    int ModifyGroup(ORG_INFO group);
+    int DeleteGroup(ORG_INFO group);
+    void QueueAllDevicesForLogin();
+    // Message thread: the configuration front asks the division and tells
+    // its listeners.
+    void NotifyDeviceLogined(long device);
+
+    // --- backup control (GUI thread; MainWidgetDevices.cpp)
+    // The backup-process client the controls drive (not owned; null none).
+    void SetBackupClient(CClient *client);
+    CClient *BackupClient() const { return m_backupClient; }
+    void StartBackup(bool timeRecord);
+    void PauseBackup();
+    void ResumeBackup();
+    void StopBackup();
 
 signals:
     void sig_InsertAlarmInfo(long infoId);
@@ -127,6 +164,19 @@ signals:
     void sig_showTipMessage(const QString &text);
     void sig_ShowEmap();
     void sig_BackStatusChange();
+    void sig_SetFunctionParam(int window, int mode);
+    // Device and group keeping. A tree row travels with its node type (0
+    // group, 1 device) and id: the tree uses it only while it still holds it.
+    void sig_AddDevice(long device);
+    void sig_DelDevice(long device, long group);
+    void sig_AddGroupOrg(long group);
+    void sig_DelGroupOrg(long group);
+    void sig_EditGroupOrg(long group);
+    void sig_DelDevTreeItem(QTreeWidgetItem *item, int nodeType, long id, bool flag);
+
+public slots:
+    void slot_SendBackUpProgress(int command);
+    void slot_BackUpFinished(int exitCode, QProcess::ExitStatus status);
 
 private:
     CAppContext *const m_ctx;
@@ -135,4 +185,6 @@ private:
     const bool m_bDeviceServices;
     bool m_bClosed = false;
     CMessageRoad m_road;
+    CClient *m_backupClient = nullptr;
+    bool m_bFrontsCreated = false;
 };

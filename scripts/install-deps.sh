@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qtmultimedia5-dev
   libtinyxml-dev
   tzdata
+  sqlite3
   libturbojpeg0-dev libyuv-dev
   libelf-dev
   fonts-dejavu-core

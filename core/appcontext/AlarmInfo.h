@@ -4,21 +4,11 @@
 // addressed by its info id), and ALARM_LINK_EVENT, an alarm that carries a
 // linkage rule, handed from the alarm handler to the live-video front.
 
+#include "core/records/AlarmInfo.h"
+
 #include <cstdint>
 
 class CAlarmTypeLinkage;
-
-// One alarm or operation notice. Also stored in and read back from the alarm
-// and operation log by value.
-struct ALARM_INFO {
-    std::uint32_t nInfoId = 0;     // drawn when the record is first allocated; kept on reuse
-    int nDeviceId = 0;             // device of the notice
-    unsigned char byChannel = 0;   // channel of the notice
-    unsigned char byType = 0;      // ALARM_TYPE of an alarm notice; 10 for an operation-log notice
-    unsigned char byKind = 0;      // 1 for an alarm notice
-    unsigned char bStale = 0;      // 1 once the record has been released
-    std::int64_t tReceived = 0;    // time of the notice (seconds since 1970)
-};
 
 // An alarm with the linkage rule of its alarm type. Copied by value into and
 // out of the context's store; pLinkage is owned by whoever holds the event:

@@ -31,7 +31,15 @@
 //   before any logic-module thread exists; release is the last step of the
 //   shutdown.
 
+#include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenterTypes.h"
+#include "core/xmlstores/AlarmLinkConfig.h"
+#include "core/xmlstores/DrivesInfoStore.h"
+#include "core/xmlstores/UserInfoStore.h"
+#include "core/xmlstores/UserListStore.h"
+#include "core/xmlstores/XMLMonitorScheme.h"
+#include "core/xmlstores/XmlBackUpManager.h"
+#include "core/xmlstores/XmlBackupPeriodTimeManager.h"
 #include "core/records/DeviceInfo.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/util/ThreadCursor.h"
@@ -42,6 +50,7 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -238,6 +247,78 @@ public:
     // read by the alarm-linkage page, both on the GUI thread.
     std::set<unsigned long> m_tvWallDecoderIds;
 
+    // --- Users, rights and the user's data (DataCenterUsers.cpp). ---
+    // The log-in dialog sets the lower-cased user name and the data directory
+    // (UserFolderPath), then calls LoadUserData once on the GUI thread, before
+    // the logic modules handle device requests. Loading and the Save...
+    // wrappers run on the GUI thread; IsAdmin and HasRight read what only the
+    // log-in changes.
+
+    // Shows a prompt (message, title) to the user and waits; installed by the
+    // user interface. Without one the prompt is only logged.
+    using PromptHandler = std::function<void(const QString &text, const QString &title)>;
+    void SetPromptHandler(PromptHandler handler);
+
+    // True for a user name that may become a folder name: ASCII letters and
+    // digits only.
+    static bool IsValidUserName(const QString &name);
+    // The folder of user `name` under `usersRoot`, found without regard to
+    // case (the existing folder's real name), else usersRoot/<name>; empty
+    // for a name that may not become a path.
+    static QString UserFolderPath(const QString &usersRoot, const QString &name);
+
+    bool IsAdmin() const;
+    // Right n (bit n of the user record's UserPower); the administrator has
+    // every right but 5, which follows its own bit.
+    bool HasRight(int n) const;
+    // Removes the user from the user list and drops the user's log tables:
+    // the list's result (0, or -1 when no user has the id).
+    int DeleteUser(int userId);
+
+    void LoadUserData();
+    void LoadGroups();
+    void LoadDevices();
+    // True when the administrator's device file loaded.
+    bool LoadAdminGroups();
+    bool LoadAdminDevices();
+    void LoadChildGroups(int groupId, std::vector<int> *childIds);
+    void LoadAdminChildGroups(int groupId, std::vector<int> *childIds);
+
+    // The wrappers return the store's result (0 when it succeeded).
+    int LoadAlarmLink();
+    // Called with the alarm-link lock held by the caller.
+    int SaveAlarmLink();
+    bool IsAlarmSourceLinked(int device, int channel, int channelType);
+    int LoadUserList();
+    int SaveUserList();
+    int LoadUserInfo();
+    // Writes userinfo.xml and the log-in keys of ../User/Config.ini: 0, -1
+    // when the data directory may not be used or ../User is missing, or the
+    // failing store's result. Without rememberPassword "Login/PW" is removed.
+    int SaveUserLoginInfo(bool rememberPassword);
+    int LoadBackupFiles();
+
+    // Members reached by the pages. The monitor scheme, the storage plan and
+    // its periods, the user list, the user record and the drive list are used
+    // on the GUI thread only.
+    XMLMonitorScheme *GetMonitorScheme() { return &m_monitorScheme; }
+    // Held only while LockAlarmLink is held (the rules and everything handed
+    // out of them); the lock is not recursive and nests in no other lock.
+    CAlarmLinkConfig *GetAlarmLinkConfig() { return &m_alarmLink; }
+    void LockAlarmLink() { m_alarmLinkLock.lock(); }
+    void UnlockAlarmLink() { m_alarmLinkLock.unlock(); }
+    CXmlBackUpManager *GetBackupManager() { return &m_backupPlan; }
+    CXmlBackupPeriodTimeManager *GetBackupPeriodManager() { return &m_backupPeriods; }
+    CUserListStore *GetUserList() { return &m_userList; }
+    CUserInfoStore *GetUserInfo() { return &m_userInfo; }
+    CDrivesInfoStore *GetDrivesInfo() { return &m_drives; }
+    CLogDatabase *GetLogDatabase() { return m_logDatabase.get(); }
+    // Copies of the administrator's device records and groups (for a user
+    // other than the administrator), under the device lock.
+    std::map<int, DEVICE_INFO> GetAdminDevices() const;
+    int GetAdminDevice(int id, DEVICE_INFO *out) const;
+    std::map<int, ORG_INFO> GetAdminGroups() const;
+
 private:
     CDataCenter();
     ~CDataCenter();
@@ -312,4 +393,26 @@ private:
     QString m_globalConfigDir;
 
     SYSTEM_CONFIG m_config;
+
+    // --- The user's data (DataCenterUsers.cpp). ---
+    QString DataFile(const char *name) const; // <data directory>/name, UTF-8 for the stores
+    bool IsDataDirectoryUsable() const;
+    bool LoadAdminStore(); // the administrator's data.xml into m_adminStore
+
+    // The administrator's devices and groups: written while the user's data
+    // loads, read under the device lock.
+    std::map<int, DEVICE_INFO> m_adminDevices;
+    std::map<int, ORG_INFO> m_adminGroups;
+
+    XMLMonitorScheme m_monitorScheme;
+    QMutex m_alarmLinkLock;              // guards m_alarmLink; a leaf
+    CAlarmLinkConfig m_alarmLink;
+    CXmlBackUpManager m_backupPlan;
+    CXmlBackupPeriodTimeManager m_backupPeriods;
+    CUserListStore m_userList;
+    CUserInfoStore m_userInfo;
+    CDrivesInfoStore m_drives;
+    // Destroyed first: stops its purge worker and closes the database.
+    std::unique_ptr<CLogDatabase> m_logDatabase{new CLogDatabase};
+    PromptHandler m_promptHandler;       // GUI thread
 };

@@ -33,8 +33,8 @@ enum DEVICE_TYPE : int {
     DEVICE_TYPE_DECODER = DEVICE_TYPE_HVR,
 };
 
-// Whether a device of that type is an IP camera (IPC or IPCX): its device row
-// stands for its one video channel (channel 0).
+// True for the IP-camera types (IPC and IPCX): the device trees show such a
+// device's state on the device row itself rather than on its channel rows.
 inline bool IsIpCameraType(int nDevType)
 {
     return nDevType == DEVICE_TYPE_IPC || nDevType == DEVICE_TYPE_IPCX;

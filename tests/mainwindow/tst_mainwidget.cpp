@@ -276,8 +276,9 @@ void TestMainWidget::closeDownInOrder()
     qInstallMessageHandler(g_previousHandler);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "logic hub released",
-                                       "message thread stopped", "data center released"}));
+    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "monitor plan stopped",
+                                       "logic hub released", "message thread stopped", "command fronts released",
+                                       "data center released"}));
     QVERIFY(!CAlarmHandle::Existing());
     QVERIFY(!win.w->MessageRoad().IsMessageThreadRunning());
     QCOMPARE(win.w->PostMessage(request), -1);  // no hub any more

@@ -193,9 +193,9 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     w->CloseAllWork();
     qInstallMessageHandler(g_previousHandler);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "logic hub released",
-                                       "message thread stopped", "decode channels released", "SDK manager released",
-                                       "data center released"}));
+    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "monitor plan stopped",
+                                       "logic hub released", "message thread stopped", "command fronts released",
+                                       "decode channels released", "SDK manager released", "data center released"}));
     const int seen = front.Calls().size();
     PROCESS_MSG late;
     late.nCommand = CMD_DEVICE_LOGIN_STATE;

@@ -1,0 +1,420 @@
+#include "core/database/LogDatabase.h"
+
+#include "core/util/FixedText.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcLogDb, "ovx.core.logdb", QtWarningMsg)
+
+namespace {
+
+const char kTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+const char kAlarmSuffix[] = "alarm";
+const char kOperationSuffix[] = "operater";
+
+bool Run(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    qCDebug(lcLogDb) << "statement failed:" << q.lastError().text();
+    return false;
+}
+
+} // namespace
+
+CLogDatabase::CLogDatabase(std::shared_ptr<CClock> clock)
+    : m_clock(clock ? std::move(clock) : CClock::System())
+    , m_connections(QStringLiteral("ProcessInfo"))
+{
+}
+
+CLogDatabase::~CLogDatabase()
+{
+    StopPurge();
+    Close();
+}
+
+void CLogDatabase::SetUserName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_userName = name;
+}
+
+QString CLogDatabase::GetUserName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_userName;
+}
+
+void CLogDatabase::SetRetentionSource(RetentionSource source)
+{
+    QMutexLocker lock(&m_mutex);
+    m_retention = std::move(source);
+}
+
+bool CLogDatabase::IsValidUserName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9]+$"));
+    return re.match(name).hasMatch();
+}
+
+QString CLogDatabase::TimeText(qint64 t)
+{
+    const qint64 low = static_cast<quint32>(t);
+    return QDateTime::fromSecsSinceEpoch(low, Qt::LocalTime).toString(QLatin1String(kTimeFormat));
+}
+
+qint64 CLogDatabase::ParseTimeText(const QString &text)
+{
+    QDateTime when = QDateTime::fromString(text, QLatin1String(kTimeFormat));
+    if (!when.isValid())
+        return 0;
+    when.setTimeSpec(Qt::LocalTime);
+    return static_cast<quint32>(when.toSecsSinceEpoch());
+}
+
+QString CLogDatabase::TableFor(const QString &user, const char *suffix) const
+{
+    const QString name = user.isEmpty() ? GetUserName() : user;
+    if (!IsValidUserName(name))
+        return QString();
+    return name + QLatin1String(suffix);
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+bool CLogDatabase::Open()
+{
+    return Open(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1String("/../User")));
+}
+
+bool CLogDatabase::Open(const QString &userFolder)
+{
+    bool ok = false;
+    const QDir dir(userFolder);
+    if (!userFolder.isEmpty() && dir.exists())
+        ok = m_connections.Open(dir.absoluteFilePath(QStringLiteral("ProcessInfo.db")));
+    else
+        qCWarning(lcLogDb) << "no user folder" << userFolder;
+    StartPurge();
+    return ok;
+}
+
+void CLogDatabase::Close()
+{
+    // A connection must not go while its thread runs a statement on it.
+    StopPurge();
+    if (m_purgeThread) {
+        qCWarning(lcLogDb) << "log database left open: the purge worker still runs";
+        return;
+    }
+    m_connections.CloseAll();
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+void CLogDatabase::CreateTables()
+{
+    CreateTables(QString());
+}
+
+void CLogDatabase::CreateTables(const QString &user)
+{
+    const QString alarm = TableFor(user, kAlarmSuffix);
+    const QString operation = TableFor(user, kOperationSuffix);
+    if (alarm.isEmpty())
+        return;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                             "devID INTEGER NOT NULL, channelNo INTEGER NOT NULL, alarmType INTEGER NOT NULL, "
+                             "receiveTime datetime)")
+                  .arg(alarm));
+    Run(q);
+    QSqlQuery q2(db);
+    q2.prepare(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                              "receiveTime datetime, description VARCHAR(256) NOT NULL)")
+                   .arg(operation));
+    Run(q2);
+}
+
+void CLogDatabase::DropTables(const QString &user)
+{
+    if (!IsValidUserName(user))
+        return;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return;
+    for (const char *suffix : {kAlarmSuffix, kOperationSuffix}) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DROP TABLE %1").arg(user + QLatin1String(suffix)));
+        Run(q);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Alarm log
+
+bool CLogDatabase::InsertAlarm(ALARM_INFO alarm)
+{
+    const QString table = TableFor(QString(), kAlarmSuffix);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1(devID,channelNo,alarmType,receiveTime)VALUES(?,?,?,?)").arg(table));
+    q.addBindValue(alarm.nDeviceId);
+    q.addBindValue(static_cast<int>(alarm.byChannel));
+    q.addBindValue(static_cast<int>(alarm.byType));
+    q.addBindValue(TimeText(alarm.tReceived));
+    return Run(q);
+}
+
+bool CLogDatabase::DeleteAlarmsOfDevice(int deviceId)
+{
+    const QString table = TableFor(QString(), kAlarmSuffix);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE from %1 where devID=?").arg(table));
+    q.addBindValue(deviceId);
+    return Run(q);
+}
+
+bool CLogDatabase::DeleteAlarm(ALARM_INFO alarm)
+{
+    const QString table = TableFor(QString(), kAlarmSuffix);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE from %1 where devID=? and channelNo=? and alarmType=? and receiveTime=?")
+                  .arg(table));
+    q.addBindValue(alarm.nDeviceId);
+    q.addBindValue(static_cast<int>(alarm.byChannel));
+    q.addBindValue(static_cast<int>(alarm.byType));
+    q.addBindValue(TimeText(alarm.tReceived));
+    return Run(q);
+}
+
+int CLogDatabase::QueryAlarms(ALARM_LOG_QUERY query)
+{
+    if (!query.output)
+        return -1;
+    if (query.deviceId < 0 || query.limit < 0)
+        return -1;
+    const QString table = TableFor(query.user, kAlarmSuffix);
+    if (table.isEmpty())
+        return -1;
+    QString text = QStringLiteral("SELECT id, devID, channelNo, alarmType, receiveTime from %1 "
+                                  "where receiveTime>=? and receiveTime <? and alarmType = ?")
+                       .arg(table);
+    const bool byDevice = query.deviceId > 0;
+    // Disk full, disk error and disconnection have no channel.
+    const bool channelFree = query.channel == -1 || query.alarmType == 4 || query.alarmType == 5
+                             || query.alarmType == 7;
+    if (byDevice)
+        text += QLatin1String(" and devID=?");
+    if (byDevice && !channelFree)
+        text += QLatin1String(" and channelNo=?");
+    text += QLatin1String(" limit ?");
+
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return -1;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(text);
+    q.addBindValue(TimeText(query.from));
+    q.addBindValue(TimeText(query.to));
+    q.addBindValue(query.alarmType);
+    if (byDevice)
+        q.addBindValue(query.deviceId);
+    if (byDevice && !channelFree)
+        q.addBindValue(query.channel);
+    q.addBindValue(query.limit);
+    if (!Run(q))
+        return -1;
+    int n = 0;
+    while (n < query.limit && q.next()) {
+        ALARM_INFO &out = query.output[n++];
+        out.nDeviceId = q.value(1).toInt();
+        out.byChannel = static_cast<unsigned char>(q.value(2).toInt());
+        out.byType = static_cast<unsigned char>(q.value(3).toInt());
+        out.tReceived = ParseTimeText(q.value(4).toString());
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Operation log
+
+bool CLogDatabase::InsertOperation(OPERATION_LOG entry)
+{
+    const QString table = TableFor(QString(), kOperationSuffix);
+    if (table.isEmpty() || !entry.notice)
+        return false;
+    entry.description[sizeof entry.description - 1] = '\0';
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO %1(receiveTime , description)VALUES(?,?)").arg(table));
+    q.addBindValue(TimeText(entry.notice->tReceived));
+    q.addBindValue(QString::fromUtf8(entry.description));
+    return Run(q);
+}
+
+bool CLogDatabase::DeleteOperation(qint64 time)
+{
+    const QString table = TableFor(QString(), kOperationSuffix);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE from %1 where receiveTime=?").arg(table));
+    q.addBindValue(TimeText(time));
+    return Run(q);
+}
+
+int CLogDatabase::QueryOperations(OPERATION_LOG_QUERY query)
+{
+    if (!query.output || query.limit < 0)
+        return -1;
+    const QString table = TableFor(query.user, kOperationSuffix);
+    if (table.isEmpty())
+        return -1;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return -1;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT id, receiveTime, description from %1 "
+                             "where receiveTime>=? and receiveTime <? limit ?")
+                  .arg(table));
+    q.addBindValue(TimeText(query.from));
+    q.addBindValue(TimeText(query.to));
+    q.addBindValue(query.limit);
+    if (!Run(q))
+        return -1;
+    int n = 0;
+    while (n < query.limit && q.next()) {
+        OPERATION_LOG &out = query.output[n++];
+        if (out.notice)
+            out.notice->tReceived = ParseTimeText(q.value(1).toString());
+        // Longer texts than the field holds are cut at a character boundary.
+        CopyFixedText(out.description, q.value(2).toString());
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Purge worker
+
+void CLogDatabase::StartPurge()
+{
+    if (m_purgeThread && m_purgeThread->isRunning())
+        return;
+    if (m_purgeThread) {
+        m_purgeThread->wait(kStopWaitMs);
+        delete m_purgeThread;
+        m_purgeThread = nullptr;
+    }
+    m_stop.Reset();
+    const qint64 startMs = m_clock->NowMs();
+    m_purgeThread = QThread::create([this, startMs] { PurgeLoop(startMs); });
+    m_purgeThread->start(QThread::InheritPriority);
+}
+
+void CLogDatabase::StopPurge()
+{
+    m_stop.Stop();
+    if (!m_purgeThread)
+        return;
+    if (!m_purgeThread->wait(kStopWaitMs)) {
+        // The worker is inside a statement that SQLite keeps waiting on; it
+        // ends by itself once the statement returns.
+        qCWarning(lcLogDb) << "purge worker did not end in time";
+        return;
+    }
+    delete m_purgeThread;
+    m_purgeThread = nullptr;
+}
+
+void CLogDatabase::PurgeLoop(qint64 startMs)
+{
+    // Each check comes kPurgeCheckIntervalMs after the start or after the
+    // previous check, on the injected clock.
+    qint64 nextMs = startMs + kPurgeCheckIntervalMs;
+    while (!m_stop.IsStopped()) {
+        const qint64 remaining = nextMs - m_clock->NowMs();
+        if (remaining > 0) {
+            if (!m_clock->WaitFor(static_cast<int>(qMin<qint64>(remaining, CClock::kMaxRealWaitMs)), m_stop))
+                break;
+            continue;
+        }
+        const qint64 now = m_clock->NowSecs();
+        if (m_lastPurge == 0 || now - m_lastPurge > kPurgeEverySecs) {
+            PurgeOnce(now);
+            m_lastPurge = now;
+            ++m_purges;
+        }
+        nextMs = m_clock->NowMs() + kPurgeCheckIntervalMs;
+        ++m_purgeChecks;
+    }
+    m_connections.ReleaseThisThread();
+}
+
+void CLogDatabase::PurgeOnce(qint64 now)
+{
+    int alarmDays = kDefaultRetentionDays;
+    int systemDays = kDefaultRetentionDays;
+    RetentionSource source;
+    {
+        QMutexLocker lock(&m_mutex);
+        source = m_retention;
+    }
+    if (source)
+        source(&alarmDays, &systemDays);
+    const QString operation = TableFor(QString(), kOperationSuffix);
+    const QString alarm = TableFor(QString(), kAlarmSuffix);
+    if (operation.isEmpty() || !m_connections.IsOpen())
+        return;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return;
+    const struct {
+        QString table;
+        int days;
+    } steps[] = {{operation, systemDays}, {alarm, alarmDays}};
+    for (const auto &step : steps) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE from %1 where receiveTime<=?").arg(step.table));
+        q.addBindValue(TimeText(now - qint64(step.days) * 86400));
+        Run(q);
+    }
+}

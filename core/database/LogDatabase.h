@@ -1,0 +1,154 @@
+#pragma once
+// CLogDatabase: the alarm log and the operation log of every user, kept in
+// the SQLite file ProcessInfo.db in ../User. Each user has two tables, named
+// by the user's log-in name followed by "alarm" and by "operater":
+//
+//   <user>alarm(id INTEGER PRIMARY KEY AUTOINCREMENT, devID INTEGER NOT NULL,
+//               channelNo INTEGER NOT NULL, alarmType INTEGER NOT NULL,
+//               receiveTime datetime)
+//   <user>operater(id INTEGER PRIMARY KEY AUTOINCREMENT, receiveTime datetime,
+//                  description VARCHAR(256) NOT NULL)
+//
+// Times are stored as local time text "yyyy-MM-dd hh:mm:ss" (fixed width, so
+// the texts sort like the times); of a time_t the low 32 bits are used.
+// Every value is a bound parameter, so texts with apostrophes or non-ASCII
+// characters are stored as they are. A user name becomes part of a table
+// name only when it is made of ASCII letters and digits; any other name makes
+// the operation fail (false, or -1 for a search).
+//
+// A purge worker deletes, about every nine seconds but at most once a day,
+// the rows older than the configured retention periods of the logged-in user.
+//
+// Threads and locks: inserts, deletes and searches run on the calling thread,
+// each thread on a connection of its own (CSqlConnections); the purge worker
+// has its own connection too. SQLite serialises the writers (a writer waits up
+// to CSqlConnections::kBusyTimeoutMs for another's lock). m_mutex guards the
+// user name and the retention source and is a leaf. Start/StopPurge are called
+// by the owner's thread.
+
+#include "core/database/SqlConnections.h"
+#include "core/records/AlarmInfo.h"
+#include "core/util/Clock.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// One operation-log row: the time travels in the receive-time field of the
+// record `notice` points to (read on insert, written on search).
+struct OPERATION_LOG {
+    ALARM_INFO *notice = nullptr;
+    char description[256] = {};   // UTF-8, zero-terminated
+};
+
+// A search of the alarm log.
+struct ALARM_LOG_QUERY {
+    QString user;                 // empty: the logged-in user
+    int deviceId = 0;             // 0 all devices; above 0 that device
+    int channel = -1;             // -1 every channel of the device
+    int alarmType = 0;            // always part of the condition
+    qint64 from = 0;              // inclusive
+    qint64 to = 0;                // exclusive
+    int limit = 0;                // most rows returned; output holds that many
+    ALARM_INFO *output = nullptr; // null: the search returns -1
+};
+
+// A search of the operation log.
+struct OPERATION_LOG_QUERY {
+    QString user;                 // empty: the logged-in user
+    qint64 from = 0;              // inclusive
+    qint64 to = 0;                // exclusive
+    OPERATION_LOG *output = nullptr; // each entry's notice set; null: -1
+    int limit = 0;
+};
+
+class CLogDatabase
+{
+public:
+    // The retention periods in days: alarm log, operation (system) log.
+    using RetentionSource = std::function<void(int *alarmDays, int *systemDays)>;
+
+    static constexpr int kPurgeCheckIntervalMs = 9000; // a check every nine seconds
+    static constexpr qint64 kPurgeEverySecs = 86400;   // a purge at most once a day
+    static constexpr int kStopWaitMs = 5000;           // bound of StopPurge's join
+    static constexpr int kDefaultRetentionDays = 30;
+
+    explicit CLogDatabase(std::shared_ptr<CClock> clock = CClock::System());
+    ~CLogDatabase();
+
+    CLogDatabase(const CLogDatabase &) = delete;
+    CLogDatabase &operator=(const CLogDatabase &) = delete;
+
+    // The logged-in user whose tables are used when no user is named.
+    void SetUserName(const QString &name);
+    QString GetUserName() const;
+    void SetRetentionSource(RetentionSource source);
+
+    // Opens <program folder>/../User/ProcessInfo.db (or ProcessInfo.db in
+    // `userFolder`); false when the folder is missing or the file cannot be
+    // opened. Starts the purge worker in every case.
+    bool Open();
+    bool Open(const QString &userFolder);
+    // Stops the purge worker and closes every connection (Open starts the
+    // worker again).
+    void Close();
+    bool IsOpen() const { return m_connections.IsOpen(); }
+    QString GetFile() const { return m_connections.File(); }
+
+    // Creates the logged-in user's two tables when they are missing.
+    void CreateTables();
+    void CreateTables(const QString &user);
+    // Drops the user's two tables.
+    void DropTables(const QString &user);
+
+    bool InsertAlarm(ALARM_INFO alarm);
+    bool DeleteAlarmsOfDevice(int deviceId);
+    bool DeleteAlarm(ALARM_INFO alarm);
+    // The number of rows written to the output, or -1 (no output, no table,
+    // a bad user name, a negative device id, a failed statement).
+    int QueryAlarms(ALARM_LOG_QUERY query);
+
+    // Descriptions longer than 255 bytes are cut at a character boundary.
+    bool InsertOperation(OPERATION_LOG entry);
+    bool DeleteOperation(qint64 time);
+    int QueryOperations(OPERATION_LOG_QUERY query);
+
+    void StartPurge();
+    // Ends the purge worker, waiting at most kStopWaitMs (a worker still
+    // inside a statement then is left to end by itself).
+    void StopPurge();
+
+    // Marker counters: checks done by the purge worker, purges run.
+    int PurgeChecks() const { return m_purgeChecks.load(); }
+    int Purges() const { return m_purges.load(); }
+
+    // True for a name of ASCII letters and digits only.
+    static bool IsValidUserName(const QString &name);
+    // "yyyy-MM-dd hh:mm:ss" in local time of the low 32 bits of `t`, and back
+    // (0 for a text that does not parse).
+    static QString TimeText(qint64 t);
+    static qint64 ParseTimeText(const QString &text);
+
+private:
+    QString TableFor(const QString &user, const char *suffix) const;
+    void PurgeLoop(qint64 startMs);
+    void PurgeOnce(qint64 now);
+
+    std::shared_ptr<CClock> m_clock;
+    CSqlConnections m_connections;
+
+    mutable QMutex m_mutex;       // leaf; guards the two below
+    QString m_userName;
+    RetentionSource m_retention;
+
+    QThread *m_purgeThread = nullptr; // owner's thread only
+    CStopFlag m_stop;
+    qint64 m_lastPurge = 0;           // purge worker only
+    std::atomic<int> m_purgeChecks{0};
+    std::atomic<int> m_purges{0};
+};

@@ -1,0 +1,671 @@
+#include "mainwindow/fronts/RealPlayHandle.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/util/CodePage.h"
+#include "core/util/FixedText.h"
+#include "devicelayer/protocol/ConfigureMessages.h"
+#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/TalkMessages.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/ports/SidePanelPort.h"
+#include "platform/os/DiskSpace.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcLiveFront, "ovx.mainwindow.livefront", QtInfoMsg)
+
+using namespace livefront;
+
+namespace {
+
+std::atomic<CRealPlayHandle *> g_liveFront{nullptr};
+
+// Free space (MiB) at or below which the record folder's drive counts as full.
+constexpr unsigned kRecordMinimumMiB = 1;
+
+} // namespace
+
+// --- lifetime
+
+CRealPlayHandle *CRealPlayHandle::Instance()
+{
+    return g_liveFront.load();
+}
+
+CRealPlayHandle *CRealPlayHandle::Create(const LIVE_FRONT_SERVICES &services)
+{
+    if (CRealPlayHandle *existing = g_liveFront.load())
+        return existing;
+    auto *front = new CRealPlayHandle(services);
+    g_liveFront.store(front);
+    return front;
+}
+
+void CRealPlayHandle::Release()
+{
+    delete g_liveFront.exchange(nullptr);
+}
+
+CRealPlayHandle::CRealPlayHandle(const LIVE_FRONT_SERVICES &services)
+    : m_services(services),
+      m_clock(services.clock ? services.clock : CClock::System())
+{
+}
+
+CRealPlayHandle::~CRealPlayHandle() = default;
+
+void CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
+{
+    QMutexLocker l(&m_portMutex);
+    m_emap = emap;
+}
+
+void CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
+{
+    QMutexLocker l(&m_portMutex);
+    m_alarmVideo = dialog;
+}
+
+void CRealPlayHandle::SetSidePanel(ISidePanel *panel)
+{
+    QMutexLocker l(&m_portMutex);
+    m_sidePanel = panel;
+}
+
+void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
+{
+    QMutexLocker l(&m_portMutex);
+    m_storage = index;
+}
+
+// --- helpers
+
+int CRealPlayHandle::Post(PROCESS_MSG &msg)
+{
+    if (m_services.poster)
+        return m_services.poster(msg);
+    if (m_services.mainWidget)
+        return m_services.mainWidget->PostMessage(msg);
+    return -1;
+}
+
+void CRealPlayHandle::PostNotify(int command, int deviceId)
+{
+    PROCESS_MSG m;
+    m.nCommand = command;
+    m.nKind = MSG_NOTIFY;
+    m.nDeviceId = deviceId;
+    Post(m);
+}
+
+CDataCenter *CRealPlayHandle::DataCenter() const
+{
+    return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
+}
+
+CPlayWndInfo *CRealPlayHandle::Window(int window, int kind) const
+{
+    CAppContext *ctx = m_services.context;
+    if (!ctx)
+        return nullptr;
+    if (kind == WINDOW_KIND_ALARM)
+        return ctx->GetAlarmWindow(window);
+    if (window < 0 || window >= CAppContext::LIVE_WINDOWS)
+        return nullptr;
+    return ctx->GetWindow(window);
+}
+
+// --- log-in, log-out, talk
+
+void CRealPlayHandle::LoginDevice(int deviceId)
+{
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    LoginDeviceMsg{deviceId, 0, 0}.To(m);
+    Post(m);
+}
+
+void CRealPlayHandle::LogoutDevice(int deviceId)
+{
+    {
+        DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
+        if (device && device->lLoginHandle != 0 && !CloseDeviceVideos(deviceId, 1))
+            PostNotify(CMD_LOGOUT_DEVICE, deviceId);
+    }
+    StopTalk(deviceId);
+}
+
+bool CRealPlayHandle::CloseDeviceVideos(int deviceId, int logoutFlag)
+{
+    CAppContext *ctx = m_services.context;
+    bool any = false;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS + CAppContext::ALARM_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (wnd && wnd->nDeviceId == deviceId) {
+            wnd->Reset();
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    CloseDeviceVideosMsg close;
+    close.deviceId = deviceId;
+    close.logoutAfter = logoutFlag;
+    close.To(m);
+    Post(m);
+    return true;
+}
+
+void CRealPlayHandle::CloseDeviceVideosAndLogout(int deviceId, int loginHandle, int mode)
+{
+    CAppContext *ctx = m_services.context;
+    CMainWidget *mw = m_services.mainWidget;
+    bool any = false;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (wnd && wnd->nDeviceId == deviceId) {
+            wnd->Reset();
+            if (mw)
+                mw->ResetWnd(i, 0);
+            any = true;
+        }
+    }
+    for (int i = 0; ctx && i < CAppContext::ALARM_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetAlarmWindow(i);
+        if (wnd && wnd->nDeviceId == deviceId) {
+            wnd->Reset();
+            if (mw)
+                mw->ResetWnd(i, 1);
+            any = true;
+        }
+    }
+    PROCESS_MSG m;
+    if (any) {
+        m.nKind = MSG_REQUEST;
+        CloseDeviceVideosMsg{deviceId, 1, mode, loginHandle}.To(m);
+    } else {
+        m.nKind = MSG_NOTIFY;
+        LogoutDeviceMsg{deviceId, mode, loginHandle}.To(m);
+    }
+    Post(m);
+}
+
+void CRealPlayHandle::StartTalk(int deviceId, int value)
+{
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    StartTalkMsg{deviceId, value}.To(m);
+    Post(m);
+    if (m_services.context)
+        m_services.context->nTalkDeviceId = deviceId;
+}
+
+void CRealPlayHandle::StopTalk(int deviceId)
+{
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    StopTalkMsg{deviceId}.To(m, CMD_STOP_TALK);
+    Post(m);
+    if (m_services.context)
+        m_services.context->nTalkDeviceId = 0;
+}
+
+void CRealPlayHandle::NotifyDeviceOffline(int deviceId)
+{
+    PostNotify(CMD_DEVICE_OFFLINE, deviceId);
+}
+
+void CRealPlayHandle::NotifyDeviceAdded(int deviceId)
+{
+    PostNotify(CMD_ADD_LOGIN_QUEUE, deviceId);
+}
+
+void CRealPlayHandle::NotifyDeviceRemoved(int deviceId)
+{
+    PostNotify(CMD_REMOVE_LOGIN_QUEUE, deviceId);
+}
+
+void CRealPlayHandle::NotifyDeviceChanged(int deviceId)
+{
+    PostNotify(CMD_UPDATE_LOGIN_DEVICE, deviceId);
+}
+
+// --- opening and closing
+
+void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int window, int kind)
+{
+    CPlayWndInfo *wnd = Window(window, kind);
+    if (!wnd)
+        return;  // no such pane: nothing to open into
+    if (wnd->nState == 1)
+        CloseVideo(window, kind);
+    // The grid sets the pane's function mode on the GUI thread.
+    if (kind != WINDOW_KIND_ALARM && m_services.mainWidget)
+        m_services.mainWidget->SetWndFunction(window, 0);
+
+    CDataCenter *dc = DataCenter();
+    DeviceInfoRef device(dc->GetDevice(deviceId));
+    if (!device)
+        return;
+    const int state = dc->GetDeviceState(deviceId);
+
+    PROCESS_MSG open;
+    open.nKind = MSG_NOTIFY;
+    OpenVideoMsg o;
+    o.deviceId = deviceId;
+    o.channel = channel;
+    o.streamType = streamType;
+    o.windowKind = kind;
+    o.window = reinterpret_cast<std::intptr_t>(wnd->pSurface);
+    o.nativeWindow = static_cast<std::intptr_t>(wnd->hWnd);
+    o.windowIndex = window;
+    o.To(open);
+
+    if (device->lLoginHandle == 0) {
+        if (state == DEVICE_STATE_LOST)
+            return;
+        const unsigned parked = ParkCommand(open);
+        PROCESS_MSG login;
+        login.nKind = MSG_REQUEST;
+        LoginDeviceMsg{deviceId, kind == WINDOW_KIND_PLAN ? 1 : 0, static_cast<int>(parked)}.To(login);
+        Post(login);
+        return;
+    }
+    if (state != DEVICE_STATE_LOGGED_IN)
+        return;
+
+    const std::string key = MakeChannelKey(deviceId, channel);
+    CHANNEL_PLAY_STATE cs;
+    dc->GetChannelPlayState(key, &cs);
+    const bool sameStreamOpen = cs.state == 1 && cs.streamType == streamType;
+    const bool send = !sameStreamOpen && (cs.openAnswered == 1 || kind != WINDOW_KIND_LIVE);
+    qCDebug(lcLiveFront) << "bOpenSend:" << send << "status:" << cs.state << " laseOpenBack:" << cs.openAnswered
+                         << " subType:" << kind;
+    if (!send)
+        return;
+
+    wnd->nDeviceId = deviceId;
+    wnd->nChannel = channel;
+    wnd->nStreamType = streamType;
+    wnd->nPlayStatus = 1;
+    wnd->nState = 1;
+    wnd->nOpenPurpose = kind;
+    wnd->bAnalog = channel < device->nAnalogChannel;
+    if (kind == WINDOW_KIND_LIVE) {
+        cs.openAnswered = 0;
+        dc->SetChannelPlayState(key, cs);
+    }
+    Post(open);
+}
+
+void CRealPlayHandle::PostCloseVideo(CPlayWndInfo *wnd)
+{
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    CloseVideoByWndMsg c;
+    c.deviceId = wnd->nDeviceId;
+    c.channel = wnd->nChannel;
+    c.windowNumber = wnd->nwndNo;
+    c.stopRecord = wnd->bRecording ? 1 : 0;
+    c.windowKind = wnd->nOpenPurpose;
+    c.window = reinterpret_cast<std::intptr_t>(wnd->pSurface);
+    c.To(m);
+    Post(m);
+    wnd->Reset();
+}
+
+void CRealPlayHandle::CloseVideo(int window, int kind)
+{
+    if (CPlayWndInfo *wnd = Window(window, kind == WINDOW_KIND_ALARM ? WINDOW_KIND_ALARM : WINDOW_KIND_LIVE))
+        PostCloseVideo(wnd);
+}
+
+void CRealPlayHandle::CloseChannelVideos(int deviceId, int channel)
+{
+    CAppContext *ctx = m_services.context;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS + CAppContext::ALARM_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (wnd && wnd->nState == 1 && wnd->IsShowing(deviceId, channel))
+            PostCloseVideo(wnd);
+    }
+}
+
+void CRealPlayHandle::CloseAllVideos()
+{
+    CAppContext *ctx = m_services.context;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (wnd && wnd->nState == 1) {
+            wnd->bRecording = true;  // the close also ends the window's recording
+            PostCloseVideo(wnd);
+        }
+    }
+}
+
+// --- recording
+
+void CRealPlayHandle::StartRecord(const CPlayWndInfo *wnd)
+{
+    if (!wnd)
+        return;
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    m.nCommand = CMD_START_RECORD;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nParam2 = DataCenter()->GetConfig().storage.nRecordType;
+    m.nContextId = wnd->nwndNo;
+    Post(m);
+}
+
+void CRealPlayHandle::StopRecord(const CPlayWndInfo *wnd)
+{
+    if (!wnd)
+        return;
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    m.nCommand = CMD_STOP_RECORD;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nContextId = wnd->nwndNo;
+    Post(m);
+}
+
+void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
+{
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    m.nCommand = CMD_STOP_RECORD;
+    m.nDeviceId = deviceId;
+    m.nChannel = channel;
+    Post(m);
+}
+
+int CRealPlayHandle::WaitForRecordCleanup()
+{
+    {
+        QMutexLocker l(&m_portMutex);
+        if (!m_storage)
+            return 0;  // nothing can clean: the second check decides
+        m_storage->StartRecordCleanup();
+    }
+    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const qint64 deadline = m_clock->NowMs() + m_services.cleanupWaitMs;
+    CStopFlag never;
+    for (;;) {
+        {
+            QMutexLocker l(&m_portMutex);
+            if (!m_storage || !m_storage->IsCleanupRunning())
+                return 0;
+        }
+        if (m_clock->NowMs() >= deadline) {
+            qCWarning(lcLiveFront, "the record clean-up did not end within %d ms", m_services.cleanupWaitMs);
+            return RECORD_DISK;
+        }
+        if (gui) {
+            // Keeps painting; the operator's input waits.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+            QThread::msleep(2);
+        } else {
+            m_clock->WaitFor(10, never);
+        }
+    }
+}
+
+// 0 started, 1 skipped (disk full, no cover), else RECORD_NO_FOLDER or RECORD_DISK.
+int CRealPlayHandle::StartRecordChecked(CPlayWndInfo *wnd, bool *)
+{
+    STORAGE_CONFIG storage;
+    DataCenter()->GetStorageConfig(&storage);
+    if (storage.strHandleRecordPath.isEmpty())
+        return RECORD_NO_FOLDER;
+    int space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
+    if (space == -1)
+        return RECORD_DISK;
+    if (space == -2) {
+        if (!storage.bCover)
+            return 1;
+        if (WaitForRecordCleanup() != 0)
+            return RECORD_DISK;
+        space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
+        if (space != 0)
+            return RECORD_DISK;
+    }
+    StartRecord(wnd);
+    return 0;
+}
+
+int CRealPlayHandle::StartRecordAll()
+{
+    CAppContext *ctx = m_services.context;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (!wnd || wnd->nState != 1 || DataCenter()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel)))
+            continue;
+        const int r = StartRecordChecked(wnd, nullptr);
+        if (r < 0)
+            return r;
+    }
+    return RECORD_OK;
+}
+
+void CRealPlayHandle::StopRecordAll()
+{
+    CAppContext *ctx = m_services.context;
+    for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i);
+        if (wnd && wnd->nState == 1 && DataCenter()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel)))
+            StopRecord(wnd);
+    }
+}
+
+int CRealPlayHandle::ToggleRecord(int window)
+{
+    CPlayWndInfo *wnd = Window(window, WINDOW_KIND_LIVE);
+    if (!wnd || wnd->nState != 1)
+        return RECORD_OK;
+    if (DataCenter()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel))) {
+        StopRecord(wnd);
+        return RECORD_OK;
+    }
+    const int r = StartRecordChecked(wnd, nullptr);
+    return r < 0 ? r : RECORD_OK;
+}
+
+// --- snapshot, sound, colour, volume
+
+bool CRealPlayHandle::CapturePicture(int window, const QString &path, int value)
+{
+    CPlayWndInfo *wnd = Window(window, WINDOW_KIND_LIVE);
+    if (!wnd || wnd->nPlayStatus != 1)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    CapturePictureMsg{wnd->nDeviceId, wnd->nChannel, kManualCapture, wnd->nOpenPurpose, value}.To(m);
+    const QByteArray utf8 = path.toUtf8();
+    Utf8ToLocal(utf8.constData(), m.szText, sizeof(m.szText));
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::OpenSound(const CPlayWndInfo *wnd)
+{
+    if (!wnd)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_OPEN_SOUND;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nParam2 = wnd->bAudioOpened ? 1 : 0;
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::CloseSound(const CPlayWndInfo *wnd)
+{
+    if (!wnd)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_CLOSE_SOUND;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nParam2 = 1;
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::SetColor(int brightness, int contrast, int saturation, int hue)
+{
+    CAppContext *ctx = m_services.context;
+    if (!ctx)
+        return false;
+    const CPlayWndInfo *wnd = Window(ctx->nActiveLiveWnd.load(), WINDOW_KIND_LIVE);
+    if (!wnd || wnd->nPlayStatus == 0)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_SET_COLOR;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nParam2 = brightness;
+    m.nParam3 = contrast;
+    m.nContextId = saturation;
+    m.nSeq = static_cast<std::uint32_t>(hue);
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::GetColor(const CPlayWndInfo *wnd)
+{
+    if (!wnd || wnd->nPlayStatus == 0)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_GET_COLOR;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::SetVolume(const CPlayWndInfo *wnd, int volume)
+{
+    if (!wnd)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_SET_VOLUME;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    m.nParam2 = volume;
+    Post(m);
+    return true;
+}
+
+bool CRealPlayHandle::GetVolume(const CPlayWndInfo *wnd)
+{
+    if (!wnd)
+        return false;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    m.nCommand = CMD_GET_VOLUME;
+    m.nDeviceId = wnd->nDeviceId;
+    m.nChannel = wnd->nChannel;
+    Post(m);
+    return true;
+}
+
+// --- PTZ
+
+void CRealPlayHandle::SendPtzCommand(int code, int second, int speed)
+{
+    CAppContext *ctx = m_services.context;
+    if (!ctx)
+        return;
+    const int active = ctx->nActiveLiveWnd.load();
+    if (active < 0)
+        return;
+    const CPlayWndInfo *wnd = Window(active, WINDOW_KIND_LIVE);
+    if (!wnd || wnd->nState != 1)
+        return;
+    if (speed == 0)
+        speed = ctx->nPtzSpeed.load();
+    PTZ_RUN_STATE run;
+    if (DataCenter()->GetPtzRunState(MakeChannelKey(wnd->nDeviceId, wnd->nChannel), &run) != 0)
+        run = PTZ_RUN_STATE();
+
+    PtzControlMsg p;
+    p.deviceId = wnd->nDeviceId;
+    p.channel = wnd->nChannel;
+    int command = CMD_PTZ_FUNCTION;
+    if ((code >= 0 && code <= 3) || (code >= 32 && code <= 35)) {
+        command = CMD_PTZ_DIRECTION;
+        p.command = code, p.value = speed, p.stop = second != 0;
+    } else if (code >= 4 && code <= 9) {
+        command = CMD_PTZ_LENS;
+        p.command = code, p.value = speed, p.stop = second != 0;
+    } else if (code == 11) {
+        if (second != 0)
+            return;
+        p.command = 11, p.value = ctx->nPtzPreset.load();
+    } else if (code == 14) {
+        p.command = 14, p.value = ctx->nPtzCruise.load(), p.stop = second != 0;
+    } else if (code == 15 || code == 16) {
+        p.command = second != 0 ? 54 : 53, p.value = code == 15 ? 1 : 2;
+    } else if (code == 40) {
+        p.command = run.runningFunction == 4 ? 41 : 40, p.value = 0;
+    } else if (code == 44) {
+        p.command = run.runningFunction == 1 ? 45 : 44, p.value = 1;
+    } else if (code == 48) {
+        p.command = run.runningFunction == 2 ? 49 : 48, p.value = 1;
+    } else if (code == 42 || code == 43 || code == 45 || code == 46 || code == 47 || code == 49 || code == 53
+               || code == 54) {
+        p.command = code, p.value = 1;
+    } else {
+        return;
+    }
+    PROCESS_MSG m;
+    m.nKind = MSG_REQUEST;
+    p.To(m, command);
+    qCDebug(lcLiveFront, "send------ptz");
+    Post(m);
+    qCDebug(lcLiveFront, "after send------ptz");
+}
+
+// --- parked commands
+
+unsigned CRealPlayHandle::ParkCommand(const PROCESS_MSG &msg)
+{
+    QMutexLocker l(&m_parkedMutex);
+    const unsigned id = m_parkedIds.Next();
+    m_parked[id] = msg;
+    return id;
+}
+
+int CRealPlayHandle::TakeParkedCommand(unsigned id, PROCESS_MSG *out)
+{
+    QMutexLocker l(&m_parkedMutex);
+    const auto it = m_parked.find(id);
+    if (it == m_parked.end())
+        return -1;
+    if (out)
+        *out = it->second;
+    m_parked.erase(it);
+    return 0;
+}
+
+int CRealPlayHandle::ParkedCount() const
+{
+    QMutexLocker l(&m_parkedMutex);
+    return static_cast<int>(m_parked.size());
+}

@@ -1,0 +1,166 @@
+#pragma once
+// CRealPlayHandle: the live-video command front. It turns the operator's
+// live actions (opening and closing channels in the 64 live panes and the 9
+// alarm-video panes, log-in and log-out, talk, manual recording, snapshots,
+// sound, colour, volume, PTZ) into PROCESS_MSG commands posted through the
+// main window, and handles what comes back: the replies to its requests and
+// the live notifications (HandleResponse, HandleNotify). It keeps the table
+// of parked commands: a command that waits for its device's log-in; the
+// parked id travels in the log-in request's nContextId and the log-in reply
+// takes the command out again.
+//
+// The front is created once on the GUI thread at start-up (Create) and
+// registered with the main window's road; Instance() is null before and
+// after. Widgets are reached only through the main window's wrappers, whose
+// signals Qt queues to the GUI thread.
+//
+// Threads:
+// - the request operations: the GUI thread, and the message thread (reply
+//   handlers that send follow-up commands); the plan runner reaches them on
+//   the GUI thread;
+// - HandleResponse / HandleNotify: the message thread, one message at a time.
+// Window records are read and written by those two threads without a lock
+// (see CPlayWndInfo).
+// Locks:
+// - m_parkedMutex guards the parked table; a leaf, never held while posting.
+// - m_portMutex guards the installed ports and is held while one is called
+//   (ports never wait for the GUI thread), so once a setter returns no call
+//   uses the port it replaced.
+
+#include "core/appcontext/IdCounter.h"
+#include "core/appcontext/ProcessMsg.h"
+#include "core/util/Clock.h"
+#include "mainwindow/ports/LiveFrontPorts.h"
+#include "mainwindow/ports/LiveVideoFrontPort.h"
+
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CAppContext;
+class CDataCenter;
+class CMainWidget;
+class CPlayWndInfo;
+class ISidePanel;
+
+// Sends one message; 0 when a hub took it.
+using MessagePoster = std::function<int(PROCESS_MSG &msg)>;
+
+struct LIVE_FRONT_SERVICES {
+    CAppContext *context = nullptr;   // required
+    CMainWidget *mainWidget = nullptr; // wrappers; null: widgets are not told
+    CDataCenter *dataCenter = nullptr; // null: the process-wide one
+    std::shared_ptr<CClock> clock;     // null: the system clock
+    MessagePoster poster;              // empty: mainWidget->PostMessage
+    // Bound of the wait for the record clean-up when the disk is full, ms.
+    int cleanupWaitMs = 10000;
+};
+
+class CRealPlayHandle : public ILiveVideoFront
+{
+public:
+    // Results of the recording starts.
+    enum { RECORD_OK = 0, RECORD_NO_FOLDER = -1, RECORD_DISK = -2 };
+    // Capture kind of a manual snapshot of a live pane.
+    static constexpr int kManualCapture = 14;
+
+    // The registered front, null before Create and after Release.
+    static CRealPlayHandle *Instance();
+    // GUI thread, once: makes the front and registers it as Instance().
+    static CRealPlayHandle *Create(const LIVE_FRONT_SERVICES &services);
+    static void Release();
+
+    explicit CRealPlayHandle(const LIVE_FRONT_SERVICES &services);
+    ~CRealPlayHandle() override;
+
+    CRealPlayHandle(const CRealPlayHandle &) = delete;
+    CRealPlayHandle &operator=(const CRealPlayHandle &) = delete;
+
+    // Ports (null clears).
+    void SetEmap(IEmapAlarmPort *emap);
+    void SetAlarmVideo(IAlarmVideoPort *dialog);
+    void SetSidePanel(ISidePanel *panel);
+    void SetStorageIndex(IStorageIndexPort *index);
+
+    // --- requests
+    void LoginDevice(int deviceId);
+    void LogoutDevice(int deviceId);
+    void CloseDeviceVideosAndLogout(int deviceId, int loginHandle, int mode);
+    void OpenVideo(int deviceId, int channel, int streamType, int window, int kind);
+    void CloseChannelVideos(int deviceId, int channel);
+    void CloseVideo(int window, int kind);
+    void CloseAllVideos();
+    bool CloseDeviceVideos(int deviceId, int logoutFlag);
+    void StartTalk(int deviceId, int value);
+    void StopTalk(int deviceId);
+    void NotifyDeviceOffline(int deviceId);
+    int StartRecordAll();
+    void StopRecordAll();
+    int ToggleRecord(int window);
+    void StartRecord(const CPlayWndInfo *wnd);
+    void StopRecord(const CPlayWndInfo *wnd);
+    void StopRecordChannel(int deviceId, int channel);
+    bool CapturePicture(int window, const QString &path, int value);
+    bool OpenSound(const CPlayWndInfo *wnd);
+    bool CloseSound(const CPlayWndInfo *wnd);
+    bool SetColor(int brightness, int contrast, int saturation, int hue);
+    bool GetColor(const CPlayWndInfo *wnd);
+    bool SetVolume(const CPlayWndInfo *wnd, int volume);
+    bool GetVolume(const CPlayWndInfo *wnd);
+    void SendPtzCommand(int code, int second, int speed);
+    void NotifyDeviceAdded(int deviceId);
+    void NotifyDeviceRemoved(int deviceId);
+    void NotifyDeviceChanged(int deviceId);
+
+    // --- parked commands
+    unsigned ParkCommand(const PROCESS_MSG &msg);
+    int TakeParkedCommand(unsigned id, PROCESS_MSG *out);
+    int ParkedCount() const;
+
+    // --- replies (message thread)
+    void HandleResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override;
+    void HandleNotify(const PROCESS_MSG &message) override;
+
+private:
+    int Post(PROCESS_MSG &msg);
+    void PostNotify(int command, int deviceId);
+    CDataCenter *DataCenter() const;
+    CPlayWndInfo *Window(int window, int kind) const;
+    int StartRecordChecked(CPlayWndInfo *wnd, bool *stop);
+    int WaitForRecordCleanup();
+    void PostCloseVideo(CPlayWndInfo *wnd);
+    void AddToIndex(int deviceId, const QString &path, bool picture, int recordType, int channel, int start,
+                    int end, qint64 bytes);
+
+    void OnCloseByWndResponse(const PROCESS_MSG &request);
+    void OnCloseByCameraResponse(const PROCESS_MSG &request);
+    void OnCloseDeviceResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
+    void OnExchangeVideoWndResponse(const PROCESS_MSG &response);
+    void OnRecordResponse(const PROCESS_MSG &request);
+    void OnLoginResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
+    void ResumeParkedOpenVideo(const PROCESS_MSG &request);
+    void OnDeviceLoginState(const PROCESS_MSG &message);
+    void OnVideoOpenResult(const PROCESS_MSG &message);
+    int OnAlarmLinkage(const PROCESS_MSG &message);
+    void OnStreamClosed(const PROCESS_MSG &message);
+    void OnRecordFileDone(const PROCESS_MSG &message);
+    void OnDiskSpaceLow();
+    void OnCaptureDone(const PROCESS_MSG &message);
+
+    const LIVE_FRONT_SERVICES m_services;
+    const std::shared_ptr<CClock> m_clock;
+
+    std::map<unsigned, PROCESS_MSG> m_parked;  // guarded by m_parkedMutex
+    mutable QMutex m_parkedMutex;
+    CIdCounter m_parkedIds;
+
+    QRecursiveMutex m_portMutex;
+    IEmapAlarmPort *m_emap = nullptr;          // guarded by m_portMutex
+    IAlarmVideoPort *m_alarmVideo = nullptr;   // guarded by m_portMutex
+    ISidePanel *m_sidePanel = nullptr;         // guarded by m_portMutex
+    IStorageIndexPort *m_storage = nullptr;    // guarded by m_portMutex
+};

@@ -1,0 +1,451 @@
+// The alarm and operation log: schema, bound values, searches, table names
+// from user names, per-thread connections and the daily purge.
+
+#include "core/database/LogDatabase.h"
+#include "support/SqliteTool.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+// 2026-03-10 12:00:00 local time: away from midnight and clock changes.
+qint64 Noon()
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(12, 0, 0), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+ALARM_INFO Alarm(int device, int channel, int type, qint64 when)
+{
+    ALARM_INFO a;
+    a.nDeviceId = device;
+    a.byChannel = static_cast<unsigned char>(channel);
+    a.byType = static_cast<unsigned char>(type);
+    a.tReceived = when;
+    return a;
+}
+
+bool InsertOperationText(CLogDatabase &db, const QString &text, qint64 when)
+{
+    ALARM_INFO notice;
+    notice.tReceived = when;
+    OPERATION_LOG entry;
+    entry.notice = &notice;
+    const QByteArray utf8 = text.toUtf8();
+    qstrncpy(entry.description, utf8.constData(), sizeof entry.description);
+    return db.InsertOperation(entry);
+}
+
+} // namespace
+
+class TestLogDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void schemaReadBackBySqliteTool();
+    void textsWithQuotesAndNonAsciiSurvive();
+    void longDescriptionIsCutAtCharacterBoundary();
+    void alarmSearch_data();
+    void alarmSearch();
+    void searchRangeIncludesFromExcludesTo();
+    void searchWithoutOutputOrTable();
+    void userNamesThatAreNotTableNames_data();
+    void userNamesThatAreNotTableNames();
+    void deleteAlarmsAndOperations();
+    void dropTablesUntilCreatedAgain();
+    void openFailsWithoutUserFolder();
+    void connectionPerThread();
+    void purgeOnceADayWithRetention();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    CLogDatabase *m_db = nullptr;
+};
+
+void TestLogDatabase::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_db = new CLogDatabase;
+    m_db->SetUserName(QStringLiteral("bob"));
+    QVERIFY(m_db->Open(m_dir->path()));
+    m_db->CreateTables();
+}
+
+void TestLogDatabase::cleanup()
+{
+    delete m_db;
+    m_db = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TestLogDatabase::schemaReadBackBySqliteTool()
+{
+    QCOMPARE(m_db->GetFile(), m_dir->filePath("ProcessInfo.db"));
+    m_db->CreateTables(); // tables already there: nothing changes
+    bool ok = false;
+    const QString schema = RunSqlite3(m_db->GetFile(), QStringLiteral(".schema"), &ok);
+    QVERIFY2(ok, "the sqlite3 tool reads the file");
+    QVERIFY(schema.contains(QStringLiteral(
+        "CREATE TABLE bobalarm(id INTEGER PRIMARY KEY AUTOINCREMENT, devID INTEGER NOT NULL, "
+        "channelNo INTEGER NOT NULL, alarmType INTEGER NOT NULL, receiveTime datetime);")));
+    QVERIFY(schema.contains(QStringLiteral(
+        "CREATE TABLE boboperater(id INTEGER PRIMARY KEY AUTOINCREMENT, receiveTime datetime, "
+        "description VARCHAR(256) NOT NULL);")));
+
+    QVERIFY(m_db->InsertAlarm(Alarm(5, 2, 1, Noon())));
+    const QString rows = RunSqlite3(m_db->GetFile(), QStringLiteral("SELECT devID, channelNo, alarmType, "
+                                                                    "receiveTime FROM bobalarm;"), &ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.trimmed(), QStringLiteral("5|2|1|2026-03-10 12:00:00"));
+}
+
+void TestLogDatabase::textsWithQuotesAndNonAsciiSurvive()
+{
+    const QString texts[] = {QStringLiteral("User 'guest' added"), QStringLiteral("Gerät \"Tür\" gelöscht; --"),
+                             QStringLiteral("摄像机 '3' 离线"), QStringLiteral("'); DROP TABLE bobalarm; --")};
+    qint64 t = Noon();
+    for (const QString &text : texts)
+        QVERIFY2(InsertOperationText(*m_db, text, t++), qPrintable(text));
+
+    std::vector<ALARM_INFO> notices(10);
+    std::vector<OPERATION_LOG> out(10);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].notice = &notices[i];
+    OPERATION_LOG_QUERY q;
+    q.from = Noon();
+    q.to = Noon() + 10;
+    q.output = out.data();
+    q.limit = 10;
+    QCOMPARE(m_db->QueryOperations(q), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(QString::fromUtf8(out[i].description), texts[i]);
+        QCOMPARE(notices[i].tReceived, Noon() + i);
+    }
+    // The alarm table is still there, and another program reads the same texts.
+    ALARM_INFO alarms[1];
+    ALARM_LOG_QUERY aq;
+    aq.from = 0;
+    aq.to = Noon();
+    aq.output = alarms;
+    aq.limit = 1;
+    QCOMPARE(m_db->QueryAlarms(aq), 0);
+    bool ok = false;
+    const QString tool = RunSqlite3(m_db->GetFile(), QStringLiteral("SELECT description FROM boboperater ORDER BY id;"), &ok);
+    QVERIFY(ok);
+    QCOMPARE(tool.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             QStringList({texts[0], texts[1], texts[2], texts[3]}));
+}
+
+void TestLogDatabase::longDescriptionIsCutAtCharacterBoundary()
+{
+    // Another program may store longer texts than the record's field holds.
+    const QString longText = QString(300, QChar(0x00E9)); // two bytes each
+    bool ok = false;
+    RunSqlite3(m_db->GetFile(),
+               QStringLiteral("INSERT INTO boboperater(receiveTime, description) VALUES('%1', '%2');")
+                   .arg(CLogDatabase::TimeText(Noon()), longText),
+               &ok);
+    QVERIFY(ok);
+    ALARM_INFO notice;
+    OPERATION_LOG out[1];
+    out[0].notice = &notice;
+    OPERATION_LOG_QUERY q;
+    q.from = Noon();
+    q.to = Noon() + 1;
+    q.output = out;
+    q.limit = 1;
+    QCOMPARE(m_db->QueryOperations(q), 1);
+    const QByteArray stored(out[0].description);
+    QCOMPARE(stored.size(), 254);
+    QCOMPARE(QString::fromUtf8(stored), QString(127, QChar(0x00E9)));
+}
+
+void TestLogDatabase::alarmSearch_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QList<int>>("expectedRows"); // row numbers of the fixture
+
+    // Fixture rows: 0 {5,2,1} 1 {5,3,1} 2 {6,2,1} 3 {5,0,7} 4 {5,9,7} 5 {6,1,7}
+    QTest::newRow("device 0 ignores device and channel") << 0 << 2 << 1 << QList<int>{0, 1, 2};
+    QTest::newRow("device 5 channel 2 motion") << 5 << 2 << 1 << QList<int>{0};
+    QTest::newRow("device 5 every channel") << 5 << -1 << 1 << QList<int>{0, 1};
+    QTest::newRow("disconnection ignores the channel") << 5 << 2 << 7 << QList<int>{3, 4};
+    QTest::newRow("no such device") << 8 << -1 << 1 << QList<int>{};
+}
+
+void TestLogDatabase::alarmSearch()
+{
+    QFETCH(int, device);
+    QFETCH(int, channel);
+    QFETCH(int, type);
+    QFETCH(QList<int>, expectedRows);
+    const ALARM_INFO rows[] = {Alarm(5, 2, 1, Noon()),     Alarm(5, 3, 1, Noon() + 1), Alarm(6, 2, 1, Noon() + 2),
+                               Alarm(5, 0, 7, Noon() + 3), Alarm(5, 9, 7, Noon() + 4), Alarm(6, 1, 7, Noon() + 5)};
+    for (const ALARM_INFO &a : rows)
+        QVERIFY(m_db->InsertAlarm(a));
+
+    std::vector<ALARM_INFO> out(20);
+    ALARM_LOG_QUERY q;
+    q.deviceId = device;
+    q.channel = channel;
+    q.alarmType = type;
+    q.from = Noon();
+    q.to = Noon() + 3600;
+    q.limit = 20;
+    q.output = out.data();
+    const int n = m_db->QueryAlarms(q);
+    QCOMPARE(n, expectedRows.size());
+    for (int i = 0; i < n; ++i) {
+        const ALARM_INFO &want = rows[expectedRows[i]];
+        QCOMPARE(out[i].nDeviceId, want.nDeviceId);
+        QCOMPARE(out[i].byChannel, want.byChannel);
+        QCOMPARE(out[i].byType, want.byType);
+        QCOMPARE(out[i].tReceived, want.tReceived);
+    }
+    // The limit holds.
+    q.limit = 1;
+    QCOMPARE(m_db->QueryAlarms(q), qMin(1, expectedRows.size()));
+}
+
+void TestLogDatabase::searchRangeIncludesFromExcludesTo()
+{
+    QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 0, Noon() - 1)));
+    QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 0, Noon())));
+    QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 0, Noon() + 59)));
+    QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 0, Noon() + 60)));
+    ALARM_INFO out[10];
+    ALARM_LOG_QUERY q;
+    q.from = Noon();
+    q.to = Noon() + 60;
+    q.limit = 10;
+    q.output = out;
+    QCOMPARE(m_db->QueryAlarms(q), 2);
+    QCOMPARE(out[0].tReceived, Noon());
+    QCOMPARE(out[1].tReceived, Noon() + 59);
+}
+
+void TestLogDatabase::searchWithoutOutputOrTable()
+{
+    ALARM_LOG_QUERY q;
+    q.limit = 10;
+    QCOMPARE(m_db->QueryAlarms(q), -1);
+    OPERATION_LOG_QUERY oq;
+    oq.limit = 10;
+    QCOMPARE(m_db->QueryOperations(oq), -1);
+
+    ALARM_INFO out[1];
+    q.output = out;
+    q.user = QStringLiteral("nobody");
+    QCOMPARE(m_db->QueryAlarms(q), -1); // no such table
+
+    // A named user's tables are searched instead of the logged-in user's.
+    m_db->CreateTables(QStringLiteral("carol"));
+    {
+        CLogDatabase carol;
+        carol.SetUserName(QStringLiteral("carol"));
+        QVERIFY(carol.Open(m_dir->path()));
+        QVERIFY(carol.InsertAlarm(Alarm(4, 0, 0, Noon())));
+        QVERIFY(InsertOperationText(carol, QStringLiteral("carol's entry"), Noon()));
+    }
+    q.user = QStringLiteral("carol");
+    q.from = Noon();
+    q.to = Noon() + 1;
+    QCOMPARE(m_db->QueryAlarms(q), 1);
+    QCOMPARE(out[0].nDeviceId, 4);
+    q.user.clear();
+    QCOMPARE(m_db->QueryAlarms(q), 0); // bob has none
+    ALARM_INFO notice;
+    OPERATION_LOG ops[1];
+    ops[0].notice = &notice;
+    oq.user = QStringLiteral("carol");
+    oq.from = Noon();
+    oq.to = Noon() + 1;
+    oq.output = ops;
+    QCOMPARE(m_db->QueryOperations(oq), 1);
+    QCOMPARE(QString::fromUtf8(ops[0].description), QStringLiteral("carol's entry"));
+    q.deviceId = -1;
+    QCOMPARE(m_db->QueryAlarms(q), -1);
+}
+
+void TestLogDatabase::userNamesThatAreNotTableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("space") << QStringLiteral("bob smith");
+    QTest::newRow("quote") << QStringLiteral("bob'");
+    QTest::newRow("statement") << QStringLiteral("x(a int);DROP TABLE bobalarm;--");
+    QTest::newRow("non-ASCII") << QStringLiteral("jörg");
+    QTest::newRow("path") << QStringLiteral("../bob");
+}
+
+void TestLogDatabase::userNamesThatAreNotTableNames()
+{
+    QFETCH(QString, name);
+    QVERIFY(!CLogDatabase::IsValidUserName(name));
+    CLogDatabase other;
+    other.SetUserName(name);
+    QVERIFY(other.Open(m_dir->path()));
+    other.CreateTables();
+    QVERIFY(!other.InsertAlarm(Alarm(1, 0, 0, Noon())));
+    QVERIFY(!InsertOperationText(other, QStringLiteral("x"), Noon()));
+    other.DropTables(name);
+    other.StopPurge();
+    bool ok = false;
+    const QString tables = RunSqlite3(m_db->GetFile(), QStringLiteral(".tables"), &ok);
+    QVERIFY(ok);
+    QCOMPARE(tables.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts),
+             QStringList({QStringLiteral("bobalarm"), QStringLiteral("boboperater")}));
+}
+
+void TestLogDatabase::deleteAlarmsAndOperations()
+{
+    QVERIFY(m_db->InsertAlarm(Alarm(5, 1, 1, Noon())));
+    QVERIFY(m_db->InsertAlarm(Alarm(5, 2, 1, Noon() + 1)));
+    QVERIFY(m_db->InsertAlarm(Alarm(6, 1, 1, Noon() + 2)));
+    QVERIFY(m_db->DeleteAlarm(Alarm(5, 2, 1, Noon() + 1)));
+    ALARM_INFO out[10];
+    ALARM_LOG_QUERY q;
+    q.alarmType = 1;
+    q.from = Noon();
+    q.to = Noon() + 10;
+    q.limit = 10;
+    q.output = out;
+    QCOMPARE(m_db->QueryAlarms(q), 2);
+    QVERIFY(m_db->DeleteAlarmsOfDevice(5));
+    QCOMPARE(m_db->QueryAlarms(q), 1);
+    QCOMPARE(out[0].nDeviceId, 6);
+
+    QVERIFY(InsertOperationText(*m_db, QStringLiteral("a"), Noon()));
+    QVERIFY(InsertOperationText(*m_db, QStringLiteral("b"), Noon() + 1));
+    QVERIFY(m_db->DeleteOperation(Noon()));
+    ALARM_INFO notices[10];
+    OPERATION_LOG ops[10];
+    for (int i = 0; i < 10; ++i)
+        ops[i].notice = &notices[i];
+    OPERATION_LOG_QUERY oq;
+    oq.from = Noon();
+    oq.to = Noon() + 10;
+    oq.output = ops;
+    oq.limit = 10;
+    QCOMPARE(m_db->QueryOperations(oq), 1);
+    QCOMPARE(QByteArray(ops[0].description), QByteArray("b"));
+}
+
+void TestLogDatabase::dropTablesUntilCreatedAgain()
+{
+    QVERIFY(m_db->InsertAlarm(Alarm(5, 1, 1, Noon())));
+    m_db->DropTables(QStringLiteral("bob"));
+    ALARM_INFO out[1];
+    ALARM_LOG_QUERY q;
+    q.alarmType = 1;
+    q.to = Noon() + 10;
+    q.limit = 1;
+    q.output = out;
+    QCOMPARE(m_db->QueryAlarms(q), -1);
+    QVERIFY(!m_db->InsertAlarm(Alarm(5, 1, 1, Noon())));
+    m_db->CreateTables();
+    QCOMPARE(m_db->QueryAlarms(q), 0);
+}
+
+void TestLogDatabase::openFailsWithoutUserFolder()
+{
+    CLogDatabase other;
+    other.SetUserName(QStringLiteral("bob"));
+    QVERIFY(!other.Open(m_dir->filePath("missing")));
+    QVERIFY(!other.IsOpen());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("missing")));
+    other.CreateTables();
+    QVERIFY(!other.InsertAlarm(Alarm(1, 0, 0, Noon())));
+    ALARM_INFO out[1];
+    ALARM_LOG_QUERY q;
+    q.limit = 1;
+    q.output = out;
+    QCOMPARE(other.QueryAlarms(q), -1);
+}
+
+void TestLogDatabase::connectionPerThread()
+{
+    // A worker inserts on its own connection while this thread does too.
+    constexpr int kRows = 200;
+    QThread *worker = QThread::create([this] {
+        for (int i = 0; i < kRows; ++i)
+            m_db->InsertAlarm(Alarm(2, 0, 1, Noon() + i));
+    });
+    worker->start();
+    for (int i = 0; i < kRows; ++i)
+        QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 1, Noon() + i)));
+    QVERIFY(worker->wait(30000));
+    delete worker;
+    std::vector<ALARM_INFO> out(kRows + 1);
+    ALARM_LOG_QUERY q;
+    q.deviceId = 2;
+    q.alarmType = 1;
+    q.from = Noon();
+    q.to = Noon() + kRows;
+    q.limit = kRows + 1;
+    q.output = out.data();
+    QCOMPARE(m_db->QueryAlarms(q), kRows);
+    q.deviceId = 1;
+    QCOMPARE(m_db->QueryAlarms(q), kRows);
+}
+
+void TestLogDatabase::purgeOnceADayWithRetention()
+{
+    auto clock = std::make_shared<CManualClock>(Noon() * 1000);
+    CLogDatabase db(clock);
+    db.SetUserName(QStringLiteral("carl"));
+    db.SetRetentionSource([](int *alarmDays, int *systemDays) {
+        *alarmDays = 30;
+        *systemDays = 7;
+    });
+    QVERIFY(db.Open(m_dir->path()));
+    db.CreateTables();
+    const qint64 now = Noon() + CLogDatabase::kPurgeCheckIntervalMs / 1000;
+    const qint64 day = 86400;
+    // Alarms: at the 30-day cut-off (goes), one second after it (stays).
+    QVERIFY(db.InsertAlarm(Alarm(1, 0, 1, now - 30 * day)));
+    QVERIFY(db.InsertAlarm(Alarm(1, 0, 1, now - 30 * day + 1)));
+    // Operations: at the 7-day cut-off (goes), after it (stays).
+    QVERIFY(InsertOperationText(db, QStringLiteral("old"), now - 7 * day));
+    QVERIFY(InsertOperationText(db, QStringLiteral("new"), now - 7 * day + 1));
+
+    const QString count = QStringLiteral("SELECT (SELECT count(*) FROM carlalarm) || ',' || "
+                                         "(SELECT count(*) FROM carloperater);");
+    QCOMPARE(RunSqlite3(db.GetFile(), count).trimmed(), QStringLiteral("2,2"));
+
+    // The first check, nine seconds after the start, purges.
+    clock->AdvanceMs(CLogDatabase::kPurgeCheckIntervalMs);
+    QTRY_COMPARE(db.PurgeChecks(), 1);
+    QCOMPARE(db.Purges(), 1);
+    QCOMPARE(RunSqlite3(db.GetFile(), count).trimmed(), QStringLiteral("1,1"));
+
+    // Within a day later checks purge nothing, even when rows have aged.
+    QVERIFY(db.InsertAlarm(Alarm(1, 0, 1, now - 40 * day)));
+    clock->SetMs((now + day) * 1000);
+    QTRY_VERIFY(db.PurgeChecks() >= 2);
+    QCOMPARE(db.Purges(), 1);
+    QCOMPARE(RunSqlite3(db.GetFile(), count).trimmed(), QStringLiteral("2,1"));
+
+    // More than a day after the last purge the next one runs.
+    QVERIFY(InsertOperationText(db, QStringLiteral("today"), now + day));
+    const int checks = db.PurgeChecks();
+    clock->AdvanceMs(CLogDatabase::kPurgeCheckIntervalMs);
+    QTRY_VERIFY(db.PurgeChecks() > checks);
+    QCOMPARE(db.Purges(), 2);
+    QCOMPARE(RunSqlite3(db.GetFile(), count).trimmed(), QStringLiteral("0,1"));
+    db.StopPurge();
+}
+
+QTEST_GUILESS_MAIN(TestLogDatabase)
+#include "tst_logdatabase.moc"

@@ -1,0 +1,5 @@
+# The live front's road test loads the SDK stand-ins of the SDK folder beside
+# the executables (build/bin/SDK) through the real catalogue and shows their
+# pictures in video panes.
+target_link_libraries(tst_livefrontroad PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_livefrontroad sdk_layout)

@@ -1,0 +1,572 @@
+// The live-video front's requests and replies: what it posts for each case
+// (through a tap in front of the road), what it writes into the window
+// records and the data center, and what the main window is told.
+
+#include "core/appcontext/AlarmInfo.h"
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "core/util/FixedText.h"
+#include "devicelayer/protocol/ConfigureMessages.h"
+#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
+#include "platform/os/DiskSpace.h"
+#include "support/FrontTestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace livefront;
+using fronttest::CPostTap;
+using fronttest::CTestStorageIndex;
+
+namespace {
+
+constexpr int kLogged = 11;    // logged in, handle 500
+constexpr int kIdle = 12;      // not logged in
+constexpr int kLost = 13;      // connection lost
+constexpr int kIpc = 14;       // an IP camera, logged in
+constexpr int kPane = 5;
+
+void Store(int id, int handle, int state, int type = DEVICE_TYPE_DVR)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_INFO d;
+    d.nID = id;
+    CopyFixedText(d.szDevName, QStringLiteral("Dev%1").arg(id));
+    CopyFixedText(d.szAddress, "10.0.0.1");
+    d.nPort = 37777 + id;
+    d.nTotalChannel = 8;
+    d.nAnalogChannel = 4;
+    d.nAlarmInChannel = 2;
+    d.nOrgID = 1;
+    d.nDevType = type;
+    d.lLoginHandle = handle;
+    dc->StoreDevice(d);
+    DeviceInfoRef stored(dc->GetDevice(id));
+    stored->lLoginHandle = handle;
+    dc->SetDeviceState(id, state);
+}
+
+} // namespace
+
+class TestRealPlayHandle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void openVideo_data();
+    void openVideo();
+    void parkedOpensAndTheLoginReply();
+    void ptz_data();
+    void ptz();
+    void recordAll_data();
+    void recordAll();
+    void cleanupWaitIsBounded();
+    void openResultForAReusedWindow();
+    void kindShownKeepsARecordAlone();
+    void recordFiles_data();
+    void recordFiles();
+    void captureResults();
+    void lostDeviceMarksOnlyOperatorWindows();
+
+private:
+    CPlayWndInfo *Pane(int i) { return m_ctx->GetWindow(i); }
+    void ResetAll();
+
+    std::unique_ptr<CMainWidget> m_main;
+    CAppContext *m_ctx = nullptr;
+    std::shared_ptr<CManualClock> m_clock;
+    CPostTap m_tap;
+    CTestStorageIndex m_index;
+    std::unique_ptr<CRealPlayHandle> m_front;
+    QTemporaryDir m_dir;
+};
+
+void TestRealPlayHandle::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    m_clock = std::make_shared<CManualClock>(1700000000000LL);
+    MAIN_WIDGET_SERVICES services;
+    services.clock = m_clock;
+    services.startDeviceServices = false;
+    m_main = std::make_unique<CMainWidget>(nullptr, services);
+    m_ctx = m_main->Context();
+    LIVE_FRONT_SERVICES live;
+    live.context = m_ctx;
+    live.mainWidget = m_main.get();
+    live.clock = m_clock;
+    live.poster = m_tap.Poster();
+    live.cleanupWaitMs = 10000;
+    m_front = std::make_unique<CRealPlayHandle>(live);
+    m_front->SetStorageIndex(&m_index);
+    Store(kLogged, 500, DEVICE_STATE_LOGGED_IN);
+    Store(kIdle, 0, DEVICE_STATE_NOT_LOGGED_IN);
+    Store(kLost, 0, DEVICE_STATE_LOST);
+    Store(kIpc, 501, DEVICE_STATE_LOGGED_IN, DEVICE_TYPE_IPC);
+}
+
+void TestRealPlayHandle::cleanupTestCase()
+{
+    SetDiskSpaceSource({});
+    m_front.reset();
+    m_main.reset();
+}
+
+void TestRealPlayHandle::ResetAll()
+{
+    for (int i = 0; i < CAppContext::LIVE_WINDOWS + CAppContext::ALARM_WINDOWS; ++i)
+        m_ctx->GetWindow(i)->Reset();
+    for (int id : {kLogged, kIdle, kLost, kIpc})
+        for (int ch = 0; ch < 8; ++ch)
+            CDataCenter::GetInstance()->SetChannelPlayState(MakeChannelKey(id, ch), CHANNEL_PLAY_STATE());
+}
+
+void TestRealPlayHandle::init()
+{
+    ResetAll();
+    m_tap.Clear();
+    m_index.files.clear();
+    m_index.cleanups = 0;
+    m_index.running = false;
+    m_index.onPoll = {};
+    m_ctx->nActiveLiveWnd = kPane;
+}
+
+void TestRealPlayHandle::openVideo_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("openState");     // stored channel state: -1 none
+    QTest::addColumn<int>("openStream");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<bool>("windowShows");  // the window shows the channel already
+    QTest::addColumn<QString>("posted");
+    QTest::addColumn<bool>("filled");
+
+    QTest::newRow("not logged in") << kIdle << 1 << kPane << -1 << 0 << 1 << false << "202" << false;
+    QTest::newRow("connection lost") << kLost << 1 << kPane << -1 << 0 << 1 << false << "" << false;
+    QTest::newRow("fresh open") << kLogged << 1 << kPane << -1 << 0 << 1 << false << "160" << true;
+    QTest::newRow("same stream open") << kLogged << 1 << kPane << 1 << 1 << 1 << false << "" << false;
+    QTest::newRow("other stream open") << kLogged << 1 << kPane << 1 << 2 << 1 << false << "160" << true;
+    QTest::newRow("same window and stream") << kLogged << 1 << kPane << 1 << 1 << 1 << true << "152" << false;
+    QTest::newRow("unanswered, operator") << kLogged << 1 << kPane << 0 << 0 << 0 << false << "" << false;
+    QTest::newRow("unanswered, alarm") << kLogged << 2 << 3 << 0 << 0 << 0 << false << "160" << true;
+    QTest::newRow("unanswered, plan") << kLogged << 3 << kPane << 0 << 0 << 0 << false << "160" << true;
+    QTest::newRow("no such window") << kLogged << 1 << 64 << -1 << 0 << 1 << false << "" << false;
+}
+
+void TestRealPlayHandle::openVideo()
+{
+    QFETCH(int, device);
+    QFETCH(int, kind);
+    QFETCH(int, window);
+    QFETCH(int, openState);
+    QFETCH(int, openStream);
+    QFETCH(int, answered);
+    QFETCH(bool, windowShows);
+    QFETCH(QString, posted);
+    QFETCH(bool, filled);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const std::string key = MakeChannelKey(device, 2);
+    if (openState >= 0)
+        dc->SetChannelPlayState(key, CHANNEL_PLAY_STATE{openState, openStream, 1, answered});
+    CPlayWndInfo *wnd = kind == 2 ? m_ctx->GetAlarmWindow(window) : (window < 64 ? Pane(window) : nullptr);
+    if (windowShows) {
+        wnd->nState = 1;
+        wnd->nDeviceId = device;
+        wnd->nChannel = 2;
+        wnd->nStreamType = 1;
+        wnd->nOpenPurpose = kind;
+    }
+    QSignalSpy function(m_main.get(), &CMainWidget::sig_SetFunctionParam);
+    m_front->OpenVideo(device, 2, 1, window, kind);
+
+    QCOMPARE(m_tap.Codes(), posted);
+    if (wnd) {
+        QCOMPARE(wnd->nState == 1, filled);
+        if (filled) {
+            QCOMPARE(wnd->nDeviceId, device);
+            QCOMPARE(wnd->nOpenPurpose, kind);
+            QCOMPARE(wnd->nStreamType, 1);
+            QVERIFY(wnd->bAnalog);  // channel 2 of 4 analog channels
+            const PROCESS_MSG open = m_tap.Of(CMD_OPEN_VIDEO).first();
+            const OpenVideoMsg o = OpenVideoMsg::From(open);
+            QCOMPARE(o.windowIndex, window);
+            QCOMPARE(o.windowKind, kind);
+            QCOMPARE(open.nKind, int(MSG_NOTIFY));
+            CHANNEL_PLAY_STATE cs;
+            dc->GetChannelPlayState(key, &cs);
+            QCOMPARE(cs.openAnswered, kind == 1 ? 0 : answered);
+        }
+    }
+    // The function mode goes through a queued call, for live panes only.
+    QCOMPARE(function.count(), wnd && kind != 2 ? 1 : 0);
+}
+
+void TestRealPlayHandle::parkedOpensAndTheLoginReply()
+{
+    QSignalSpy operate(m_main.get(), &CMainWidget::sig_InsertOperateInfo);
+    const int before = m_front->ParkedCount();
+    // Two opens before any reply: two parked opens, two log-ins.
+    m_front->OpenVideo(kIdle, 1, 2, 7, 1);
+    m_front->OpenVideo(kIdle, 3, 1, 8, 3);
+    const QList<PROCESS_MSG> logins = m_tap.Of(CMD_LOGIN_DEVICE);
+    QCOMPARE(logins.size(), 2);
+    QCOMPARE(m_front->ParkedCount(), before + 2);
+    QVERIFY(logins[0].nContextId != logins[1].nContextId);
+    QCOMPARE(logins[0].nChannel, 0);
+    QCOMPARE(logins[1].nChannel, 1);  // a plan window's log-in
+    QCOMPARE(logins[0].nKind, int(MSG_REQUEST));
+
+    // The device logs in; "already logged in" (1) still opens the first.
+    Store(kIdle, 77, DEVICE_STATE_LOGGED_IN);
+    m_tap.Clear();
+    PROCESS_MSG answer = logins[0];
+    answer.nKind = MSG_RESPONSE;
+    answer.nResult = 1;
+    m_front->HandleResponse(logins[0], answer);
+    QCOMPARE(m_tap.Codes(), QStringLiteral("160"));
+    const OpenVideoMsg open = OpenVideoMsg::From(m_tap.Of(CMD_OPEN_VIDEO).first());
+    QCOMPARE(open.channel, 1);
+    QCOMPARE(open.streamType, 2);
+    QCOMPARE(open.windowIndex, 7);
+    QCOMPARE(m_front->ParkedCount(), before + 1);
+    QCOMPARE(operate.count(), 1);
+
+    // A failed log-in drops the plan window's open and leaves no line.
+    Store(kIdle, 0, DEVICE_STATE_NOT_LOGGED_IN);
+    m_tap.Clear();
+    answer = logins[1];
+    answer.nKind = MSG_RESPONSE;
+    answer.nResult = -2;
+    m_front->HandleResponse(logins[1], answer);
+    QCOMPARE(m_tap.Codes(), QString());
+    QCOMPARE(m_front->ParkedCount(), before);
+    QCOMPARE(operate.count(), 1);
+
+    // An operator window's failed log-in writes the error line.
+    m_front->OpenVideo(kIdle, 1, 1, 9, 1);
+    const PROCESS_MSG third = m_tap.Of(CMD_LOGIN_DEVICE).first();
+    answer = third;
+    answer.nKind = MSG_RESPONSE;
+    answer.nResult = -1;
+    m_front->HandleResponse(third, answer);
+    QCOMPARE(m_tap.Of(CMD_OPEN_VIDEO).size(), 0);
+    QCOMPARE(operate.count(), 2);
+    const QString line = operate.last().at(1).toString();
+    QVERIFY(line.endsWith(CInitLanguage::Instance()->GetString(QStringLiteral("Tip.Login error"))));
+    QVERIFY(line.contains(QStringLiteral("[Dev%1]").arg(kIdle)));
+    // A parked id that is not in the table changes nothing.
+    PROCESS_MSG out;
+    QCOMPARE(m_front->TakeParkedCommand(12345, &out), -1);
+}
+
+void TestRealPlayHandle::ptz_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<int>("command");  // 0: nothing sent
+    QTest::addColumn<int>("p1");
+    QTest::addColumn<int>("p2");
+    QTest::addColumn<int>("p8");
+    // speed argument 0: the context's speed 8; preset 5, cruise 3.
+    QTest::newRow("direction") << 2 << 0 << 0 << 259 << 2 << 8 << 0;
+    QTest::newRow("direction stop") << 33 << 1 << 0 << 259 << 33 << 8 << 1;
+    QTest::newRow("lens") << 6 << 1 << 0 << 260 << 6 << 8 << 1;
+    QTest::newRow("preset") << 11 << 0 << 0 << 261 << 11 << 5 << 0;
+    QTest::newRow("preset, second value") << 11 << 1 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("cruise") << 14 << 1 << 0 << 261 << 14 << 3 << 1;
+    QTest::newRow("aux 1 on") << 15 << 1 << 0 << 261 << 54 << 1 << 0;
+    QTest::newRow("aux 2 off") << 16 << 0 << 0 << 261 << 53 << 2 << 0;
+    QTest::newRow("40 idle") << 40 << 0 << 0 << 261 << 40 << 0 << 0;
+    QTest::newRow("40 running") << 40 << 0 << 4 << 261 << 41 << 0 << 0;
+    QTest::newRow("42") << 42 << 0 << 0 << 261 << 42 << 1 << 0;
+    QTest::newRow("44 idle") << 44 << 0 << 0 << 261 << 44 << 1 << 0;
+    QTest::newRow("44 running") << 44 << 0 << 1 << 261 << 45 << 1 << 0;
+    QTest::newRow("47") << 47 << 0 << 0 << 261 << 47 << 1 << 0;
+    QTest::newRow("48 running") << 48 << 0 << 2 << 261 << 49 << 1 << 0;
+    QTest::newRow("54") << 54 << 0 << 0 << 261 << 54 << 1 << 0;
+    QTest::newRow("10") << 10 << 0 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("41") << 41 << 0 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("55") << 55 << 0 << 0 << 0 << 0 << 0 << 0;
+}
+
+void TestRealPlayHandle::ptz()
+{
+    QFETCH(int, code);
+    QFETCH(int, second);
+    QFETCH(int, running);
+    QFETCH(int, command);
+    QFETCH(int, p1);
+    QFETCH(int, p2);
+    QFETCH(int, p8);
+    m_ctx->nPtzSpeed = 8;
+    m_ctx->nPtzPreset = 5;
+    m_ctx->nPtzCruise = 3;
+    CPlayWndInfo *wnd = Pane(kPane);
+    wnd->nState = 1;
+    wnd->nDeviceId = kLogged;
+    wnd->nChannel = 1;
+    PTZ_RUN_STATE run;
+    run.runningFunction = running;
+    CDataCenter::GetInstance()->SetPtzRunState(MakeChannelKey(kLogged, 1), run);
+    m_front->SendPtzCommand(code, second, 0);
+    const QList<PROCESS_MSG> posted = m_tap.Posted();
+    if (command == 0) {
+        QVERIFY(posted.isEmpty());
+        return;
+    }
+    QCOMPARE(posted.size(), 1);
+    const PtzControlMsg p = PtzControlMsg::From(posted[0]);
+    QCOMPARE(posted[0].nCommand, command);
+    QCOMPARE(posted[0].nKind, int(MSG_REQUEST));
+    QCOMPARE(p.deviceId, kLogged);
+    QCOMPARE(p.channel, 1);
+    QCOMPARE(p.command, p1);
+    QCOMPARE(p.value, p2);
+    QCOMPARE(int(p.stop), p8);
+    // No active window: nothing.
+    m_tap.Clear();
+    m_ctx->nActiveLiveWnd = -1;
+    m_front->SendPtzCommand(code, second, 0);
+    QVERIFY(m_tap.Posted().isEmpty());
+}
+
+void TestRealPlayHandle::recordAll_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("freeMiB");  // -1: the drive cannot be read
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("starts");
+    QTest::newRow("no folder") << false << 100 << false << -1 << 0;
+    QTest::newRow("room") << true << 100 << false << 0 << 2;
+    QTest::newRow("full, cover off") << true << 1 << false << 0 << 0;
+    QTest::newRow("drive unreadable") << true << -1 << false << -2 << 0;
+}
+
+void TestRealPlayHandle::recordAll()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, freeMiB);
+    QFETCH(bool, cover);
+    QFETCH(int, result);
+    QFETCH(int, starts);
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    storage.strHandleRecordPath = folder ? m_dir.path() : QString();
+    storage.bCover = cover;
+    SetDiskSpaceSource([freeMiB](const QString &, DISK_SPACE_INFO *info) {
+        if (freeMiB < 0)
+            return false;
+        info->totalBytes = 1ull << 40;
+        info->freeBytes = quint64(freeMiB) << 20;
+        return true;
+    });
+    for (int w : {2, 4}) {
+        Pane(w)->nState = 1;
+        Pane(w)->nDeviceId = kLogged;
+        Pane(w)->nChannel = w;
+    }
+    QCOMPARE(m_front->StartRecordAll(), result);
+    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), starts);
+    QCOMPARE(m_index.cleanups, 0);
+    if (starts) {
+        QCOMPARE(m_tap.Of(CMD_START_RECORD).first().nContextId, 2);
+        QCOMPARE(m_tap.Of(CMD_START_RECORD).first().nDeviceId, kLogged);
+    }
+    SetDiskSpaceSource({});
+}
+
+void TestRealPlayHandle::cleanupWaitIsBounded()
+{
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    storage.strHandleRecordPath = m_dir.path();
+    storage.bCover = true;
+    std::atomic<int> freeMiB{1};
+    SetDiskSpaceSource([&](const QString &, DISK_SPACE_INFO *info) {
+        info->totalBytes = 1ull << 40;
+        info->freeBytes = quint64(freeMiB.load()) << 20;
+        return true;
+    });
+    Pane(0)->nState = 1;
+    Pane(0)->nDeviceId = kLogged;
+    // A clean-up that never ends: the wait gives up at its bound.
+    m_index.onPoll = [this] { m_clock->AdvanceMs(1000); };
+    QCOMPARE(m_front->ToggleRecord(0), -2);
+    QCOMPARE(m_index.cleanups, 1);
+    QVERIFY(m_tap.Of(CMD_START_RECORD).isEmpty());
+    // One that frees the drive: the recording starts.
+    m_index.onPoll = [&] {
+        freeMiB = 500;
+        m_index.running = false;
+    };
+    QCOMPARE(m_front->ToggleRecord(0), 0);
+    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), 1);
+    SetDiskSpaceSource({});
+}
+
+void TestRealPlayHandle::openResultForAReusedWindow()
+{
+    // Window 3 now shows channel 6 although the open of channel 2 was sent.
+    CPlayWndInfo *wnd = Pane(3);
+    wnd->nState = 1;
+    wnd->nDeviceId = kLogged;
+    wnd->nChannel = 6;
+    wnd->nOpenPurpose = 1;
+    for (int result : {0, -5}) {
+        m_tap.Clear();
+        PROCESS_MSG m;
+        m.nKind = MSG_NOTIFY;
+        VideoOpenResultMsg{kLogged, 2, result, 3, 1}.To(m);
+        m.nResult = result;
+        m_front->HandleNotify(m);
+        QCOMPARE(wnd->nChannel, 6);
+        QCOMPARE(wnd->nState, 1);
+        if (result == 0) {
+            QCOMPARE(m_tap.Codes(), QStringLiteral("152"));
+            const CloseVideoByWndMsg c = CloseVideoByWndMsg::From(m_tap.Posted().first());
+            QCOMPARE(c.deviceId, kLogged);
+            QCOMPARE(c.channel, 2);
+            QCOMPARE(c.windowNumber, 3);
+        } else {
+            QCOMPARE(m_tap.Codes(), QString());
+        }
+    }
+}
+
+void TestRealPlayHandle::kindShownKeepsARecordAlone()
+{
+    QSignalSpy message(m_main.get(), &CMainWidget::sig_SetWndMessage);
+    CPlayWndInfo *wnd = Pane(4);
+    wnd->nState = 1;
+    wnd->nDeviceId = kLogged;
+    wnd->nChannel = 1;
+    wnd->nStreamType = 1;
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    VideoOpenResultMsg{kLogged, 1, -14, 4, 1}.To(m);
+    m_front->HandleNotify(m);
+    QCOMPARE(wnd->nState, 1);  // no other window has the stream
+    QCOMPARE(message.count(), 1);
+    // With another window of the same kind on the stream, the record goes.
+    Pane(9)->nState = 1;
+    Pane(9)->nDeviceId = kLogged;
+    Pane(9)->nChannel = 1;
+    Pane(9)->nStreamType = 1;
+    m_front->HandleNotify(m);
+    QCOMPARE(wnd->nState, 0);
+    // Another error resets the window unless it waits for its device.
+    wnd->nState = 1, wnd->nDeviceId = kLogged, wnd->nChannel = 1, wnd->bReconnect = true;
+    VideoOpenResultMsg{kLogged, 1, -5, 4, 1}.To(m);
+    m_front->HandleNotify(m);
+    QCOMPARE(wnd->nState, 1);
+}
+
+void TestRealPlayHandle::recordFiles_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("1024 bytes") << 1024 << false;
+    QTest::newRow("1025 bytes") << 1025 << true;
+}
+
+void TestRealPlayHandle::recordFiles()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, indexed);
+    const QString name = QStringLiteral("rec%1.dav").arg(bytes);
+    {
+        QFile f(m_dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+    }
+    CDataCenter::GetInstance()->SetChannelRecording(MakeChannelKey(kLogged, 3), true);
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    RecordFileDoneMsg{kLogged, 3, 0, 100, 200}.To(m);
+    CopyFixedText(m.szText, name);
+    CopyFixedText(m.szText2, m_dir.path());
+    m_front->HandleNotify(m);
+    QVERIFY(!CDataCenter::GetInstance()->IsChannelRecording(MakeChannelKey(kLogged, 3)));
+    QCOMPARE(QFile::exists(m_dir.filePath(name)), indexed);
+    QCOMPARE(m_index.files.size(), indexed ? 1 : 0);
+    if (indexed) {
+        const RECORD_FILE_INFO &f = m_index.files.first();
+        QCOMPARE(f.nFileSize, 1u);
+        QCOMPARE(int(f.byRecordType), 4);
+        QCOMPARE(int(f.byChannel), 3);
+        QCOMPARE(f.tmStart, 100u);
+        QCOMPARE(f.tmEnd, 200u);
+        QCOMPARE(QString::fromUtf8(f.szFileName), m_dir.filePath(name));
+        QCOMPARE(QByteArray(f.szAddress), QByteArray("10.0.0.1"));
+    }
+}
+
+void TestRealPlayHandle::captureResults()
+{
+    const QString path = m_dir.filePath(QStringLiteral("snap.jpg"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'j'));
+    }
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    CaptureResultMsg{-1, kLogged, 2, 14, 300}.To(m);
+    CopyFixedText(m.szText, path);
+    m_front->HandleNotify(m);
+    QVERIFY(m_index.files.isEmpty());  // a failed capture adds nothing
+    CaptureResultMsg{0, kLogged, 2, 16, 300}.To(m);
+    m_front->HandleNotify(m);
+    QCOMPARE(m_index.files.size(), 1);
+    QCOMPARE(int(m_index.files[0].byPicture), 1);
+    QCOMPARE(int(m_index.files[0].byRecordType), 11);  // alarm captures
+    QCOMPARE(m_index.files[0].nFileSize, 4u);
+}
+
+void TestRealPlayHandle::lostDeviceMarksOnlyOperatorWindows()
+{
+    QSignalSpy alarms(m_main.get(), &CMainWidget::sig_InsertAlarmInfo);
+    QSignalSpy reconnect(m_main.get(), &CMainWidget::sig_startReconnectTimer);
+    const int purposes[] = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        Pane(i)->nState = 1;
+        Pane(i)->nDeviceId = kIpc;
+        Pane(i)->nChannel = i;
+        Pane(i)->nOpenPurpose = purposes[i];
+    }
+    CDataCenter::GetInstance()->SetDeviceState(kIpc, DEVICE_STATE_LOST);
+    PROCESS_MSG m;
+    m.nCommand = CMD_DEVICE_LOGIN_STATE;
+    m.nKind = MSG_NOTIFY;
+    m.nDeviceId = kIpc;
+    m.nParam8 = 501;
+    m_front->HandleNotify(m);
+    QVERIFY(Pane(0)->bReconnect);
+    QVERIFY(!Pane(1)->bReconnect);
+    QVERIFY(!Pane(2)->bReconnect);
+    QCOMPARE(m_tap.Codes(), QStringLiteral("206 101"));
+    QCOMPARE(m_tap.Posted()[0].nParam2, 14);
+    QCOMPARE(m_tap.Posted()[0].nParam8, 501);
+    QCOMPARE(reconnect.count(), 1);
+    QCOMPARE(alarms.count(), 1);
+    const ALARM_INFO *info = m_ctx->FindAlarmInfo(unsigned(alarms.first().at(0).toLongLong()));
+    QVERIFY(info);
+    QCOMPARE(info->nDeviceId, kIpc);
+    QCOMPARE(int(info->byType), 7);
+    CDataCenter::GetInstance()->SetDeviceState(kIpc, DEVICE_STATE_LOGGED_IN);
+}
+
+QTEST_MAIN(TestRealPlayHandle)
+#include "tst_realplayhandle.moc"

@@ -1,0 +1,101 @@
+#pragma once
+// Shared pieces of the command-front tests: a tap that records every message
+// a front posts (and may pass it on to the main window's road), and a
+// storage index of the test's own behind the front's storage port.
+
+#include "core/appcontext/ProcessMsg.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/ports/LiveFrontPorts.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace fronttest {
+
+class CPostTap
+{
+public:
+    // Set: every message goes on to this main window's road as well.
+    CMainWidget *forwardTo = nullptr;
+
+    int Post(PROCESS_MSG &msg)
+    {
+        int result = 0;
+        if (forwardTo)
+            result = forwardTo->PostMessage(msg);
+        else if (msg.nKind == MSG_REQUEST)
+            msg.nSeq = ++m_seq;
+        QMutexLocker l(&m_mutex);
+        m_posted.append(msg);
+        return result;
+    }
+    std::function<int(PROCESS_MSG &)> Poster()
+    {
+        return [this](PROCESS_MSG &m) { return Post(m); };
+    }
+    QList<PROCESS_MSG> Posted()
+    {
+        QMutexLocker l(&m_mutex);
+        return m_posted;
+    }
+    QList<PROCESS_MSG> Of(int command)
+    {
+        QList<PROCESS_MSG> out;
+        for (const PROCESS_MSG &m : Posted())
+            if (m.nCommand == command)
+                out.append(m);
+        return out;
+    }
+    // The posted codes, in order, joined by spaces.
+    QString Codes()
+    {
+        QStringList codes;
+        for (const PROCESS_MSG &m : Posted())
+            codes << QString::number(m.nCommand);
+        return codes.join(QLatin1Char(' '));
+    }
+    void Clear()
+    {
+        QMutexLocker l(&m_mutex);
+        m_posted.clear();
+    }
+
+private:
+    QMutex m_mutex;
+    QList<PROCESS_MSG> m_posted;
+    std::atomic<unsigned> m_seq{1000};
+};
+
+// A storage index that keeps what it is given; its clean-up runs until told
+// otherwise (onPoll runs on every IsCleanupRunning).
+class CTestStorageIndex : public IStorageIndexPort
+{
+public:
+    bool AddFile(const RECORD_FILE_INFO &file) override
+    {
+        files.append(file);
+        return true;
+    }
+    void StartRecordCleanup() override
+    {
+        ++cleanups;
+        running = true;
+    }
+    bool IsCleanupRunning() const override
+    {
+        if (onPoll)
+            onPoll();
+        return running;
+    }
+    QList<RECORD_FILE_INFO> files;
+    int cleanups = 0;
+    mutable std::atomic<bool> running{false};
+    std::function<void()> onPoll;
+};
+
+} // namespace fronttest
