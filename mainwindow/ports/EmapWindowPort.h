@@ -14,11 +14,15 @@
 // Lifetime: the window is a child of the parent given to the factory and is
 // destroyed with it; callers on other threads must have stopped before then.
 
+#include "mainwindow/ports/LiveFrontPorts.h"
+
 #include <functional>
 
 class QWidget;
 
-class IEmapWindowPort
+// The alarm calls are those of IEmapAlarmPort, so the port can be handed to
+// the live-video front as it is.
+class IEmapWindowPort : public IEmapAlarmPort
 {
 public:
     virtual ~IEmapWindowPort() = default;
@@ -32,11 +36,7 @@ public:
     // device list go.
     virtual void GroupDeleted(long groupId) = 0;
 
-    // An alarm start (state 1) or end of a channel: kind 1 a video channel
-    // (alarm types other than alarm input), 0 an alarm input.
-    virtual void PostAlarm(int deviceId, int channel, int kind, int state) = 0;
-    // The device went off line: all its hot spots stop blinking.
-    virtual void PostDeviceOffline(int deviceId, int alarmInputs) = 0;
+    // PostAlarm and PostDeviceOffline: see IEmapAlarmPort (any thread).
 };
 
 // Makes the e-map window with the given parent; installed by the wiring.
