@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
@@ -53,6 +55,7 @@ bool CMapInfoFile::Open(const QString &mapsFolder)
     m_path = m_folder + QStringLiteral("map.info");
     m_doc.Clear();
     m_bLoaded = m_guard.Load(m_path, m_doc) == XmlResult::Ok && m_doc.RootElement();
+    m_guard.NoteLoad(m_path, m_bLoaded);
     if (!m_bLoaded) {
         m_doc.Clear();
         BuildSkeleton();
@@ -102,6 +105,35 @@ int CMapInfoFile::Save() const
     if (m_path.isEmpty())
         return XmlResult::NoPath;
     return m_guard.Save(m_doc, m_path);
+}
+
+bool CMapInfoFile::HoldsDamagedFile() const
+{
+    return !m_path.isEmpty() && m_guard.BlocksSaveTo(m_path);
+}
+
+bool CMapInfoFile::SetDamagedFileAside(QString *asidePath)
+{
+    if (!HoldsDamagedFile())
+        return true;
+    if (!QFileInfo::exists(m_path)) {
+        m_guard.NoteLoad(m_path, false); // gone meanwhile: nothing to keep
+        return true;
+    }
+    const QString base = m_path + QStringLiteral(".damaged");
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        if (n > 999)
+            return false;
+        aside = base + QStringLiteral("-%1").arg(n);
+    }
+    if (!QFile::rename(m_path, aside))
+        return false;
+    // Nothing is left at the path to lose.
+    m_guard.NoteLoad(m_path, false);
+    if (asidePath)
+        *asidePath = aside;
+    return true;
 }
 
 int CMapInfoFile::NextPictureId() const

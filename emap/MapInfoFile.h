@@ -15,7 +15,8 @@
 // The editor page and the e-map window each own one CMapInfoFile; the map
 // view and scene keep pointers to its elements and change them in place. A
 // document that fails to load starts from the empty skeleton; the file that
-// failed to load is never saved over (Save refuses), so nothing of it is lost.
+// failed to load is never saved over (Save refuses), so nothing of it is lost:
+// the editor sets it aside (SetDamagedFileAside) before its first save.
 //
 // Picture ids come from one counter that never hands out an id already used
 // by an IMG: a missing or low GlobalID counts on from the highest IMG id.
@@ -55,6 +56,14 @@ public:
     // XmlResult::Ok, NoPath when nothing was opened, FileFailed when the
     // maps folder is missing or unwritable or map.info failed to load.
     int Save() const;
+    // True when map.info is there but failed to load: Save refuses to
+    // replace it.
+    bool HoldsDamagedFile() const;
+    // Moves a map.info that failed to load aside (to "map.info.damaged", or
+    // that name with "-2", "-3", ... when taken), so that the next Save may
+    // write a new one: true when nothing was in the way or it was moved (the
+    // new name in *asidePath), false when it could not be moved.
+    bool SetDamagedFileAside(QString *asidePath = nullptr);
 
     QString Path() const { return m_path; }
     QString MapsFolder() const { return m_folder; }
