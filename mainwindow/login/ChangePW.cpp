@@ -136,12 +136,12 @@ void ChangePW::onOkClicked()
     const bool inFile = written.LoadFile(path.toUtf8().constData()) == 0 && StoredText(written) == newText;
     if (!inFile) {
         std::memcpy(record->UserPassword, oldText, sizeof oldText);
-        qCWarning(lcLogin) << "the new password was not written:" << saved;
+        qCWarning(lcLoginDialog) << "the new password was not written:" << saved;
         ShowLoginPrompt(QStringLiteral("Tip.The password could not be saved!"));
         return;
     }
     if (saved != 0)
-        qCWarning(lcLogin) << "the log-in settings were not updated after a password change:" << saved;
+        qCWarning(lcLoginDialog) << "the log-in settings were not updated after a password change:" << saved;
     accept();
 }
 

@@ -60,7 +60,7 @@ LoginDialog::LoginDialog(QWidget *parent)
     if (!QFileInfo(users).isDir()) {
         m_OKBtn->SetEnabled(false);
         if (!QDir().mkpath(users))
-            qCWarning(lcLogin) << "the users folder cannot be created:" << users;
+            qCWarning(lcLoginDialog) << "the users folder cannot be created:" << users;
     }
 
     if (m_oemType == kOemBrova) {
@@ -286,7 +286,7 @@ void LoginDialog::SaveLoginSettings(const QString &typedName, const QString &pas
     bool remember = m_SaveBtn->isChecked();
     QByteArray text;
     if (remember && !EncipherUserPassword(password, &text)) {
-        qCWarning(lcLogin) << "the password cannot be remembered";
+        qCWarning(lcLoginDialog) << "the password cannot be remembered";
         remember = false;
     }
     ini.setValue(kKeyUser, typedName);
@@ -298,7 +298,7 @@ void LoginDialog::SaveLoginSettings(const QString &typedName, const QString &pas
         ini.remove(kKeyPassword);
     ini.sync();
     if (ini.status() != QSettings::NoError)
-        qCWarning(lcLogin) << "the log-in settings were not written:" << SettingsPath();
+        qCWarning(lcLoginDialog) << "the log-in settings were not written:" << SettingsPath();
 }
 
 void LoginDialog::onCancelClicked()

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcLogin, "ovx.mainwindow.login", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcLoginDialog, "ovx.mainwindow.login", QtWarningMsg)
 
 bool StoredPasswordMatches(const QByteArray &storedText, const QString &typed)
 {

@@ -13,7 +13,7 @@
 class QWidget;
 
 // Diagnostics of the log-in, password and lock dialogs (quiet by default).
-Q_DECLARE_LOGGING_CATEGORY(lcLogin)
+Q_DECLARE_LOGGING_CATEGORY(lcLoginDialog)
 
 // True when the stored password text deciphers and equals `typed` exactly
 // (case-sensitive). An empty stored text, or one that does not decipher,
