@@ -186,6 +186,43 @@ QByteArray CPtzDialogBase::PresetName(const QLineEdit *edit, int number)
     return name.isEmpty() ? QByteArray::number(number) : name;
 }
 
+void CPtzDialogBase::PostSetPreset(int preset, const QLineEdit *nameEdit, int speed, int stayTime)
+{
+    PROCESS_MSG msg = NewRequest(CMD_SET_PRESET);
+    SetPresetMsg rec;
+    rec.deviceId = m_deviceId;
+    rec.channel = m_channel;
+    rec.value3 = speed;
+    rec.value4 = stayTime;
+    rec.preset = preset;
+    rec.name = PresetName(nameEdit, preset);
+    rec.To(msg);
+    Post(msg);
+}
+
+void CPtzDialogBase::PostDeletePreset(int preset, const QLineEdit *nameEdit)
+{
+    PROCESS_MSG msg = NewRequest(CMD_DELETE_PRESET);
+    DeletePresetMsg rec;
+    rec.deviceId = m_deviceId;
+    rec.channel = m_channel;
+    rec.preset = preset;
+    rec.To(msg);
+    CopyFixedText(msg.szText, PTZ_PRESET_NAME_MAX + 1, PresetName(nameEdit, preset));
+    Post(msg);
+}
+
+void CPtzDialogBase::PostClearTour(int tour)
+{
+    PROCESS_MSG msg = NewRequest(CMD_CLEAR_TOUR);
+    ClearTourMsg rec;
+    rec.deviceId = m_deviceId;
+    rec.channel = m_channel;
+    rec.tour = tour;
+    rec.To(msg);
+    Post(msg);
+}
+
 void CPtzDialogBase::OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
 {
     QMetaObject::invokeMethod(
@@ -321,30 +358,15 @@ void CPtzFuncSetWidgetEx::slot_OnBtnAddpoint()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_SET_PRESET);
-    SetPresetMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.value3 = 5;  // in place of the speed this dialog does not ask for
-    rec.value4 = 5;  // in place of the stay time
-    rec.preset = m_spinPoint->value();
-    rec.name = PresetName(m_editName, rec.preset);
-    rec.To(msg);
-    Post(msg);
+    // 5 and 5 stand in for the speed and stay time this dialog does not ask for.
+    PostSetPreset(m_spinPoint->value(), m_editName, 5, 5);
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnDelpoint()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_DELETE_PRESET);
-    DeletePresetMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.preset = m_spinPoint->value();
-    rec.To(msg);
-    CopyFixedText(msg.szText, PTZ_PRESET_NAME_MAX + 1, PresetName(m_editName, rec.preset));
-    Post(msg);
+    PostDeletePreset(m_spinPoint->value(), m_editName);
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnAddTracepoint()
@@ -388,13 +410,7 @@ void CPtzFuncSetWidgetEx::slot_OnBtnClearTrace()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_CLEAR_TOUR);
-    ClearTourMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
-    rec.To(msg);
-    Post(msg);
+    PostClearTour(m_spinTrace->value());
 }
 
 void CPtzFuncSetWidgetEx::slot_OnTraceValueChanged(int tour)
@@ -592,30 +608,14 @@ void CPtzFunctionSetWidget::slot_OnBtnAddpoint()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_SET_PRESET);
-    SetPresetMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.value3 = m_spinSpeed->value();
-    rec.value4 = m_spinTime->value();
-    rec.preset = m_spinPoint->value();
-    rec.name = PresetName(m_editName, rec.preset);
-    rec.To(msg);
-    Post(msg);
+    PostSetPreset(m_spinPoint->value(), m_editName, m_spinSpeed->value(), m_spinTime->value());
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnDelpoint()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_DELETE_PRESET);
-    DeletePresetMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.preset = m_spinPoint->value();
-    rec.To(msg);
-    CopyFixedText(msg.szText, PTZ_PRESET_NAME_MAX + 1, PresetName(m_editName, rec.preset));
-    Post(msg);
+    PostDeletePreset(m_spinPoint->value(), m_editName);
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnAddTracepoint()
@@ -657,13 +657,7 @@ void CPtzFunctionSetWidget::slot_OnBtnClearTrace()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_CLEAR_TOUR);
-    ClearTourMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
-    rec.To(msg);
-    Post(msg);
+    PostClearTour(m_spinTrace->value());
 }
 
 void CPtzFunctionSetWidget::slot_OnTraceValueChanged(int tour)

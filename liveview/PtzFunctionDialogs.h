@@ -107,6 +107,11 @@ protected:
     int Post(PROCESS_MSG &msg);
     // The preset name of the edit as UTF-8, or the number when it is empty.
     static QByteArray PresetName(const QLineEdit *edit, int number);
+    // Post the preset and tour edits both dialogs make, for the bound
+    // channel; the callers check first that the window plays live video.
+    void PostSetPreset(int preset, const QLineEdit *nameEdit, int speed, int stayTime);
+    void PostDeletePreset(int preset, const QLineEdit *nameEdit);
+    void PostClearTour(int tour);
 
     PTZ_SERVICES m_services;
     int m_window = -1;

@@ -37,6 +37,14 @@ constexpr int kRunFunction40 = 4;
 // of a command it knows never runs past a shorter loan.
 constexpr std::size_t kConfigScratchMin = sizeof(DECODER_CHANNEL_CONFIG);
 
+// Copies `length` bytes of a loaned part into a fresh scratch buffer of at
+// least kConfigScratchMin bytes; false when the loan is gone.
+bool ReadLoan(CBlockLoanTable *loans, unsigned seq, int part, std::size_t length, std::vector<char> *out)
+{
+    out->assign(std::max(length, kConfigScratchMin), 0);
+    return loans->Read(seq, part, 0, out->data(), length) >= 0;
+}
+
 // How long the destructor waits for a search worker beyond its search.
 constexpr unsigned long kWorkerJoinMarginMs = 5000;
 
@@ -583,16 +591,13 @@ int CConfigureMdl::HandleGetRemoteConfig(PROCESS_PACKET *packet)
     if (!handle)
         return -1;
 
-    std::vector<char> output(std::max(length, kConfigScratchMin), 0);
-    if (loans->Read(seq, BLOCK_LOAN_BLOCK, 0, output.data(), length) < 0)
+    std::vector<char> output;
+    if (!ReadLoan(loans, seq, BLOCK_LOAN_BLOCK, length, &output))
         return -1;
     std::vector<char> input;
     const std::size_t inputLength = loans->Length(seq, BLOCK_LOAN_INPUT);
-    if (inputLength) {
-        input.assign(std::max(inputLength, kConfigScratchMin), 0);
-        if (loans->Read(seq, BLOCK_LOAN_INPUT, 0, input.data(), inputLength) < 0)
-            return -1;
-    }
+    if (inputLength && !ReadLoan(loans, seq, BLOCK_LOAN_INPUT, inputLength, &input))
+        return -1;
     if (!access.Sdk()->GetDevConfig(handle, m.configCommand, m.configChannel, input.empty() ? nullptr : input.data(),
                                     output.data(), CONFIG_READ_TIMEOUT_MS, m.extra, false))
         return -1;
@@ -618,8 +623,8 @@ int CConfigureMdl::HandleSetRemoteConfig(PROCESS_PACKET *packet)
     const int handle = GetConfigHandle(access);
     if (!handle)
         return -1;
-    std::vector<char> block(std::max(length, kConfigScratchMin), 0);
-    if (loans->Read(seq, BLOCK_LOAN_BLOCK, 0, block.data(), length) < 0)
+    std::vector<char> block;
+    if (!ReadLoan(loans, seq, BLOCK_LOAN_BLOCK, length, &block))
         return -1;
     if (!access.Sdk()->SetDevConfig(handle, m.configCommand, m.configChannel, block.data(), m.extra, false))
         return -1;

@@ -253,6 +253,19 @@ int CPlayBackMdl::HandleStartPlayback(PROCESS_PACKET *packet)
     return -1;
 }
 
+CPlaybackSession *CPlayBackMdl::IdleSessionFor(int deviceId, int channel)
+{
+    const std::string key = ChannelKey(deviceId, channel);
+    CPlaybackSession *session = FindSession(key);
+    if (!session) {
+        session = new CPlaybackSession(this, m_clock);
+        AddSession(key, session);
+    } else if (session->PlaybackHandle() != 0) {
+        return nullptr;
+    }
+    return session;
+}
+
 int CPlayBackMdl::StartFileTask(PROCESS_PACKET *packet)
 {
     const PlaybackStartMsg m = PlaybackStartMsg::From(packet->msg);
@@ -262,14 +275,9 @@ int CPlayBackMdl::StartFileTask(PROCESS_PACKET *packet)
     DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
     if (!device)
         return -7;
-    const std::string key = ChannelKey(task.nDeviceId, task.nChannel);
-    CPlaybackSession *session = FindSession(key);
-    if (!session) {
-        session = new CPlaybackSession(this, m_clock);
-        AddSession(key, session);
-    } else if (session->PlaybackHandle() != 0) {
+    CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
+    if (!session)
         return -10;
-    }
     const bool download = m.taskType != PLAYBACK_TASK_FILE;
     if (download) {
         session->SetOpenPicture(task.bOpenPicture);
@@ -290,14 +298,9 @@ int CPlayBackMdl::StartTimeTask(PROCESS_PACKET *packet)
     DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
     if (!device)
         return -7;
-    const std::string key = ChannelKey(task.nDeviceId, task.nChannel);
-    CPlaybackSession *session = FindSession(key);
-    if (!session) {
-        session = new CPlaybackSession(this, m_clock);
-        AddSession(key, session);
-    } else if (session->PlaybackHandle() != 0) {
+    CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
+    if (!session)
         return -10;
-    }
     const bool download = m.taskType != PLAYBACK_TASK_TIME;
     if (download) {
         session->SetOpenPicture(false);

@@ -72,6 +72,9 @@ private:
     int HandleSetDecodeParam(PROCESS_PACKET *packet);
     int StartFileTask(PROCESS_PACKET *packet);
     int StartTimeTask(PROCESS_PACKET *packet);
+    // The session of the channel, made when there is none; null when it is
+    // still playing or downloading (a start is then refused).
+    CPlaybackSession *IdleSessionFor(int deviceId, int channel);
     // The session of a task (file or time by type), or null.
     CPlaybackSession *SessionOfTask(unsigned taskId, int taskType);
     void SendResponse(const PROCESS_PACKET &request, int result);

@@ -3,6 +3,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigState.h"
 #include "platform/standins/common/SimIni.h"
+#include "platform/standins/common/SimThreads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -356,43 +357,12 @@ CNetSdkSim::WorkerPtr CNetSdkSim::TakeWorker(std::map<int, WorkerPtr>& table, in
 
 void CNetSdkSim::StopWorkers(std::vector<WorkerPtr>& workers)
 {
-    for (WorkerPtr& w : workers) {
-        {
-            std::lock_guard<std::mutex> lock(w->mutex);
-            w->stop = true;
-        }
-        w->cv.notify_all();
-    }
-    for (WorkerPtr& w : workers) {
-        if (!w->thread.joinable())
-            continue;
-        if (w->thread.get_id() == std::this_thread::get_id()) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_orphans.push_back(std::move(w->thread));
-        } else {
-            w->thread.join();
-        }
-    }
+    SimStopAndJoin(workers, m_mutex, m_orphans);
 }
 
 void CNetSdkSim::ReapOrphans()
 {
-    std::vector<std::thread> joinable;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_orphans.begin(); it != m_orphans.end();) {
-            if (it->get_id() != std::this_thread::get_id()) {
-                joinable.push_back(std::move(*it));
-                it = m_orphans.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (std::thread& t : joinable) {
-        if (t.joinable())
-            t.join();
-    }
+    SimReapOrphans(m_mutex, m_orphans);
 }
 
 bool CNetSdkSim::Deliver(Worker& w)

@@ -5,6 +5,7 @@
 #include "platform/standins/netsdk_sim/SimRecordings.h"
 #include "platform/standins/common/SimIni.h"
 #include "platform/standins/common/SimStreamFormat.h"
+#include "platform/standins/common/SimThreads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -109,42 +110,12 @@ CSimPlayback::TaskPtr CSimPlayback::Take(int handle, bool download)
 
 void CSimPlayback::Join(std::vector<TaskPtr>& tasks)
 {
-    for (TaskPtr& t : tasks) {
-        {
-            std::lock_guard<std::mutex> lock(t->mutex);
-            t->stop = true;
-        }
-        t->cv.notify_all();
-    }
-    for (TaskPtr& t : tasks) {
-        if (!t->thread.joinable())
-            continue;
-        if (t->thread.get_id() == std::this_thread::get_id()) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_orphans.push_back(std::move(t->thread));
-        } else {
-            t->thread.join();
-        }
-    }
+    SimStopAndJoin(tasks, m_mutex, m_orphans);
 }
 
 void CSimPlayback::ReapOrphans()
 {
-    std::vector<std::thread> joinable;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_orphans.begin(); it != m_orphans.end();) {
-            if (it->get_id() != std::this_thread::get_id()) {
-                joinable.push_back(std::move(*it));
-                it = m_orphans.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (std::thread& t : joinable)
-        if (t.joinable())
-            t.join();
+    SimReapOrphans(m_mutex, m_orphans);
 }
 
 bool CSimPlayback::Stop(int handle, bool download)
