@@ -7,6 +7,9 @@
 #include <QDebug>
 
 #include <cstring>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPlayWndInfo, "ovx.context.window", QtInfoMsg)
 
 CPlayWndInfo::CPlayWndInfo(int wndNo)
     : nwndNo(wndNo)
@@ -27,17 +30,17 @@ void CPlayWndInfo::SetOwner(QWidget *surface, quintptr handle)
 
 bool CPlayWndInfo::GetDeviceName(QString &out) const
 {
-    DEVICE_INFO *device = CDataCenter::GetInstance()->GetDevice(nDeviceId);
-    if (!device)
+    // The texts are read from a copy taken under the data center's lock.
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(nDeviceId, &device))
         return false;
-    const QString name = FixedTextToString(device->szDevName);
+    const QString name = FixedTextToString(device.szDevName);
     if (name.isEmpty()) {
-        out = FixedTextToString(device->szAddress);
+        out = FixedTextToString(device.szAddress);
     } else {
         const QByteArray utf8 = name.toUtf8();
         out = QCoreApplication::translate("CPlayWndInfo", utf8.constData());
     }
-    DeviceInfoRelease(device);
     return true;
 }
 
@@ -84,7 +87,7 @@ void CPlayWndInfo::SaveFrame(const void *source)
 
 void CPlayWndInfo::Reset()
 {
-    qDebug() << "Reset pwndInfo- nwndNo" << nwndNo << "Dev:" << nDeviceId << "nChannel" << nChannel;
+    qCDebug(lcPlayWndInfo) << "Reset pwndInfo- nwndNo" << nwndNo << "Dev:" << nDeviceId << "nChannel" << nChannel;
     nPlayStatus = 0;
     nState = 0;
     nOpenPurpose = 0;
@@ -109,5 +112,5 @@ void CPlayWndInfo::Reset()
     delete[] pTimeBar;
     pTimeBar = nullptr;
     strTitle.clear();
-    qDebug() << "Reset pwndInfo";
+    qCDebug(lcPlayWndInfo) << "Reset pwndInfo";
 }

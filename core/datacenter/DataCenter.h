@@ -101,6 +101,16 @@ public:
     void StoreGroup(const ORG_INFO &group);
     bool StoreDevice(const DEVICE_INFO &device);
 
+    // --- Shared device records: copies and run-time writes (device lock). ---
+    // A copy of the device's record (its count 0); false when there is none.
+    bool CopyDevice(int id, DEVICE_INFO *out);
+    // The address (cut to the field, terminated) and port, e.g. a DDNS answer.
+    bool SetDeviceAddress(int id, const char *address, int port);
+    // The fields a log-in reported, all in one step.
+    bool SetDeviceCapabilities(int id, const DEVICE_CAPABILITIES &capabilities);
+    bool SetDeviceLoginHandle(int id, int handle);
+    bool SetDeviceConfigHandle(int id, int handle);
+
     // --- Device look-ups (under the device lock; count raised for the caller). ---
     DEVICE_INFO *GetDevice(int id);
     // The first device, in id order, whose "address:port" text equals `key`.

@@ -9,6 +9,9 @@
 #include <QSettings>
 
 #include <mutex>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLanguage, "ovx.language", QtInfoMsg)
 
 namespace {
 std::mutex g_instanceMutex;
@@ -49,7 +52,7 @@ bool CInitLanguage::SetPath(const QString &appDir)
 {
     QWriteLocker locker(&lock);
     strAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
-    qDebug() << "Language catalogue: application directory" << strAppDir;
+    qCDebug(lcLanguage) << "Language catalogue: application directory" << strAppDir;
 
     // A new folder starts the catalogue afresh: the old selection goes too.
     delete pReader;
@@ -83,7 +86,7 @@ bool CInitLanguage::SetPath(const QString &appDir)
 bool CInitLanguage::LoadConfig(const QString &configFile)
 {
     QWriteLocker locker(&lock);
-    qDebug() << "Language catalogue: settings file" << configFile;
+    qCDebug(lcLanguage) << "Language catalogue: settings file" << configFile;
     QString file = configFile;
     if (file.isEmpty())
         file = QFileInfo(QDir(strAppDir).filePath(QStringLiteral("../User/Config.ini"))).absoluteFilePath();

@@ -9,9 +9,19 @@
 // release that brings the count below 1 deletes the record.
 //
 // Threads: the count is atomic, so add-ref and release may run on any thread
-// at the same time without a lock. The other fields have no lock of their own:
-// the log-in module writes the capability fields and handles while other
-// threads read them.
+// at the same time without a lock. A record held by the data center is
+// guarded by the data center's device lock:
+// - nID never changes once the record is shared and may be read without it;
+// - every other field is written only through the data center
+//   (CDataCenter::SetDeviceAddress, SetDeviceCapabilities,
+//   SetDeviceLoginHandle, SetDeviceConfigHandle, ModifyDevice, ...), under
+//   the lock;
+// - a reader that needs a text or several fields that belong together takes
+//   a copy under the lock (CDataCenter::CopyDevice); a single int field read
+//   on its own through the shared record is a snapshot that may be stale by
+//   the time it is used, never half-written.
+// A record that is not (yet) shared (a local copy, one being built for
+// AddDevice) is the owner's alone.
 //
 // ORG_INFO is one organisation group, a node of the group tree.
 
@@ -79,6 +89,21 @@ struct DEVICE_INFO
     unsigned char byCapFlag = 0;   // capability flag of the log-in report
     unsigned char byConfigLogin = 0; // login type 3: 1 = the configuration log-in is accepted
     QAtomicInt nRefCount = 0;      // reference count (DeviceInfoAddRef / DeviceInfoRelease)
+};
+
+// What a log-in reports about a device: written into the shared record in
+// one step (CDataCenter::SetDeviceCapabilities).
+struct DEVICE_CAPABILITIES
+{
+    int nTotalChannel = 0;
+    int nAlarmInChannel = 0;
+    int nAlarmOutChannel = 0;
+    int nAnalogChannel = 0;
+    int nDigitChannel = 0;
+    int nTalkChannel = 0;
+    int nDevType = 0;
+    unsigned char byCapFlag = 0;
+    unsigned char byConfigLogin = 0;
 };
 
 // Raises the count by one; returns the new count.

@@ -325,8 +325,9 @@ int CConfigureMdl::GetConfigHandle(CDeviceAccess &access)
         DEVICE_LOGIN_PARAM param = {};
         const int handle = access.Sdk()->LoginDevice(address.c_str(), device->nPort, user.c_str(), password.c_str(),
                                                      &param, NETSDK_LOGIN_P2P_V1_CONFIG);
-        if (handle != 0)
-            device->lConfigHandle = handle;
+        // The shared record changes under the data center's device lock.
+        if (handle != 0 && m_services.pDataCenter->SetDeviceConfigHandle(device->nID, handle))
+            return handle;
     }
     return device->lConfigHandle;
 }

@@ -5,13 +5,17 @@
 #include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/protocol/LoginMessages.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstring>
+
+Q_LOGGING_CATEGORY(lcLogin, "ovx.login", QtInfoMsg)
 
 namespace {
 
@@ -37,13 +41,13 @@ QByteArray FieldBytes(const char (&field)[N])
 // A worker's loop: one step a turn until `stop` is set; a step during which
 // it was set ends the loop without another pause.
 template <class Step>
-void RunTurns(const std::atomic<bool> &stop, CLoginClock &clock, Step step)
+void RunTurns(const std::atomic<bool> &stop, const CClock &clock, const CStopFlag &stopFlag, Step step)
 {
     while (!stop) {
         step();
         if (stop)
             break;
-        clock.Wait(LOGIN_WORKER_TURN_MS);
+        clock.WaitFor(LOGIN_WORKER_TURN_MS, stopFlag);
     }
 }
 
@@ -65,7 +69,7 @@ CLoginDeviceMdl::CLoginDeviceMdl(CLogicMdl *hub, const LOGIN_MODULE_SERVICES &se
     if (!m_services.pDdnsClient)
         m_services.pDdnsClient = CDDNSClient::Instance();
     if (!m_services.clock)
-        m_services.clock = std::make_shared<CLoginClock>();
+        m_services.clock = CClock::System();
 
     InstallCallbacks(true);
 
@@ -90,7 +94,7 @@ CLoginDeviceMdl::~CLoginDeviceMdl()
     m_bAutoLoginStop = true;
     m_bMessageStop = true;
     m_bAlarmTimerStop = true;
-    m_services.clock->Cancel();
+    m_workerStop.Stop();
     StopWorker(m_autoLoginThread);
     StopWorker(m_messageThread);
     StopWorker(m_alarmTimerThread);
@@ -218,73 +222,80 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
     CDataCenter *dc = m_services.pDataCenter;
     if (!dc)
         return LOGIN_RESULT_UNAVAILABLE;
-    DeviceInfoRef device(dc->GetDevice(deviceId));
-    if (!device)
+    // The attempt works on a copy; what it learns goes back through the data
+    // center, under its device lock.
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(deviceId, &device))
         return LOGIN_RESULT_UNAVAILABLE;
+
+    // Without the vendor's SDK the device can be neither logged in nor out.
+    CNetSDK *sdk = NetSdk(device.nDevFac);
+    if (!sdk) {
+        qCDebug(lcLogin, "con't find the netmodule----%d", device.nDevFac);
+        return LOGIN_RESULT_UNAVAILABLE;
+    }
     // A logged-in device needs neither a DDNS look-up nor a new log-in.
     if (dc->GetDeviceState(deviceId) == DEVICE_STATE_LOGGED_IN)
         return LOGIN_RESULT_ALREADY;
 
-    const int loginMode = GetLoginMode(device->nLoginType);
+    const int loginMode = GetLoginMode(device.nLoginType);
 
-    if (device->nLoginType == LOGIN_TYPE_SERIAL) {
+    if (device.nLoginType == LOGIN_TYPE_SERIAL) {
         DDNS_QUERY_RESULT answer;
         std::memset(&answer, 0, sizeof(answer));
         int error = 0;
-        const QByteArray serial = FieldBytes(device->szMac);
+        const QByteArray serial = FieldBytes(device.szMac);
         if (!m_services.pDdnsClient
             || !m_services.pDdnsClient->ResolveDevice(serial.constData(), &answer, &error)) {
             QString text;
             GetDDNSErrorText(error, &text);
-            qDebug() << "DDNS look-up failed for device" << deviceId << error << text;
+            qCDebug(lcLogin) << "DDNS look-up failed for device" << deviceId << error << text;
             return LOGIN_RESULT_FAILED;
         }
-        CopyFixedText(device->szAddress, DdnsAnswerAddress(answer));
-        device->nPort = DdnsAnswerPort(answer);
-    }
-
-    CNetSDK *sdk = NetSdk(device->nDevFac);
-    if (!sdk) {
-        qDebug("con't find the netmodule----%d", device->nDevFac);
-        return LOGIN_RESULT_UNAVAILABLE;
+        std::memset(device.szAddress, 0, sizeof(device.szAddress));
+        CopyFixedText(device.szAddress, DdnsAnswerAddress(answer));
+        device.nPort = DdnsAnswerPort(answer);
+        dc->SetDeviceAddress(deviceId, device.szAddress, device.nPort);
     }
 
     char address[64];
-    if (!BuildLoginAddress(*device.get(), address)) {
-        qDebug("CLoginDeviceMdl: the address of device %d is too long for a log-in", deviceId);
+    if (!BuildLoginAddress(device, address)) {
+        qCDebug(lcLogin, "CLoginDeviceMdl: the address of device %d is too long for a log-in", deviceId);
         return LOGIN_RESULT_FAILED;
     }
 
     DEVICE_LOGIN_PARAM param;
     std::memset(&param, 0, sizeof(param));
-    param.nTotalChannel = device->nTotalChannel;
-    param.nAlarmInChannel = device->nAlarmInChannel;
-    param.nAlarmOutChannel = device->nAlarmOutChannel;
-    param.nDigitChannel = device->nDigitChannel;
-    param.nDevType = device->nDevType;
-    param.byConfigLogin = device->byConfigLogin;
-    param.byCapFlag = device->byCapFlag;
+    param.nTotalChannel = device.nTotalChannel;
+    param.nAlarmInChannel = device.nAlarmInChannel;
+    param.nAlarmOutChannel = device.nAlarmOutChannel;
+    param.nDigitChannel = device.nDigitChannel;
+    param.nDevType = device.nDevType;
+    param.byConfigLogin = device.byConfigLogin;
+    param.byCapFlag = device.byCapFlag;
 
-    const QByteArray user = FieldBytes(device->szUserName);
-    const QByteArray password = FieldBytes(device->szPassword);
-    const int handle = sdk->LoginDevice(address, device->nPort, user.constData(),
+    const QByteArray user = FieldBytes(device.szUserName);
+    const QByteArray password = FieldBytes(device.szPassword);
+    const int handle = sdk->LoginDevice(address, device.nPort, user.constData(),
                                         password.constData(), &param, loginMode);
     if (handle == 0)
         return LOGIN_RESULT_FAILED;
 
-    const bool capabilitiesChanged = device->nTotalChannel != param.nTotalChannel
-                                     || device->nAlarmInChannel != param.nAlarmInChannel;
+    const bool capabilitiesChanged = device.nTotalChannel != param.nTotalChannel
+                                     || device.nAlarmInChannel != param.nAlarmInChannel;
     if (changed)
         *changed = capabilitiesChanged;
-    device->nTotalChannel = param.nTotalChannel;
-    device->nAlarmInChannel = param.nAlarmInChannel;
-    device->nAlarmOutChannel = param.nAlarmOutChannel;
-    device->nAnalogChannel = param.nAnalogChannel;
-    device->nDigitChannel = param.nDigitChannel;
-    device->nTalkChannel = param.nTalkChannel;
-    device->nDevType = param.nDevType;
-    device->byConfigLogin = param.byConfigLogin;
-    device->byCapFlag = param.byCapFlag;
+    DEVICE_CAPABILITIES reported;
+    reported.nTotalChannel = param.nTotalChannel;
+    reported.nAlarmInChannel = param.nAlarmInChannel;
+    reported.nAlarmOutChannel = param.nAlarmOutChannel;
+    reported.nAnalogChannel = param.nAnalogChannel;
+    reported.nDigitChannel = param.nDigitChannel;
+    reported.nTalkChannel = param.nTalkChannel;
+    reported.nDevType = param.nDevType;
+    reported.byConfigLogin = param.byConfigLogin;
+    reported.byCapFlag = param.byCapFlag;
+    dc->SetDeviceCapabilities(deviceId, reported);
 
     // Failed reads leave the tables as they are; the log-in still counts.
     {
@@ -299,7 +310,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
             dc->SetTalkAudioFormatList(deviceId, formats.get());
     }
 
-    device->lLoginHandle = handle;
+    dc->SetDeviceLoginHandle(deviceId, handle);
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOGGED_IN);
     ResetAlarmStatus(deviceId);
 
@@ -311,7 +322,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
 int CLoginDeviceMdl::HandelLoginDevice(PROCESS_PACKET *packet)
 {
     const int deviceId = packet->msg.nDeviceId;
-    qDebug("CLoginDeviceMdl::HandelLoginDevice--%d", deviceId);
+    qCDebug(lcLogin, "CLoginDeviceMdl::HandelLoginDevice--%d", deviceId);
     int result;
     {
         QMutexLocker l(&m_loginQueueMutex);
@@ -383,34 +394,35 @@ void CLoginDeviceMdl::HandleUpdateLoginDevice(int deviceId)
     QMutexLocker l(&m_loginQueueMutex);
     if (IsQueuedLocked(deviceId))
         return;
-    DeviceInfoRef device(dc->GetDevice(deviceId));
-    if (!device || device->lLoginHandle == 0)
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(deviceId, &device) || device.lLoginHandle == 0)
         return;
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
-    NotifyDeviceLoginState(deviceId, device->lLoginHandle);
+    NotifyDeviceLoginState(deviceId, device.lLoginHandle);
 }
 
 void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
 {
-    const int deviceId = msg.nDeviceId;
-    const int handle = msg.nParam8;
-    const int mode = msg.nParam2;
+    const LogoutDeviceMsg m = LogoutDeviceMsg::From(msg);
+    const int deviceId = m.deviceId;
+    const int handle = m.loginHandle;
+    const int mode = m.mode;
     CDataCenter *dc = m_services.pDataCenter;
 
     if (handle == 0) {
         // Normal log-out.
         if (!dc)
             return;
-        DeviceInfoRef device(dc->GetDevice(deviceId));
-        if (!device || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(deviceId, &device) || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
-        CNetSDK *sdk = NetSdk(device->nDevFac);
+        CNetSDK *sdk = NetSdk(device.nDevFac);
         if (!sdk)
             return;
-        sdk->Logout(device->lLoginHandle);
-        qDebug("-----------------------normal loginout device--------Logout device-----%d--%s",
-               device->lLoginHandle, FieldBytes(device->szAddress).constData());
-        device->lLoginHandle = 0;
+        sdk->Logout(device.lLoginHandle);
+        qCDebug(lcLogin, "normal log-out of device handle %d at %s", device.lLoginHandle,
+                FieldBytes(device.szAddress).constData());
+        dc->SetDeviceLoginHandle(deviceId, 0);
         dc->SetDeviceState(deviceId, DEVICE_STATE_NOT_LOGGED_IN);
         NotifyDeviceLoginState(deviceId, 0);
         ResetAlarmStatus(deviceId);
@@ -420,16 +432,17 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
     if (mode == LOGOUT_MODE_LOST) {
         if (!dc)
             return;
-        DeviceInfoRef device(dc->GetDevice(deviceId));
-        if (!device || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(deviceId, &device) || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
-        CNetSDK *sdk = NetSdk(device->nDevFac);
+        CNetSDK *sdk = NetSdk(device.nDevFac);
         // Only the log-in that was lost: a second log-out for it finds the
-        // handle cleared, and a late one must not end a newer log-in.
-        if (!sdk || device->lLoginHandle == 0 || device->lLoginHandle != handle)
+        // handle cleared, and a late one must not end a newer log-in. The
+        // handle changes on this thread only.
+        if (!sdk || device.lLoginHandle == 0 || device.lLoginHandle != handle)
             return;
         sdk->Logout(handle);
-        device->lLoginHandle = 0;
+        dc->SetDeviceLoginHandle(deviceId, 0);
         dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
         dc->SetDevicePlayStates(deviceId, kClosedPlayState[0], kClosedPlayState[1],
                                 kClosedPlayState[2], kClosedPlayState[3]);
@@ -448,7 +461,7 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
     if (!sdk)
         return;
     sdk->Logout(handle);
-    qDebug("-----------------------delete device--------Logout device-----%d", handle);
+    qCDebug(lcLogin, "log-out of deleted device handle %d", handle);
     EraseAlarmStatus(deviceId);
 }
 
@@ -457,15 +470,22 @@ void CLoginDeviceMdl::LogoutAll()
     CDataCenter *dc = m_services.pDataCenter;
     if (!dc)
         return;
+    std::vector<int> ids;
     for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        DeviceInfoRef ref(device);
-        CNetSDK *sdk = NetSdk(device->nDevFac);
+        ids.push_back(device->nID);
+        DeviceInfoRelease(device);
+    }
+    for (int id : ids) {
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(id, &device))
+            continue;
+        CNetSDK *sdk = NetSdk(device.nDevFac);
         if (!sdk)
             continue;
-        if (device->lLoginHandle)
-            sdk->Logout(device->lLoginHandle);
-        if (device->lConfigHandle)
-            sdk->Logout(device->lConfigHandle);
+        if (device.lLoginHandle)
+            sdk->Logout(device.lLoginHandle);
+        if (device.lConfigHandle)
+            sdk->Logout(device.lConfigHandle);
     }
 }
 
@@ -494,12 +514,13 @@ void CLoginDeviceMdl::NotifyDeviceAlarm(int deviceId, int channel, int alarmType
                                         std::uint32_t t)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_DEVICE_ALARM;
-    p.msg.nDeviceId = deviceId;
-    p.msg.nChannel = channel;
-    p.msg.nParam2 = alarmType;
-    p.msg.nParam3 = start ? 1 : 0;
-    p.msg.nParam8 = static_cast<int>(t);
+    DeviceAlarmMsg alarm;
+    alarm.deviceId = deviceId;
+    alarm.channel = channel;
+    alarm.alarmType = alarmType;
+    alarm.start = start ? 1 : 0;
+    alarm.time = t;
+    alarm.To(p.msg);
     SendToUi(&p);
 }
 
@@ -523,7 +544,7 @@ int CLoginDeviceMdl::AutoLoginThread(void *arg)
 
 void CLoginDeviceMdl::AutoLoginLoop()
 {
-    RunTurns(m_bAutoLoginStop, *m_services.clock, [this] { AutoLoginStep(); });
+    RunTurns(m_bAutoLoginStop, *m_services.clock, m_workerStop, [this] { AutoLoginStep(); });
 }
 
 void CLoginDeviceMdl::AutoLoginStep()
@@ -594,19 +615,23 @@ void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
     CDataCenter *dc = m_services.pDataCenter;
     if (!dc || handle == 0)
         return;
+    int deviceId = 0;
     {
         DeviceInfoRef device(dc->FindDeviceByLoginHandle(handle));
-        if (device) {
-            qDebug("-----------------------------The device is disconnected-----%d--%s", handle,
-                   FieldBytes(device->szAddress).constData());
-            dc->SetDeviceState(device->nID, DEVICE_STATE_LOST);
-            NotifyDeviceLoginState(device->nID, handle);
-            return;
-        }
+        deviceId = device ? device->nID : 0;
     }
-    DeviceInfoRef device(dc->FindDeviceByConfigHandle(handle));
-    if (device)
-        device->lConfigHandle = 0;
+    if (deviceId != 0) {
+        qCDebug(lcLogin, "device %d lost its connection (handle %d)", deviceId, handle);
+        dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
+        NotifyDeviceLoginState(deviceId, handle);
+        return;
+    }
+    {
+        DeviceInfoRef device(dc->FindDeviceByConfigHandle(handle));
+        deviceId = device ? device->nID : 0;
+    }
+    if (deviceId != 0)
+        dc->SetDeviceConfigHandle(deviceId, 0);
 }
 
 int CLoginDeviceMdl::MessageThread(void *arg)
@@ -629,7 +654,7 @@ void CLoginDeviceMdl::ProcessDeviceMessage()
             }
         }
         if (!have) {
-            m_services.clock->Wait(LOGIN_WORKER_TURN_MS);
+            m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, m_workerStop);
             continue;
         }
         HandleDeviceMessage(message);
@@ -638,7 +663,7 @@ void CLoginDeviceMdl::ProcessDeviceMessage()
 
 void CLoginDeviceMdl::HandleDeviceMessage(const DEVICE_MESSAGE &message)
 {
-    const std::uint32_t t = static_cast<std::uint32_t>(m_services.clock->Now());
+    const std::uint32_t t = static_cast<std::uint32_t>(m_services.clock->NowSecs());
     const int channels = std::min(message.nLength, ALARM_CHANNEL_MAX);
 
     QMutexLocker l(&m_alarmStatusMutex);
@@ -658,9 +683,9 @@ void CLoginDeviceMdl::HandleDeviceMessage(const DEVICE_MESSAGE &message)
         UpdateAlarmStatus(message, message.nType, &status.tamper, channels, t);
         break;
     case NETSDK_DEVMSG_VIDEO_LOSS:
-        qDebug("before status0:%d status1:%d", status.videoLoss.state[0], status.videoLoss.state[1]);
+        qCDebug(lcLogin, "before status0:%d status1:%d", status.videoLoss.state[0], status.videoLoss.state[1]);
         UpdateAlarmStatus(message, message.nType, &status.videoLoss, channels, t);
-        qDebug("after status0:%d status1:%d", status.videoLoss.state[0], status.videoLoss.state[1]);
+        qCDebug(lcLogin, "after status0:%d status1:%d", status.videoLoss.state[0], status.videoLoss.state[1]);
         break;
     case NETSDK_DEVMSG_DISK_ERROR:
         UpdateAlarmStatus(message, message.nType, &status.diskError, channels, t);
@@ -718,12 +743,12 @@ int CLoginDeviceMdl::AlarmTimerThread(void *arg)
 
 void CLoginDeviceMdl::AlarmTimerLoop()
 {
-    RunTurns(m_bAlarmTimerStop, *m_services.clock, [this] { CheckAlarmTimeouts(); });
+    RunTurns(m_bAlarmTimerStop, *m_services.clock, m_workerStop, [this] { CheckAlarmTimeouts(); });
 }
 
 void CLoginDeviceMdl::CheckAlarmTimeouts()
 {
-    const std::uint32_t t = static_cast<std::uint32_t>(m_services.clock->Now());
+    const std::uint32_t t = static_cast<std::uint32_t>(m_services.clock->NowSecs());
     QMutexLocker l(&m_alarmStatusMutex);
     for (auto &entry : m_alarmStatus) {
         const int deviceId = entry.first;
@@ -752,7 +777,7 @@ void CLoginDeviceMdl::CheckAlarmTimeouts()
                     || !OldEnough(t, b.since[i], GetAlarmHoldTime(deviceId, h.type)))
                     continue;
                 if (h.type == NETSDK_DEVMSG_VIDEO_LOSS)
-                    qDebug("status %d:%d", i, b.state[i]);
+                    qCDebug(lcLogin, "status %d:%d", i, b.state[i]);
                 NotifyDeviceAlarm(deviceId, i, h.type, false, t);
                 b.endReported[i] = 1;
             }

@@ -16,8 +16,8 @@
 //   notifications;
 // - the alarm timer ends held alarms (once a second);
 // - the SDK's callback threads run OnDeviceMessage and OnDeviceDisconnect.
-// The three workers pause through the module's clock (CLoginClock), which the
-// destructor cancels so that they stop at once.
+// The three workers pause through the module's clock (core/util/Clock.h) on
+// the module's stop flag, which the destructor sets so that they stop at once.
 //
 // Locks:
 // - m_loginQueueMutex is held for the whole of each log-in attempt, on the
@@ -29,10 +29,13 @@
 // - Notifications are sent (the hub's inbox mutex) while m_alarmStatusMutex
 //   may be held; the data center's and the DDNS client's locks are taken
 //   inside these, never the reverse.
+// - Shared device records: an attempt works on a copy (CDataCenter::CopyDevice)
+//   and writes what it learns (the DDNS answer, the reported capabilities,
+//   the handles) through the data center's setters, under its device lock.
 // - Passwords are never written to a log.
 
 #include "core/appcontext/MyThread.h"
-#include "devicelayer/logic/LoginClock.h"
+#include "core/util/Clock.h"
 #include "devicelayer/logic/ProcessBase.h"
 #include "devicelayer/sdk/DDNSClient.h"
 
@@ -51,7 +54,8 @@ class CSDKManager;
 class CNetSDK;
 struct DEVICE_INFO;
 
-// Results of CLoginDeviceMdl::LoginDevice.
+// Results of CLoginDeviceMdl::LoginDevice. The checks run in this order: the
+// device (-1), its vendor's SDK (-1), already logged in (1), then the log-in.
 enum LOGIN_RESULT : int {
     LOGIN_RESULT_DONE = 0,            // logged in now
     LOGIN_RESULT_ALREADY = 1,         // was logged in already
@@ -121,7 +125,8 @@ struct LOGIN_MODULE_SERVICES {
     CSDKManager *pSdkManager = nullptr;
     CDataCenter *pDataCenter = nullptr;
     CDDNSClient *pDdnsClient = nullptr;
-    std::shared_ptr<CLoginClock> clock;
+    // Time of the alarm rules and pace of the workers (seconds from NowSecs).
+    std::shared_ptr<CClock> clock;
     // Resolves the host name of a device of login type 1.
     CDDNSClient::HostLookup hostLookup;
 };
@@ -198,6 +203,7 @@ private:
     void StopWorker(CMyThread &thread);
 
     LOGIN_MODULE_SERVICES m_services;
+    CStopFlag m_workerStop;  // set once by the destructor; ends every worker's wait
 
     CMyThread m_autoLoginThread;
     std::deque<LOGIN_QUEUE_ITEM> m_loginQueue;

@@ -10,19 +10,21 @@
 #include "devicelayer/sdk/SDKManager.h"
 #include "devicelayer/sessions/LiveFileNames.h"
 
-#include <QDeadlineTimer>
-#include <QDebug>
 #include <QDir>
 
-#include <cstring>
+Q_LOGGING_CATEGORY(lcLiveVideo, "ovx.live", QtInfoMsg)
 
 namespace {
 
-// How long stopping a worker waits for it; the workers wake at once when
-// stopped, so this only bounds an SDK call in progress.
+// How long stopping a worker, or the module waiting for its open workers,
+// waits; the workers wake at once when stopped, so this only bounds an SDK
+// call in progress.
 constexpr unsigned long kWorkerStopWaitMs = 30000;
 
 const CHANNEL_PLAY_STATE kClosedState = {0, 0, 0, 1};
+
+// Colour values reported for a channel without a stream.
+constexpr int kDefaultColourValue = 64;
 
 // SDK message type 10: a live stream's state changed.
 void RealPlayMessageCallback(int32_t handle, int32_t status, void *user)
@@ -48,24 +50,22 @@ QWidget *WindowOf(std::intptr_t value)
     return reinterpret_cast<QWidget *>(value);
 }
 
-// A corner point stored in the first 8 bytes of a text field.
-QPoint PointOf(const char (&text)[PROCESS_MSG_TEXT_SIZE])
+// The window kind of an open; kinds outside 1-3 are read as a live window.
+int OpenWindowKind(int kind)
 {
-    std::int32_t xy[2];
-    std::memcpy(xy, text, sizeof(xy));
-    return QPoint(xy[0], xy[1]);
+    return VideoWindowKindBit(kind) != 0 ? kind : VIDEO_WINDOW_LIVE;
 }
 
-// The window kind of a command; kinds outside 1-3 are read as a live window.
-int WindowKind(int kind)
+bool IsBrokenStreamStatus(int status)
 {
-    return (kind >= 1 && kind <= 3) ? kind : 1;
+    return (status >= 0 && status <= STREAM_STATUS_BROKEN_LAST) || status == STREAM_STATUS_BROKEN_EXTRA;
 }
 
 } // namespace
 
-CRealPlayMdl::CRealPlayMdl(CLogicMdl *hub) : CProcessBase(hub, false)
+CRealPlayMdl::CRealPlayMdl(CLogicMdl *hub) : CProcessBase(hub, false), m_clock(CClock::System())
 {
+    m_openWorkers.setMaxThreadCount(kOpenWorkers);
     RegisterMessageCallbacks(true);
 }
 
@@ -73,13 +73,23 @@ CRealPlayMdl::~CRealPlayMdl()
 {
     Stop();
     RegisterMessageCallbacks(false);
+    // Steps still queued for channels run to their end first: they may start
+    // the disk watch.
+    if (!m_openWorkers.waitForDone(static_cast<int>(kWorkerStopWaitMs)))
+        qCWarning(lcLiveVideo, "An open of live video did not end in time");
     {
         QMutexLocker lock(&m_statusStartMutex);
         m_bClosing = true;
     }
     StopDiskWatch();
     StopStatusWorker();
-    RemoveAllSessions();
+    std::map<std::string, ChannelPtr> channels;
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        channels.swap(m_sessions);
+    }
+    // Each session closes its stream as it goes.
+    channels.clear();
 }
 
 void CRealPlayMdl::RegisterMessageCallbacks(bool on)
@@ -135,74 +145,92 @@ int CRealPlayMdl::DealWithOneResponse(PROCESS_PACKET *, PROCESS_PACKET *)
 }
 
 // ---------------------------------------------------------------------------
-// Session map
+// Channel map and work queues
 // ---------------------------------------------------------------------------
 
-CRealPlaySession *CRealPlayMdl::FindSessionLocked(const std::string &key)
+CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannel(const std::string &key)
 {
+    QMutexLocker lock(&m_sessionsMutex);
     const auto it = m_sessions.find(key);
     return it == m_sessions.end() ? nullptr : it->second;
 }
 
-void CRealPlayMdl::RemoveSessionLocked(const std::string &key)
-{
-    const auto it = m_sessions.find(key);
-    if (it == m_sessions.end())
-        return;
-    CRealPlaySession *session = it->second;
-    m_sessions.erase(it);
-    delete session;
-}
-
-CRealPlaySession *CRealPlayMdl::FindSession(const std::string &key)
+CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, int deviceId, int channel)
 {
     QMutexLocker lock(&m_sessionsMutex);
-    return FindSessionLocked(key);
+    ChannelPtr &slot = m_sessions[key];
+    if (!slot)
+        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel);
+    return slot;
 }
 
-CRealPlaySession *CRealPlayMdl::FindSessionByHandleLocked(int handle)
+CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannelByHandle(int handle)
 {
     if (handle == 0)
         return nullptr;
+    QMutexLocker lock(&m_sessionsMutex);
     for (const auto &pair : m_sessions)
-        if (pair.second->GetRealPlayHandle() == handle)
+        if (pair.second->handle.load() == handle)
             return pair.second;
     return nullptr;
 }
 
-CRealPlaySession *CRealPlayMdl::FindSessionByHandle(int handle)
+std::vector<std::pair<std::string, CRealPlayMdl::ChannelPtr>> CRealPlayMdl::Channels()
 {
     QMutexLocker lock(&m_sessionsMutex);
-    return FindSessionByHandleLocked(handle);
+    return std::vector<std::pair<std::string, ChannelPtr>>(m_sessions.begin(), m_sessions.end());
 }
 
-void CRealPlayMdl::AddSession(const std::string &key, CRealPlaySession *session)
+void CRealPlayMdl::EraseChannelIfIdle(const std::string &key, const ChannelPtr &channel)
 {
     QMutexLocker lock(&m_sessionsMutex);
-    auto &slot = m_sessions[key];
-    if (slot != session)
-        delete slot;
-    slot = session;
-}
-
-void CRealPlayMdl::RemoveSession(const std::string &key)
-{
-    QMutexLocker lock(&m_sessionsMutex);
-    RemoveSessionLocked(key);
-}
-
-void CRealPlayMdl::RemoveAllSessions()
-{
-    QMutexLocker lock(&m_sessionsMutex);
-    for (auto &pair : m_sessions)
-        delete pair.second;
-    m_sessions.clear();
+    const auto it = m_sessions.find(key);
+    if (it != m_sessions.end() && it->second == channel && channel->work.empty())
+        m_sessions.erase(it);
 }
 
 int CRealPlayMdl::SessionCount()
 {
     QMutexLocker lock(&m_sessionsMutex);
     return static_cast<int>(m_sessions.size());
+}
+
+void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step)
+{
+    bool startWorker = false;
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        if (mayBlock || channel->draining || !channel->work.empty()) {
+            channel->work.push_back(std::move(step));
+            startWorker = !channel->draining;
+            channel->draining = true;
+        }
+    }
+    if (startWorker) {
+        m_openWorkers.start([this, channel] { DrainChannel(channel); });
+        return;
+    }
+    // Nothing is queued for the channel and only this thread queues: the
+    // step runs here without waiting for an SDK call of another step.
+    if (step)
+        step();
+}
+
+void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
+{
+    for (;;) {
+        std::function<void()> step;
+        {
+            QMutexLocker lock(&m_sessionsMutex);
+            if (channel->work.empty()) {
+                channel->draining = false;
+                return;
+            }
+            step = std::move(channel->work.front());
+            channel->work.pop_front();
+        }
+        step();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -224,40 +252,42 @@ void CRealPlayMdl::SendResponse(const PROCESS_PACKET &request, int result)
     SendMessage(&response);
 }
 
-void CRealPlayMdl::PostVideoOpenResult(const PROCESS_MSG &request, int result)
+void CRealPlayMdl::PostVideoOpenResult(const OpenVideoMsg &request, int result)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_VIDEO_OPEN_RESULT;
-    p.msg.nDeviceId = request.nDeviceId;
-    p.msg.nChannel = request.nChannel;
-    p.msg.nParam2 = result;
-    p.msg.nParam4 = request.nParam9;
-    p.msg.nParam8 = request.nParam3;
+    VideoOpenResultMsg r;
+    r.deviceId = request.deviceId;
+    r.channel = request.channel;
+    r.result = result;
+    r.windowIndex = request.windowIndex;
+    r.windowKind = request.windowKind;
+    r.To(p.msg);
     SendToUi(&p);
 }
 
 void CRealPlayMdl::PostStreamStatus(int deviceId, int channel, int result)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_VIDEO_STREAM_STATUS;
-    p.msg.nDeviceId = deviceId;
-    p.msg.nParam8 = channel;
-    p.msg.nChannel = 1;
-    p.msg.nParam2 = result;
+    StreamStatusMsg r;
+    r.deviceId = deviceId;
+    r.channel = channel;
+    r.result = result;
+    r.To(p.msg);
     SendToUi(&p);
 }
 
 void CRealPlayMdl::PostRecordFileDone(const CRealPlaySession *session, int reason)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_RECORD_FILE_DONE;
-    p.msg.nDeviceId = session->GetDeviceId();
-    p.msg.nChannel = session->GetChannel();
-    p.msg.nParam2 = reason;
-    p.msg.nParam8 = static_cast<int>(session->GetRecordStart());
-    p.msg.nParam9 = static_cast<int>(session->GetRecordEnd());
-    QStringToBuffer(session->GetRecordFileName(), p.msg.szText, sizeof(p.msg.szText));
-    QStringToBuffer(session->GetRecordFolder(), p.msg.szText2, sizeof(p.msg.szText2));
+    RecordFileDoneMsg r;
+    r.deviceId = session->GetDeviceId();
+    r.channel = session->GetChannel();
+    r.reason = reason;
+    r.startTime = static_cast<int>(session->GetRecordStart());
+    r.endTime = static_cast<int>(session->GetRecordEnd());
+    r.fileName = session->GetRecordFileName();
+    r.folder = session->GetRecordFolder();
+    r.To(p.msg);
     SendToUi(&p);
 }
 
@@ -271,10 +301,11 @@ void CRealPlayMdl::PostDiskSpaceLow()
 void CRealPlayMdl::PostVolumeValue(int deviceId, int channel, int volume)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_VOLUME_VALUE;
-    p.msg.nDeviceId = deviceId;
-    p.msg.nChannel = channel;
-    p.msg.nParam2 = volume;
+    VolumeValueMsg r;
+    r.deviceId = deviceId;
+    r.channel = channel;
+    r.volume = volume;
+    r.To(p.msg);
     SendToUi(&p);
 }
 
@@ -282,26 +313,28 @@ void CRealPlayMdl::PostCaptureResult(int result, int deviceId, int channel, int 
                                      const QString &path)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_CAPTURE_RESULT;
-    p.msg.nResult = result;
-    p.msg.nDeviceId = deviceId;
-    p.msg.nChannel = channel;
-    p.msg.nParam2 = source;
-    p.msg.nParam8 = static_cast<int>(when);
-    QStringToBuffer(path, p.msg.szText, sizeof(p.msg.szText));
+    CaptureResultMsg r;
+    r.result = result;
+    r.deviceId = deviceId;
+    r.channel = channel;
+    r.captureSource = source;
+    r.captureTime = static_cast<int>(when);
+    r.path = path;
+    r.To(p.msg);
     SendToUi(&p);
 }
 
 void CRealPlayMdl::PostColorValue(int deviceId, int channel, int brightness, int contrast, int saturation, int hue)
 {
     PROCESS_PACKET p;
-    p.msg.nCommand = CMD_COLOR_VALUE;
-    p.msg.nDeviceId = deviceId;
-    p.msg.nChannel = channel;
-    p.msg.nParam2 = brightness;
-    p.msg.nParam3 = contrast;
-    p.msg.nParam4 = saturation;
-    p.msg.nParam8 = hue;
+    ColorValueMsg r;
+    r.deviceId = deviceId;
+    r.channel = channel;
+    r.brightness = brightness;
+    r.contrast = contrast;
+    r.saturation = saturation;
+    r.hue = hue;
+    r.To(p.msg);
     SendToUi(&p);
 }
 
@@ -319,166 +352,195 @@ void CRealPlayMdl::StopRecordingLocked(CRealPlaySession *session, int reason)
 
 int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
+    const OpenVideoMsg m = OpenVideoMsg::From(packet->msg);
     CDataCenter *dc = CDataCenter::GetInstance();
-    const DeviceInfoRef device(dc->GetDevice(m.nDeviceId));
-    if (!device) {
-        PostVideoOpenResult(m, -7);
+    {
+        const DeviceInfoRef device(dc->GetDevice(m.deviceId));
+        if (!device) {
+            PostVideoOpenResult(m, VIDEO_OPEN_NO_DEVICE);
+            return 0;
+        }
+    }
+    if (dc->GetDeviceState(m.deviceId) != DEVICE_STATE_LOGGED_IN) {
+        PostVideoOpenResult(m, VIDEO_OPEN_NOT_LOGGED_IN);
         return 0;
     }
-    if (dc->GetDeviceState(m.nDeviceId) != DEVICE_STATE_LOGGED_IN) {
-        PostVideoOpenResult(m, -3);
-        return 0;
-    }
+    const ChannelPtr channel = FindOrAddChannel(MakeChannelKey(m.deviceId, m.channel), m.deviceId, m.channel);
+    // The open may wait for the device: it runs on an open worker.
+    RunOnChannel(channel, true, [this, channel, m] { OpenOnChannel(channel, m); });
+    return 0;
+}
 
-    QWidget *window = WindowOf(m.nParam5);
-    const int bit = 1 << (WindowKind(m.nParam3) - 1);
-    const std::string key = MakeChannelKey(m.nDeviceId, m.nChannel);
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionLocked(key);
-    if (!session) {
-        session = new CRealPlaySession(m.nDeviceId, m.nChannel);
-        m_sessions[key] = session;
-    }
+void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &m)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const std::string key = MakeChannelKey(m.deviceId, m.channel);
+    QWidget *window = WindowOf(m.window);
+    const int bit = VideoWindowKindBit(OpenWindowKind(m.windowKind));
+    QMutexLocker lock(&channel->lock);
+    CRealPlaySession &session = channel->session;
 
-    int result = 0;
-    if (session->GetRealPlayHandle() == 0) {
-        session->SetStreamType(m.nParam2);
-        const int opened = session->OpenVideo(window, m.nParam6, m.nParam9);
+    int result = VIDEO_OPEN_OK;
+    if (session.GetRealPlayHandle() == 0) {
+        session.SetStreamType(m.streamType);
+        const int opened = session.OpenVideo(window, m.nativeWindow, m.windowIndex);
+        channel->handle.store(session.GetRealPlayHandle());
         if (opened == 0)
-            dc->SetChannelPlayState(key, CHANNEL_PLAY_STATE{1, m.nParam2, bit, 1});
+            dc->SetChannelPlayState(key, CHANNEL_PLAY_STATE{1, m.streamType, bit, 1});
         MapOpenVideoError(opened, &result);
     } else {
-        qDebug("the channel is already opened so just copy the video data\n");
+        qCDebug(lcLiveVideo, "the channel is already opened so just copy the video data");
         CHANNEL_PLAY_STATE state;
         dc->GetChannelPlayState(key, &state);
         const int shown = bit & state.wndKindMask;
-        if (shown != 0 && shown != 4) {
-            qDebug("This type of video is opened\n");
-            result = -14;
+        if (shown != 0 && shown != VIDEO_WINDOW_KINDS_SHARED) {
+            qCDebug(lcLiveVideo, "This type of video is opened");
+            result = VIDEO_OPEN_KIND_SHOWN;
         } else {
             state.wndKindMask |= bit;
             dc->SetChannelPlayState(key, state);
-            session->AddWindow(window, m.nParam6);
+            session.AddWindow(window, m.nativeWindow);
         }
     }
     PostVideoOpenResult(m, result);
 
-    if (result == 0 && m.nParam8 != 0) {
+    if (result == VIDEO_OPEN_OK && m.captureAfterOpen != 0) {
         time_t when = 0;
-        const QString path = BuildCaptureFileName(m.nDeviceId, m.nChannel, m.nParam4, &when);
-        const bool ok = !path.isEmpty() && session->CatchPic(path, dc->GetConfig().storage.nCapture);
-        PostCaptureResult(ok ? 0 : -1, m.nDeviceId, m.nChannel, m.nParam4, when, path);
+        const QString path = BuildCaptureFileName(m.deviceId, m.channel, m.captureSource, &when);
+        const bool ok = !path.isEmpty() && session.CatchPic(path, dc->GetConfig().storage.nCapture);
+        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path);
     }
-    lock.unlock();
-    return 0;
 }
 
 int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    const std::string key = MakeChannelKey(m.nDeviceId, m.nChannel);
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionLocked(key);
-    if (!session)
+    const CloseVideoByWndMsg m = CloseVideoByWndMsg::From(packet->msg);
+    const std::string key = MakeChannelKey(m.deviceId, m.channel);
+    const ChannelPtr channel = FindChannel(key);
+    if (!channel)
         return -1;
-    QWidget *window = WindowOf(m.nParam5);
-    qDebug("HandleCloseVideoByWndNo %d:%lld", m.nChannel, static_cast<long long>(m.nParam5));
+    const PROCESS_PACKET request = *packet;
+    RunOnChannel(channel, false, [this, channel, m, key, request] {
+        QMutexLocker lock(&channel->lock);
+        CRealPlaySession &session = channel->session;
+        QWidget *window = WindowOf(m.window);
+        qCDebug(lcLiveVideo, "HandleCloseVideoByWndNo %d:%lld", m.channel, static_cast<long long>(m.window));
 
-    if (m.nParam3 != 0 || (session->GetWindowCount() == 1 && session->HasWindow(window)))
-        StopRecordingLocked(session, RECORD_CLOSE_COMMAND);
-    session->CloseVideo(window, m.nParam6);
+        if (m.stopRecord != 0 || (session.GetWindowCount() == 1 && session.HasWindow(window)))
+            StopRecordingLocked(&session, RECORD_CLOSE_COMMAND);
+        session.CloseVideo(window, m.nativeWindow);
+        channel->handle.store(session.GetRealPlayHandle());
 
-    CDataCenter *dc = CDataCenter::GetInstance();
-    if (session->GetRealPlayHandle() != 0) {
-        CHANNEL_PLAY_STATE state;
-        dc->GetChannelPlayState(key, &state);
-        switch (m.nParam4 == 0 ? 1 : m.nParam4) {
-        case 1: state.wndKindMask &= 6; break;
-        case 2: state.wndKindMask &= 5; break;
-        case 3: state.wndKindMask &= 3; break;
-        default: state.wndKindMask &= 7; break;
+        CDataCenter *dc = CDataCenter::GetInstance();
+        if (session.GetRealPlayHandle() != 0) {
+            // Other windows remain: only the closing window's kind leaves the
+            // mask (a kind outside 1-3 clears nothing).
+            CHANNEL_PLAY_STATE state;
+            dc->GetChannelPlayState(key, &state);
+            const int kind = m.windowKind == 0 ? VIDEO_WINDOW_LIVE : m.windowKind;
+            state.wndKindMask &= VIDEO_WINDOW_KIND_ALL & ~VideoWindowKindBit(kind);
+            dc->SetChannelPlayState(key, state);
+        } else {
+            EraseChannelIfIdle(key, channel);
+            dc->SetChannelPlayState(key, kClosedState);
         }
-        dc->SetChannelPlayState(key, state);
-    } else {
-        RemoveSessionLocked(key);
-        dc->SetChannelPlayState(key, kClosedState);
-    }
-    lock.unlock();
-    SendResponse(*packet, 0);
+        SendResponse(request, 0);
+    });
     return 0;
+}
+
+void CRealPlayMdl::CloseChannelLocked(const std::string &key, const ChannelPtr &channel, int reason, bool erase,
+                                      bool storeClosedState)
+{
+    CRealPlaySession &session = channel->session;
+    StopRecordingLocked(&session, reason);
+    session.CloseVideo(nullptr, 0);
+    channel->handle.store(0);
+    if (erase)
+        EraseChannelIfIdle(key, channel);
+    if (storeClosedState)
+        CDataCenter::GetInstance()->SetChannelPlayState(key, kClosedState);
 }
 
 int CRealPlayMdl::HandleCloseVideoByCamera(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &m = packet->msg;
     const std::string key = MakeChannelKey(m.nDeviceId, m.nChannel);
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionLocked(key);
-    if (!session)
+    const ChannelPtr channel = FindChannel(key);
+    if (!channel)
         return -1;
-    if (session->GetDecodeChannel() != -1) {
-        qDebug("HandleCloseVideoByCamera,%d:%d", m.nDeviceId, m.nChannel);
-        StopRecordingLocked(session, RECORD_CLOSE_COMMAND);
-        session->CloseVideo(nullptr, 0);
-        CDataCenter::GetInstance()->SetChannelPlayState(key, kClosedState);
-    }
-    lock.unlock();
-    SendResponse(*packet, 0);
-    return 0;
-}
-
-void CRealPlayMdl::CloseDeviceSessionsLocked(int deviceId, int reason, bool storeClosedState, bool *anySession)
-{
-    if (anySession)
-        *anySession = !m_sessions.empty();
-    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-        CRealPlaySession *session = it->second;
-        if (session->GetDeviceId() != deviceId || session->GetRealPlayHandle() == 0) {
-            ++it;
-            continue;
+    const PROCESS_PACKET request = *packet;
+    RunOnChannel(channel, false, [this, channel, key, request] {
+        {
+            QMutexLocker lock(&channel->lock);
+            if (channel->session.GetDecodeChannel() != -1) {
+                qCDebug(lcLiveVideo, "HandleCloseVideoByCamera,%d:%d", request.msg.nDeviceId, request.msg.nChannel);
+                // The channel stays in the map, closed, for the next open.
+                CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, false, true);
+            }
         }
-        StopRecordingLocked(session, reason);
-        session->CloseVideo(nullptr, 0);
-        const std::string key = it->first;
-        it = m_sessions.erase(it);
-        delete session;
-        if (storeClosedState)
-            CDataCenter::GetInstance()->SetChannelPlayState(key, kClosedState);
-    }
+        SendResponse(request, 0);
+    });
+    return 0;
 }
 
 int CRealPlayMdl::HandleCloseDeviceVideos(PROCESS_PACKET *packet)
 {
-    bool any = false;
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        CloseDeviceSessionsLocked(packet->msg.nDeviceId, RECORD_CLOSE_COMMAND, true, &any);
-    }
-    if (!any)
+    const int deviceId = packet->msg.nDeviceId;
+    const auto channels = Channels();
+    if (channels.empty())
         return -1;
+    for (const auto &pair : channels) {
+        const ChannelPtr channel = pair.second;
+        const std::string key = pair.first;
+        if (channel->session.GetDeviceId() != deviceId)
+            continue;
+        RunOnChannel(channel, false, [this, channel, key] {
+            QMutexLocker lock(&channel->lock);
+            if (channel->session.GetRealPlayHandle() != 0)
+                CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, true, true);
+        });
+    }
+    // The closes of busy channels run behind their opens; the answer is
+    // already decided.
     SendResponse(*packet, 0);
     return 0;
 }
 
 int CRealPlayMdl::HandleDeviceOffline(PROCESS_PACKET *packet)
 {
-    QMutexLocker lock(&m_sessionsMutex);
-    CloseDeviceSessionsLocked(packet->msg.nDeviceId, RECORD_CLOSE_OFFLINE, false, nullptr);
+    const int deviceId = packet->msg.nDeviceId;
+    for (const auto &pair : Channels()) {
+        const ChannelPtr channel = pair.second;
+        const std::string key = pair.first;
+        if (channel->session.GetDeviceId() != deviceId)
+            continue;
+        RunOnChannel(channel, false, [this, channel, key] {
+            QMutexLocker lock(&channel->lock);
+            // The channel's play state is left for the user interface.
+            if (channel->session.GetRealPlayHandle() != 0)
+                CloseChannelLocked(key, channel, RECORD_CLOSE_OFFLINE, true, false);
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleExchangeVideoWnd(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QWidget *windowA = WindowOf(m.nParam5);
-    QWidget *windowB = WindowOf(m.nParam6);
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        if (CRealPlaySession *a = FindSessionLocked(MakeChannelKey(m.nChannel, m.nParam3)))
-            a->ExchangeWindow(windowA, windowB);
-        if (CRealPlaySession *b = FindSessionLocked(MakeChannelKey(m.nParam2, m.nParam4)))
-            b->ExchangeWindow(windowB, windowA);
+    const ExchangeVideoWndMsg m = ExchangeVideoWndMsg::From(packet->msg);
+    QWidget *windowA = WindowOf(m.windowA);
+    QWidget *windowB = WindowOf(m.windowB);
+    if (const ChannelPtr a = FindChannel(MakeChannelKey(m.deviceA, m.channelA))) {
+        RunOnChannel(a, false, [a, windowA, windowB] {
+            QMutexLocker lock(&a->lock);
+            a->session.ExchangeWindow(windowA, windowB);
+        });
+    }
+    if (const ChannelPtr b = FindChannel(MakeChannelKey(m.deviceB, m.channelB))) {
+        RunOnChannel(b, false, [b, windowA, windowB] {
+            QMutexLocker lock(&b->lock);
+            b->session.ExchangeWindow(windowB, windowA);
+        });
     }
     SendResponse(*packet, 0);
     return 0;
@@ -486,68 +548,76 @@ int CRealPlayMdl::HandleExchangeVideoWnd(PROCESS_PACKET *packet)
 
 int CRealPlayMdl::HandleStartRecord(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    const std::string key = MakeChannelKey(m.nDeviceId, m.nChannel);
-    bool started = false;
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        CRealPlaySession *session = FindSessionLocked(key);
-        if (!session || session->IsRecording())
-            return -1;
-        started = session->StartRecord(m.nParam2);
-        CDataCenter::GetInstance()->SetChannelRecording(key, started);
-    }
-    if (!started)
+    const StartRecordMsg m = StartRecordMsg::From(packet->msg);
+    const std::string key = MakeChannelKey(m.deviceId, m.channel);
+    const ChannelPtr channel = FindChannel(key);
+    if (!channel)
         return -1;
-    StartDiskWatch();
-    SendResponse(*packet, 0);
+    const PROCESS_PACKET request = *packet;
+    RunOnChannel(channel, false, [this, channel, m, key, request] {
+        bool started = false;
+        {
+            QMutexLocker lock(&channel->lock);
+            if (!channel->session.IsRecording()) {
+                started = channel->session.StartRecord(m.recordFileType);
+                CDataCenter::GetInstance()->SetChannelRecording(key, started);
+            }
+        }
+        if (started)
+            StartDiskWatch();
+        SendResponse(request, started ? 0 : -1);
+    });
     return 0;
 }
 
 int CRealPlayMdl::HandleStopRecord(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel));
-    if (!session || !session->IsRecording())
+    const ChannelPtr channel = FindChannel(MakeChannelKey(m.nDeviceId, m.nChannel));
+    if (!channel)
         return -1;
-    session->StopRecord();
-    SendResponse(*packet, 0);
-    PostRecordFileDone(session, RECORD_CLOSE_COMMAND);
+    const PROCESS_PACKET request = *packet;
+    RunOnChannel(channel, false, [this, channel, request] {
+        QMutexLocker lock(&channel->lock);
+        CRealPlaySession &session = channel->session;
+        if (!session.IsRecording()) {
+            SendResponse(request, -1);
+            return;
+        }
+        session.StopRecord();
+        SendResponse(request, 0);
+        PostRecordFileDone(&session, RECORD_CLOSE_COMMAND);
+    });
     return 0;
 }
 
 int CRealPlayMdl::HandleSetDecodeParam(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    char key[PROCESS_MSG_TEXT_SIZE];
-    CopyFixedText(key, m.szText);
-    int result = -1;
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel));
-        if (!session)
-            return -1;
-        session->SetDecodeParam(m.nParam2, key, WindowOf(m.nParam5), m.nParam6);
-        result = session->GetDecodeChannel() != -1 ? 0 : -1;
-    }
-    if (result != 0)
+    const SetDecodeParamMsg m = SetDecodeParamMsg::From(packet->msg);
+    const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel));
+    if (!channel)
         return -1;
-    SendResponse(*packet, 0);
+    const PROCESS_PACKET request = *packet;
+    RunOnChannel(channel, false, [this, channel, m, request] {
+        int result = -1;
+        {
+            QMutexLocker lock(&channel->lock);
+            channel->session.SetDecodeParam(m.decodeMode, m.key.c_str(), WindowOf(m.window), m.nativeWindow);
+            result = channel->session.GetDecodeChannel() != -1 ? 0 : -1;
+        }
+        SendResponse(request, result);
+    });
     return 0;
 }
 
 QString CRealPlayMdl::BuildCaptureFileName(int deviceId, int channel, int captureSource, time_t *when)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    QString name, address;
-    {
-        const DeviceInfoRef device(dc->GetDevice(deviceId));
-        if (!device)
-            return QString();
-        name = FixedTextToString(device->szDevName);
-        address = FixedTextToString(device->szAddress);
-    }
+    DEVICE_INFO copy;
+    if (!dc->CopyDevice(deviceId, &copy))
+        return QString();
+    const QString name = FixedTextToString(copy.szDevName);
+    const QString address = FixedTextToString(copy.szAddress);
 
     STORAGE_CONFIG storage;
     dc->GetStorageConfig(&storage);
@@ -563,100 +633,135 @@ QString CRealPlayMdl::BuildCaptureFileName(int deviceId, int channel, int captur
 
 int CRealPlayMdl::HandleCapturePicture(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    if (CDataCenter::GetInstance()->GetDeviceState(m.nDeviceId) != DEVICE_STATE_LOGGED_IN)
+    const CapturePictureMsg m = CapturePictureMsg::From(packet->msg);
+    if (CDataCenter::GetInstance()->GetDeviceState(m.deviceId) != DEVICE_STATE_LOGGED_IN)
         return 0;
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel));
-    QString path;
-    time_t when = 0;
-    int result = -1;
-    if (session) {
-        path = BuildCaptureFileName(m.nDeviceId, m.nChannel, m.nParam2, &when);
-        if (!path.isEmpty() && session->CatchPic(path, m.nParam8))
-            result = 0;
+    const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel));
+    if (!channel) {
+        PostCaptureResult(-1, m.deviceId, m.channel, m.captureSource, 0, QString());
+        return 0;
     }
-    PostCaptureResult(result, m.nDeviceId, m.nChannel, m.nParam2, when, path);
+    RunOnChannel(channel, false, [this, channel, m] {
+        QMutexLocker lock(&channel->lock);
+        time_t when = 0;
+        const QString path = BuildCaptureFileName(m.deviceId, m.channel, m.captureSource, &when);
+        const bool ok = !path.isEmpty() && channel->session.CatchPic(path, m.pictureType);
+        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path);
+    });
     return 0;
 }
 
 int CRealPlayMdl::HandleOpenSound(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->OpenSound(m.nParam2 != 0);
+    const OpenSoundMsg m = OpenSoundMsg::From(packet->msg);
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
+        RunOnChannel(channel, false, [channel, m] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.OpenSound(m.listenOnly != 0);
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleCloseSound(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->CloseSound();
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.nDeviceId, m.nChannel))) {
+        RunOnChannel(channel, false, [channel] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.CloseSound();
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleSetColor(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->SetColor(m.nParam2, m.nParam3, m.nContextId, static_cast<int>(m.nSeq));
+    const SetColorMsg m = SetColorMsg::From(packet->msg);
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
+        RunOnChannel(channel, false, [channel, m] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.SetColor(m.brightness, m.contrast, m.saturation, m.hue);
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleGetColor(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    int brightness = 64, contrast = 64, saturation = 64, hue = 64;
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-            session->GetColor(&brightness, &contrast, &saturation, &hue);
+    const int deviceId = packet->msg.nDeviceId;
+    const int channelNo = packet->msg.nChannel;
+    const ChannelPtr channel = FindChannel(MakeChannelKey(deviceId, channelNo));
+    if (!channel) {
+        PostColorValue(deviceId, channelNo, kDefaultColourValue, kDefaultColourValue, kDefaultColourValue,
+                       kDefaultColourValue);
+        return 0;
     }
-    PostColorValue(m.nDeviceId, m.nChannel, brightness, contrast, saturation, hue);
+    RunOnChannel(channel, false, [this, channel, deviceId, channelNo] {
+        int brightness = kDefaultColourValue, contrast = kDefaultColourValue;
+        int saturation = kDefaultColourValue, hue = kDefaultColourValue;
+        {
+            QMutexLocker lock(&channel->lock);
+            channel->session.GetColor(&brightness, &contrast, &saturation, &hue);
+        }
+        PostColorValue(deviceId, channelNo, brightness, contrast, saturation, hue);
+    });
     return 0;
 }
 
 int CRealPlayMdl::HandleSetVolume(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->SetVolume(m.nParam2);
+    const SetVolumeMsg m = SetVolumeMsg::From(packet->msg);
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
+        RunOnChannel(channel, false, [channel, m] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.SetVolume(m.volume);
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleGetVolume(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    int volume = 0;
-    {
-        QMutexLocker lock(&m_sessionsMutex);
-        if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-            session->GetVolume(&volume);
+    const int deviceId = packet->msg.nDeviceId;
+    const int channelNo = packet->msg.nChannel;
+    const ChannelPtr channel = FindChannel(MakeChannelKey(deviceId, channelNo));
+    if (!channel) {
+        PostVolumeValue(deviceId, channelNo, 0);
+        return 0;
     }
-    PostVolumeValue(m.nDeviceId, m.nChannel, volume);
+    RunOnChannel(channel, false, [this, channel, deviceId, channelNo] {
+        int volume = 0;
+        {
+            QMutexLocker lock(&channel->lock);
+            channel->session.GetVolume(&volume);
+        }
+        PostVolumeValue(deviceId, channelNo, volume);
+    });
     return 0;
 }
 
 int CRealPlayMdl::HandleSetDisplayRect(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->SetWindowRect(WindowOf(m.nParam5), PointOf(m.szText), PointOf(m.szText2));
+    const SetDisplayRectMsg m = SetDisplayRectMsg::From(packet->msg);
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
+        RunOnChannel(channel, false, [channel, m] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.SetWindowRect(WindowOf(m.window), m.from, m.to);
+        });
+    }
     return 0;
 }
 
 int CRealPlayMdl::HandleSetRealRange(PROCESS_PACKET *packet)
 {
-    const PROCESS_MSG &m = packet->msg;
-    QMutexLocker lock(&m_sessionsMutex);
-    if (CRealPlaySession *session = FindSessionLocked(MakeChannelKey(m.nDeviceId, m.nChannel)))
-        session->SetWindowZoom(WindowOf(m.nParam5), PointOf(m.szText), PointOf(m.szText2), m.nParam3 != 0);
+    const SetRealRangeMsg m = SetRealRangeMsg::From(packet->msg);
+    if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
+        RunOnChannel(channel, false, [channel, m] {
+            QMutexLocker lock(&channel->lock);
+            channel->session.SetWindowZoom(WindowOf(m.window), m.from, m.to, m.on != 0);
+        });
+    }
     return 0;
 }
 
@@ -669,7 +774,6 @@ void CRealPlayMdl::SetWorkerIntervals(int diskWatchMs, int statusMs)
     QMutexLocker lock(&m_workerMutex);
     m_nDiskWatchIntervalMs = qMax(1, diskWatchMs);
     m_nStatusIntervalMs = qMax(1, statusMs);
-    m_workerWake.wakeAll();
 }
 
 int CRealPlayMdl::DiskWatchInterval() const
@@ -684,19 +788,16 @@ int CRealPlayMdl::StatusInterval() const
     return m_nStatusIntervalMs;
 }
 
-bool CRealPlayMdl::WorkerStopRequested(const bool &stopFlag)
+void CRealPlayMdl::SetClock(std::shared_ptr<CClock> clock)
 {
     QMutexLocker lock(&m_workerMutex);
-    return stopFlag;
+    m_clock = clock ? std::move(clock) : CClock::System();
 }
 
-bool CRealPlayMdl::WorkerWait(int ms, const bool &stopFlag)
+std::shared_ptr<CClock> CRealPlayMdl::Clock() const
 {
     QMutexLocker lock(&m_workerMutex);
-    QDeadlineTimer deadline(ms);
-    while (!stopFlag && !deadline.hasExpired())
-        m_workerWake.wait(&m_workerMutex, deadline);
-    return !stopFlag;
+    return m_clock;
 }
 
 void CRealPlayMdl::StartDiskWatch()
@@ -708,33 +809,29 @@ void CRealPlayMdl::StartDiskWatch()
         m_diskWatchThread.wait(kWorkerStopWaitMs);
         lock.relock();
     }
-    m_bDiskWatchStop = false;
     m_bDiskWatchLeaving = false;
     if (!m_diskWatchThread.isRunning()) {
+        m_diskWatchStop.Reset();
         m_diskWatchThread.SetThreadFunc(DiskWatchThreadProc, this);
         m_diskWatchThread.start(QThread::InheritPriority);
     }
 }
 
-void CRealPlayMdl::StopWorker(CMyThread &thread, bool &stopFlag, const char *name)
+void CRealPlayMdl::StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name)
 {
-    {
-        QMutexLocker lock(&m_workerMutex);
-        stopFlag = true;
-        m_workerWake.wakeAll();
-    }
+    stopFlag.Stop();
     if (!thread.wait(kWorkerStopWaitMs))
-        qWarning("The %s of live video did not stop in time", name);
+        qCWarning(lcLiveVideo, "The %s of live video did not stop in time", name);
 }
 
 void CRealPlayMdl::StopDiskWatch()
 {
-    StopWorker(m_diskWatchThread, m_bDiskWatchStop, "disk watch");
+    StopWorker(m_diskWatchThread, m_diskWatchStop, "disk watch");
 }
 
 void CRealPlayMdl::DiskWatchLoop()
 {
-    while (!WorkerStopRequested(m_bDiskWatchStop)) {
+    while (!m_diskWatchStop.IsStopped()) {
         if (CheckDiskSpace() != 0) {
             STORAGE_CONFIG storage;
             CDataCenter::GetInstance()->GetStorageConfig(&storage);
@@ -742,12 +839,14 @@ void CRealPlayMdl::DiskWatchLoop()
                 StopAllRecordings(RECORD_CLOSE_DISK_FULL);
                 QMutexLocker lock(&m_workerMutex);
                 m_bDiskWatchLeaving = true;
+                ++m_diskWatchTurns;
                 return;
             }
             PostDiskSpaceLow();
         }
         CheckPackInterval();
-        if (!WorkerWait(DiskWatchInterval(), m_bDiskWatchStop))
+        ++m_diskWatchTurns;
+        if (!Clock()->WaitFor(DiskWatchInterval(), m_diskWatchStop))
             return;
     }
 }
@@ -759,11 +858,11 @@ int CRealPlayMdl::CheckDiskSpace()
     const QByteArray folder = storage.strHandleRecordPath.toUtf8();
     unsigned int freeMiB = 0;
     if (!GetDiskSpace(&freeMiB, folder.constData(), DISK_UNIT_FREE_MIB)) {
-        qDebug("free space of the record folder unknown");
+        qCDebug(lcLiveVideo, "free space of the record folder unknown");
         return 0;
     }
     if (freeMiB <= kMinimumFreeMiB) {
-        qDebug("minimun space");
+        qCDebug(lcLiveVideo, "minimun space");
         return -1;
     }
     return 0;
@@ -775,22 +874,31 @@ void CRealPlayMdl::CheckPackInterval()
     STORAGE_CONFIG storage;
     CDataCenter::GetInstance()->GetStorageConfig(&storage);
     const qint64 minutes = storage.nHandlePackInterval > 0 ? storage.nHandlePackInterval : kDefaultPackMinutes;
-    QMutexLocker lock(&m_sessionsMutex);
-    for (auto &pair : m_sessions) {
-        CRealPlaySession *session = pair.second;
-        if (!session->IsRecording() || now - qint64(session->GetRecordStart()) < minutes * 60)
+    for (const auto &pair : Channels()) {
+        const ChannelPtr &channel = pair.second;
+        // A channel without a stream records nothing; its lock may be held
+        // by an open that waits for its device.
+        if (channel->handle.load() == 0)
             continue;
-        session->StopRecord();
-        PostRecordFileDone(session, RECORD_CLOSE_PACK);
-        session->StartRecord(-1);
+        QMutexLocker lock(&channel->lock);
+        CRealPlaySession &session = channel->session;
+        if (!session.IsRecording() || now - qint64(session.GetRecordStart()) < minutes * 60)
+            continue;
+        session.StopRecord();
+        PostRecordFileDone(&session, RECORD_CLOSE_PACK);
+        session.StartRecord(-1);
     }
 }
 
 void CRealPlayMdl::StopAllRecordings(int reason)
 {
-    QMutexLocker lock(&m_sessionsMutex);
-    for (auto &pair : m_sessions)
-        StopRecordingLocked(pair.second, reason);
+    for (const auto &pair : Channels()) {
+        const ChannelPtr &channel = pair.second;
+        if (channel->handle.load() == 0)
+            continue;
+        QMutexLocker lock(&channel->lock);
+        StopRecordingLocked(&channel->session, reason);
+    }
 }
 
 void CRealPlayMdl::EnqueueStreamStatus(int handle, int status)
@@ -810,53 +918,52 @@ void CRealPlayMdl::StartStatusWorker()
     QMutexLocker start(&m_statusStartMutex);
     if (m_bClosing || m_statusThread.isRunning())
         return;
-    {
-        QMutexLocker lock(&m_workerMutex);
-        m_bStatusStop = false;
-    }
+    m_statusStop.Reset();
     m_statusThread.SetThreadFunc(StreamStatusThreadProc, this);
     m_statusThread.start(QThread::InheritPriority);
 }
 
 void CRealPlayMdl::StopStatusWorker()
 {
-    StopWorker(m_statusThread, m_bStatusStop, "stream-status worker");
+    StopWorker(m_statusThread, m_statusStop, "stream-status worker");
 }
 
 void CRealPlayMdl::StreamStatusLoop()
 {
-    while (!WorkerStopRequested(m_bStatusStop)) {
+    while (!m_statusStop.IsStopped()) {
         ProcessStreamStatus();
-        if (!WorkerWait(StatusInterval(), m_bStatusStop))
+        ++m_statusPasses;
+        if (!Clock()->WaitFor(StatusInterval(), m_statusStop))
             return;
     }
 }
 
 int CRealPlayMdl::ProcessStreamStatus()
 {
-    STREAM_STATUS_ENTRY entry;
+    std::deque<STREAM_STATUS_ENTRY> pending;
     {
         QMutexLocker lock(&m_queueMutex);
-        if (m_statusQueue.empty())
-            return 1;
-        entry = m_statusQueue.front();
-        m_statusQueue.pop_front();
+        pending.swap(m_statusQueue);
     }
-    QMutexLocker lock(&m_sessionsMutex);
-    CRealPlaySession *session = FindSessionByHandleLocked(entry.nHandle);
-    if (!session)
-        return 1;
-    if (entry.nStatus < 0 || (entry.nStatus > 6 && entry.nStatus != 8))
-        return 1;
-    int result = -1;
-    MapPlaybackError(entry.nStatus, &result);
-    const int deviceId = session->GetDeviceId();
-    const int channel = session->GetChannel();
-    // A recording of the broken stream is closed and reported like any
-    // other stop, so its file is not lost to the storage index.
-    StopRecordingLocked(session, RECORD_CLOSE_COMMAND);
-    session->CloseVideo(nullptr, 0);
-    CDataCenter::GetInstance()->SetChannelPlayState(MakeChannelKey(deviceId, channel), kClosedState);
-    PostStreamStatus(deviceId, channel, result);
+    for (const STREAM_STATUS_ENTRY &entry : pending) {
+        if (!IsBrokenStreamStatus(entry.nStatus))
+            continue;
+        const ChannelPtr channel = FindChannelByHandle(entry.nHandle);
+        if (!channel)
+            continue;
+        QMutexLocker lock(&channel->lock);
+        CRealPlaySession &session = channel->session;
+        // Closed (and perhaps opened anew) since the SDK reported it.
+        if (session.GetRealPlayHandle() != entry.nHandle)
+            continue;
+        int result = -1;
+        MapPlaybackError(entry.nStatus, &result);
+        const int deviceId = session.GetDeviceId();
+        const int channelNo = session.GetChannel();
+        // A recording of the broken stream is closed and reported like any
+        // other stop, so its file is not lost to the storage index.
+        CloseChannelLocked(MakeChannelKey(deviceId, channelNo), channel, RECORD_CLOSE_COMMAND, false, true);
+        PostStreamStatus(deviceId, channelNo, result);
+    }
     return 1;
 }

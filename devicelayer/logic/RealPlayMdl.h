@@ -16,43 +16,63 @@
 // through the hub.
 //
 // Threads:
-// - the module's own thread runs every handler;
+// - the module's own thread runs every handler; what a handler does to one
+//   channel's session runs either at once on that thread (the channel is
+//   idle) or as the next step of the channel's work queue;
+// - open workers (a thread pool of kOpenWorkers) run the channels' work
+//   queues: an open always runs there, since it makes the blocking SDK call
+//   that starts the stream; the steps of one channel run one after the other
+//   in the order the module thread queued them, different channels in
+//   parallel. A close queued behind an open therefore closes what that open
+//   made: the later close wins;
 // - the disk-watch thread (started by the first successful recording start)
 //   checks the free space of the record folder's file system and the pack
-//   interval every DiskWatchInterval() ms;
-// - the stream-status thread (started by the first real-play message) closes
-//   the streams the SDK reports broken, one message per StatusInterval() ms;
+//   interval every DiskWatchInterval() ms of the module's clock;
+// - the stream-status thread (started by the first real-play message)
+//   closes and reports every stream the SDK reported broken since its last
+//   pass, one pass every StatusInterval() ms of the module's clock;
 // - SDK callback threads only append real-play messages to the queue
 //   (RealPlayMessageCallback); stream data goes straight to the sessions.
-// Both workers wait on a condition that their stop wakes, so they end at once
-// when the module stops them.
+// Both workers wait on their stop flag, so they end at once when stopped.
 //
 // Locks:
-// - m_sessionsMutex (not recursive) guards the session map and every session
-//   in it: every handler and both workers hold it for as long as they use a
-//   session, so a session is never used by two threads at once nor destroyed
-//   under another thread. It is held across SDK and player calls; the SDK's
-//   callbacks take none of this module's locks except m_queueMutex.
-// - m_queueMutex guards the real-play message queue (leaf; never held with
-//   m_sessionsMutex).
-// - m_workerMutex guards the worker stop flags and goes with m_workerWake
-//   (leaf); m_statusStartMutex serialises starting the stream-status thread.
+// - m_sessionsMutex guards the map and each channel's work queue; it is held
+//   only for map and queue operations, never across a session or SDK call.
+// - each channel's lock (LIVE_CHANNEL::lock) guards its session and is held
+//   for a session operation, the SDK open included. Order: a channel's lock,
+//   then m_sessionsMutex; never the reverse.
+// - m_queueMutex guards the real-play message queue (leaf).
+// - m_workerMutex guards the disk watch's leaving flag, the intervals and
+//   the clock (leaf); m_statusStartMutex serialises starting the
+//   stream-status thread.
 //
 // Time: record times, rollover and snapshot stamps come from LiveNow()
-// (LiveFileNames.h); free space from the disk-space source of core/util.
+// (LiveFileNames.h); the workers' pace from the module's clock (SetClock);
+// free space from the disk-space source of platform/os.
 
 #include "devicelayer/logic/ProcessBase.h"
 
 #include "core/appcontext/MyThread.h"
+#include "core/util/Clock.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/sessions/RealPlaySession.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
-#include <QWaitCondition>
+#include <QThreadPool>
 
+#include <atomic>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Diagnostics of live video (debug lines off unless the category is enabled).
+Q_DECLARE_LOGGING_CATEGORY(lcLiveVideo)
 
 class CLogicMdl;
 
@@ -62,6 +82,24 @@ enum RECORD_CLOSE_REASON : int {
     RECORD_CLOSE_PACK = 1,     // rolled over at the pack interval
     RECORD_CLOSE_DISK_FULL = 2,
     RECORD_CLOSE_OFFLINE = 3,  // the device went off line
+};
+
+// SDK stream states (nStatus of a real-play message) that mean the stream
+// broke; other states are ignored.
+constexpr int STREAM_STATUS_BROKEN_LAST = 6;   // 0-6 broke
+constexpr int STREAM_STATUS_BROKEN_EXTRA = 8;  // and 8
+
+// One channel of the map: its session and the work queued for it.
+struct LIVE_CHANNEL {
+    LIVE_CHANNEL(int deviceId, int channel) : session(deviceId, channel) {}
+    QMutex lock;                 // guards session; held across session calls
+    CRealPlaySession session;    // guarded by lock
+    // The session's real-play handle as last stored under lock, for look-ups
+    // by handle without the lock (0: no stream).
+    std::atomic<int> handle{0};
+    // Guarded by CRealPlayMdl::m_sessionsMutex:
+    std::deque<std::function<void()>> work;  // steps waiting for the channel
+    bool draining = false;                   // an open worker runs the steps
 };
 
 // One real-play message of the SDK.
@@ -89,14 +127,7 @@ public:
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
 
-    // --- Session map (each takes the sessions mutex for its own duration). ---
-    // A session handed out stays valid on the module's own thread only:
-    // sessions are destroyed there (152, 154, 171) and by the destructor.
-    CRealPlaySession *FindSession(const std::string &key);
-    CRealPlaySession *FindSessionByHandle(int handle);
-    void AddSession(const std::string &key, CRealPlaySession *session);
-    void RemoveSession(const std::string &key);
-    void RemoveAllSessions();
+    // Channels in the map (the sessions mutex for its own duration).
     int SessionCount();
 
     // The snapshot path for a channel (empty when there is no such device),
@@ -104,22 +135,32 @@ public:
     static QString BuildCaptureFileName(int deviceId, int channel, int captureSource, time_t *when);
 
     // --- Workers. ---
+    static constexpr int kOpenWorkers = 32;
+
     void StartDiskWatch();
     void StopDiskWatch();
-    // Sets the worker's stop flag, wakes it and waits (bounded) for its thread.
-    void StopWorker(CMyThread &thread, bool &stopFlag, const char *name);
+    // Sets the worker's stop flag and waits (bounded) for its thread.
+    void StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name);
     void StartStatusWorker();
     void StopStatusWorker();
     bool IsDiskWatchRunning() const { return m_diskWatchThread.isRunning(); }
     // Intervals of the workers (tests shorten them); values below 1 ms are
-    // taken as 1 ms.
+    // taken as 1 ms. A changed interval counts from the next wait.
     void SetWorkerIntervals(int diskWatchMs, int statusMs);
     int DiskWatchInterval() const;
     int StatusInterval() const;
+    // The clock that paces the workers (null: the system clock); set it
+    // before the workers start.
+    void SetClock(std::shared_ptr<CClock> clock);
+    std::shared_ptr<CClock> Clock() const;
+    // Turns the disk watch and passes the stream-status worker have
+    // finished since the module was made (tests wait on them).
+    int DiskWatchTurns() const { return m_diskWatchTurns.load(); }
+    int StatusPasses() const { return m_statusPasses.load(); }
 
     // An SDK real-play message (any thread).
     void EnqueueStreamStatus(int handle, int status);
-    // Handles the oldest queued message; 1 always.
+    // Handles every queued message (one pass of the worker); 1 always.
     int ProcessStreamStatus();
     // 0, or -1 when the record folder's file system is full. A failed query
     // is not a shortage.
@@ -150,20 +191,35 @@ private:
     int HandleSetRealRange(PROCESS_PACKET *packet);
     int HandleDeviceOffline(PROCESS_PACKET *packet);
 
-    // --- Under m_sessionsMutex. ---
-    CRealPlaySession *FindSessionLocked(const std::string &key);
-    // The session whose stream has that handle; null for handle 0.
-    CRealPlaySession *FindSessionByHandleLocked(int handle);
-    void RemoveSessionLocked(const std::string &key);
+    using ChannelPtr = std::shared_ptr<LIVE_CHANNEL>;
+
+    // --- Map (each takes m_sessionsMutex for its own duration). ---
+    ChannelPtr FindChannel(const std::string &key);
+    ChannelPtr FindOrAddChannel(const std::string &key, int deviceId, int channel);
+    ChannelPtr FindChannelByHandle(int handle);
+    std::vector<std::pair<std::string, ChannelPtr>> Channels();
+    // Erases the key when it still names this channel and no step waits for
+    // it (a waiting step keeps the channel, closed, for itself).
+    void EraseChannelIfIdle(const std::string &key, const ChannelPtr &channel);
+    // Runs `step` for the channel: at once on the calling (module) thread
+    // when nothing is queued for the channel and `mayBlock` is false, else
+    // queued behind the channel's earlier steps on an open worker. The step
+    // takes the channel's lock itself.
+    void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
+    void DrainChannel(const ChannelPtr &channel);
+
+    // --- Under the channel's lock. ---
+    void OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &request);
     // Stops a running recording and reports it with the reason.
     void StopRecordingLocked(CRealPlaySession *session, int reason);
-    // Closes every open stream of a device and destroys its sessions.
-    void CloseDeviceSessionsLocked(int deviceId, int reason, bool storeClosedState, bool *anySession);
+    // Closes the channel's stream; with `erase` the channel leaves the map.
+    void CloseChannelLocked(const std::string &key, const ChannelPtr &channel, int reason, bool erase,
+                            bool storeClosedState);
 
     // --- Notifications to the UI. ---
     void SendToUi(PROCESS_PACKET *packet);
     void SendResponse(const PROCESS_PACKET &request, int result);
-    void PostVideoOpenResult(const PROCESS_MSG &request, int result);
+    void PostVideoOpenResult(const OpenVideoMsg &request, int result);
     void PostStreamStatus(int deviceId, int channel, int result);
     void PostRecordFileDone(const CRealPlaySession *session, int reason);
     void PostDiskSpaceLow();
@@ -171,27 +227,26 @@ private:
     void PostCaptureResult(int result, int deviceId, int channel, int source, time_t when, const QString &path);
     void PostColorValue(int deviceId, int channel, int brightness, int contrast, int saturation, int hue);
 
-    // Whether the worker with this stop flag has been asked to stop.
-    bool WorkerStopRequested(const bool &stopFlag);
-    // Waits up to ms or until the stop flag is set; false once it is set.
-    bool WorkerWait(int ms, const bool &stopFlag);
     void RegisterMessageCallbacks(bool on);
 
-    std::map<std::string, CRealPlaySession *> m_sessions;  // guarded by m_sessionsMutex
+    std::map<std::string, ChannelPtr> m_sessions;  // guarded by m_sessionsMutex
     QMutex m_sessionsMutex;
+    QThreadPool m_openWorkers;
 
     CMyThread m_diskWatchThread;
-    bool m_bDiskWatchStop = false;     // guarded by m_workerMutex
+    CStopFlag m_diskWatchStop;
     bool m_bDiskWatchLeaving = false;  // guarded by m_workerMutex
+    std::atomic<int> m_diskWatchTurns{0};
     CMyThread m_statusThread;
     std::deque<STREAM_STATUS_ENTRY> m_statusQueue;  // guarded by m_queueMutex
     QMutex m_queueMutex;
-    bool m_bStatusStop = false;  // guarded by m_workerMutex
+    CStopFlag m_statusStop;
+    std::atomic<int> m_statusPasses{0};
     bool m_bClosing = false;     // guarded by m_statusStartMutex; no worker starts once set
     QMutex m_statusStartMutex;
 
     mutable QMutex m_workerMutex;
-    QWaitCondition m_workerWake;  // with m_workerMutex
     int m_nDiskWatchIntervalMs = kDefaultDiskWatchIntervalMs;  // guarded by m_workerMutex
     int m_nStatusIntervalMs = kDefaultStatusIntervalMs;         // guarded by m_workerMutex
+    std::shared_ptr<CClock> m_clock;                            // guarded by m_workerMutex; never null
 };

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <cstring>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDecodeChannel, "ovx.media.channel", QtInfoMsg)
 
 namespace {
 
@@ -280,7 +283,7 @@ bool CDecodeSoftChannel::Pause(int /*port*/, bool pause)
     m_bPaused.store(pause);
     const int vendor = m_nVendor.load();
     PauseAllWindows(!(vendor == 4 || vendor == 9));
-    qDebug("PlayApi_PlayPause---the param--%d", int(pause));
+    qCDebug(lcDecodeChannel, "PlayApi_PlayPause---the param--%d", int(pause));
     return true;
 }
 

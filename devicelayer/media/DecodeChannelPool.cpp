@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDecodePool, "ovx.media.pool", QtInfoMsg)
 
 namespace {
 
@@ -48,7 +51,7 @@ void CDecodeChannelPool::DestroyInstance()
     delete pool;
 }
 
-CDecodeChannelPool::CDecodeChannelPool()
+CDecodeChannelPool::CDecodeChannelPool() : m_clock(CClock::System())
 {
     for (auto &slot : m_channels)
         slot.store(nullptr);
@@ -106,6 +109,20 @@ int CDecodeChannelPool::GetFreeLivePort(int *out)
     QMutexLocker lock(&m_mutex);
     for (int port = 0; port < LIVE_PORT_COUNT; ++port) {
         if (m_liveFree[port]) {
+            if (out)
+                *out = port;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int CDecodeChannelPool::TakeFreeLivePort(int *out)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int port = 0; port < LIVE_PORT_COUNT; ++port) {
+        if (m_liveFree[port]) {
+            m_liveFree[port] = false;
             if (out)
                 *out = port;
             return 0;
@@ -180,15 +197,15 @@ void CDecodeChannelPool::SetEventPoster(EventPoster poster)
     m_poster = std::move(poster);
 }
 
-void CDecodeChannelPool::SetClock(SecondsClock clock)
+void CDecodeChannelPool::SetClock(std::shared_ptr<CClock> clock)
 {
     QMutexLocker lock(&m_errorMutex);
-    m_clock = std::move(clock);
+    m_clock = clock ? std::move(clock) : CClock::System();
 }
 
 qint64 CDecodeChannelPool::NowSeconds()
 {
-    return m_clock ? m_clock() : QDateTime::currentSecsSinceEpoch();
+    return m_clock->NowSecs();
 }
 
 void CDecodeChannelPool::ReportDecodeError(int channel, int code)
@@ -207,7 +224,7 @@ void CDecodeChannelPool::ReportDecodeError(int channel, int code)
         last.nTime = now;
         poster = m_poster;
     }
-    qDebug("nErrorCode %d", code);
+    qCDebug(lcDecodePool, "nErrorCode %d", code);
     PROCESS_MSG msg;
     msg.nCommand = CMD_DECODE_PASSWORD_ERROR;
     msg.nKind = MSG_NOTIFY;

@@ -29,12 +29,14 @@
 //   so no callback reaches a channel or the pool after they are gone.
 
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/Clock.h"
 #include "platform/sdkabi/PlaySdkTypes.h"
 
 #include <QMutex>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class CDecodeChannel;
 class CPlaySDK;
@@ -54,8 +56,6 @@ public:
     // Receives every notification the pool sends to the user interface; by
     // default they go straight into the application context's event store.
     using EventPoster = std::function<void(const PROCESS_MSG &msg)>;
-    // Current time in whole seconds since 1970.
-    using SecondsClock = std::function<qint64()>;
 
     static CDecodeChannelPool *Instance();
     static void DestroyInstance();
@@ -75,6 +75,9 @@ public:
     // The lowest free live port into *out and 0; -1 when all 64 are in use.
     // The port is not marked used.
     int GetFreeLivePort(int *out);
+    // The lowest free live port into *out, marked used in the same step (for
+    // opens that run in parallel); 0, or -1 when all 64 are in use.
+    int TakeFreeLivePort(int *out);
     // Marks a live port used (false) or free (true); ports outside 0-63 are
     // ignored. Returns 0.
     int SetLivePortFree(int port, bool free);
@@ -94,8 +97,9 @@ public:
     void ReportDecodeError(int channel, int code);
 
     void SetEventPoster(EventPoster poster);
-    // An empty clock restores the system clock.
-    void SetClock(SecondsClock clock);
+    // The clock of the decode-error quiet period; null restores the system
+    // clock.
+    void SetClock(std::shared_ptr<CClock> clock);
 
 private:
     // The player SDK of a vendor's decode-table entry, or null.
@@ -113,7 +117,7 @@ private:
         qint64 nTime = 0;  // seconds since 1970 of the last report
     };
     DECODE_ERROR_RECORD m_lastErrors[MAX_CHANNEL_COUNT];  // guarded by m_errorMutex
-    SecondsClock m_clock;                                  // guarded by m_errorMutex
+    std::shared_ptr<CClock> m_clock;                       // guarded by m_errorMutex; never null
     EventPoster m_poster;                                  // guarded by m_errorMutex
     QMutex m_errorMutex;
 };

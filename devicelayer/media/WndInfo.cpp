@@ -13,6 +13,9 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWndInfo, "ovx.media.window", QtInfoMsg)
 
 namespace {
 
@@ -154,7 +157,7 @@ void CWndInfo::TogglePause()
         QMutexLocker locker(&mutex);
         state = nState;
     }
-    qDebug() << "slot_PauseWnd last state" << state;
+    qCDebug(lcWndInfo) << "slot_PauseWnd last state" << state;
     if (state == STATE_PLAYING) {
         {
             QMutexLocker locker(&mutex);

@@ -3,13 +3,16 @@
 #include "core/datacenter/SystemConfig.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcNetSdk, "ovx.sdk.net", QtInfoMsg)
 
 namespace {
 
 // Results of handle-returning and status calls are traced for field support.
 int Traced(int result)
 {
-    qDebug("--------%d", result);
+    qCDebug(lcNetSdk, "--------%d", result);
     return result;
 }
 

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSdkManager, "ovx.sdk.manager", QtInfoMsg)
 
 namespace {
 
@@ -182,7 +185,7 @@ void CSDKManager::ReloadCatalogueIfMoved()
         return;
     m_appDir = now;
     m_sdkDir = m_appDir + QStringLiteral("/SDK");
-    qDebug() << "SDK catalogue:" << m_sdkDir + '/' + kCatalogueFile;
+    qCDebug(lcSdkManager) << "SDK catalogue:" << m_sdkDir + '/' + kCatalogueFile;
     Load(m_sdkDir + '/' + kCatalogueFile);
     m_decode.clear();
 }
@@ -192,7 +195,7 @@ LibraryHandle CSDKManager::LoadCatalogued(const char *kind, int fac, const char 
 {
     const QString lib = m_sdkDir + '/' + QString::fromUtf8(path);
     const QString dir = m_sdkDir + '/' + QString::fromUtf8(dirpath);
-    qDebug() << "Loading" << kind << "SDK" << lib << "in" << dir;
+    qCDebug(lcSdkManager) << "Loading" << kind << "SDK" << lib << "in" << dir;
     QString error;
     LibraryHandle module = LoadLibraryInFolder(lib, dir, &error);
     if (!module) {

@@ -9,7 +9,7 @@
 namespace {
 
 QMutex g_clockMutex;
-LiveClock g_clock;  // guarded by g_clockMutex
+std::shared_ptr<CClock> g_clock;  // guarded by g_clockMutex; null: the system clock
 
 bool IsForbiddenInFileName(QChar c)
 {
@@ -23,20 +23,22 @@ bool IsForbiddenInFileName(QChar c)
 
 } // namespace
 
-void SetLiveClock(LiveClock clock)
+void SetLiveClock(std::shared_ptr<CClock> clock)
 {
     QMutexLocker lock(&g_clockMutex);
     g_clock = std::move(clock);
 }
 
+std::shared_ptr<CClock> LiveClock()
+{
+    QMutexLocker lock(&g_clockMutex);
+    return g_clock ? g_clock : CClock::System();
+}
+
 QDateTime LiveNow()
 {
-    LiveClock clock;
-    {
-        QMutexLocker lock(&g_clockMutex);
-        clock = g_clock;
-    }
-    return clock ? clock() : QDateTime::currentDateTime();
+    // Whole seconds, as the file names and record times give them.
+    return QDateTime::fromSecsSinceEpoch(LiveClock()->NowSecs());
 }
 
 QString SanitizeFileNamePart(const QString &text)

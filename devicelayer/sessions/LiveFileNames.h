@@ -9,16 +9,18 @@
 // Threads: every function may be called from any thread; the clock is
 // guarded by one internal mutex, held only to read or replace it.
 
+#include "core/util/Clock.h"
+
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
+#include <memory>
 
-// Current local date and time for the live module and its sessions.
-using LiveClock = std::function<QDateTime()>;
-// Replaces the clock (tests use a fixed or stepped one); an empty clock
-// restores the system's.
-void SetLiveClock(LiveClock clock);
+// The clock of live video's file names and record times (tests set a manual
+// one); null restores the system clock.
+void SetLiveClock(std::shared_ptr<CClock> clock);
+std::shared_ptr<CClock> LiveClock();
+// Current local date and time of that clock, to the second.
 QDateTime LiveNow();
 
 // Replaces "/", "\", ":", "*", "?", the double quote, "<", ">", "|", control

@@ -10,8 +10,11 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <cstring>
+
+Q_LOGGING_CATEGORY(lcLiveSession, "ovx.live.session", QtInfoMsg)
 
 namespace {
 
@@ -51,24 +54,27 @@ int CRealPlaySession::OpenVideo(QWidget *window, intptr_t nativeWindow, int /*wi
 {
     CDecodeChannelPool *pool = CDecodeChannelPool::Instance();
     int port = -1;
-    if (pool->GetFreeLivePort(&port) != 0)
+    // Opens of other channels run at the same time: the port is taken in the
+    // same step as it is found, and given back by every failure below.
+    if (pool->TakeFreeLivePort(&port) != 0)
         return OPEN_FAILED;
     m_nDecodeChannel.store(port);
-
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(m_nDeviceId));
-    if (!device) {
+    auto fail = [this, pool, port](int result) {
+        pool->SetLivePortFree(port, true);
         Reset();
-        return OPEN_FAILED;
-    }
-    m_nVendor = device->nDevFac;
-    m_nLoginHandle = device->lLoginHandle;
+        return result;
+    };
+
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(m_nDeviceId, &device))
+        return fail(OPEN_FAILED);
+    m_nVendor = device.nDevFac;
+    m_nLoginHandle = device.lLoginHandle;
 
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(m_nVendor);
     CDecodeChannel *channel = Channel();
-    if (!sdk || !channel) {
-        Reset();
-        return OPEN_FAILED;
-    }
+    if (!sdk || !channel)
+        return fail(OPEN_FAILED);
 
     int result = OPEN_FAILED;
     channel->AddWindow(window, nativeWindow);
@@ -78,9 +84,8 @@ int CRealPlaySession::OpenVideo(QWidget *window, intptr_t nativeWindow, int /*wi
         const int handle = sdk->StartRealPlay(m_nLoginHandle, m_nChannel, m_nStreamType, 0, RealPlayDataCallback,
                                               this, &error);
         if (handle != 0) {
-            qDebug("OpenVideo+++++++++++++++++++++++++++++++++++++++++++++++++ %d", handle);
+            qCDebug(lcLiveSession, "OpenVideo %d", handle);
             m_nRealPlayHandle = handle;
-            pool->SetLivePortFree(port, false);
             return 0;
         }
         // A refusal without an error code is still a failure.
@@ -88,15 +93,15 @@ int CRealPlaySession::OpenVideo(QWidget *window, intptr_t nativeWindow, int /*wi
     }
 
     // Nothing of the failed open stays behind: the window is detached, the
-    // channel stopped and closed, and the session no longer names the port,
-    // so a later close cannot reach a port another session opened.
+    // channel stopped and closed, the port given back, and the session no
+    // longer names the port, so a later close cannot reach a port another
+    // session opened.
     channel->RemoveWindow(window);
     if (opened) {
         channel->StopPlay();
         channel->CloseStream(0);
     }
-    Reset();
-    return result;
+    return fail(result);
 }
 
 void CRealPlaySession::StopStream(bool removeAllWindows)
@@ -117,7 +122,7 @@ void CRealPlaySession::StopStream(bool removeAllWindows)
 
 int CRealPlaySession::CloseVideo(QWidget *window, intptr_t /*nativeWindow*/)
 {
-    qDebug("CloseVideo----------------------%d", m_nRealPlayHandle);
+    qCDebug(lcLiveSession, "CloseVideo %d", m_nRealPlayHandle);
     if (window) {
         CDecodeChannel *channel = Channel();
         if (!channel)
@@ -281,10 +286,10 @@ bool CRealPlaySession::StartRecord(int recordFileType)
     if (m_strRecordFolder.isEmpty() || !QDir().mkpath(m_strRecordFolder))
         return false;
 
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(m_nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(m_nDeviceId, &device))
         return false;
-    const QString name = MakeRecordFileName(device->nDevFac, FixedTextToString(device->szDevName), m_nChannel,
+    const QString name = MakeRecordFileName(device.nDevFac, FixedTextToString(device.szDevName), m_nChannel,
                                             m_nRecordFileType, now);
     CDecodeChannel *channel = Channel();
     if (!channel)

@@ -8,9 +8,10 @@
 // decode channel knows the window by the widget.
 //
 // Threads and locks: the session has no lock of its own. The live module
-// (CRealPlayMdl) creates, uses and destroys its sessions on its own threads
-// while holding its sessions mutex, so no two of them use one session at
-// once. The SDK's data thread calls InputData through RealPlayDataCallback;
+// (CRealPlayMdl) uses each session only while holding that channel's lock
+// (LIVE_CHANNEL::lock), on its own thread or an open worker, so no two
+// threads use one session at once; opens of different sessions run in
+// parallel. The SDK's data thread calls InputData through RealPlayDataCallback;
 // it reads only the decode channel index (an atomic) and the pool, and the
 // stream is stopped (Wbor_StopRealPlay, which waits for a delivery in
 // progress) before the channel is released or the session destroyed.

@@ -65,6 +65,7 @@ struct SimNet {
     PFN_SimNet_FailNextCall failNext = nullptr;
     PFN_SimNet_GetCounter counter = nullptr;
     PFN_SimNet_DropConnection drop = nullptr;
+    PFN_SimNet_HoldStreamStart holdStart = nullptr;
 
     bool Load(const QString &path)
     {
@@ -76,7 +77,8 @@ struct SimNet {
         failNext = reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(lib, "SimNet_FailNextCall"));
         counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
         drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
-        return reset && breakStream && failNext && counter && drop;
+        holdStart = reinterpret_cast<PFN_SimNet_HoldStreamStart>(LookupExport(lib, "SimNet_HoldStreamStart"));
+        return reset && breakStream && failNext && counter && drop && holdStart;
     }
 };
 

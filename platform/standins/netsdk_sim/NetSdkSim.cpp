@@ -241,6 +241,8 @@ int CNetSdkSim::Reset(const char* devicesPath)
     ResetCounters();
     SimConfigReset();
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_heldStarts.clear();
+    m_heldWake.notify_all();
     return LoadDevicesLocked() ? 0 : -1;
 }
 
@@ -668,7 +670,16 @@ void CNetSdkSim::Logout(int loginHandle)
 
 int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_REALPLAY_DATA callback, void* user)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A held device answers once the hold is lifted (or after at most 60 s).
+    if (Login* held = FindLoginLocked(loginHandle)) {
+        const std::string key = held->device->key;
+        if (m_heldStarts.count(key)) {
+            ++m_heldStartsWaiting;
+            m_heldWake.wait_for(lock, std::chrono::seconds(60), [&] { return m_heldStarts.count(key) == 0; });
+            --m_heldStartsWaiting;
+        }
+    }
     Login* login = FindLoginLocked(loginHandle);
     if (!login) {
         SetLastError(SIMNET_ERR_INVALID_HANDLE);
@@ -1282,11 +1293,29 @@ int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
     return 0;
 }
 
+int CNetSdkSim::HoldStreamStart(const char* device, int hold)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const SimDevicePtr d = FindDeviceLocked(device);
+    if (!d)
+        return -1;
+    if (hold)
+        m_heldStarts.insert(d->key);
+    else
+        m_heldStarts.erase(d->key);
+    m_heldWake.notify_all();
+    return 0;
+}
+
 long long CNetSdkSim::GetCounter(const char* name)
 {
     const std::string n = SimBoundedText(name);
     if (n == "Threads")
         return m_threads.load();
+    if (n == "HeldStreamStarts") {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_heldStartsWaiting;
+    }
     if (n == "Logins" || n == "LiveStreams" || n == "Talks") {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (n == "LiveStreams")

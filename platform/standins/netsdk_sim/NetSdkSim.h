@@ -34,6 +34,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,6 +90,7 @@ public:
     int BreakStream(const char* device, int channel, int status);
     int FailNextCall(const char* entryPoint, int code);
     int SetLatency(const char* entryPoint, int milliseconds);
+    int HoldStreamStart(const char* device, int hold);
     long long GetCounter(const char* name);
     void ResetCounters();
     long long GetDeviceCounter(const char* device, const char* name);
@@ -185,6 +187,9 @@ private:
     std::map<std::string, std::deque<int>> m_failures;
     std::map<std::string, int> m_latency;
     int m_latencyAll = 0;
+    std::set<std::string> m_heldStarts;      // device keys whose stream starts wait
+    int m_heldStartsWaiting = 0;             // stream starts waiting now
+    std::condition_variable m_heldWake;      // with m_mutex
     std::vector<std::thread> m_orphans;
 
     std::recursive_mutex m_callbackMutex;

@@ -96,9 +96,15 @@ typedef int (*PFN_SimNet_FailNextCall)(const char*, int);
 int SimNet_SetLatency(const char* entryPoint, int milliseconds);
 typedef int (*PFN_SimNet_SetLatency)(const char*, int);
 
+// While held (hold 1), every Wbor_StartRealPlay of a log-in of the device
+// waits until the hold is lifted (hold 0) or a reset, at most 60 s, and then
+// answers as usual; the counter "HeldStreamStarts" counts the calls waiting.
+int SimNet_HoldStreamStart(const char* device, int hold);
+typedef int (*PFN_SimNet_HoldStreamStart)(const char*, int);
+
 // Counters of the library: calls per entry point (by exported name), and
 // "Logins" (log-ins now), "LiveStreams" (live streams now), "Talks" (talks
-// now), "Threads" (threads of the library now running), "PacketsDelivered",
+// now), "Threads" (threads of the library now running), "HeldStreamStarts", "PacketsDelivered",
 // "AudioPacketsDelivered", "DeviceMessages", "Disconnects",
 // "StreamMessages", "TalkPacketsDelivered" (delivered callbacks). Unknown names
 // count 0.

@@ -57,8 +57,6 @@ class TestAppContext : public QObject
 {
     Q_OBJECT
 private slots:
-    // Each window record writes a debug line when it is reset.
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
     void freshContext();
     void eventStoreTakesLowestIdFirst();
     void takeById();

@@ -172,9 +172,13 @@ void TestLogicMdl::requestReachesItsModuleAndIsAnsweredOnce()
     QCOMPARE(answers.first().msg.nSeq, 1234u);
     QCOMPARE(answers.first().msg.nContextId, 77);
     QCOMPARE(answers.first().msg.nResult, result);
-    // Exactly once: nothing more arrives.
-    QTest::qWait(60);
-    QCOMPARE(journal.WaitFor(2, MODULE_UI, 0).size(), 1);
+    // Exactly once: a marker request behind it in the same inbox is answered,
+    // and still only one answer carries the first request's number.
+    hub->SubmitFromUi(Msg(command, MSG_REQUEST, 5678));
+    const QList<Seen> withMarker = journal.WaitFor(2, MODULE_UI);
+    QCOMPARE(withMarker.size(), 2);
+    QCOMPARE(withMarker.last().msg.nSeq, 5678u);
+    QCOMPARE(withMarker.first().msg.nSeq, 1234u);
 }
 
 void TestLogicMdl::hubAnswersCodesNoModuleOwns()
@@ -213,8 +217,16 @@ void TestLogicMdl::offlineNotificationClosesVideoAndTalk()
         QCOMPARE(s.msg.nDeviceId, 42);
         QCOMPARE(s.msg.nChannel, 0);
     }
-    QTest::qWait(40);
-    QCOMPARE(journal.Snapshot().size(), 2);  // a notification is never answered
+    // A notification is never answered: requests queued behind it in both
+    // modules' inboxes are, and theirs are the only answers.
+    hub->SubmitFromUi(Msg(CMD_OPEN_VIDEO, MSG_REQUEST, 5));
+    hub->SubmitFromUi(Msg(CMD_START_TALK, MSG_REQUEST, 6));
+    const QList<Seen> answers = journal.WaitFor(2, MODULE_UI);
+    QCOMPARE(answers.size(), 2);
+    QSet<unsigned> numbers;
+    for (const Seen &a : answers)
+        numbers.insert(a.msg.nSeq);
+    QCOMPARE(numbers, QSet<unsigned>({5u, 6u}));
 }
 
 void TestLogicMdl::uiPacketsBeforeCallbackAreDropped()
@@ -222,8 +234,13 @@ void TestLogicMdl::uiPacketsBeforeCallbackAreDropped()
     CJournal journal;
     std::unique_ptr<CLogicMdl> hub(NewHub(&journal));
     hub->SubmitFromUi(Msg(160, MSG_REQUEST, 1));
-    QCOMPARE(journal.WaitFor(1, MODULE_REALPLAY).size(), 1);
-    QTest::qWait(60);
+    // A marker behind the request in the module's inbox: once it arrives,
+    // the request's answer is in the hub's inbox; a second marker through
+    // the hub's inbox arrives once the hub has handled (dropped) the answer.
+    hub->SubmitFromUi(Msg(161, MSG_NOTIFY, 3));
+    QCOMPARE(journal.WaitFor(2, MODULE_REALPLAY).size(), 2);
+    hub->SubmitFromUi(Msg(162, MSG_NOTIFY, 4));
+    QCOMPARE(journal.WaitFor(3, MODULE_REALPLAY).size(), 3);
     hub->SetUiCallback(UiCallback, &journal);
     hub->SubmitFromUi(Msg(160, MSG_REQUEST, 2));
     const QList<Seen> answers = journal.WaitFor(1, MODULE_UI);
@@ -272,10 +289,10 @@ void TestLogicMdl::shutdownIsPromptAndDeliversNothingAfter()
     t.start();
     hub->Stop();
     hub->SubmitFromUi(Msg(160, MSG_REQUEST, 1));
-    QTest::qWait(40);
-    QVERIFY(journal.Snapshot().isEmpty());
     delete hub;
     QVERIFY2(t.elapsed() < 2000, "the hub and five modules stop within their idle wait");
+    // Every thread that could have delivered it is gone.
+    QVERIFY(journal.Snapshot().isEmpty());
 }
 
 void TestLogicMdl::alarmModuleAnswersNothing()

@@ -23,7 +23,9 @@
 #include <QWaitCondition>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,28 +38,30 @@ const int kFlushDeviceId = 9999;  // never stored: a 202 for it answers -1 at on
 // A clock whose time moves only when the test says so. Every worker of the
 // module waits one turn (1000 ms) at a time; Turn() moves the time on by one
 // second and returns once every worker has done its step and waits again.
-class CTurnClock : public CLoginClock
+class CTurnClock : public CClock
 {
 public:
     static constexpr int kWorkers = 3;
 
-    std::int64_t Now() override
+    qint64 NowMs() const override
     {
         QMutexLocker l(&m_mutex);
-        return m_nowMs / 1000;
+        return m_nowMs;
     }
 
-    void Wait(int milliseconds) override
+    bool WaitFor(int milliseconds, const CStopFlag &stop) const override
     {
         QMutexLocker l(&m_mutex);
-        if (m_bCancelled)
-            return;
+        if (stop.IsStopped())
+            return false;
         const qint64 target = m_nowMs + milliseconds;
         ++m_arrived;
         m_turnDone.wakeAll();
         const QDeadlineTimer bound(kMaxRealWaitMs);
-        while (!m_bCancelled && m_nowMs < target && !bound.hasExpired())
-            m_wake.wait(&m_mutex, bound);
+        // The stop flag has no wake of ours: look at it every few ms.
+        while (!stop.IsStopped() && m_nowMs < target && !bound.hasExpired())
+            m_wake.wait(&m_mutex, 5);
+        return !stop.IsStopped();
     }
 
     bool Settle()
@@ -80,10 +84,14 @@ public:
         return Settle();
     }
 
+    qint64 Now() const { return NowSecs(); }
+
 private:
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_wake;      // with m_mutex
+    mutable QWaitCondition m_turnDone;  // with m_mutex
     qint64 m_nowMs = 1700000000LL * 1000;
-    int m_arrived = 0;
-    QWaitCondition m_turnDone;  // with m_mutex
+    mutable int m_arrived = 0;
 };
 
 // Test controls of one network SDK stand-in copy.
@@ -140,13 +148,15 @@ private slots:
     void youngMotionHoldsNoOtherEnd();
     void deviceMessagesClamped();
     void shutdownIsPrompt();
+    void reLoginWhileOthersRead();
+    void missingSdkBeforeAlreadyLoggedIn();
 
 private:
     CLoginDeviceMdl *Module() const
     {
         return static_cast<CLoginDeviceMdl *>(m_hub->Module(MODULE_LOGIN));
     }
-    CLogicMdl *NewHub(const std::shared_ptr<CLoginClock> &clock);
+    CLogicMdl *NewHub(const std::shared_ptr<CClock> &clock);
     void StoreDevice(int id, int loginType, const char *address, int port, const char *password,
                      const char *serial, int fac, int channels = 0, int alarmIn = 0);
     void Notify(int command, int deviceId, int param8 = 0, int param2 = 0);
@@ -206,7 +216,7 @@ void TestLoginDeviceMdl::cleanupTestCase()
     m_sdk.reset();
 }
 
-CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CLoginClock> &clock)
+CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CClock> &clock)
 {
     LOGIN_MODULE_SERVICES services;
     services.pSdkManager = m_sdk.get();
@@ -787,7 +797,7 @@ void TestLoginDeviceMdl::shutdownIsPrompt()
 {
     // The system clock this time: its waits of a second end at once.
     delete m_hub;
-    m_hub = NewHub(std::make_shared<CLoginClock>());
+    m_hub = NewHub(CClock::System());
     StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
     Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
     QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
@@ -800,6 +810,77 @@ void TestLoginDeviceMdl::shutdownIsPrompt()
     QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
     // Every log-in was ended on the way out.
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
+}
+
+void TestLoginDeviceMdl::reLoginWhileOthersRead()
+{
+    // A serial-number device: each log-in writes the DDNS answer's address
+    // and the reported capabilities into the shared record on the module's
+    // thread. Between log-ins (the module idle) the test puts the record's
+    // first values back, so every log-in writes both groups anew.
+    const char *const before = "address-before-the-ddns-answer.invalid";
+    StoreDevice(kDeviceId, LOGIN_TYPE_SERIAL, before, 5, "admin123", "SIMDVR0001", 0, 1, 0);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_CAPABILITIES first;
+    first.nTotalChannel = 1;
+
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    DEVICE_INFO reported;
+    QVERIFY(dc->CopyDevice(kDeviceId, &reported));
+    const std::string answer = FixedFieldBytes(reported.szAddress);
+    QCOMPARE(answer, std::string("127.0.0.1"));
+    QVERIFY(reported.nTotalChannel != first.nTotalChannel);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> copies{0}, bad{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done) {
+                DEVICE_INFO d;
+                if (!dc->CopyDevice(kDeviceId, &d))
+                    continue;
+                ++copies;
+                const std::string address = FixedFieldBytes(d.szAddress);
+                const bool addressOk = (address == before && d.nPort == 5)
+                                       || (address == answer && d.nPort == reported.nPort);
+                const bool countsOk = (d.nTotalChannel == first.nTotalChannel && d.nAlarmInChannel == 0)
+                                      || (d.nTotalChannel == reported.nTotalChannel
+                                          && d.nAlarmInChannel == reported.nAlarmInChannel
+                                          && d.nDevType == reported.nDevType);
+                if (!addressOk || !countsOk)
+                    ++bad;
+            }
+        });
+    }
+    for (int round = 0; round < 25; ++round) {
+        Notify(CMD_LOGOUT_DEVICE, kDeviceId);
+        Flush();
+        QCOMPARE(LoginHandle(kDeviceId), 0);
+        QVERIFY(dc->SetDeviceAddress(kDeviceId, before, 5));
+        QVERIFY(dc->SetDeviceCapabilities(kDeviceId, first));
+        Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+        QTRY_VERIFY(IsQueued(kDeviceId));
+        QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
+    }
+    done = true;
+    for (auto &t : readers)
+        t.join();
+    QVERIFY(copies > 0);
+    QCOMPARE(bad.load(), 0);
+}
+
+void TestLoginDeviceMdl::missingSdkBeforeAlreadyLoggedIn()
+{
+    // A device of a vendor without SDK counts as unavailable even when its
+    // state says logged in.
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 2);
+    CDataCenter::GetInstance()->SetDeviceState(kDeviceId, DEVICE_STATE_LOGGED_IN);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), int(LOGIN_RESULT_UNAVAILABLE));
 }
 
 QTEST_GUILESS_MAIN(TestLoginDeviceMdl)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,12 +42,18 @@ const char *TagOf(int device)
     return tags[device];
 }
 
-std::atomic<qint64> g_nowSecs{0};
 const QDateTime kBase(QDate(2024, 1, 5), QTime(9, 30, 7));
+// The live clock: kBase plus the seconds a test sets.
+const std::shared_ptr<CManualClock> g_clock = std::make_shared<CManualClock>();
+
+void SetNowSecs(qint64 secs)
+{
+    g_clock->SetDateTime(kBase.addSecs(secs));
+}
 
 QDateTime TestNow()
 {
-    return kBase.addSecs(g_nowSecs.load());
+    return g_clock->Now();
 }
 
 // The free space the record folder's file system reports, and the paths it
@@ -114,6 +121,8 @@ private slots:
     void exchangeWindows();
     void deviceOffline();
     void sixtyFourChannels();
+    void everyBrokenStreamReportedInOnePass();
+    void stalledDeviceBlocksNoOtherOpen();
     void shutdownIsPrompt();
 
 private:
@@ -136,6 +145,15 @@ private:
         return *m_panes.back();
     }
     long long LiveStreams() { return m_sim.net0.counter("LiveStreams") + m_sim.net3.counter("LiveStreams"); }
+    long long StreamMessages()
+    {
+        return m_sim.net0.counter("StreamMessages") + m_sim.net3.counter("StreamMessages");
+    }
+    // Opens channels 0-15 of the four devices in 64 panes; false on a failure.
+    bool OpenSixtyFour(std::vector<CVideoPane *> *panes);
+    // Moves the module's manual clock on in steps until the worker's counter
+    // passes `from`; the manual time that took, or -1.
+    qint64 AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from, qint64 limitMs);
 
     StandIns m_sim;
     QTemporaryDir m_dir;
@@ -158,7 +176,7 @@ void TestRealPlayMdl::initTestCase()
     storage.strHandleRecordPath = m_dir.filePath(QStringLiteral("records"));
     storage.strPicturePath = m_dir.filePath(QStringLiteral("pictures"));
     storage.nCapture = 0;
-    SetLiveClock(&TestNow);
+    SetLiveClock(g_clock);
     SetDiskSpaceSource(&FakeDiskSource);
 }
 
@@ -171,7 +189,7 @@ void TestRealPlayMdl::cleanupTestCase()
 
 void TestRealPlayMdl::init()
 {
-    g_nowSecs = 0;
+    SetNowSecs(0);
     SetDisk(100000);
     STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
     storage.nHandlePackInterval = 0;
@@ -484,7 +502,11 @@ void TestRealPlayMdl::brokenStream()
         QVERIFY(QFileInfo::exists(QString::fromUtf8(done.szText2) + "/" + QString::fromUtf8(done.szText)));
         QCOMPARE(Close(kGate, 6, &pane), 0);
     } else {
-        QTest::qWait(200);
+        // The message reached the queue; a whole pass of the worker that
+        // began after that has handled it.
+        QVERIFY(WaitUntil([&] { return StreamMessages() >= 1; }));
+        const int passes = Live()->StatusPasses();
+        QVERIFY(WaitUntil([&] { return Live()->StatusPasses() >= passes + 2; }));
         Flush();
         QVERIFY(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).isEmpty());
         QCOMPARE(LiveStreams(), 1LL);
@@ -514,7 +536,7 @@ void TestRealPlayMdl::recordStartStop()
     QVERIFY(WaitUntil([] { return !DiskAsked().isEmpty(); }));
     QCOMPARE(DiskAsked().first(), folder);
 
-    g_nowSecs = 42;
+    SetNowSecs(42);
     m_ui.Clear();
     PROCESS_MSG stop;
     stop.nCommand = CMD_STOP_RECORD;
@@ -571,11 +593,14 @@ void TestRealPlayMdl::packRollover()
     QCOMPARE(Open(kGate, 4, &pane).nParam2, 0);
     QCOMPARE(Simple(CMD_START_RECORD, kGate, 4), 0);
 
-    g_nowSecs = rollAfter - 1;
-    QTest::qWait(150);  // several turns of the disk watch
+    SetNowSecs(rollAfter - 1);
+    // Two whole turns of the disk watch at that time.
+    const int turns = Live()->DiskWatchTurns();
+    QVERIFY(WaitUntil([&] { return Live()->DiskWatchTurns() >= turns + 2; }));
+    Flush();
     QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
 
-    g_nowSecs = rollAfter;
+    SetNowSecs(rollAfter);
     const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
     QCOMPARE(done.nParam2, int(RECORD_CLOSE_PACK));
     QCOMPARE(done.nParam8, int(kBase.toSecsSinceEpoch()));
@@ -584,7 +609,7 @@ void TestRealPlayMdl::packRollover()
 
     // A new file goes on at once.
     m_ui.Clear();
-    g_nowSecs = rollAfter + 5;
+    SetNowSecs(rollAfter + 5);
     QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 4), 0);
     const PROCESS_MSG next = WaitFor(CMD_RECORD_FILE_DONE);
     QCOMPARE(next.nParam2, int(RECORD_CLOSE_COMMAND));
@@ -731,7 +756,7 @@ void TestRealPlayMdl::snapshots()
     QCOMPARE(Open(kGate, 10, &pane).nParam2, 0);
     QVERIFY(WaitForPicture(&pane, "CAMA", 10, 0, nullptr));
     m_ui.Clear();
-    g_nowSecs = 3;
+    SetNowSecs(3);
     Notify(capture);
     result = WaitFor(CMD_CAPTURE_RESULT);
     QCOMPARE(result.nResult, 0);
@@ -812,27 +837,50 @@ void TestRealPlayMdl::deviceOffline()
     QCOMPARE(Close(kStore, 13, &c), 0);
 }
 
-void TestRealPlayMdl::sixtyFourChannels()
+bool TestRealPlayMdl::OpenSixtyFour(std::vector<CVideoPane *> *panes)
 {
     const int devices[] = {kGate, kYard, kStore, kHall};
     for (int d : devices)
-        QVERIFY(LogIn(d));
-    std::vector<CVideoPane *> panes;
+        if (!LogIn(d))
+            return false;
     for (int i = 0; i < 64; ++i) {
-        panes.push_back(&NewPane());
+        panes->push_back(&NewPane());
+        OpenVideoMsg open;
+        open.deviceId = devices[i / 16];
+        open.channel = i % 16;
+        open.streamType = kStreamSub;
+        open.windowKind = kLiveWindow;
+        open.window = reinterpret_cast<intptr_t>(panes->back());
+        open.windowIndex = i;
         PROCESS_MSG m;
-        m.nCommand = CMD_OPEN_VIDEO;
-        m.nDeviceId = devices[i / 16];
-        m.nChannel = i % 16;
-        m.nParam2 = kStreamSub;
-        m.nParam3 = kLiveWindow;
-        m.nParam5 = reinterpret_cast<intptr_t>(panes.back());
-        m.nParam9 = i;
+        open.To(m);
         Notify(m);
     }
-    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 64; }, 60000));
+    if (!WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 64; }, 60000))
+        return false;
     for (const PROCESS_MSG &m : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT))
-        QCOMPARE(m.nParam2, 0);
+        if (VideoOpenResultMsg::From(m).result != 0)
+            return false;
+    return true;
+}
+
+qint64 TestRealPlayMdl::AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from,
+                                     qint64 limitMs)
+{
+    const qint64 step = std::max<qint64>(limitMs / 20, 10);
+    for (qint64 moved = 0; moved <= limitMs; moved += step) {
+        if (WaitUntil([&] { return counter() > from; }, 20))
+            return moved;
+        clock.AdvanceMs(step);
+    }
+    return -1;
+}
+
+void TestRealPlayMdl::sixtyFourChannels()
+{
+    const int devices[] = {kGate, kYard, kStore, kHall};
+    std::vector<CVideoPane *> panes;
+    QVERIFY(OpenSixtyFour(&panes));
     QCOMPARE(LiveStreams(), 64LL);
     QCOMPARE(Live()->SessionCount(), 64);
     int port = -1;
@@ -850,6 +898,135 @@ void TestRealPlayMdl::sixtyFourChannels()
     QCOMPARE(port, 0);
 }
 
+void TestRealPlayMdl::everyBrokenStreamReportedInOnePass()
+{
+    const int devices[] = {kGate, kYard, kStore, kHall};
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    const int interval = CRealPlayMdl::kDefaultStatusIntervalMs;
+    Live()->SetWorkerIntervals(CRealPlayMdl::kDefaultDiskWatchIntervalMs, interval);
+    std::vector<CVideoPane *> panes;
+    QVERIFY(OpenSixtyFour(&panes));
+
+    // Every stream of every device breaks at once.
+    const long long before = StreamMessages();
+    for (int d : devices)
+        QCOMPARE(m_sim.net0.breakStream(TagOf(d), -1, 3) + m_sim.net3.breakStream(TagOf(d), -1, 3), 15);
+    QVERIFY(WaitUntil([&] { return StreamMessages() == before + 64; }));
+
+    // The worker's first pass ran when the first message came; within the
+    // next interval of its clock every broken stream is reported.
+    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() >= 1; }));
+    const qint64 moved = AdvanceUntil(*clock, [&] { return Live()->StatusPasses(); }, Live()->StatusPasses(),
+                                      2 * interval);
+    QVERIFY(moved >= 0);
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 64; }, 2000));
+    QSet<QPair<int, int>> reported;
+    for (const PROCESS_MSG &m : m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS)) {
+        const StreamStatusMsg status = StreamStatusMsg::From(m);
+        QCOMPARE(status.result, -1);
+        reported.insert(qMakePair(status.deviceId, status.channel));
+    }
+    QCOMPARE(reported.size(), 64);
+    QCOMPARE(LiveStreams(), 0LL);
+
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(Close(devices[i / 16], i % 16, panes[i]), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
+{
+    for (int d : {kGate, kYard, kStore, kHall})
+        QVERIFY(LogIn(d));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    const int interval = CRealPlayMdl::kDefaultDiskWatchIntervalMs;
+    Live()->SetWorkerIntervals(interval, CRealPlayMdl::kDefaultStatusIntervalMs);
+
+    // A recording keeps the disk watch running.
+    CVideoPane &recorded = NewPane();
+    QCOMPARE(Open(kYard, 15, &recorded).nParam2, 0);
+    QCOMPARE(Simple(CMD_START_RECORD, kYard, 15), 0);
+
+    // The gate's stream start waits until the test lets it go.
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    CVideoPane &stalled = NewPane();
+    OpenVideoMsg open;
+    open.deviceId = kGate;
+    open.channel = 0;
+    open.streamType = kStreamSub;
+    open.windowKind = kLiveWindow;
+    open.window = reinterpret_cast<intptr_t>(&stalled);
+    open.windowIndex = 99;
+    PROCESS_MSG m;
+    open.To(m);
+    Notify(m);
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
+
+    // Sixteen windows on the other devices open and show pictures meanwhile.
+    struct Window { int device; int channel; CVideoPane *pane; };
+    std::vector<Window> windows;
+    for (int i = 0; i < 16; ++i) {
+        const int device = i < 6 ? kYard : i < 11 ? kStore : kHall;
+        windows.push_back({device, i, &NewPane()});
+        OpenVideoMsg other = open;
+        other.deviceId = device;
+        other.channel = i;
+        other.window = reinterpret_cast<intptr_t>(windows.back().pane);
+        other.windowIndex = i;
+        PROCESS_MSG om;
+        other.To(om);
+        Notify(om);
+    }
+    for (const Window &w : windows)
+        QVERIFY2(WaitForPicture(w.pane, TagOf(w.device), w.channel, 0, nullptr),
+                 qPrintable(QString::number(w.channel)));
+    QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), 1LL);
+    for (const PROCESS_MSG &r : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT))
+        QVERIFY(VideoOpenResultMsg::From(r).deviceId != kGate);
+
+    // The disk watch keeps its pace: a turn per interval of its clock.
+    for (int turn = 0; turn < 3; ++turn) {
+        const qint64 moved = AdvanceUntil(*clock, [&] { return Live()->DiskWatchTurns(); },
+                                          Live()->DiskWatchTurns(), interval);
+        QVERIFY2(moved >= 0 && moved <= interval, qPrintable(QString::number(moved)));
+    }
+
+    // The stalled window is closed while its open still waits: the close
+    // runs after the open and wins; nothing of the stream stays.
+    const long long gateBefore = m_sim.net0.counter("LiveStreams");
+    CloseVideoByWndMsg close;
+    close.deviceId = kGate;
+    close.channel = 0;
+    close.windowKind = kLiveWindow;
+    close.window = reinterpret_cast<intptr_t>(&stalled);
+    PROCESS_MSG cm;
+    close.To(cm);
+    cm.nKind = MSG_REQUEST;
+    cm.nSeq = ++m_nextSeq;
+    const unsigned closeSeq = cm.nSeq;
+    m_hub->SubmitFromUi(cm);
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] {
+        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
+                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
+                    }).isEmpty();
+    }));
+    const PROCESS_MSG stalledResult = WaitFor(CMD_VIDEO_OPEN_RESULT, [](const PROCESS_MSG &r) {
+        return r.nDeviceId == kGate;
+    });
+    QCOMPARE(stalledResult.nParam4, 99);
+    QCOMPARE(m_sim.net0.counter("LiveStreams"), gateBefore);
+    QCOMPARE(PlayState(kGate, 0).state, 0);
+    QCOMPARE(Live()->SessionCount(), 17);
+
+    for (const Window &w : windows)
+        QCOMPARE(Close(w.device, w.channel, w.pane), 0);
+    QCOMPARE(Close(kYard, 15, &recorded), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
 void TestRealPlayMdl::shutdownIsPrompt()
 {
     QVERIFY(LogIn(kGate));
@@ -859,7 +1036,11 @@ void TestRealPlayMdl::shutdownIsPrompt()
     QCOMPARE(Simple(CMD_START_RECORD, kGate, 15), 0);
     QCOMPARE(m_sim.net0.breakStream("CAMA", 0, 7), 1);  // starts the stream-status worker
     Live()->SetWorkerIntervals(5000, 1000);            // the real pace
-    QTest::qWait(50);
+    // Both workers are in their waits of the real pace.
+    const int passes = Live()->StatusPasses();
+    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() > passes; }));
+    const int turns = Live()->DiskWatchTurns();
+    QVERIFY(WaitUntil([&] { return Live()->DiskWatchTurns() > turns; }));
     QElapsedTimer timer;
     timer.start();
     delete m_hub;

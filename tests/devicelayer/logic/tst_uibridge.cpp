@@ -92,7 +92,6 @@ class TestUiBridge : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
     void answerReachesTheCallbackWithItsUserValue_data();
     void answerReachesTheCallbackWithItsUserValue();
     void callbackIsInPlaceBeforeAnythingIsRouted();
@@ -147,20 +146,25 @@ void TestUiBridge::releaseIsPromptAndFinal()
     QTRY_COMPARE(bridge.journal.Size(), 1);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
     std::thread sender([&] {
         while (!stop) {
             bridge.ctx->SubmitToLogicMdl(Request(CMD_OPEN_VIDEO));
+            ++posted;
             QThread::usleep(200);
         }
     });
-    QThread::msleep(20);
+    QTRY_VERIFY(posted >= 20);
     QElapsedTimer t;
     t.start();
     bridge.ctx->ReleaseLogicMdl();
     QVERIFY2(t.elapsed() < 1000, "the hub and its five modules stop and are joined at once");
     const int atRelease = bridge.journal.Size();
     QCOMPARE(bridge.ctx->SubmitToLogicMdl(Request(CMD_OPEN_VIDEO)), -1);
-    QTest::qWait(50);
+    // The sender goes on posting into no hub for a while; every thread that
+    // could deliver is joined already.
+    const int postedAtRelease = posted;
+    QTRY_VERIFY(posted >= postedAtRelease + 20);
     stop = true;
     sender.join();
     QCOMPARE(bridge.journal.Size(), atRelease);

@@ -313,12 +313,12 @@ void TestDecodeChannel::decodeErrorThrottle()
     QFETCH(QStringList, reports);
     QFETCH(int, posted);
     CDecodeChannelPool pool;
-    qint64 now = 0;
-    pool.SetClock([&now] { return now; });
+    auto clock = std::make_shared<CManualClock>();
+    pool.SetClock(clock);
     QList<PROCESS_MSG> seen;
     pool.SetEventPoster([&seen](const PROCESS_MSG &m) { seen.append(m); });
     for (const QString &r : reports) {
-        now = r.section(':', 0, 0).toLongLong();
+        clock->SetMs(r.section(':', 0, 0).toLongLong() * 1000);
         pool.ReportDecodeError(3, r.section(':', 1, 1).toInt());
     }
     QCOMPARE(seen.size(), posted);

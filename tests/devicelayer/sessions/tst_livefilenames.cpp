@@ -137,7 +137,7 @@ void TestLiveFileNames::captureFileName()
 void TestLiveFileNames::clock()
 {
     const QDateTime fixed(QDate(2030, 6, 1), QTime(12, 0, 0));
-    SetLiveClock([fixed] { return fixed; });
+    SetLiveClock(std::make_shared<CManualClock>(fixed.toMSecsSinceEpoch()));
     QCOMPARE(LiveNow(), fixed);
     SetLiveClock(nullptr);
     QVERIFY(qAbs(LiveNow().secsTo(QDateTime::currentDateTime())) < 5);

@@ -309,7 +309,7 @@ void TestRealPlaySession::decodeParam()
 void TestRealPlaySession::recordingAndSnapshot()
 {
     const QDateTime when(QDate(2024, 1, 5), QTime(9, 30, 7));
-    SetLiveClock([when] { return when; });
+    SetLiveClock(std::make_shared<CManualClock>(when.toMSecsSinceEpoch()));
     CRealPlaySession session(kGate, 2);
     QVERIFY(!session.StartRecord(0));  // no decode channel
     CVideoPane pane;
@@ -326,7 +326,7 @@ void TestRealPlaySession::recordingAndSnapshot()
     const QString file = folder + "/" + session.GetRecordFileName();
     QVERIFY(WaitUntil([&] { return QFileInfo(file).size() > 0; }));
 
-    SetLiveClock([when] { return when.addSecs(90); });
+    SetLiveClock(std::make_shared<CManualClock>(when.addSecs(90).toMSecsSinceEpoch()));
     session.StopRecord();
     QVERIFY(!session.IsRecording());
     QCOMPARE(session.GetRecordEnd(), unsigned(when.toSecsSinceEpoch() + 90));
@@ -350,7 +350,7 @@ void TestRealPlaySession::recordingAndSnapshot()
 void TestRealPlaySession::recordingNameFromHostileDevice()
 {
     const QDateTime when(QDate(2024, 1, 5), QTime(9, 30, 7));
-    SetLiveClock([when] { return when; });
+    SetLiveClock(std::make_shared<CManualClock>(when.toMSecsSinceEpoch()));
     CRealPlaySession session(kHostile, 0);
     CVideoPane pane;
     session.SetStreamType(kStreamSub);
