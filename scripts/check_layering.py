@@ -26,8 +26,13 @@ ALLOWED = {
     "mainwindow": ["uikit", "devicelayer"] + BASE,
     "app": None,  # the wiring: sees everything
 }
+# Stand-in libraries the client links like platform libraries of its own.
+CLIENT_LIBS = ["platform/standins/videopane", "platform/standins/cpugauge"]
+for lib in CLIENT_LIBS:
+    ALLOWED[lib] = ["platform/sdkabi", "platform/standins"]
+ALLOWED["mainwindow"] += CLIENT_LIBS
 for page in PAGES:
-    ALLOWED[page] = list(MAIN)
+    ALLOWED[page] = list(MAIN) + CLIENT_LIBS
 ALLOWED["plans"] += ["tvwall", "emap", "alarms"]
 
 # Libraries whose sub-folders must not include each other in a circle.

@@ -1,0 +1,120 @@
+#pragma once
+// CDisplayWidget: the video area of the live-view page. It holds one
+// CVideoWnd of 64 panes and binds pane i to live window record i of the
+// application context. Pane buttons, the right-click menu, PTZ by mouse,
+// region zoom and pane swaps become operations of the live-video front or
+// messages posted to the device layer; a timer reopens the video of panes
+// whose device comes back.
+//
+// Threads: GUI thread only. The main window's message thread reaches the
+// slots through queued signals. The window records are shared with that
+// thread without a lock (see CPlayWndInfo).
+
+#include "platform/standins/videopane/VideoWnd.h"
+
+#include "core/appcontext/ProcessMsg.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+
+class CAppContext;
+class CDataCenter;
+class CPlayWndInfo;
+class QAction;
+class QMenu;
+class QTimer;
+
+// What the grid asks of the live-video front (CRealPlayHandle in the client).
+class ILiveGridFront
+{
+public:
+    virtual ~ILiveGridFront() = default;
+    virtual void CloseVideo(int window, int kind) = 0;
+    virtual int StartRecordAll() = 0;
+    virtual void StopRecordAll() = 0;
+    virtual int ToggleRecord(int window) = 0;
+    virtual void StartRecord(const CPlayWndInfo *wnd) = 0;
+    virtual bool CapturePicture(int window, const QString &path, int value) = 0;
+    virtual bool OpenSound(const CPlayWndInfo *wnd) = 0;
+    virtual bool CloseSound(const CPlayWndInfo *wnd) = 0;
+    virtual bool GetVolume(const CPlayWndInfo *wnd) = 0;
+    virtual void SendPtzCommand(int code, int second, int speed) = 0;
+};
+
+struct DISPLAY_SERVICES {
+    CAppContext *context = nullptr;       // required
+    CDataCenter *dataCenter = nullptr;    // null: the process-wide one
+    ILiveGridFront *front = nullptr;      // null: the registered CRealPlayHandle
+    std::function<int(PROCESS_MSG &)> poster;   // empty: CMainWidget::PostMessage
+    std::function<void(int)> freshRtMonitor;    // empty: CMainWidget::FreshRtMonitor
+    std::function<void()> stopAllSound;         // empty: the player library's
+    std::function<QDateTime()> now;             // empty: the local time
+    // Answers the recording question and shows errors (text, title,
+    // hideCancel); empty: TipsDlg.
+    std::function<int(const QString &, const QString &, bool)> ask;
+    // Picture folder and capture format (0 JPEG); empty: the storage settings.
+    std::function<QString()> pictureFolder;
+    std::function<int()> captureFormat;
+    // Runs a built menu; empty: QMenu::exec at the cursor.
+    std::function<void(QMenu &)> runMenu;
+};
+
+class CDisplayWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    CDisplayWidget(QWidget *parent, const DISPLAY_SERVICES &services);
+    ~CDisplayWidget() override;
+
+    CVideoWnd *VideoWnd() const { return m_videoWnd; }
+    QTimer *ReconnectTimer() const { return m_timer; }
+
+    void setPageNum(int count);
+    void SetVoiceValue(int value);
+    // The snapshot file name of a pane; empty when it shows no live video or
+    // its device is unknown. Device and channel parts are made safe for a
+    // file name.
+    QString SnapshotFileName(int pane);
+    // The front's PTZ code of a library mouse command; -1 for others.
+    static int PtzCodeOfMouseCommand(int command);
+
+public slots:
+    void onWndNumberChanged(int count);
+    void slot_setActiveWnd(int pane);
+    void slot_resetWnd(int pane);
+    void slot_SetWndBtnState(int pane, Btn_type_EX button, int state);
+    void slot_SetWndBtnState(int pane, int button, int state) { slot_SetWndBtnState(pane, Btn_type_EX(button), state); }
+    void slot_SetMessage(int pane, int type, const QString &text);
+    void slot_SetWindTitle(int pane, int type, const QString &text);
+    void refreshWndStatus(CPlayWndInfo *wnd);
+    void slot_startReconnectTimer();
+    void slot_OnWndBtnClicked(int pane, Btn_type_EX button);
+    void slot_OnRBtnWnd(int pane);
+    void slot_OnMenuTriggered(QAction *action);
+    void slot_OnPTZSend(int pane, int command, int value);
+    void slot_RectanglePoint(int pane, QPoint start, QPoint end);
+    void slot_RealRange(int pane, QPoint start, QPoint end);
+    void slot_ExchangeDisplay(int source, int destination);
+    void slot_DbClickWnd(int pane);
+    void slot_TimerOut();
+
+private:
+    CPlayWndInfo *Live(int pane) const;
+    ILiveGridFront *Front() const;
+    CDataCenter *Data() const;
+    int Post(PROCESS_MSG &msg);
+    void Fresh(int pane);
+    int Ask(const QString &key, bool hideCancel);
+    void ShowRecordError(int result);
+    void ExclusiveSound(int pane);
+    void SetMode(int pane, int mode);
+    bool DeviceKnown(int deviceId, int *vendor = nullptr, QString *name = nullptr, QString *address = nullptr);
+    void PostRegion(int command, int pane, QPoint start, QPoint end, int zoom);
+
+    DISPLAY_SERVICES m_services;
+    CVideoWnd *m_videoWnd = nullptr;
+    QTimer *m_timer = nullptr;
+};
