@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcTourList, "ovx.liveview.tours", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcTourList, "ovx.liveview.tours", QtWarningMsg)
 
 namespace {
 
@@ -158,7 +158,7 @@ void CTourPlanList::slot_changeTourPlan(int row, bool on)
 
     // The scheme changed since the list was built: nothing starts, and the
     // row's switch does not claim otherwise.
-    qCInfo(lcTourList) << "no task at row" << row;
+    qCDebug(lcTourList) << "no task at row" << row;
     for (int i = 0; i < Count(); ++i) {
         CTourPlanListItem *item = TourItem(i);
         if (item && item->Data(CTourPlanListItem::kRowRole).toInt() == row)
