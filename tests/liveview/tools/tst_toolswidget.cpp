@@ -202,6 +202,28 @@ private slots:
         }
     }
 
+    // The message thread hands the values over; the sliders move on the GUI
+    // thread.
+    void colourValuesFromAnotherThread()
+    {
+        Panel p;
+        CPlayWndInfo *wnd = p.ctx->GetWindow(0);
+        wnd->nDeviceId = 7;
+        wnd->nChannel = 1;
+        p.ctx->nActiveLiveWnd = 0;
+        PROCESS_MSG m;
+        m.nCommand = CMD_COLOR_VALUE;
+        m.nDeviceId = 7;
+        m.nChannel = 1;
+        m.nParam2 = 90;
+        QThread *thread = QThread::create([&] { p.w->OnColorValue(&m); });
+        thread->start();
+        QVERIFY(thread->wait(5000));
+        delete thread;
+        QCOMPARE(p.w->ColorPage()->BrightnessSlider()->Value(), CColorControlWidget::kDefaultValue);
+        QTRY_COMPARE(p.w->ColorPage()->BrightnessSlider()->Value(), 90);
+    }
+
     void tourSwitches()
     {
         SetTasks({QStringLiteral("North"), QStringLiteral("South"), QStringLiteral("Gate")});
