@@ -13,6 +13,7 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "liveview/LivePages.h"
+#include "mainwindow/AlarmHandle.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
 #include "liveview/devicetree/MyTreeWidget.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
