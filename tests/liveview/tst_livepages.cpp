@@ -13,6 +13,7 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "liveview/LivePages.h"
+#include "liveview/PTZContralWidget.h"
 #include "mainwindow/AlarmHandle.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
 #include "liveview/devicetree/MyTreeWidget.h"
@@ -89,6 +90,7 @@ private slots:
     void cleanupTestCase();
     void pagesAndTheTreeOfTheSimulatedDevices();
     void doubleClickOpensTheChannelInTheActivePane();
+    void ptzPanelSendsThroughTheLiveFront();
     void deviceSignalsReachTheTree();
     void destroyedPanelLeavesTheRoad();
 
@@ -183,6 +185,26 @@ void TestLivePages::doubleClickOpensTheChannelInTheActivePane()
     QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, 0, &first));
     QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, first, &later));
     QVERIFY(later > first);
+}
+
+void TestLivePages::ptzPanelSendsThroughTheLiveFront()
+{
+    CAppContext *ctx = m_main->Context();
+    CPlayWndInfo *wnd = ctx->GetWindow(1);
+    QVERIFY(livetest::WaitUntil([&] { return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == 2; }));
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle net0 = LoadLibraryInFolder(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
+    QVERIFY(net0);
+    auto lastPtz = reinterpret_cast<PFN_SimNet_GetLastPtz>(LookupExport(net0, "SimNet_GetLastPtz"));
+    QVERIFY(lastPtz);
+    int command = -1;
+    PTZ_CONTROL_PARAM param = {};
+    QCOMPARE(lastPtz("CAMA", 2, &command, &param), -1);
+
+    // The pad's "up" of the active pane reaches the device of that pane.
+    ctx->nActiveLiveWnd = 1;
+    Panel()->PtzPanel()->slot_btnClicked(0, 0);
+    QVERIFY(livetest::WaitUntil([&] { return lastPtz("CAMA", 2, &command, &param) == 0; }));
 }
 
 void TestLivePages::deviceSignalsReachTheTree()
