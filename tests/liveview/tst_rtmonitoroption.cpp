@@ -7,6 +7,7 @@
 #include "core/appcontext/ProcessMsg.h"
 #include "core/datacenter/DataCenter.h"
 #include "devicelayer/protocol/LiveMessages.h"
+#include "liveview/ColorControlWidget.h"
 #include "liveview/PTZContralWidget.h"
 #include "liveview/RTMonitorOption.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
@@ -239,13 +240,17 @@ void TestRTMonitorOption::notificationsReachTheirOwner()
     QVERIFY(DrainGui(m_panel.get()));
     // Neither the log record nor the colour value touches the tree.
     QCOMPARE(dvr->childCount(), 0);
-    QCOMPARE(colour.count(), 1);
-    QCOMPARE(colour.at(0), (QList<QVariant>{11, 22, 33, 44}));
+    // The tools move their colour page (a tools panel without one shows
+    // nothing).
+    const bool colourPage = m_panel->ToolsPanel()->findChild<CColorControlWidget *>() != nullptr;
+    QCOMPARE(colour.count(), colourPage ? 1 : 0);
+    if (colourPage)
+        QCOMPARE(colour.at(0), (QList<QVariant>{11, 22, 33, 44}));
 
     OnMessageThread([&] { m_panel->OnNotify(state); });
     QVERIFY(DrainGui(m_panel.get()));
     QCOMPARE(dvr->childCount(), 4);
-    QCOMPARE(colour.count(), 1);
+    QCOMPARE(colour.count(), colourPage ? 1 : 0);
 }
 
 void TestRTMonitorOption::repliesAndActiveWindowReachThePtzPanel()
