@@ -1,10 +1,12 @@
 #include "app/ClientMain.h"
 
 #include "core/appcontext/MyApplication.h"
+#include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/login/LoginDialog.h"
 #include "platform/os/CrashHandler.h"
 #include "platform/os/TerminationSignals.h"
 #include "uikit/TipsDlg.h"
@@ -68,9 +70,14 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
         qCDebug(lcStart) << "argc:" << argc;
         if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("-Auto")) {
             CInitLanguage *lang = CInitLanguage::Instance();
-            TipsDlg box;
-            box.ShowMessage(lang->GetString(QStringLiteral("Tip.One app is running!")),
-                            lang->GetString(QStringLiteral("System.Prompt")), true, 0);
+            const QString text = lang->GetString(QStringLiteral("Tip.One app is running!"));
+            const QString title = lang->GetString(QStringLiteral("System.Prompt"));
+            if (start.prompt) {
+                start.prompt(text, title);
+            } else {
+                TipsDlg box;
+                box.ShowMessage(text, title, true, 0);
+            }
             return 0;
         }
     }
@@ -105,12 +112,25 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
             if (target)
                 target->close();
         });
+        // The backup program starts with every main window; the window
+        // drives it and asks it to quit at close-down.
+        std::unique_ptr<CClient> backup;
+        if (start.backupClient && !window->BackupClient()) {
+            backup = std::make_unique<CClient>(nullptr, start.backup);
+            backup->SetDialogParent(window.get());
+            window->SetBackupClient(backup.get());
+            window->StartBackup(CDataCenter::GetInstance()->GetConfig().bStartRecordPlan);
+        }
         window->show();
+        window->LoadPreview();
+        qCDebug(lcStart) << "main window shown";
         if (start.shown)
             start.shown(*window);
         code = app.exec();
-        // The window and its services go before a restart begins.
+        // The window and its services go before a restart begins; the backup
+        // client outlives the window that drives it.
         window.reset();
+        backup.reset();
     }
 
     if (code == EXIT_CODE_RESTART) {
@@ -122,4 +142,13 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
             qCWarning(lcStart) << "the client could not be restarted";
     }
     return code;
+}
+
+int ExecLoginDialog(const QString &appDir)
+{
+    LoginDialog dialog;
+    dialog.setStyleSheet(
+        QStringLiteral("QDialog#LoginDialog{background-image:url(\"%1/../Resources/loginDlg_back.png\");}")
+            .arg(appDir));
+    return dialog.ExecLogin();
 }
