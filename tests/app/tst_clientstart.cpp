@@ -187,15 +187,19 @@ void TestClientStart::startsOnTheDefaultData_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("planName");
-    QTest::newRow("default data: no dialog, window, every device") << "defaultData" << QString();
-    QTest::newRow("saved plan restarts") << "savedPlan" << QString::fromLatin1(kLobbyTour);
-    QTest::newRow("plan the scheme lacks") << "unknownPlan" << "Gone";
+    QTest::addColumn<QString>("shows");   // a check the child must have passed
+    QTest::newRow("default data: no dialog, window, every device")
+        << "defaultData" << QString() << "PASS: every device logged in";
+    QTest::newRow("saved plan restarts") << "savedPlan" << QString::fromLatin1(kLobbyTour)
+                                         << "PASS: the running plan is the saved one";
+    QTest::newRow("plan the scheme lacks") << "unknownPlan" << "Gone" << "PASS: no plan of an unknown name runs";
 }
 
 void TestClientStart::startsOnTheDefaultData()
 {
     QFETCH(QString, mode);
     QFETCH(QString, planName);
+    QFETCH(QString, shows);
     clienttree::CClientTree tree;
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
@@ -231,6 +235,8 @@ void TestClientStart::startsOnTheDefaultData()
     QVERIFY2(ended, output.constData());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
+    QVERIFY2(output.contains("PASS: logged in without the log-in dialog"), output.constData());
+    QVERIFY2(output.contains(shows.toUtf8()), output.constData());
 }
 
 void TestClientStart::endsWithZeroOnSigterm()
