@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -155,6 +155,10 @@ int RunChild(const QString &mode, char *program)
     TipsDlg::SetAnswerer(nullptr);
     Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
     Check(closedWithBackupGone, QStringLiteral("the close waited until the backup program had ended"));
+    // The backup stand-in's status: the quit command was the one command it got.
+    QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
+    const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+    Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
     return g_failures;
 }
 
