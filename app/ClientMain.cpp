@@ -11,7 +11,9 @@
 #include "platform/os/TerminationSignals.h"
 #include "uikit/TipsDlg.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -45,6 +47,18 @@ QString ExecutableDir(int argc, char **argv, const CLIENT_START &start)
     return QString();
 }
 
+// One instance per user and installation: the user's default key and a hash
+// of the executable's path, so separate installs and test trees don't block
+// each other.
+QString DefaultInstanceKey()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (exe.isEmpty())
+        return CSingleInstance::DefaultKey();
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(exe), QCryptographicHash::Sha1).toHex();
+    return CSingleInstance::DefaultKey() + QLatin1Char('-') + QString::fromLatin1(hash.left(12));
+}
+
 QString ReadStyleSheet(const QString &appDir)
 {
     QFile file(appDir + QStringLiteral("/../Resources/Style.conf"));
@@ -64,7 +78,8 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
     CInitLanguage::Instance()->SetPath(bootDir);
     CInitLanguage::Instance()->LoadConfig(bootDir + QStringLiteral("/../User/Config.ini"));
 
-    CMyApplication app(argc, argv, start.instanceKey, start.instanceFolder);
+    CMyApplication app(argc, argv, start.instanceKey.isEmpty() ? DefaultInstanceKey() : start.instanceKey,
+                       start.instanceFolder);
     const QString appDir = ClientAppDir(start);
     if (app.isRunning()) {
         qCDebug(lcStart) << "argc:" << argc;

@@ -38,7 +38,9 @@
 struct CLIENT_START {
     // The application directory; empty: the executable's directory.
     QString appDir;
-    // Single-instance key and folder (see CSingleInstance); empty: defaults.
+    // Single-instance key and folder (see CSingleInstance). Empty key: the
+    // user's key with a hash of the executable's path (one instance per user
+    // and installation); empty folder: the user's run-time folder.
     QString instanceKey;
     QString instanceFolder;
     // Shows the second instance's prompt (text, title); empty: the common
