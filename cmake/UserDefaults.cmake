@@ -10,7 +10,8 @@
 # - any other file is the operator's and stays as it is.
 # What was laid out is kept in <build>/CMakeFiles/ovx_user_defaults.txt
 # (one "path=sha256" a line); a users folder removed as a whole is laid out
-# afresh. Removing build/User therefore brings back every default.
+# afresh. Removing build/User therefore brings back every default. Files are
+# laid out readable by their owner only, as the client writes them.
 function(ovx_user_defaults src dst)
   set(_manifest "${CMAKE_BINARY_DIR}/CMakeFiles/ovx_user_defaults.txt")
   file(GLOB_RECURSE _files LIST_DIRECTORIES false RELATIVE "${src}" "${src}/*")
@@ -76,6 +77,8 @@ function(ovx_user_defaults src dst)
       get_filename_component(_dir "${_target}" DIRECTORY)
       file(MAKE_DIRECTORY "${_dir}")
       file(COPY_FILE "${src}/${_rel}" "${_target}")
+      # As the client writes them: the files hold device credentials.
+      file(CHMOD "${_target}" PERMISSIONS OWNER_READ OWNER_WRITE)
       set(_record "${_new}")
     endif()
     if(NOT _record STREQUAL "")
