@@ -21,10 +21,11 @@ QString PromptButtonStyle()
 {
     const QString dir = CAppContext::Instance()->strButtonsDir;
     const QString base = dir.isEmpty() ? QStringLiteral("../Resources/buttons") : dir;
-    return QStringLiteral("QToolButton{border:0px;background-image:url(%1/sys_bdbtn_normal.png);}\n"
-                          "QToolButton:hover{background-image:url(%1/sys_bdbtn_hover.png);}\n"
-                          "QToolButton:pressed{background-image:url(%1/sys_bdbtn_press.png);}\n"
-                          "QToolButton:focus{background-image:url(%1/sys_bdbtn_hover.png);}")
+    // Quoted, so a folder with spaces or brackets still names the file.
+    return QStringLiteral("QToolButton{border:0px;background-image:url(\"%1/sys_bdbtn_normal.png\");}\n"
+                          "QToolButton:hover{background-image:url(\"%1/sys_bdbtn_hover.png\");}\n"
+                          "QToolButton:pressed{background-image:url(\"%1/sys_bdbtn_press.png\");}\n"
+                          "QToolButton:focus{background-image:url(\"%1/sys_bdbtn_hover.png\");}")
         .arg(base);
 }
 
