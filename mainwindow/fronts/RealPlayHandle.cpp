@@ -28,6 +28,17 @@ std::atomic<CRealPlayHandle *> g_liveFront{nullptr};
 // Free space (MiB) at or below which the record folder's drive counts as full.
 constexpr unsigned kRecordMinimumMiB = 1;
 
+// A message of `command` about one channel.
+PROCESS_MSG ChannelMessage(int command, int kind, int deviceId, int channel)
+{
+    PROCESS_MSG m;
+    m.nKind = kind;
+    m.nCommand = command;
+    m.nDeviceId = deviceId;
+    m.nChannel = channel;
+    return m;
+}
+
 } // namespace
 
 // --- lifetime
@@ -351,16 +362,14 @@ void CRealPlayHandle::CloseAllVideos()
 
 // --- recording
 
+// Record requests carry the window number in nContextId for the reply.
 void CRealPlayHandle::StartRecord(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return;
     PROCESS_MSG m;
     m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_START_RECORD;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = DataCenter()->GetConfig().storage.nRecordType;
+    StartRecordMsg{wnd->nDeviceId, wnd->nChannel, DataCenter()->GetConfig().storage.nRecordType}.To(m);
     m.nContextId = wnd->nwndNo;
     Post(m);
 }
@@ -369,22 +378,14 @@ void CRealPlayHandle::StopRecord(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return;
-    PROCESS_MSG m;
-    m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_STOP_RECORD;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_STOP_RECORD, MSG_REQUEST, wnd->nDeviceId, wnd->nChannel);
     m.nContextId = wnd->nwndNo;
     Post(m);
 }
 
 void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
 {
-    PROCESS_MSG m;
-    m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_STOP_RECORD;
-    m.nDeviceId = deviceId;
-    m.nChannel = channel;
+    PROCESS_MSG m = ChannelMessage(CMD_STOP_RECORD, MSG_REQUEST, deviceId, channel);
     Post(m);
 }
 
@@ -507,10 +508,7 @@ bool CRealPlayHandle::OpenSound(const CPlayWndInfo *wnd)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_OPEN_SOUND;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = wnd->bAudioOpened ? 1 : 0;
+    OpenSoundMsg{wnd->nDeviceId, wnd->nChannel, wnd->bAudioOpened ? 1 : 0}.To(m);
     Post(m);
     return true;
 }
@@ -519,11 +517,7 @@ bool CRealPlayHandle::CloseSound(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_CLOSE_SOUND;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_CLOSE_SOUND, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     m.nParam2 = 1;
     Post(m);
     return true;
@@ -539,13 +533,7 @@ bool CRealPlayHandle::SetColor(int brightness, int contrast, int saturation, int
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_SET_COLOR;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = brightness;
-    m.nParam3 = contrast;
-    m.nContextId = saturation;
-    m.nSeq = static_cast<std::uint32_t>(hue);
+    SetColorMsg{wnd->nDeviceId, wnd->nChannel, brightness, contrast, saturation, hue}.To(m);
     Post(m);
     return true;
 }
@@ -554,11 +542,7 @@ bool CRealPlayHandle::GetColor(const CPlayWndInfo *wnd)
 {
     if (!wnd || wnd->nPlayStatus == 0)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_GET_COLOR;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_GET_COLOR, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     Post(m);
     return true;
 }
@@ -569,10 +553,7 @@ bool CRealPlayHandle::SetVolume(const CPlayWndInfo *wnd, int volume)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_SET_VOLUME;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = volume;
+    SetVolumeMsg{wnd->nDeviceId, wnd->nChannel, volume}.To(m);
     Post(m);
     return true;
 }
@@ -581,11 +562,7 @@ bool CRealPlayHandle::GetVolume(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_GET_VOLUME;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_GET_VOLUME, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     Post(m);
     return true;
 }
