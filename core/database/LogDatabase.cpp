@@ -92,6 +92,21 @@ QString CLogDatabase::TableFor(const QString &user, const char *suffix) const
     return name + QLatin1String(suffix);
 }
 
+bool CLogDatabase::RunOnTable(const char *suffix, const QString &sql, std::initializer_list<QVariant> values)
+{
+    const QString table = TableFor(QString(), suffix);
+    if (table.isEmpty())
+        return false;
+    QSqlDatabase db = m_connections.ForThisThread();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(sql.arg(table));
+    for (const QVariant &value : values)
+        q.addBindValue(value);
+    return Run(q);
+}
+
 // ---------------------------------------------------------------------------
 // Connection
 
@@ -172,51 +187,23 @@ void CLogDatabase::DropTables(const QString &user)
 
 bool CLogDatabase::InsertAlarm(ALARM_INFO alarm)
 {
-    const QString table = TableFor(QString(), kAlarmSuffix);
-    if (table.isEmpty())
-        return false;
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO %1(devID,channelNo,alarmType,receiveTime)VALUES(?,?,?,?)").arg(table));
-    q.addBindValue(alarm.nDeviceId);
-    q.addBindValue(static_cast<int>(alarm.byChannel));
-    q.addBindValue(static_cast<int>(alarm.byType));
-    q.addBindValue(TimeText(alarm.tReceived));
-    return Run(q);
+    return RunOnTable(kAlarmSuffix,
+                      QStringLiteral("INSERT INTO %1(devID,channelNo,alarmType,receiveTime)VALUES(?,?,?,?)"),
+                      {alarm.nDeviceId, static_cast<int>(alarm.byChannel), static_cast<int>(alarm.byType),
+                       TimeText(alarm.tReceived)});
 }
 
 bool CLogDatabase::DeleteAlarmsOfDevice(int deviceId)
 {
-    const QString table = TableFor(QString(), kAlarmSuffix);
-    if (table.isEmpty())
-        return false;
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE from %1 where devID=?").arg(table));
-    q.addBindValue(deviceId);
-    return Run(q);
+    return RunOnTable(kAlarmSuffix, QStringLiteral("DELETE from %1 where devID=?"), {deviceId});
 }
 
 bool CLogDatabase::DeleteAlarm(ALARM_INFO alarm)
 {
-    const QString table = TableFor(QString(), kAlarmSuffix);
-    if (table.isEmpty())
-        return false;
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE from %1 where devID=? and channelNo=? and alarmType=? and receiveTime=?")
-                  .arg(table));
-    q.addBindValue(alarm.nDeviceId);
-    q.addBindValue(static_cast<int>(alarm.byChannel));
-    q.addBindValue(static_cast<int>(alarm.byType));
-    q.addBindValue(TimeText(alarm.tReceived));
-    return Run(q);
+    return RunOnTable(kAlarmSuffix,
+                      QStringLiteral("DELETE from %1 where devID=? and channelNo=? and alarmType=? and receiveTime=?"),
+                      {alarm.nDeviceId, static_cast<int>(alarm.byChannel), static_cast<int>(alarm.byType),
+                       TimeText(alarm.tReceived)});
 }
 
 int CLogDatabase::QueryAlarms(ALARM_LOG_QUERY query)
@@ -273,32 +260,16 @@ int CLogDatabase::QueryAlarms(ALARM_LOG_QUERY query)
 
 bool CLogDatabase::InsertOperation(OPERATION_LOG entry)
 {
-    const QString table = TableFor(QString(), kOperationSuffix);
-    if (table.isEmpty() || !entry.notice)
+    if (!entry.notice)
         return false;
     entry.description[sizeof entry.description - 1] = '\0';
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO %1(receiveTime , description)VALUES(?,?)").arg(table));
-    q.addBindValue(TimeText(entry.notice->tReceived));
-    q.addBindValue(QString::fromUtf8(entry.description));
-    return Run(q);
+    return RunOnTable(kOperationSuffix, QStringLiteral("INSERT INTO %1(receiveTime , description)VALUES(?,?)"),
+                      {TimeText(entry.notice->tReceived), QString::fromUtf8(entry.description)});
 }
 
 bool CLogDatabase::DeleteOperation(qint64 time)
 {
-    const QString table = TableFor(QString(), kOperationSuffix);
-    if (table.isEmpty())
-        return false;
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE from %1 where receiveTime=?").arg(table));
-    q.addBindValue(TimeText(time));
-    return Run(q);
+    return RunOnTable(kOperationSuffix, QStringLiteral("DELETE from %1 where receiveTime=?"), {TimeText(time)});
 }
 
 int CLogDatabase::QueryOperations(OPERATION_LOG_QUERY query)

@@ -32,9 +32,11 @@
 
 #include <QMutex>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QThread;
@@ -136,6 +138,11 @@ public:
 
 private:
     QString TableFor(const QString &user, const char *suffix) const;
+    // Runs `sql` on the logged-in user's table of `suffix` (its name stands
+    // for %1) with `values` bound in order, on this thread's connection;
+    // false when there is no such table, no open connection or the
+    // statement fails.
+    bool RunOnTable(const char *suffix, const QString &sql, std::initializer_list<QVariant> values);
     void PurgeLoop(qint64 startMs);
     void PurgeOnce(qint64 now);
 

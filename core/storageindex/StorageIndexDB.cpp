@@ -247,7 +247,7 @@ bool CStorageIndexSql::InsertFile(const RECORD_FILE_INFO &file)
     return Run(q);
 }
 
-void CStorageIndexSql::DeleteByPath(const QString &path, int kind)
+void CStorageIndexSql::RunOnKind(int kind, const QString &sql, std::initializer_list<QVariant> values)
 {
     const char *table = TableName(kind);
     if (!table)
@@ -256,23 +256,20 @@ void CStorageIndexSql::DeleteByPath(const QString &path, int kind)
     if (!db.isOpen())
         return;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE from %1 where filePath=?").arg(QLatin1String(table)));
-    q.addBindValue(path);
+    q.prepare(sql.arg(QLatin1String(table)));
+    for (const QVariant &value : values)
+        q.addBindValue(value);
     Run(q);
+}
+
+void CStorageIndexSql::DeleteByPath(const QString &path, int kind)
+{
+    RunOnKind(kind, QStringLiteral("DELETE from %1 where filePath=?"), {path});
 }
 
 void CStorageIndexSql::DeleteById(qint64 id, int kind)
 {
-    const char *table = TableName(kind);
-    if (!table)
-        return;
-    QSqlDatabase db = m_connections.ForThisThread();
-    if (!db.isOpen())
-        return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE from %1 where id=?").arg(QLatin1String(table)));
-    q.addBindValue(id);
-    Run(q);
+    RunOnKind(kind, QStringLiteral("DELETE from %1 where id=?"), {id});
 }
 
 // ---------------------------------------------------------------------------

@@ -32,10 +32,12 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -95,6 +97,10 @@ public:
     void ReleaseThreadConnection() { m_connections.ReleaseThisThread(); }
 
 private:
+    // Runs `sql` on the table of `kind` (its name stands for %1) with
+    // `values` bound in order; nothing for an unknown kind or no connection.
+    void RunOnKind(int kind, const QString &sql, std::initializer_list<QVariant> values);
+
     CSqlConnections m_connections;
 };
 

@@ -573,32 +573,45 @@ int CConfigureMdl::HandlePtzFunction(PROCESS_PACKET *packet, bool resumed)
 // Remote configuration blocks, channel names
 // ---------------------------------------------------------------------------
 
+int CConfigureMdl::OpenLoanedConfig(const PROCESS_PACKET &packet, int deviceId,
+                                    std::unique_ptr<CDeviceAccess> *access, std::size_t *length,
+                                    std::vector<char> *block)
+{
+    const unsigned seq = packet.msg.nSeq;
+    CBlockLoanTable *loans = m_services.pLoans;
+    // Loans are keyed by the user interface's sequence numbers.
+    if (packet.nSrcModule != MODULE_UI)
+        return 0;
+    *length = loans->Length(seq, BLOCK_LOAN_BLOCK);
+    if (*length == 0)
+        return 0;
+    access->reset(new CDeviceAccess(m_services, deviceId));
+    if (!(*access)->Ready())
+        return 0;
+    const int handle = GetConfigHandle(**access);
+    if (!handle)
+        return 0;
+    if (!ReadLoan(loans, seq, BLOCK_LOAN_BLOCK, *length, block))
+        return 0;
+    return handle;
+}
+
 int CConfigureMdl::HandleGetRemoteConfig(PROCESS_PACKET *packet)
 {
     const RemoteConfigMsg m = RemoteConfigMsg::From(packet->msg);
     const unsigned seq = packet->msg.nSeq;
     CBlockLoanTable *loans = m_services.pLoans;
-    // Loans are keyed by the user interface's sequence numbers.
-    if (packet->nSrcModule != MODULE_UI)
-        return -1;
-    const std::size_t length = loans->Length(seq, BLOCK_LOAN_BLOCK);
-    if (length == 0)
-        return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready())
-        return -1;
-    const int handle = GetConfigHandle(access);
-    if (!handle)
-        return -1;
-
+    std::unique_ptr<CDeviceAccess> access;
+    std::size_t length = 0;
     std::vector<char> output;
-    if (!ReadLoan(loans, seq, BLOCK_LOAN_BLOCK, length, &output))
+    const int handle = OpenLoanedConfig(*packet, m.deviceId, &access, &length, &output);
+    if (!handle)
         return -1;
     std::vector<char> input;
     const std::size_t inputLength = loans->Length(seq, BLOCK_LOAN_INPUT);
     if (inputLength && !ReadLoan(loans, seq, BLOCK_LOAN_INPUT, inputLength, &input))
         return -1;
-    if (!access.Sdk()->GetDevConfig(handle, m.configCommand, m.configChannel, input.empty() ? nullptr : input.data(),
+    if (!access->Sdk()->GetDevConfig(handle, m.configCommand, m.configChannel, input.empty() ? nullptr : input.data(),
                                     output.data(), CONFIG_READ_TIMEOUT_MS, m.extra, false))
         return -1;
     if (!loans->Write(seq, BLOCK_LOAN_BLOCK, 0, output.data(), length))
@@ -610,23 +623,13 @@ int CConfigureMdl::HandleGetRemoteConfig(PROCESS_PACKET *packet)
 int CConfigureMdl::HandleSetRemoteConfig(PROCESS_PACKET *packet)
 {
     const RemoteConfigMsg m = RemoteConfigMsg::From(packet->msg);
-    const unsigned seq = packet->msg.nSeq;
-    CBlockLoanTable *loans = m_services.pLoans;
-    if (packet->nSrcModule != MODULE_UI)
-        return -1;
-    const std::size_t length = loans->Length(seq, BLOCK_LOAN_BLOCK);
-    if (length == 0)
-        return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready())
-        return -1;
-    const int handle = GetConfigHandle(access);
+    std::unique_ptr<CDeviceAccess> access;
+    std::size_t length = 0;
+    std::vector<char> block;
+    const int handle = OpenLoanedConfig(*packet, m.deviceId, &access, &length, &block);
     if (!handle)
         return -1;
-    std::vector<char> block;
-    if (!ReadLoan(loans, seq, BLOCK_LOAN_BLOCK, length, &block))
-        return -1;
-    if (!access.Sdk()->SetDevConfig(handle, m.configCommand, m.configChannel, block.data(), m.extra, false))
+    if (!access->Sdk()->SetDevConfig(handle, m.configCommand, m.configChannel, block.data(), m.extra, false))
         return -1;
     Answer(*packet, 0, [](PROCESS_MSG &r) { r.nParam5 = 0; });
     return 0;

@@ -46,6 +46,7 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class CBlockLoanTable;
 class CDataCenter;
@@ -146,6 +147,13 @@ private:
     // The handle for the configuration commands: the log-in handle, or for a
     // P2P device that needs it the second log-in (opened on first use).
     int GetConfigHandle(CDeviceAccess &access);
+    // The start of a remote-configuration request (262, 263): the request
+    // comes from the user interface with a block lent under its sequence
+    // number, and its device is ready with a configuration handle. Sets
+    // `access`, `length` (the loan's) and `block` (a copy of the lent block)
+    // and returns the handle; 0 when any of that is missing.
+    int OpenLoanedConfig(const PROCESS_PACKET &packet, int deviceId, std::unique_ptr<CDeviceAccess> *access,
+                         std::size_t *length, std::vector<char> *block);
 
     // LAN search: starts `sdk`'s search on the next free worker; false (and
     // the vendor's failure is reported) when none is left.

@@ -37,6 +37,7 @@ CloseVideoByWndMsg CloseVideoByWndMsg::From(const PROCESS_MSG &msg)
     r.windowKind = msg.nParam4;
     r.window = msg.nParam5;
     r.nativeWindow = msg.nParam6;
+    r.windowNumber = msg.nParam2;
     return r;
 }
 
@@ -49,6 +50,26 @@ void CloseVideoByWndMsg::To(PROCESS_MSG &msg) const
     msg.nParam4 = windowKind;
     msg.nParam5 = window;
     msg.nParam6 = nativeWindow;
+    msg.nParam2 = windowNumber;
+}
+
+CloseDeviceVideosMsg CloseDeviceVideosMsg::From(const PROCESS_MSG &msg)
+{
+    CloseDeviceVideosMsg r;
+    r.deviceId = msg.nDeviceId;
+    r.logoutAfter = msg.nChannel;
+    r.logoutMode = msg.nParam2;
+    r.loginHandle = msg.nParam8;
+    return r;
+}
+
+void CloseDeviceVideosMsg::To(PROCESS_MSG &msg) const
+{
+    msg.nCommand = CMD_CLOSE_DEVICE_VIDEOS;
+    msg.nDeviceId = deviceId;
+    msg.nChannel = logoutAfter;
+    msg.nParam2 = logoutMode;
+    msg.nParam8 = loginHandle;
 }
 
 ExchangeVideoWndMsg ExchangeVideoWndMsg::From(const PROCESS_MSG &msg)
@@ -127,6 +148,8 @@ OpenVideoMsg OpenVideoMsg::From(const PROCESS_MSG &msg)
     r.nativeWindow = msg.nParam6;
     r.captureAfterOpen = msg.nParam8;
     r.windowIndex = msg.nParam9;
+    r.stayTime = msg.nParam10;
+    r.text = FixedTextToString(msg.szText);
     return r;
 }
 
@@ -142,6 +165,8 @@ void OpenVideoMsg::To(PROCESS_MSG &msg) const
     msg.nParam6 = nativeWindow;
     msg.nParam8 = captureAfterOpen;
     msg.nParam9 = windowIndex;
+    msg.nParam10 = stayTime;
+    PutText(msg.szText, text);
 }
 
 CapturePictureMsg CapturePictureMsg::From(const PROCESS_MSG &msg)
@@ -151,6 +176,7 @@ CapturePictureMsg CapturePictureMsg::From(const PROCESS_MSG &msg)
     r.channel = msg.nChannel;
     r.captureSource = msg.nParam2;
     r.pictureType = msg.nParam8;
+    r.windowKind = msg.nParam3;
     return r;
 }
 
@@ -161,6 +187,7 @@ void CapturePictureMsg::To(PROCESS_MSG &msg) const
     msg.nChannel = channel;
     msg.nParam2 = captureSource;
     msg.nParam8 = pictureType;
+    msg.nParam3 = windowKind;
 }
 
 OpenSoundMsg OpenSoundMsg::From(const PROCESS_MSG &msg)

@@ -1,7 +1,8 @@
 #pragma once
 // Named records of the live-video commands (152-171) and of the notifications
 // the live module sends (3, 6, 10, 12, 14, 15): the one place that says which
-// PROCESS_MSG field carries what. Code reads a message with Xxx::From(msg)
+// PROCESS_MSG field carries what, for the live module and for the live-video
+// command front alike. Code reads a message with Xxx::From(msg)
 // and fills one with Xxx::To(msg); To sets nCommand and the fields the record
 // names and leaves every other field (nKind, nSeq, ...) as it is.
 //
@@ -24,6 +25,7 @@ enum VIDEO_WINDOW_KIND : int {
     VIDEO_WINDOW_LIVE = 1,   // a live-view pane: one per stream
     VIDEO_WINDOW_ALARM = 2,  // an alarm-video pane: one per stream
     VIDEO_WINDOW_THIRD = 3,  // any number per stream
+    VIDEO_WINDOW_PLAN = VIDEO_WINDOW_THIRD,  // a live pane opened by a monitor plan
 };
 // Every kind's bit.
 constexpr int VIDEO_WINDOW_KIND_ALL = 0x7;
@@ -54,7 +56,21 @@ struct CloseVideoByWndMsg {
     int windowKind = 0;          // nParam4: VIDEO_WINDOW_KIND; 0 is read as a live window
     std::intptr_t window = 0;    // nParam5: the window's widget
     std::intptr_t nativeWindow = 0;  // nParam6
+    int windowNumber = 0;        // nParam2: the window's number (CPlayWndInfo::nwndNo); the module does
+                                 // not read it, the front's reply resets that pane
     static CloseVideoByWndMsg From(const PROCESS_MSG &msg);
+    void To(PROCESS_MSG &msg) const;
+};
+
+// 154 CMD_CLOSE_DEVICE_VIDEOS (request): close every stream of a device.
+// The log-out fields are not read by the module: they travel to the front's
+// reply, which posts the log-out.
+struct CloseDeviceVideosMsg {
+    int deviceId = 0;            // nDeviceId
+    int logoutAfter = 0;         // nChannel: non-zero: the reply posts CMD_LOGOUT_DEVICE
+    int logoutMode = 0;          // nParam2: copied into the log-out's mode (vendor of a deleted device)
+    int loginHandle = 0;         // nParam8: copied into the log-out's log-in handle
+    static CloseDeviceVideosMsg From(const PROCESS_MSG &msg);
     void To(PROCESS_MSG &msg) const;
 };
 
@@ -92,6 +108,9 @@ struct SetDecodeParamMsg {
 };
 
 // 160 CMD_OPEN_VIDEO (notification); answered with CMD_VIDEO_OPEN_RESULT.
+// Also the record parked behind a log-in: the alarm-video pane parks its
+// capture type (captureSource), capture flag (captureAfterOpen), stay time
+// and text in it and gets them back when the log-in succeeds.
 struct OpenVideoMsg {
     int deviceId = 0;            // nDeviceId
     int channel = 0;             // nChannel
@@ -102,6 +121,8 @@ struct OpenVideoMsg {
     std::intptr_t nativeWindow = 0;  // nParam6
     int captureAfterOpen = 0;    // nParam8: non-zero takes a snapshot once the stream shows
     int windowIndex = 0;         // nParam9: only echoed back in the result
+    int stayTime = 0;            // nParam10: alarm-video pane: seconds the pane stays open; not read by the module
+    QString text;                // szText: alarm-video pane's text (UTF-8, cut to the field); not read by the module
     static OpenVideoMsg From(const PROCESS_MSG &msg);
     void To(PROCESS_MSG &msg) const;
 };
@@ -112,6 +133,7 @@ struct CapturePictureMsg {
     int channel = 0;             // nChannel
     int captureSource = 0;       // nParam2: CAPTURE_SOURCE_USER or a device alarm code
     int pictureType = 0;         // nParam8: 0 JPEG, else BMP
+    int windowKind = 0;          // nParam3: the window's VIDEO_WINDOW_KIND; not read by the module
     static CapturePictureMsg From(const PROCESS_MSG &msg);
     void To(PROCESS_MSG &msg) const;
 };

@@ -1,5 +1,22 @@
 #include "devicelayer/protocol/LoginMessages.h"
 
+LoginDeviceMsg LoginDeviceMsg::From(const PROCESS_MSG &msg)
+{
+    LoginDeviceMsg r;
+    r.deviceId = msg.nDeviceId;
+    r.planWindow = msg.nChannel;
+    r.parkedId = msg.nContextId;
+    return r;
+}
+
+void LoginDeviceMsg::To(PROCESS_MSG &msg) const
+{
+    msg.nCommand = CMD_LOGIN_DEVICE;
+    msg.nDeviceId = deviceId;
+    msg.nChannel = planWindow;
+    msg.nContextId = parkedId;
+}
+
 LogoutDeviceMsg LogoutDeviceMsg::From(const PROCESS_MSG &msg)
 {
     LogoutDeviceMsg r;

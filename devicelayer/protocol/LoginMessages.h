@@ -9,6 +9,17 @@
 
 #include <cstdint>
 
+// 202 CMD_LOGIN_DEVICE (request); the answer's nResult: 0 logged in, 1
+// already logged in, negative failed. The log-in module reads only the
+// device; the other fields travel to the sender's reply.
+struct LoginDeviceMsg {
+    int deviceId = 0;            // nDeviceId
+    int planWindow = 0;          // nChannel: 1 for a monitor-plan window (a failure writes no log line)
+    int parkedId = 0;            // nContextId: the command parked behind the log-in, 0 none
+    static LoginDeviceMsg From(const PROCESS_MSG &msg);
+    void To(PROCESS_MSG &msg) const;
+};
+
 // 206 CMD_LOGOUT_DEVICE (notification).
 struct LogoutDeviceMsg {
     int deviceId = 0;            // nDeviceId

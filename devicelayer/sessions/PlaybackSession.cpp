@@ -157,6 +157,48 @@ void CPlaybackSession::FinishDownloadFile(bool finished)
     QFile::remove(TempPath());
 }
 
+void CPlaybackSession::ClearProgress()
+{
+    m_nTotalSize = 0;
+    m_nDoneSize = 0;
+    m_nProgress = 0;
+    m_nLastData = 0;
+    m_bEndReported = false;
+    m_bTimeoutReported = false;
+    m_bFinished = false;
+}
+
+CDecodeChannel *CPlaybackSession::OpenWindowChannel(int window, intptr_t widget, intptr_t nativeWindow)
+{
+    CDecodeChannel *channel = WindowChannel(window);
+    if (!channel)
+        return nullptr;
+    if (widget)
+        channel->AddWindow(reinterpret_cast<QWidget *>(widget), nativeWindow);
+    if (!channel->OpenStream(0, m_nVendor, 0) || !channel->StartPlay(nativeWindow)) {
+        StartFailed(channel);
+        return nullptr;
+    }
+    m_nDecodeChannel = kFirstPlaybackChannel + window;
+    return channel;
+}
+
+int CPlaybackSession::Started(int handle, uint32_t from, uint32_t to)
+{
+    m_nRangeStart = from;
+    m_nRangeEnd = to;
+    m_nHandle = handle;
+    StartMonitor();
+    return handle;
+}
+
+int CPlaybackSession::StartFailed(CDecodeChannel *channel)
+{
+    CloseChannel(channel);
+    Reset();
+    return 0;
+}
+
 int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task, bool byRange, int position)
 {
     m_nTaskType = PLAYBACK_TASK_FILE;
@@ -177,26 +219,12 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
     if (task.nCurrentFile < 0 || size_t(task.nCurrentFile) >= task.files.size())
         return 0;
     RECORD_FILE_INFO file = task.files[size_t(task.nCurrentFile)];
-    m_nTotalSize = 0;
-    m_nDoneSize = 0;
-    m_nProgress = 0;
-    m_nLastData = 0;
-    m_bEndReported = false;
-    m_bTimeoutReported = false;
-    m_bFinished = false;
+    ClearProgress();
 
     if (!download) {
-        CDecodeChannel *channel = WindowChannel(task.nPlayWnd);
+        CDecodeChannel *channel = OpenWindowChannel(task.nPlayWnd, task.hWndWidget, task.hNativeWnd);
         if (!channel)
             return 0;
-        if (task.hWndWidget)
-            channel->AddWindow(reinterpret_cast<QWidget *>(task.hWndWidget), task.hNativeWnd);
-        if (!channel->OpenStream(0, m_nVendor, 0) || !channel->StartPlay(task.hNativeWnd)) {
-            CloseChannel(channel);
-            Reset();
-            return 0;
-        }
-        m_nDecodeChannel = kFirstPlaybackChannel + task.nPlayWnd;
         int h = 0;
         if (!byRange) {
             h = sdk->PlaybackByRecordFile(login, m_nChannel, &file, PlaybackPosCallback, PlaybackDataCallback, this);
@@ -206,9 +234,7 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
                     // The new playback is stopped at once, handle and all.
                     qCDebug(lcPlayback, "the start position of a file playback was refused");
                     sdk->StopPlayback(h, 0, 0);
-                    CloseChannel(channel);
-                    Reset();
-                    return 0;
+                    return StartFailed(channel);
                 }
             }
         } else {
@@ -218,17 +244,10 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
             h = sdk->PlaybackByTime(login, m_nChannel, int(from), int(file.tmEnd), PlaybackPosCallback,
                                     PlaybackDataCallback, this, int(task.hNativeWnd));
         }
-        if (h == 0) {
-            CloseChannel(channel);
-            Reset();
-            return 0;
-        }
+        if (h == 0)
+            return StartFailed(channel);
         m_nWindow = task.nPlayWnd;
-        m_nRangeStart = file.tmStart;
-        m_nRangeEnd = file.tmEnd;
-        m_nHandle = h;
-        StartMonitor();
-        return h;
+        return Started(h, file.tmStart, file.tmEnd);
     }
 
     m_nTaskType = PLAYBACK_TASK_DOWNLOAD_FILE;
@@ -248,11 +267,7 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
         FinishDownloadFile(false);
         return 0;
     }
-    m_nRangeStart = file.tmStart;
-    m_nRangeEnd = file.tmEnd;
-    m_nHandle = h;
-    StartMonitor();
-    return h;
+    return Started(h, file.tmStart, file.tmEnd);
 }
 
 int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
@@ -270,13 +285,7 @@ int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(m_nVendor);
     if (!sdk)
         return 0;
-    m_nTotalSize = 0;
-    m_nDoneSize = 0;
-    m_nProgress = 0;
-    m_nLastData = 0;
-    m_bEndReported = false;
-    m_bTimeoutReported = false;
-    m_bFinished = false;
+    ClearProgress();
 
     if (download) {
         m_nTaskType = PLAYBACK_TASK_DOWNLOAD_TIME;
@@ -291,37 +300,18 @@ int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
             FinishDownloadFile(false);
             return 0;
         }
-        m_nRangeStart = task.tmBegin;
-        m_nRangeEnd = task.tmEnd;
-        m_nHandle = h;
-        StartMonitor();
-        return h;
+        return Started(h, task.tmBegin, task.tmEnd);
     }
 
-    CDecodeChannel *channel = WindowChannel(task.nPlayWnd);
+    CDecodeChannel *channel = OpenWindowChannel(task.nPlayWnd, task.hWndWidget, task.hNativeWnd);
     if (!channel)
         return 0;
-    if (task.hWndWidget)
-        channel->AddWindow(reinterpret_cast<QWidget *>(task.hWndWidget), task.hNativeWnd);
-    if (!channel->OpenStream(0, m_nVendor, 0) || !channel->StartPlay(task.hNativeWnd)) {
-        CloseChannel(channel);
-        Reset();
-        return 0;
-    }
-    m_nDecodeChannel = kFirstPlaybackChannel + task.nPlayWnd;
     const int h = sdk->PlaybackByTime(login, m_nChannel, int(task.tmPlayFrom), int(task.tmEnd), PlaybackPosCallback,
                                       PlaybackDataCallback, this, int(task.hNativeWnd));
-    if (h == 0) {
-        CloseChannel(channel);
-        Reset();
-        return 0;
-    }
-    m_nRangeStart = task.tmBegin;
-    m_nRangeEnd = task.tmEnd;
+    if (h == 0)
+        return StartFailed(channel);
     m_nWindow = task.nPlayWnd;
-    m_nHandle = h;
-    StartMonitor();
-    return h;
+    return Started(h, task.tmBegin, task.tmEnd);
 }
 
 bool CPlaybackSession::SeekFile(int position, const Series_Play_Info_t &task, bool restart)

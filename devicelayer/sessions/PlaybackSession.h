@@ -137,6 +137,18 @@ private:
     void FinishDownloadFile(bool finished);
     // Undoes an opened playback decode channel.
     void CloseChannel(CDecodeChannel *channel);
+    // The progress and end marks of a task about to start, back to none.
+    void ClearProgress();
+    // Opens playback window `window`'s decode channel for a stream and
+    // starts it on `nativeWindow`; null when the window has none or it does
+    // not start (the session is then reset).
+    CDecodeChannel *OpenWindowChannel(int window, intptr_t widget, intptr_t nativeWindow);
+    // A started SDK playback or download `handle` over [from, to]: kept,
+    // watched by the monitor and returned.
+    int Started(int handle, uint32_t from, uint32_t to);
+    // A playback whose SDK start failed: its channel closed, the session
+    // reset; 0.
+    int StartFailed(CDecodeChannel *channel);
 
     IPlaybackListener *const m_pListener;
     const std::shared_ptr<CClock> m_clock;

@@ -6,7 +6,8 @@
 #include "core/util/CodePage.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/protocol/ConfigureMessages.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
+#include "devicelayer/protocol/LoginMessages.h"
 #include "devicelayer/protocol/TalkMessages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/SidePanelPort.h"
@@ -20,14 +21,23 @@
 
 Q_LOGGING_CATEGORY(lcLiveFront, "ovx.mainwindow.livefront", QtInfoMsg)
 
-using namespace livefront;
-
 namespace {
 
 std::atomic<CRealPlayHandle *> g_liveFront{nullptr};
 
 // Free space (MiB) at or below which the record folder's drive counts as full.
 constexpr unsigned kRecordMinimumMiB = 1;
+
+// A message of `command` about one channel.
+PROCESS_MSG ChannelMessage(int command, int kind, int deviceId, int channel)
+{
+    PROCESS_MSG m;
+    m.nKind = kind;
+    m.nCommand = command;
+    m.nDeviceId = deviceId;
+    m.nChannel = channel;
+    return m;
+}
 
 } // namespace
 
@@ -114,7 +124,7 @@ CPlayWndInfo *CRealPlayHandle::Window(int window, int kind) const
     CAppContext *ctx = m_services.context;
     if (!ctx)
         return nullptr;
-    if (kind == WINDOW_KIND_ALARM)
+    if (kind == VIDEO_WINDOW_ALARM)
         return ctx->GetAlarmWindow(window);
     if (window < 0 || window >= CAppContext::LIVE_WINDOWS)
         return nullptr;
@@ -248,7 +258,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     if (wnd->nState == 1)
         CloseVideo(window, kind);
     // The grid sets the pane's function mode on the GUI thread.
-    if (kind != WINDOW_KIND_ALARM && m_services.mainWidget)
+    if (kind != VIDEO_WINDOW_ALARM && m_services.mainWidget)
         m_services.mainWidget->SetWndFunction(window, 0);
 
     CDataCenter *dc = DataCenter();
@@ -275,7 +285,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
         const unsigned parked = ParkCommand(open);
         PROCESS_MSG login;
         login.nKind = MSG_REQUEST;
-        LoginDeviceMsg{deviceId, kind == WINDOW_KIND_PLAN ? 1 : 0, static_cast<int>(parked)}.To(login);
+        LoginDeviceMsg{deviceId, kind == VIDEO_WINDOW_PLAN ? 1 : 0, static_cast<int>(parked)}.To(login);
         Post(login);
         return;
     }
@@ -286,7 +296,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     CHANNEL_PLAY_STATE cs;
     dc->GetChannelPlayState(key, &cs);
     const bool sameStreamOpen = cs.state == 1 && cs.streamType == streamType;
-    const bool send = !sameStreamOpen && (cs.openAnswered == 1 || kind != WINDOW_KIND_LIVE);
+    const bool send = !sameStreamOpen && (cs.openAnswered == 1 || kind != VIDEO_WINDOW_LIVE);
     qCDebug(lcLiveFront) << "bOpenSend:" << send << "status:" << cs.state << " laseOpenBack:" << cs.openAnswered
                          << " subType:" << kind;
     if (!send)
@@ -299,7 +309,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     wnd->nState = 1;
     wnd->nOpenPurpose = kind;
     wnd->bAnalog = channel < device->nAnalogChannel;
-    if (kind == WINDOW_KIND_LIVE) {
+    if (kind == VIDEO_WINDOW_LIVE) {
         cs.openAnswered = 0;
         dc->SetChannelPlayState(key, cs);
     }
@@ -324,7 +334,7 @@ void CRealPlayHandle::PostCloseVideo(CPlayWndInfo *wnd)
 
 void CRealPlayHandle::CloseVideo(int window, int kind)
 {
-    if (CPlayWndInfo *wnd = Window(window, kind == WINDOW_KIND_ALARM ? WINDOW_KIND_ALARM : WINDOW_KIND_LIVE))
+    if (CPlayWndInfo *wnd = Window(window, kind == VIDEO_WINDOW_ALARM ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE))
         PostCloseVideo(wnd);
 }
 
@@ -352,16 +362,14 @@ void CRealPlayHandle::CloseAllVideos()
 
 // --- recording
 
+// Record requests carry the window number in nContextId for the reply.
 void CRealPlayHandle::StartRecord(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return;
     PROCESS_MSG m;
     m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_START_RECORD;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = DataCenter()->GetConfig().storage.nRecordType;
+    StartRecordMsg{wnd->nDeviceId, wnd->nChannel, DataCenter()->GetConfig().storage.nRecordType}.To(m);
     m.nContextId = wnd->nwndNo;
     Post(m);
 }
@@ -370,22 +378,14 @@ void CRealPlayHandle::StopRecord(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return;
-    PROCESS_MSG m;
-    m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_STOP_RECORD;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_STOP_RECORD, MSG_REQUEST, wnd->nDeviceId, wnd->nChannel);
     m.nContextId = wnd->nwndNo;
     Post(m);
 }
 
 void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
 {
-    PROCESS_MSG m;
-    m.nKind = MSG_REQUEST;
-    m.nCommand = CMD_STOP_RECORD;
-    m.nDeviceId = deviceId;
-    m.nChannel = channel;
+    PROCESS_MSG m = ChannelMessage(CMD_STOP_RECORD, MSG_REQUEST, deviceId, channel);
     Post(m);
 }
 
@@ -469,7 +469,7 @@ void CRealPlayHandle::StopRecordAll()
 
 int CRealPlayHandle::ToggleRecord(int window)
 {
-    CPlayWndInfo *wnd = Window(window, WINDOW_KIND_LIVE);
+    CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
     if (!wnd || wnd->nState != 1)
         return RECORD_OK;
     if (DataCenter()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel))) {
@@ -484,12 +484,18 @@ int CRealPlayHandle::ToggleRecord(int window)
 
 bool CRealPlayHandle::CapturePicture(int window, const QString &path, int value)
 {
-    CPlayWndInfo *wnd = Window(window, WINDOW_KIND_LIVE);
+    CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
     if (!wnd || wnd->nPlayStatus != 1)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    CapturePictureMsg{wnd->nDeviceId, wnd->nChannel, kManualCapture, wnd->nOpenPurpose, value}.To(m);
+    CapturePictureMsg capture;
+    capture.deviceId = wnd->nDeviceId;
+    capture.channel = wnd->nChannel;
+    capture.captureSource = kManualCapture;
+    capture.windowKind = wnd->nOpenPurpose;
+    capture.pictureType = value;
+    capture.To(m);
     const QByteArray utf8 = path.toUtf8();
     Utf8ToLocal(utf8.constData(), m.szText, sizeof(m.szText));
     Post(m);
@@ -502,10 +508,7 @@ bool CRealPlayHandle::OpenSound(const CPlayWndInfo *wnd)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_OPEN_SOUND;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = wnd->bAudioOpened ? 1 : 0;
+    OpenSoundMsg{wnd->nDeviceId, wnd->nChannel, wnd->bAudioOpened ? 1 : 0}.To(m);
     Post(m);
     return true;
 }
@@ -514,11 +517,7 @@ bool CRealPlayHandle::CloseSound(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_CLOSE_SOUND;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_CLOSE_SOUND, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     m.nParam2 = 1;
     Post(m);
     return true;
@@ -529,18 +528,12 @@ bool CRealPlayHandle::SetColor(int brightness, int contrast, int saturation, int
     CAppContext *ctx = m_services.context;
     if (!ctx)
         return false;
-    const CPlayWndInfo *wnd = Window(ctx->nActiveLiveWnd.load(), WINDOW_KIND_LIVE);
+    const CPlayWndInfo *wnd = Window(ctx->nActiveLiveWnd.load(), VIDEO_WINDOW_LIVE);
     if (!wnd || wnd->nPlayStatus == 0)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_SET_COLOR;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = brightness;
-    m.nParam3 = contrast;
-    m.nContextId = saturation;
-    m.nSeq = static_cast<std::uint32_t>(hue);
+    SetColorMsg{wnd->nDeviceId, wnd->nChannel, brightness, contrast, saturation, hue}.To(m);
     Post(m);
     return true;
 }
@@ -549,11 +542,7 @@ bool CRealPlayHandle::GetColor(const CPlayWndInfo *wnd)
 {
     if (!wnd || wnd->nPlayStatus == 0)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_GET_COLOR;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_GET_COLOR, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     Post(m);
     return true;
 }
@@ -564,10 +553,7 @@ bool CRealPlayHandle::SetVolume(const CPlayWndInfo *wnd, int volume)
         return false;
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_SET_VOLUME;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
-    m.nParam2 = volume;
+    SetVolumeMsg{wnd->nDeviceId, wnd->nChannel, volume}.To(m);
     Post(m);
     return true;
 }
@@ -576,11 +562,7 @@ bool CRealPlayHandle::GetVolume(const CPlayWndInfo *wnd)
 {
     if (!wnd)
         return false;
-    PROCESS_MSG m;
-    m.nKind = MSG_NOTIFY;
-    m.nCommand = CMD_GET_VOLUME;
-    m.nDeviceId = wnd->nDeviceId;
-    m.nChannel = wnd->nChannel;
+    PROCESS_MSG m = ChannelMessage(CMD_GET_VOLUME, MSG_NOTIFY, wnd->nDeviceId, wnd->nChannel);
     Post(m);
     return true;
 }
@@ -595,7 +577,7 @@ void CRealPlayHandle::SendPtzCommand(int code, int second, int speed)
     const int active = ctx->nActiveLiveWnd.load();
     if (active < 0)
         return;
-    const CPlayWndInfo *wnd = Window(active, WINDOW_KIND_LIVE);
+    const CPlayWndInfo *wnd = Window(active, VIDEO_WINDOW_LIVE);
     if (!wnd || wnd->nState != 1)
         return;
     if (speed == 0)

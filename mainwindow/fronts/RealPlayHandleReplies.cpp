@@ -10,7 +10,8 @@
 #include "core/language/InitLanguage.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
+#include "devicelayer/protocol/LoginMessages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
@@ -19,8 +20,6 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLiveFront)
-
-using namespace livefront;
 
 namespace {
 
@@ -108,10 +107,10 @@ void CRealPlayHandle::OnCloseByWndResponse(const PROCESS_MSG &request)
             }
         }
     }
-    if (c.windowKind == WINDOW_KIND_ALARM) {
-        if (Window(c.windowNumber, WINDOW_KIND_ALARM))
+    if (c.windowKind == VIDEO_WINDOW_ALARM) {
+        if (Window(c.windowNumber, VIDEO_WINDOW_ALARM))
             mw->ResetWnd(c.windowNumber, 1);
-    } else if (Window(c.windowNumber, WINDOW_KIND_LIVE)) {
+    } else if (Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
         mw->ResetWnd(c.windowNumber, 0);
     }
 }
@@ -130,7 +129,7 @@ void CRealPlayHandle::OnCloseByCameraResponse(const PROCESS_MSG &request)
     const bool ipc = IsIpCameraType(device->nDevType);
     mw->SetChannelImage(TreeItem(device.get()), request.nDeviceId, request.nChannel, ipc ? 0 : 1, ipc, false);
     for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
-        const CPlayWndInfo *wnd = Window(i, WINDOW_KIND_LIVE);
+        const CPlayWndInfo *wnd = Window(i, VIDEO_WINDOW_LIVE);
         if (wnd && wnd->nState == 0)
             mw->ResetWnd(wnd->nwndNo, 0);
     }
@@ -142,7 +141,7 @@ void CRealPlayHandle::OnCloseDeviceResponse(const PROCESS_MSG &request, const PR
         return;
     if (CMainWidget *mw = m_services.mainWidget) {
         for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
-            const CPlayWndInfo *wnd = Window(i, WINDOW_KIND_LIVE);
+            const CPlayWndInfo *wnd = Window(i, VIDEO_WINDOW_LIVE);
             if (wnd && wnd->nState == 0)
                 mw->ResetWnd(wnd->nwndNo, 0);
         }
@@ -160,8 +159,8 @@ void CRealPlayHandle::OnExchangeVideoWndResponse(const PROCESS_MSG &response)
 {
     const int a = response.nDeviceId;
     const int b = response.nParam8;
-    CPlayWndInfo *wa = Window(a, WINDOW_KIND_LIVE);
-    CPlayWndInfo *wb = Window(b, WINDOW_KIND_LIVE);
+    CPlayWndInfo *wa = Window(a, VIDEO_WINDOW_LIVE);
+    CPlayWndInfo *wb = Window(b, VIDEO_WINDOW_LIVE);
     CMainWidget *mw = m_services.mainWidget;
     if (!wa || !wb)
         return;
@@ -185,7 +184,7 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
     const int deviceId = request.nDeviceId;
     const int window = request.nContextId;
     const bool recording = DataCenter()->IsChannelRecording(MakeChannelKey(deviceId, request.nChannel));
-    CPlayWndInfo *wnd = Window(window, WINDOW_KIND_LIVE);
+    CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
     int image = 0;
     int channel = request.nChannel;
     if (wnd) {
@@ -253,13 +252,13 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
     if ((result != 0 && result != 1) || parked.nCommand != CMD_OPEN_VIDEO)
         return;  // dropped
     const OpenVideoMsg open = OpenVideoMsg::From(parked);
-    if (open.windowKind == WINDOW_KIND_LIVE || open.windowKind == WINDOW_KIND_PLAN) {
+    if (open.windowKind == VIDEO_WINDOW_LIVE || open.windowKind == VIDEO_WINDOW_PLAN) {
         OpenVideo(open.deviceId, open.channel, open.streamType, open.windowIndex, open.windowKind);
-    } else if (open.windowKind == WINDOW_KIND_ALARM) {
+    } else if (open.windowKind == VIDEO_WINDOW_ALARM) {
         QMutexLocker l(&m_portMutex);
         if (m_alarmVideo)
-            m_alarmVideo->OpenWindowVideo(open.deviceId, open.channel, parked.nParam10, open.windowIndex,
-                                          parked.nParam8 != 0, QString::fromUtf8(parked.szText), parked.nParam4);
+            m_alarmVideo->OpenWindowVideo(open.deviceId, open.channel, open.stayTime, open.windowIndex,
+                                          open.captureAfterOpen != 0, open.text, open.captureSource);
     }
 }
 
@@ -296,8 +295,8 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
                 NotifyDeviceOffline(deviceId);
                 // Only the operator's panes wait for the device to come back.
                 for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
-                    CPlayWndInfo *wnd = Window(i, WINDOW_KIND_LIVE);
-                    if (wnd && wnd->nState == 1 && wnd->nOpenPurpose == WINDOW_KIND_LIVE && wnd->nDeviceId == deviceId)
+                    CPlayWndInfo *wnd = Window(i, VIDEO_WINDOW_LIVE);
+                    if (wnd && wnd->nState == 1 && wnd->nOpenPurpose == VIDEO_WINDOW_LIVE && wnd->nDeviceId == deviceId)
                         wnd->bReconnect = true;
                 }
                 if (mw) {
@@ -328,11 +327,11 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
 void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
 {
     const VideoOpenResultMsg r = VideoOpenResultMsg::From(message);
-    const bool alarm = r.windowKind == WINDOW_KIND_ALARM;
+    const bool alarm = r.windowKind == VIDEO_WINDOW_ALARM;
     const int type = alarm ? 1 : 0;
     CDataCenter *dc = DataCenter();
     CMainWidget *mw = m_services.mainWidget;
-    CPlayWndInfo *wnd = Window(r.windowIndex, alarm ? WINDOW_KIND_ALARM : WINDOW_KIND_LIVE);
+    CPlayWndInfo *wnd = Window(r.windowIndex, alarm ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE);
 
     const std::string key = MakeChannelKey(r.deviceId, r.channel);
     CHANNEL_PLAY_STATE cs;
@@ -366,7 +365,7 @@ void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
             bool other = false;
             const int count = alarm ? CAppContext::ALARM_WINDOWS : CAppContext::LIVE_WINDOWS;
             for (int i = 0; i < count && !other; ++i) {
-                const CPlayWndInfo *w = Window(i, alarm ? WINDOW_KIND_ALARM : WINDOW_KIND_LIVE);
+                const CPlayWndInfo *w = Window(i, alarm ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE);
                 other = w && w != wnd && w->nState == 1 && w->IsSameStream(*wnd);
             }
             if (other)
@@ -434,7 +433,7 @@ void CRealPlayHandle::OnStreamClosed(const PROCESS_MSG &message)
     for (int type = 0; type < 2; ++type) {
         const int count = type ? CAppContext::ALARM_WINDOWS : CAppContext::LIVE_WINDOWS;
         for (int i = 0; i < count; ++i) {
-            CPlayWndInfo *wnd = Window(i, type ? WINDOW_KIND_ALARM : WINDOW_KIND_LIVE);
+            CPlayWndInfo *wnd = Window(i, type ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE);
             if (!wnd || wnd->nState == 0 || !wnd->IsShowing(deviceId, channel))
                 continue;
             if (mw) {
@@ -504,11 +503,9 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
         }
     }
 
-    const QString name = QString::fromUtf8(message.szText, int(strnlen(message.szText, sizeof(message.szText))));
-    const QString folder = QString::fromUtf8(message.szText2, int(strnlen(message.szText2, sizeof(message.szText2))));
-    const QString path = folder + QLatin1Char('/') + name;
+    const QString path = r.folder + QLatin1Char('/') + r.fileName;
     const QFileInfo info(path);
-    if (!name.isEmpty() && info.isFile()) {
+    if (!r.fileName.isEmpty() && info.isFile()) {
         if (info.size() > kMinRecordBytes)
             AddToIndex(r.deviceId, path, false, 4, r.channel, r.startTime, r.endTime, info.size());
         else
@@ -540,11 +537,10 @@ void CRealPlayHandle::OnCaptureDone(const PROCESS_MSG &message)
         if (!device)
             return;
     }
-    const QString path = QString::fromUtf8(message.szText, int(strnlen(message.szText, sizeof(message.szText))));
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    const QFileInfo info(c.path);
+    if (c.path.isEmpty() || !info.isFile())
         return;
-    const int type = (c.captureKind == kAlarmCaptureA || c.captureKind == kAlarmCaptureB) ? kAlarmCaptureRecordType
-                                                                                         : c.captureKind;
-    AddToIndex(c.deviceId, path, true, type, c.channel, c.captureTime, c.captureTime, info.size());
+    const int type = (c.captureSource == kAlarmCaptureA || c.captureSource == kAlarmCaptureB) ? kAlarmCaptureRecordType
+                                                                                             : c.captureSource;
+    AddToIndex(c.deviceId, c.path, true, type, c.channel, c.captureTime, c.captureTime, info.size());
 }

@@ -9,7 +9,6 @@
 #include "uikit/Buttons.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -68,22 +67,7 @@ ChangePW::ChangePW(QWidget *parent)
         ++r;
     }
 
-    QWidget *buttonRow = new QWidget(m_form);
-    buttonRow->setObjectName(QStringLiteral("layoutWidget_2"));
-    buttonRow->setGeometry(10, 260, 441, 36);
-    QHBoxLayout *buttons = new QHBoxLayout(buttonRow);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
-    const QString style = DialogButtonStyle();
-    m_OKBtn = new CPictureButton(buttonRow);
-    m_OKBtn->setObjectName(QStringLiteral("m_OKBtn"));
-    m_CancelBtn = new CPictureButton(buttonRow);
-    m_CancelBtn->setObjectName(QStringLiteral("m_CancelBtn"));
-    for (CPictureButton *button : {m_OKBtn, m_CancelBtn}) {
-        button->setMinimumSize(81, 31);
-        button->setStyleSheet(style);
-        buttons->addWidget(button);
-    }
+    AddOkCancelRow(m_form, QRect(10, 260, 441, 36), &m_OKBtn, &m_CancelBtn);
     setTabOrder(m_originPW, m_newPW);
     setTabOrder(m_newPW, m_newPW2);
     setTabOrder(m_newPW2, m_OKBtn);

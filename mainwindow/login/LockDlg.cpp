@@ -11,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,22 +48,7 @@ LockDlg::LockDlg(QWidget *parent)
     grid->addWidget(Text_Tips, 0, 0);
     grid->addWidget(Edit_Input, 0, 1);
 
-    QWidget *buttonRow = new QWidget(m_inner);
-    buttonRow->setObjectName(QStringLiteral("layoutWidget_2"));
-    buttonRow->setGeometry(30, 70, 371, 36);
-    QHBoxLayout *buttons = new QHBoxLayout(buttonRow);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
-    const QString style = DialogButtonStyle();
-    m_OKBtn = new CPictureButton(buttonRow);
-    m_OKBtn->setObjectName(QStringLiteral("m_OKBtn"));
-    m_CancelBtn = new CPictureButton(buttonRow);
-    m_CancelBtn->setObjectName(QStringLiteral("m_CancelBtn"));
-    for (CPictureButton *button : {m_OKBtn, m_CancelBtn}) {
-        button->setMinimumSize(81, 31);
-        button->setStyleSheet(style);
-        buttons->addWidget(button);
-    }
+    AddOkCancelRow(m_inner, QRect(30, 70, 371, 36), &m_OKBtn, &m_CancelBtn);
 
     SetTexts();
     SetCloseButtonVisible(false);

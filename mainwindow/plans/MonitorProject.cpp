@@ -4,7 +4,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenterTypes.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/MessageRoad.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 
@@ -312,7 +312,7 @@ bool CProjectCommandHandler::IsWindowBusy(int window)
                                   ? m_context->GetWindow(window) : nullptr;
     if (!wnd)
         return true;
-    return !(wnd->nState == 0 || (wnd->nState == 1 && wnd->nOpenPurpose == livefront::WINDOW_KIND_PLAN));
+    return !(wnd->nState == 0 || (wnd->nState == 1 && wnd->nOpenPurpose == VIDEO_WINDOW_PLAN));
 }
 
 int CProjectCommandHandler::CloseWindows(int count)
@@ -339,7 +339,7 @@ int CProjectCommandHandler::OpenChannel(const XMLChannel &channel, int window)
     if (wnd->IsShowing(channel.id, channel.no))
         return 0;
     if (CRealPlayHandle *front = Front())
-        front->OpenVideo(channel.id, channel.no, channel.subStream, wnd->nwndNo, livefront::WINDOW_KIND_PLAN);
+        front->OpenVideo(channel.id, channel.no, channel.subStream, wnd->nwndNo, VIDEO_WINDOW_PLAN);
     return 0;
 }
 
@@ -352,7 +352,7 @@ int CProjectCommandHandler::ReleaseWindow(int deviceId, int channel, int window)
 {
     const CPlayWndInfo *wnd = m_context && window >= 0 && window < CAppContext::LIVE_WINDOWS
                                   ? m_context->GetWindow(window) : nullptr;
-    if (wnd && wnd->nState == 1 && wnd->nOpenPurpose != livefront::WINDOW_KIND_PLAN
+    if (wnd && wnd->nState == 1 && wnd->nOpenPurpose != VIDEO_WINDOW_PLAN
         && wnd->IsShowing(deviceId, channel))
         return 0;
     if (CRealPlayHandle *front = Front())

@@ -117,9 +117,14 @@ void TestLiveMessages::roundTrip_data()
     const std::intptr_t wideA = static_cast<std::intptr_t>(0x7FFF12345678LL);
     const std::intptr_t wideB = static_cast<std::intptr_t>(0x7FFE87654321LL);
 
-    CloseVideoByWndMsg close{12, 3, 1, 2, wideA, wideB};
+    CloseVideoByWndMsg close{12, 3, 1, 2, wideA, wideB, 40};
     QTest::newRow("152 close by window") << Make(CMD_CLOSE_VIDEO_BY_WND, close,
-        {{"nDeviceId", 12}, {"nChannel", 3}, {"nParam3", 1}, {"nParam4", 2}, {"nParam5", wideA}, {"nParam6", wideB}});
+        {{"nDeviceId", 12}, {"nChannel", 3}, {"nParam3", 1}, {"nParam4", 2}, {"nParam5", wideA}, {"nParam6", wideB},
+         {"nParam2", 40}});
+
+    CloseDeviceVideosMsg closeDevice{12, 1, 3, 4000001};
+    QTest::newRow("154 close device") << Make(CMD_CLOSE_DEVICE_VIDEOS, closeDevice,
+        {{"nDeviceId", 12}, {"nChannel", 1}, {"nParam2", 3}, {"nParam8", 4000001}});
 
     ExchangeVideoWndMsg exchange{4, 5, 6, 7, wideA, wideB};
     QTest::newRow("156 exchange") << Make(CMD_EXCHANGE_VIDEO_WND, exchange,
@@ -134,14 +139,15 @@ void TestLiveMessages::roundTrip_data()
         {{"nDeviceId", 1}, {"nChannel", 2}, {"nParam2", 3}, {"nParam5", wideA}, {"nParam6", wideB}},
         QByteArray("secret-key"));
 
-    OpenVideoMsg open{21, 22, 1, 2, 12, wideA, wideB, 1, 63};
+    OpenVideoMsg open{21, 22, 1, 2, 12, wideA, wideB, 1, 63, 30, QStringLiteral("Gate \u00e9")};
     QTest::newRow("160 open") << Make(CMD_OPEN_VIDEO, open,
         {{"nDeviceId", 21}, {"nChannel", 22}, {"nParam2", 1}, {"nParam3", 2}, {"nParam4", 12}, {"nParam5", wideA},
-         {"nParam6", wideB}, {"nParam8", 1}, {"nParam9", 63}});
+         {"nParam6", wideB}, {"nParam8", 1}, {"nParam9", 63}, {"nParam10", 30}},
+        QStringLiteral("Gate \u00e9").toUtf8());
 
-    CapturePictureMsg capture{5, 6, 14, 1};
+    CapturePictureMsg capture{5, 6, 14, 1, 3};
     QTest::newRow("162 capture") << Make(CMD_CAPTURE_PICTURE, capture,
-        {{"nDeviceId", 5}, {"nChannel", 6}, {"nParam2", 14}, {"nParam8", 1}});
+        {{"nDeviceId", 5}, {"nChannel", 6}, {"nParam2", 14}, {"nParam8", 1}, {"nParam3", 3}});
 
     OpenSoundMsg sound{5, 6, 1};
     QTest::newRow("163 open sound") << Make(CMD_OPEN_SOUND, sound,
@@ -189,6 +195,10 @@ void TestLiveMessages::roundTrip_data()
     ColorValueMsg colour{3, 4, 1, 2, 3, 4};
     QTest::newRow("15 colour value") << Make(CMD_COLOR_VALUE, colour,
         {{"nDeviceId", 3}, {"nChannel", 4}, {"nParam2", 1}, {"nParam3", 2}, {"nParam4", 3}, {"nParam8", 4}});
+
+    LoginDeviceMsg login{7, 1, 99};
+    QTest::newRow("202 log in") << Make(CMD_LOGIN_DEVICE, login,
+        {{"nDeviceId", 7}, {"nChannel", 1}, {"nContextId", 99}});
 
     LogoutDeviceMsg logout{7, 14, 4000001};
     QTest::newRow("206 log out") << Make(CMD_LOGOUT_DEVICE, logout,

@@ -8,7 +8,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/FrontTestSupport.h"
@@ -18,8 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-using namespace livefront;
 
 class TestLiveFrontRoad : public QObject
 {
@@ -66,7 +64,7 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     // Queued for log-in (the log-in module logs in queued devices only), and
     // opened before the module has seen the queue entry.
     front->NotifyDeviceAdded(1);
-    front->OpenVideo(1, 5, 1, 0, WINDOW_KIND_LIVE);
+    front->OpenVideo(1, 5, 1, 0, VIDEO_WINDOW_LIVE);
     QCOMPARE(tap.Codes(), QStringLiteral("203 202"));
     const QList<PROCESS_MSG> logins = tap.Of(CMD_LOGIN_DEVICE);
     QCOMPARE(logins.size(), 1);
@@ -91,7 +89,7 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     QVERIFY(titles.first().at(2).toString().startsWith(QStringLiteral("Gate Recorder:")));
     QVERIFY(livetest::WaitForPicture(&pane, "CAMA", 5, frame, nullptr));
 
-    front->CloseVideo(0, WINDOW_KIND_LIVE);
+    front->CloseVideo(0, VIDEO_WINDOW_LIVE);
     QCOMPARE(ctx->GetWindow(0)->nState, 0);
     w->CloseAllWork();
     ctx->SetLiveWindowTarget(nullptr, 0, 0);

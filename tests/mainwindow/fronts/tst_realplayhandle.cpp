@@ -9,7 +9,8 @@
 #include "core/language/InitLanguage.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/protocol/ConfigureMessages.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
+#include "devicelayer/protocol/LoginMessages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "platform/os/DiskSpace.h"
@@ -22,7 +23,6 @@
 
 #include <memory>
 
-using namespace livefront;
 using fronttest::CPostTap;
 using fronttest::CTestStorageIndex;
 
@@ -54,6 +54,19 @@ void Store(int id, int handle, int state, int type = DEVICE_TYPE_DVR)
     dc->SetDeviceState(id, state);
 }
 
+// The alarm-video pane's side of a parked open: what it gets back.
+class CAlarmVideoRecorder : public IAlarmVideoPort
+{
+public:
+    void OpenWindowVideo(int deviceId, int channel, int value9, int window, bool flag7, const QString &text,
+                         int value3) override
+    {
+        calls << QVariantList{deviceId, channel, value9, window, flag7, text, value3};
+    }
+    void ShowAlarmLinkage(const ALARM_LINK_EVENT &) override {}
+    QList<QVariantList> calls;
+};
+
 } // namespace
 
 class TestRealPlayHandle : public QObject
@@ -66,6 +79,7 @@ private slots:
     void openVideo_data();
     void openVideo();
     void parkedOpensAndTheLoginReply();
+    void parkedAlarmOpenGivesBackItsValues();
     void ptz_data();
     void ptz();
     void recordAll_data();
@@ -269,6 +283,38 @@ void TestRealPlayHandle::parkedOpensAndTheLoginReply()
     // A parked id that is not in the table changes nothing.
     PROCESS_MSG out;
     QCOMPARE(m_front->TakeParkedCommand(12345, &out), -1);
+}
+
+void TestRealPlayHandle::parkedAlarmOpenGivesBackItsValues()
+{
+    // The alarm-video pane parks its open with its own values; the log-in's
+    // success hands every one of them back to the pane.
+    CAlarmVideoRecorder pane;
+    m_front->SetAlarmVideo(&pane);
+    OpenVideoMsg open;
+    open.deviceId = kIdle;
+    open.channel = 3;
+    open.streamType = 1;
+    open.windowKind = VIDEO_WINDOW_ALARM;
+    open.windowIndex = 4;
+    open.captureSource = 15;
+    open.captureAfterOpen = 1;
+    open.stayTime = 30;
+    open.text = QStringLiteral("Gate \u00e9");
+    PROCESS_MSG parked;
+    parked.nKind = MSG_NOTIFY;
+    open.To(parked);
+    PROCESS_MSG login;
+    login.nKind = MSG_REQUEST;
+    LoginDeviceMsg{kIdle, 0, static_cast<int>(m_front->ParkCommand(parked))}.To(login);
+    PROCESS_MSG answer = login;
+    answer.nKind = MSG_RESPONSE;
+    answer.nResult = 1;  // already logged in: a success too
+    m_front->HandleResponse(login, answer);
+    m_front->SetAlarmVideo(nullptr);
+    QCOMPARE(pane.calls.size(), 1);
+    QCOMPARE(pane.calls[0], (QVariantList{kIdle, 3, 30, 4, true, QStringLiteral("Gate \u00e9"), 15}));
+    QCOMPARE(m_tap.Codes(), QString());  // the pane opens it itself
 }
 
 void TestRealPlayHandle::ptz_data()
@@ -494,9 +540,7 @@ void TestRealPlayHandle::recordFiles()
     CDataCenter::GetInstance()->SetChannelRecording(MakeChannelKey(kLogged, 3), true);
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    RecordFileDoneMsg{kLogged, 3, 0, 100, 200}.To(m);
-    CopyFixedText(m.szText, name);
-    CopyFixedText(m.szText2, m_dir.path());
+    RecordFileDoneMsg{kLogged, 3, 0, 100, 200, name, m_dir.path()}.To(m);
     m_front->HandleNotify(m);
     QVERIFY(!CDataCenter::GetInstance()->IsChannelRecording(MakeChannelKey(kLogged, 3)));
     QCOMPARE(QFile::exists(m_dir.filePath(name)), indexed);
@@ -523,11 +567,10 @@ void TestRealPlayHandle::captureResults()
     }
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
-    CaptureResultMsg{-1, kLogged, 2, 14, 300}.To(m);
-    CopyFixedText(m.szText, path);
+    CaptureResultMsg{-1, kLogged, 2, 14, 300, path}.To(m);
     m_front->HandleNotify(m);
     QVERIFY(m_index.files.isEmpty());  // a failed capture adds nothing
-    CaptureResultMsg{0, kLogged, 2, 16, 300}.To(m);
+    CaptureResultMsg{0, kLogged, 2, 16, 300, path}.To(m);
     m_front->HandleNotify(m);
     QCOMPARE(m_index.files.size(), 1);
     QCOMPARE(int(m_index.files[0].byPicture), 1);

@@ -8,7 +8,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/plans/MonitorProject.h"
 #include "support/FrontTestSupport.h"
@@ -19,7 +19,6 @@
 
 #include <memory>
 
-using namespace livefront;
 using fronttest::CPostTap;
 
 namespace {
