@@ -159,7 +159,7 @@ CMainWidget::~CMainWidget()
 
 void CMainWidget::CreateBackupClient(const MAIN_WIDGET_SERVICES &services)
 {
-    if (!services.startBackup.value_or(services.startDeviceServices))
+    if (!services.startBackup.value_or(false))
         return;
     BACKUP_CLIENT_OPTIONS options = services.backup;
     if (options.program.isEmpty())
