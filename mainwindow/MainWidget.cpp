@@ -153,6 +153,10 @@ CMainWidget::~CMainWidget()
     // running (the window closed without the close button) ends with it.
     SetBackupClient(nullptr);
     m_ownBackupClient.reset();
+    // The separate windows go with the frame; none of them calls back.
+    if (m_emapWidget)
+        disconnect(m_emapWidget, nullptr, this, nullptr);
+    m_emap = nullptr;
     CMainWidget *self = this;
     g_mainWidget.compare_exchange_strong(self, nullptr);
 }
