@@ -153,13 +153,17 @@ CMainWidget::~CMainWidget()
     // running (the window closed without the close button) ends with it.
     SetBackupClient(nullptr);
     m_ownBackupClient.reset();
+    // The separate windows go with the frame; none of them calls back.
+    if (m_emapWidget)
+        disconnect(m_emapWidget, nullptr, this, nullptr);
+    m_emap = nullptr;
     CMainWidget *self = this;
     g_mainWidget.compare_exchange_strong(self, nullptr);
 }
 
 void CMainWidget::CreateBackupClient(const MAIN_WIDGET_SERVICES &services)
 {
-    if (!services.startBackup.value_or(services.startDeviceServices))
+    if (!services.startBackup.value_or(false))
         return;
     BACKUP_CLIENT_OPTIONS options = services.backup;
     if (options.program.isEmpty())

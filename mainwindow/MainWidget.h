@@ -145,9 +145,9 @@ struct MAIN_WIDGET_SERVICES {
     // channels and the logic hub.
     bool startDeviceServices = true;
 
-    // The backup process: started with the window (Basic/StartRecordPlan
-    // chooses timed recording) unless switched off; unset: it starts when
-    // the device services start. An empty program in `backup` is "Arkivo"
+    // The backup process: started with the window when set (the client's
+    // wiring sets it; Basic/StartRecordPlan chooses timed recording); unset
+    // or false: no backup client. An empty program in `backup` is "Arkivo"
     // in the application directory.
     std::optional<bool> startBackup;
     BACKUP_CLIENT_OPTIONS backup;

@@ -166,7 +166,7 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
 
 void TestMainWidgetBackup::closeWithoutBackupProcessGoesOn()
 {
-    // Switched off, as the other window tests have it: no client at all.
+    // Not asked for, as the other window tests have it: no client at all.
     {
         MAIN_WIDGET_SERVICES services = Services();
         services.startBackup.reset();
