@@ -1,15 +1,19 @@
 #include "app/ClientMain.h"
 
 #include "core/appcontext/MyApplication.h"
+#include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/login/LoginDialog.h"
 #include "platform/os/CrashHandler.h"
 #include "platform/os/TerminationSignals.h"
 #include "uikit/TipsDlg.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -43,6 +47,18 @@ QString ExecutableDir(int argc, char **argv, const CLIENT_START &start)
     return QString();
 }
 
+// One instance per user and installation: the user's default key and a hash
+// of the executable's path, so separate installs and test trees don't block
+// each other.
+QString DefaultInstanceKey()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (exe.isEmpty())
+        return CSingleInstance::DefaultKey();
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(exe), QCryptographicHash::Sha1).toHex();
+    return CSingleInstance::DefaultKey() + QLatin1Char('-') + QString::fromLatin1(hash.left(12));
+}
+
 QString ReadStyleSheet(const QString &appDir)
 {
     QFile file(appDir + QStringLiteral("/../Resources/Style.conf"));
@@ -62,15 +78,21 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
     CInitLanguage::Instance()->SetPath(bootDir);
     CInitLanguage::Instance()->LoadConfig(bootDir + QStringLiteral("/../User/Config.ini"));
 
-    CMyApplication app(argc, argv, start.instanceKey, start.instanceFolder);
+    CMyApplication app(argc, argv, start.instanceKey.isEmpty() ? DefaultInstanceKey() : start.instanceKey,
+                       start.instanceFolder);
     const QString appDir = ClientAppDir(start);
     if (app.isRunning()) {
         qCDebug(lcStart) << "argc:" << argc;
         if (argc < 2 || QString::fromLocal8Bit(argv[1]) != QLatin1String("-Auto")) {
             CInitLanguage *lang = CInitLanguage::Instance();
-            TipsDlg box;
-            box.ShowMessage(lang->GetString(QStringLiteral("Tip.One app is running!")),
-                            lang->GetString(QStringLiteral("System.Prompt")), true, 0);
+            const QString text = lang->GetString(QStringLiteral("Tip.One app is running!"));
+            const QString title = lang->GetString(QStringLiteral("System.Prompt"));
+            if (start.prompt) {
+                start.prompt(text, title);
+            } else {
+                TipsDlg box;
+                box.ShowMessage(text, title, true, 0);
+            }
             return 0;
         }
     }
@@ -105,12 +127,25 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
             if (target)
                 target->close();
         });
+        // The backup program starts with every main window; the window
+        // drives it and asks it to quit at close-down.
+        std::unique_ptr<CClient> backup;
+        if (start.backupClient && !window->BackupClient()) {
+            backup = std::make_unique<CClient>(nullptr, start.backup);
+            backup->SetDialogParent(window.get());
+            window->SetBackupClient(backup.get());
+            window->StartBackup(CDataCenter::GetInstance()->GetConfig().bStartRecordPlan);
+        }
         window->show();
+        window->LoadPreview();
+        qCDebug(lcStart) << "main window shown";
         if (start.shown)
             start.shown(*window);
         code = app.exec();
-        // The window and its services go before a restart begins.
+        // The window and its services go before a restart begins; the backup
+        // client outlives the window that drives it.
         window.reset();
+        backup.reset();
     }
 
     if (code == EXIT_CODE_RESTART) {
@@ -122,4 +157,13 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
             qCWarning(lcStart) << "the client could not be restarted";
     }
     return code;
+}
+
+int ExecLoginDialog(const QString &appDir)
+{
+    LoginDialog dialog;
+    dialog.setStyleSheet(
+        QStringLiteral("QDialog#LoginDialog{background-image:url(\"%1/../Resources/loginDlg_back.png\");}")
+            .arg(appDir));
+    return dialog.ExecLogin();
 }

@@ -175,6 +175,7 @@ void CDisplayWidget::onWndNumberChanged(int count) { m_services.context->nSplitC
 void CDisplayWidget::slot_setActiveWnd(int pane) { m_videoWnd->SetActiveWnd(pane); }
 void CDisplayWidget::slot_resetWnd(int pane) { m_videoWnd->ResetWnd(pane); }
 void CDisplayWidget::SetVoiceValue(int value) { m_videoWnd->SetVoiceValue(-1, value); }
+void CDisplayWidget::slot_SetFunctionParam(int pane, int mode) { m_videoWnd->SetFunctionParam(pane, mode); }
 
 void CDisplayWidget::slot_SetWndBtnState(int pane, Btn_type_EX button, int state)
 {

@@ -13,6 +13,7 @@
 #include "platform/standins/videopane/VideoWnd.h"
 
 #include "core/appcontext/ProcessMsg.h"
+#include "mainwindow/ports/LivePagePorts.h"
 
 #include <QDateTime>
 #include <QPoint>
@@ -62,7 +63,7 @@ struct DISPLAY_SERVICES {
     std::function<void(QMenu &)> runMenu;
 };
 
-class CDisplayWidget : public QWidget
+class CDisplayWidget : public QWidget, public ILiveGridPort
 {
     Q_OBJECT
 public:
@@ -72,8 +73,10 @@ public:
     CVideoWnd *VideoWnd() const { return m_videoWnd; }
     QTimer *ReconnectTimer() const { return m_timer; }
 
-    void setPageNum(int count);
-    void SetVoiceValue(int value);
+    // ILiveGridPort (GUI thread).
+    void setPageNum(int count) override;
+    void SetVoiceValue(int value) override;
+    void OnWndBtnClicked(int window, int button) override { slot_OnWndBtnClicked(window, Btn_type_EX(button)); }
     // The snapshot file name of a pane; empty when it shows no live video or
     // its device is unknown. Device and channel parts are made safe for a
     // file name.
@@ -89,7 +92,10 @@ public slots:
     void slot_SetWndBtnState(int pane, int button, int state) { slot_SetWndBtnState(pane, Btn_type_EX(button), state); }
     void slot_SetMessage(int pane, int type, const QString &text);
     void slot_SetWindTitle(int pane, int type, const QString &text);
-    void refreshWndStatus(CPlayWndInfo *wnd);
+    void refreshWndStatus(CPlayWndInfo *wnd) override;
+    // The library's function mode of a pane (-1 none, 0 off, 1 PTZ, 2 zoom);
+    // the window record is left as it is.
+    void slot_SetFunctionParam(int pane, int mode);
     void slot_startReconnectTimer();
     void slot_OnWndBtnClicked(int pane, Btn_type_EX button);
     void slot_OnRBtnWnd(int pane);

@@ -4,11 +4,15 @@
 #include "core/datacenter/DataCenter.h"
 #include "devicelayer/logic/UiBridge.h"
 #include "devicelayer/media/DecodeChannelPool.h"
+#include "devicelayer/sdk/DDNSClient.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainSignalTypes.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/Notices.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
+#include "platform/standins/cpugauge/GetCPURate.h"
+#include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 
 #include "core/language/InitLanguage.h"
@@ -57,7 +61,12 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
       m_clock(services.clock ? services.clock : CClock::System()),
       m_modules(services.modules),
       m_bDeviceServices(services.startDeviceServices),
-      m_road(m_ctx, this, m_clock)
+      m_road(m_ctx, this, m_clock),
+      m_aboutBox(services.aboutBox),
+      m_runMenu(services.runMenu),
+      m_runDialog(services.runDialog),
+      m_stopAllSound(services.stopAllSound),
+      m_emapFactory(services.emapWindow)
 {
     g_mainWidget.store(this);
     RegisterMainSignalTypes();
@@ -73,6 +82,10 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
         move(std::max(area.left(), area.left() + (area.width() - width()) / 2),
              std::max(area.top(), area.top() + (area.height() - height()) / 2));
     }
+    // Keeps the window buttons and the gauge in place, opens the version box.
+    m_topWidget->installEventFilter(this);
+    m_textLogo->installEventFilter(this);
+    m_statusBar->installEventFilter(this);
 
     m_road.StartMessageThread();
 
@@ -84,9 +97,17 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     m_road.SetAlarmHandle(CAlarmHandle::Instance(alarm));
 
     CreateCommandFronts();
+    // The fronts exist now: the e-map window made with the pages gets the
+    // live front's alarm calls.
+    if (m_emap)
+        if (CRealPlayHandle *live = CRealPlayHandle::Instance())
+            live->SetEmap(m_emap);
 
-    if (m_bDeviceServices)
+    if (m_bDeviceServices) {
+        // Device log-ins through DDNS need the server settings.
+        CDDNSClient::Instance()->LoadSettings(m_appDir + QStringLiteral("/../User"));
         InitDeviceServices();
+    }
 
     if (m_bDeviceServices)
         QueueAllDevicesForLogin();
@@ -97,6 +118,19 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     timeCheck->start();
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainWidget::SavePreview);
+    // The wrappers that end at the window itself (queued when emitted on the
+    // message thread).
+    connect(this, &CMainWidget::sig_SetAudioVoice, this, &CMainWidget::slot_setVoice);
+    connect(this, &CMainWidget::sig_showTipMessage, this, &CMainWidget::slot_showTipMessage);
+    connect(this, SIGNAL(sig_showAlarmVideoDlg(bool)), this, SLOT(slot_ShowAlarmvideoWnd()));
+    connect(this, &CMainWidget::sig_freshRtMonitor, this, &CMainWidget::slot_freshRtMonitor);
+    connect(this, &CMainWidget::sig_ShowEmap, this, &CMainWidget::slot_ShowEmap);
+    connect(m_KeyMenu, &QToolButton::clicked, this, &CMainWidget::slot_KeyBtnClick);
+
+    m_bFullScreen = false;
+    CreateBackupClient(services);
+    if (m_ownBackupClient)
+        StartBackup(CDataCenter::GetInstance()->GetConfig().bStartRecordPlan);
 
     if (m_bDeviceServices)
         CStorageIndexDB::Instance();
@@ -115,8 +149,26 @@ CMainWidget::~CMainWidget()
 {
     StopAllRecordings();
     CloseAllWork();
+    // The backup client goes first of the members; a backup process still
+    // running (the window closed without the close button) ends with it.
+    SetBackupClient(nullptr);
+    m_ownBackupClient.reset();
     CMainWidget *self = this;
     g_mainWidget.compare_exchange_strong(self, nullptr);
+}
+
+void CMainWidget::CreateBackupClient(const MAIN_WIDGET_SERVICES &services)
+{
+    if (!services.startBackup.value_or(services.startDeviceServices))
+        return;
+    BACKUP_CLIENT_OPTIONS options = services.backup;
+    if (options.program.isEmpty())
+        options.program = m_appDir + QStringLiteral("/Arkivo");
+    if (!options.clock)
+        options.clock = m_clock;
+    m_ownBackupClient = std::make_unique<CClient>(nullptr, options);
+    m_ownBackupClient->SetDialogParent(this);
+    SetBackupClient(m_ownBackupClient.get());
 }
 
 void CMainWidget::InitDeviceServices()
@@ -143,6 +195,11 @@ void CMainWidget::CloseAllWork()
         return;
     m_bClosed = true;
     qCDebug(lcCloseDown, "Ovx3.0----CloseAllWork");
+
+    if (m_cpuGauge) {
+        m_cpuGauge->StopGetInfo();
+        qCDebug(lcCloseDown, "CPU gauge stopped");
+    }
 
     // The remote-configuration host gets no more replies; a wait of its
     // ends at its bound.

@@ -38,22 +38,33 @@
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWindowPort.h"
 #include "mainwindow/MessageRoad.h"
+#include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/ports/EmapWindowPort.h"
 
 #include <QFrame>
 #include <QFont>
 #include <QPointer>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CAppContext;
 class CClient;
+class CMyToolButton;
 class CSubRemoteCfg;
 class CPlayWndInfo;
+class GetCPURate;
+class ILiveGridPort;
+class ILiveSidePort;
+class QAction;
 class QBoxLayout;
+class QDialog;
+class QMenu;
 class QHBoxLayout;
 class QTreeWidgetItem;
 class QToolButton;
@@ -61,6 +72,11 @@ class QVBoxLayout;
 class CPictureButton;
 struct DEVICE_INFO;
 struct ORG_INFO;
+
+// A video-pane button kind; the video pane library's header defines the
+// values. Declared here so that the slot that takes it keeps the exact
+// signature the panes connect to by name.
+enum Btn_type_EX : int;
 
 // The pages the window makes through factories.
 enum MAIN_PAGE : int {
@@ -72,11 +88,20 @@ enum MAIN_PAGE : int {
     PAGE_BUSINESS,
     PAGE_SYSTEM,
     PAGE_REMOTE_CONFIG,
+    PAGE_ALARM_NOTICE,    // the separate alarm notice window
+    PAGE_ALARM_VIDEO,     // the separate alarm-video window
     MAIN_PAGE_COUNT
 };
 
 // The exit code that makes main start the client again.
 constexpr int EXIT_CODE_RESTART = 773;
+
+// The user menu's entries, carried as each action's data.
+enum MAIN_USER_MENU : int {
+    MENU_LOGOUT = 410,
+    MENU_CHANGE_PASSWORD = 411,
+    MENU_LOCK_SCREEN = 412,
+};
 
 class CMainWidget;
 using MainPageFactory = std::function<QWidget *(CMainWidget *window)>;
@@ -96,12 +121,14 @@ struct MAIN_WIDGET_SERVICES {
     QString appDir;
     // Page factories by MAIN_PAGE; an empty entry leaves that slot empty.
     std::array<MainPageFactory, MAIN_PAGE_COUNT> pages;
-    // Bound of the wait for the manual recordings at close-down.
-    int recordingsWaitMs = 15000;
+    // Bound of the wait for the manual recordings at close-down; negative:
+    // "Wait/RecordingsSeconds" of the shared Config.ini, default 15 s.
+    int recordingsWaitMs = -1;
     // Asks the operator (text, title; Cancel shown): 1 for OK, 0 for Cancel.
     // Empty: the common prompt box.
     std::function<int(const QString &text, const QString &title)> ask;
-    // Sends the window's own requests and notifications; empty: the road.
+    // Sends the window's own requests and notifications and those of the
+    // live-video front it makes; empty: the road.
     std::function<int(PROCESS_MSG &msg)> poster;
     // Ends the event loop with a code; empty: QCoreApplication::exit.
     std::function<void(int code)> exitLoop;
@@ -114,8 +141,29 @@ struct MAIN_WIDGET_SERVICES {
     std::shared_ptr<CClock> clock;
     // Builds the logic hub's modules; empty: the hub's own.
     CLogicMdl::ModuleFactory modules;
-    // Loads the vendor SDKs, creates the decode channels and the logic hub.
+    // Loads the DDNS settings and the vendor SDKs, creates the decode
+    // channels and the logic hub.
     bool startDeviceServices = true;
+
+    // The backup process: started with the window (Basic/StartRecordPlan
+    // chooses timed recording) unless switched off; unset: it starts when
+    // the device services start. An empty program in `backup` is "Arkivo"
+    // in the application directory.
+    std::optional<bool> startBackup;
+    BACKUP_CLIENT_OPTIONS backup;
+    // Makes the e-map window (hidden, made once with the window); empty:
+    // no e-map window.
+    EmapWindowFactory emapWindow;
+    // Shows the version box with its text; empty: a VersionDlg.
+    std::function<void(const QString &text)> aboutBox;
+    // Runs a pop-up menu (user menu, tour menu) whose triggered() is
+    // connected; empty: QMenu::exec at the cursor.
+    std::function<void(QMenu &menu)> runMenu;
+    // Runs a modal dialog of the user menu (password change, lock screen);
+    // empty: exec().
+    std::function<int(QDialog &dialog)> runDialog;
+    // Stops the sound of every player; empty: StopAllPlayerSound.
+    std::function<bool()> stopAllSound;
 };
 
 class CMainWidget : public QFrame, public IMainWindowPort
@@ -178,6 +226,32 @@ public:
     void ApplyRights();
     void translation();
     void ApplyOEMStyle();
+
+    // --- window controls (MainWidgetControls.cpp; GUI thread)
+    // The version box with AboutBoxText (not for the OEM variants' logo
+    // click, see eventFilter).
+    void ShowAboutBox();
+    // Enters or leaves full screen: the top bar and the side panel hide and
+    // come back when the mouse touches the window's edge (mouseMoveEvent).
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return m_bFullScreen; }
+    // The user menu for the logged-in user, with this window as parent:
+    // "LoginOut", "ChangePassWord" (administrator only), "LockScreen".
+    QMenu *CreateUserMenu();
+    QWidget *TextLogoWidget() const { return m_textLogo; }
+    QWidget *StatusBar() const { return m_statusBar; }
+    QWidget *SysButtonBox() const { return m_sysButton; }
+    QWidget *TitleWidget() const { return m_topWidget; }
+    CPictureButton *MaxButton() const { return m_maxBtn; }
+    CPictureButton *KeyMenuButton() const { return m_KeyMenu; }
+    // The CPU-load gauge, made with the live page; null before.
+    GetCPURate *CpuGauge() const;
+    // The e-map window's port, null when no e-map window was made.
+    IEmapWindowPort *EmapWindow() const;
+    // The bound of the wait for the manual recordings at close-down.
+    int RecordingsWaitMs() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- close-down (GUI thread)
     // Posts CMD_STOP_RECORD for every channel still recording, again each
@@ -322,6 +396,50 @@ public slots:
     void slot_SendBackUpProgress(int command);
     void slot_BackUpFinished(int exitCode, QProcess::ExitStatus status);
 
+    // --- window controls (MainWidgetControls.cpp)
+    // Pops the user menu up at the cursor; its choice goes to
+    // slot_ButtonClick.
+    void slot_KeyBtnClick();
+    // Carries out a user-menu entry by the action's data: 410 log-out (after
+    // switching automatic log-in off and asking), 411 password change, 412
+    // lock screen; any other value nothing.
+    void slot_ButtonClick(QAction *action);
+    void on_m_btnFullScreen_clicked(bool checked);
+    void on_Minibtn_clicked();
+    // Checked: keeps the current geometry and takes the screen's available
+    // area; unchecked: back to the kept geometry.
+    void on_maxBtn_clicked(bool checked);
+
+    // --- live-view glue (MainWidgetControls.cpp). The grid and the side
+    // panel are reached through ILiveGridPort / ILiveSidePort; a missing page
+    // skips its step. The live panes connect to these by name.
+    // A live window became active: its sound follows it unless a talk runs.
+    void slot_onActiveWnd(int window);
+    void slot_changeWndNum(int count);
+    // Tells the side panel when `window` is the active one.
+    void slot_freshRtMonitor(int window);
+    void slot_setVoice(int value);
+    // The volume of a live window that shows video with its sound on.
+    void slot_setDecVoice(int window, int volume);
+    void slot_VideoWndMessage(int window, Btn_type_EX button);
+    void slot_ShowPlaybackDlg();
+    void slot_ShowAllInfoDlg();
+    // Not while the main window is minimised.
+    void slot_ShowAlarmvideoWnd();
+    void slot_ShowEmap();
+    // A self-closing notice at the bottom right of the desktop.
+    void slot_showTipMessage(const QString &text);
+    // The tools panel's tour button: checked stops the running plan,
+    // unchecked offers the monitor tasks in a menu.
+    void slot_TourTaskChanged(CMyToolButton *button);
+    // Starts the task at the action's data position.
+    void slot_MenuTrigger(QAction *action);
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    // A maximise by the window system acts as the maximise button.
+    void changeEvent(QEvent *event) override;
+
 private:
     void InitUI();
     void BuildForm();
@@ -332,6 +450,16 @@ private:
     int Post(PROCESS_MSG &msg);
     int Ask(const QString &text, const QString &title, bool hideCancel = false);
     std::vector<std::pair<int, int>> RecordingChannels();
+    // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
+    void CreateSeparateWindows();
+    void CreateCpuGauge();
+    QWidget *MakeSeparatePage(int kind);
+    // The backup client of this window (MainWidget.cpp).
+    void CreateBackupClient(const MAIN_WIDGET_SERVICES &services);
+    ILiveGridPort *LiveGrid() const;
+    ILiveSidePort *LiveSide() const;
+    void RunMenu(QMenu &menu);
+    void OnSystemMaximize(Qt::WindowStates oldState);
 
     CAppContext *const m_ctx;
     const QString m_appDir;
@@ -348,6 +476,17 @@ private:
     CDailyTimeCheck m_timeCheck;
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
+    std::unique_ptr<CClient> m_ownBackupClient;   // made by this window
+    const std::function<void(const QString &)> m_aboutBox;
+    const std::function<void(QMenu &)> m_runMenu;
+    const std::function<int(QDialog &)> m_runDialog;
+    const std::function<bool()> m_stopAllSound;
+    const EmapWindowFactory m_emapFactory;
+    IEmapWindowPort *m_emap = nullptr;            // its window is a child
+    QPointer<QWidget> m_emapWidget;
+    QPointer<GetCPURate> m_cpuGauge;
+    bool m_bFullScreen = false;
+    QRect m_normalGeometry;
     CSubRemoteCfg *m_remoteCfg = nullptr;   // child; unregistered at close-down
     bool m_bFrontsCreated = false;
 

@@ -4,6 +4,7 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/TextUtil.h"
 #include "mainwindow/MainWindowLog.h"
@@ -12,7 +13,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLoggingCategory>
+#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -24,7 +27,24 @@ QString Text(const char *key)
     return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
 }
 
+constexpr int kDefaultRecordingsWaitSecs = 15;
+constexpr int kMaxRecordingsWaitSecs = 24 * 3600;
+constexpr char kRecordingsWaitKey[] = "Wait/RecordingsSeconds";
+
 } // namespace
+
+int CMainWidget::RecordingsWaitMs() const
+{
+    if (m_recordingsWaitMs >= 0)
+        return m_recordingsWaitMs;
+    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
+    QSettings settings(file, QSettings::IniFormat);
+    bool ok = false;
+    int secs = settings.value(QLatin1String(kRecordingsWaitKey), kDefaultRecordingsWaitSecs).toInt(&ok);
+    if (!ok || secs <= 0)
+        secs = kDefaultRecordingsWaitSecs;
+    return std::min(secs, kMaxRecordingsWaitSecs) * 1000;
+}
 
 int CMainWidget::Post(PROCESS_MSG &msg)
 {
@@ -57,7 +77,7 @@ bool CMainWidget::StopAllRecordings()
     std::vector<std::pair<int, int>> channels = RecordingChannels();
     if (channels.empty())
         return true;
-    const qint64 deadline = m_clock->NowMs() + std::max(0, m_recordingsWaitMs);
+    const qint64 deadline = m_clock->NowMs() + RecordingsWaitMs();
     CMessageDialog *wait = nullptr;
     bool done = false;
     for (;;) {

@@ -39,6 +39,7 @@ void CMainWidget::CreateCommandFronts()
     live.context = m_ctx;
     live.mainWidget = this;
     live.clock = m_clock;
+    live.poster = m_poster;
     m_road.SetLiveVideoFront(CRealPlayHandle::Create(live));
 
     CONFIGURE_FRONT_SERVICES configure;

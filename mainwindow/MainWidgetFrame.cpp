@@ -4,6 +4,9 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
+#include "mainwindow/ports/PlaybackWindowPort.h"
+#include "platform/standins/cpugauge/GetCPURate.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/TitleDialog.h"
@@ -34,6 +37,22 @@ QToolButton *MakeTab(QWidget *parent, const char *name, bool checkable)
     b->setFocusPolicy(Qt::NoFocus);
     b->setCheckable(checkable);
     return b;
+}
+
+// Connects a signal of the window to a slot of a page that lives in a
+// library the window does not see, when the page has that slot.
+void ConnectIfSlot(const QObject *sender, const char *signal, const QObject *receiver, const char *slot)
+{
+    if (!receiver || receiver->metaObject()->indexOfSlot(slot) < 0)
+        return;
+    QObject::connect(sender, ("2" + QByteArray(signal)).constData(), receiver, ("1" + QByteArray(slot)).constData());
+}
+
+void ConnectIfSignal(const QObject *sender, const char *signal, const QObject *receiver, const char *slot)
+{
+    if (!sender || sender->metaObject()->indexOfSignal(signal) < 0)
+        return;
+    QObject::connect(sender, ("2" + QByteArray(signal)).constData(), receiver, ("1" + QByteArray(slot)).constData());
 }
 
 CPictureButton *MakeSysButton(QWidget *parent, const char *name, bool checkable)
@@ -242,12 +261,7 @@ void CMainWidget::InitUI()
     m_curTabButton = m_tabs[TAB_MONITOR];
     intPageMonitor(true);
 
-    // The playback window is made once, here, hidden.
-    if (m_factories[PAGE_PLAYBACK]) {
-        m_pages[PAGE_PLAYBACK] = m_factories[PAGE_PLAYBACK](this);
-        if (m_pages[PAGE_PLAYBACK])
-            m_pages[PAGE_PLAYBACK]->hide();
-    }
+    CreateSeparateWindows();
 
     connect(m_tabs[TAB_MONITOR], &QToolButton::clicked, this, &CMainWidget::intPageMonitor);
     connect(m_tabs[TAB_PLAYBACK], &QToolButton::clicked, this, &CMainWidget::intPlayback);
@@ -256,7 +270,9 @@ void CMainWidget::InitUI()
     connect(m_tabs[TAB_BUSINESS], &QToolButton::clicked, this, &CMainWidget::intPageBusManage);
     connect(m_tabs[TAB_SYSTEM], &QToolButton::clicked, this, &CMainWidget::intPageSysManage);
     connect(m_closeBtn, &QToolButton::clicked, this, [this] { on_closeBtn_clicked(); });
-    connect(m_minBtn, &QToolButton::clicked, this, &QWidget::showMinimized);
+    connect(m_minBtn, &QToolButton::clicked, this, &CMainWidget::on_Minibtn_clicked);
+    connect(m_maxBtn, &QToolButton::clicked, this, &CMainWidget::on_maxBtn_clicked);
+    connect(m_btnFullScreen, &QToolButton::clicked, this, &CMainWidget::on_m_btnFullScreen_clicked);
 
     ApplyRights();
 }
@@ -267,6 +283,90 @@ void CMainWidget::ApplyRights()
     const auto visible = VisibleTabs(dc->IsAdmin(), [dc](int n) { return dc->HasRight(n); });
     for (int i = 0; i < TAB_COUNT; ++i)
         m_tabs[static_cast<size_t>(i)]->setVisible(visible[static_cast<size_t>(i)]);
+}
+
+QWidget *CMainWidget::MakeSeparatePage(int kind)
+{
+    QPointer<QWidget> &page = m_pages[static_cast<size_t>(kind)];
+    if (!page && m_factories[static_cast<size_t>(kind)]) {
+        page = m_factories[static_cast<size_t>(kind)](this);
+        if (page)
+            page->hide();
+    }
+    return page;
+}
+
+void CMainWidget::CreateSeparateWindows()
+{
+    // The playback window, the alarm-video window and the alarm notice
+    // window: made once, hidden. Their slots are connected when they have
+    // them.
+    if (QWidget *playback = MakeSeparatePage(PAGE_PLAYBACK)) {
+        ConnectIfSlot(this, "sig_UpdateDevice(long)", playback, "slot_UpDateDevice(long)");
+        ConnectIfSlot(this, "sig_insertDeviceToPlaybackDlg(long,int)", playback, "slot_InsertDev(long,int)");
+        ConnectIfSlot(this, "sig_delGroupDevFromPlaybackDlg(long,long,int)", playback, "slot_DelGroupDev(long,long,int)");
+        ConnectIfSignal(playback, "sig_changeMainPage(int)", this, "slot_ChangePage(int)");
+        ConnectIfSignal(playback, "sig_SetMainFullScreen(bool)", this, "on_m_btnFullScreen_clicked(bool)");
+    }
+    if (QWidget *alarmVideo = MakeSeparatePage(PAGE_ALARM_VIDEO)) {
+        ConnectIfSlot(this, "sig_resetAlarmWnd(int)", alarmVideo, "slot_resetWnd(int)");
+        ConnectIfSlot(this, "sig_SetWndTitle(int,int,QString)", alarmVideo, "slot_SetWindTitle(int,int,QString)");
+        ConnectIfSlot(this, "sig_SetWndMessage(int,int,QString)", alarmVideo, "slot_SetMessage(int,int,QString)");
+    }
+    if (QWidget *notice = MakeSeparatePage(PAGE_ALARM_NOTICE)) {
+        ConnectIfSlot(this, "sig_UpdateDevice(long)", notice, "slot_UpDateDevice(long)");
+        ConnectIfSlot(this, "sig_InsertAlarmInfo(long)", notice, "slot_InsertOneAlarmToTalbe(long)");
+        ConnectIfSlot(this, "sig_InsertOperateInfo(long,QString)", notice, "slot_InsertOneSysInfo(long,QString)");
+        ConnectIfSlot(this, "sig_AddDevice(long)", notice, "slot_addDevice(long)");
+        ConnectIfSlot(this, "sig_DelDevice(long,long)", notice, "slot_delDevice(long,long)");
+    }
+
+    // The e-map window: the size of the main window, hidden.
+    if (m_emapFactory && !m_emap) {
+        m_emap = m_emapFactory(this);
+        m_emapWidget = m_emap ? m_emap->EmapWindow() : nullptr;
+        if (!m_emapWidget) {
+            m_emap = nullptr;
+        } else {
+            m_emapWidget->resize(size());
+            m_emapWidget->hide();
+            connect(this, &CMainWidget::sig_DelDevice, m_emapWidget, [this](long device, long group) {
+                if (m_emap)
+                    m_emap->DeviceDeleted(device, group);
+            });
+            connect(this, &CMainWidget::sig_DelGroupOrg, m_emapWidget, [this](long group) {
+                if (m_emap)
+                    m_emap->GroupDeleted(group);
+            });
+            // Gone before the window: the live front stops calling it.
+            connect(m_emapWidget, &QObject::destroyed, this, [this] {
+                m_emap = nullptr;
+                if (!m_bClosed)
+                    if (CRealPlayHandle *live = CRealPlayHandle::Instance())
+                        live->SetEmap(nullptr);
+            });
+        }
+    }
+}
+
+IEmapWindowPort *CMainWidget::EmapWindow() const
+{
+    return m_emapWidget ? m_emap : nullptr;
+}
+
+void CMainWidget::CreateCpuGauge()
+{
+    if (m_cpuGauge)
+        return;
+    m_cpuGauge = new GetCPURate(this);
+    m_cpuGauge->setGeometry(800, 665, 180, 25);
+    m_cpuGauge->show();
+    m_cpuGauge->raise();
+}
+
+GetCPURate *CMainWidget::CpuGauge() const
+{
+    return m_cpuGauge.data();
 }
 
 QToolButton *CMainWidget::TabButton(int tab) const
@@ -331,20 +431,15 @@ void CMainWidget::intPageMonitor(bool)
         side->show();
     }
     m_curSide = side;
+    CreateCpuGauge();
     SelectTab(TAB_MONITOR);
     m_optionWidget->show();
 }
 
 void CMainWidget::intPlayback(bool)
 {
-    QPointer<QWidget> &playback = m_pages[PAGE_PLAYBACK];
-    if (!playback && m_factories[PAGE_PLAYBACK])
-        playback = m_factories[PAGE_PLAYBACK](this);
-    if (playback) {
-        playback->show();
-        playback->raise();
-        playback->activateWindow();
-    }
+    MakeSeparatePage(PAGE_PLAYBACK);
+    slot_ShowPlaybackDlg();
     // The playback window is separate: the tabs keep their state.
     if (m_curTabButton && m_curTabButton != m_tabs[TAB_PLAYBACK])
         m_curTabButton->setChecked(true);

@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found: run it under a virtual one with: xvfb-run -a $0 $*"
+  echo "No display found: run it under a virtual one (Debian package xvfb) with: xvfb-run -a $0${*:+ $*}"
   exit 1
 fi
 "$root/scripts/install-deps.sh"

@@ -7,6 +7,18 @@
 
 #include <QObject>
 
+namespace {
+
+bool IsRowOf(const CDeviceTreeWidget *tree, const QTreeWidgetItem *item, int nodeType, long id)
+{
+    if (!tree->IsTreeRow(item))
+        return false;
+    const Tree_Item_Node node = CDeviceTreeWidget::NodeOf(item);
+    return node.type == nodeType && node.id == int(id);
+}
+
+} // namespace
+
 void ConnectDeviceSignals(CMainWidget *main, CConfigureHandle *configure, CDeviceTreeModelBase *sharedModel,
                           CDeviceTreeModelBase *listModeModel, CDeviceTreeWidget *tree)
 {
@@ -34,6 +46,23 @@ void ConnectDeviceSignals(CMainWidget *main, CConfigureHandle *configure, CDevic
         QObject::connect(main, &CMainWidget::sig_UpdateDevice, tree, &CDeviceTreeWidget::slot_UpdateDevice);
         QObject::connect(main, &CMainWidget::sig_CreateDevChannelItem, tree,
                          &CDeviceTreeWidget::slot_CreateDevChannelItem);
+        // The row travels with the id it was sent for: it is used only while
+        // it is still the tree's row of that device or group.
+        QObject::connect(main, &CMainWidget::sig_SetDevImage, tree,
+                         [tree](QTreeWidgetItem *item, long device, int image, bool ipc) {
+                             if (IsRowOf(tree, item, TREE_NODE_DEVICE, device))
+                                 tree->slot_SetDevImage(item, image, ipc);
+                         });
+        QObject::connect(main, &CMainWidget::sig_SetChannelImage, tree,
+                         [tree](QTreeWidgetItem *item, long device, int channel, int image, bool ipc, bool alarm) {
+                             if (IsRowOf(tree, item, TREE_NODE_DEVICE, device))
+                                 tree->slot_SetChannelImage(item, channel, image, ipc, alarm);
+                         });
+        QObject::connect(main, &CMainWidget::sig_DelDevTreeItem, tree,
+                         [tree](QTreeWidgetItem *item, int nodeType, long id, bool flag) {
+                             if (IsRowOf(tree, item, nodeType, id))
+                                 tree->slot_DeleteDevTreeItem(item, flag);
+                         });
     }
     if (configure) {
         QObject::connect(configure, &CConfigureHandle::sig_RefreshChannelName, tree,

@@ -4,7 +4,9 @@
 // removed and logged-in devices and refreshed channel names show at once.
 // Any argument may be null; its connections are left out. The connections
 // are queued where the sender emits on the message thread (Qt's automatic
-// connection), so receivers run on the GUI thread.
+// connection), so receivers run on the GUI thread. A tree row that arrives
+// with a device or group id (icons, removal) is used only while it is still
+// the tree's row of that node.
 //
 // Threads: GUI thread, once at start-up.
 

@@ -21,3 +21,17 @@ public:
     // Shows a message in playback pane `window` (0-8).
     virtual void SetWndMessage(int window, const QString &text) = 0;
 };
+
+class QRect;
+
+// What the main window asks of the playback window on the GUI thread when
+// the Playback tab is chosen: show it over the main window's place (full
+// screen when the main window is) with its maximise button in the main
+// window's state. A playback window without it is only shown and raised.
+class IPlaybackWindowView
+{
+public:
+    virtual ~IPlaybackWindowView() = default;
+    virtual void ShowAt(const QRect &mainGeometry, bool fullScreen) = 0;
+    virtual void SetMaxButtonChecked(bool checked) = 0;
+};

@@ -3,3 +3,7 @@
 # through their control headers.
 target_link_libraries(tst_messageroadlive PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_messageroadlive sdk_layout)
+# The main window starts the backup stand-in beside the test (build/bin) and
+# waits for it at its close.
+add_dependencies(tst_mainwidgetbackup arkivo_sim)
+target_link_libraries(tst_mainwidgetbackup PRIVATE ovx_standins_headers)

@@ -276,7 +276,9 @@ void TestMainWidget::closeDownInOrder()
     qInstallMessageHandler(g_previousHandler);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "alarm thread stopped", "monitor plan stopped",
+    // The CPU gauge came with the live page.
+    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped",
+                                       "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "data center released"}));
     QVERIFY(!CAlarmHandle::Existing());

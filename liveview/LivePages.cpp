@@ -1,0 +1,89 @@
+#include "liveview/LivePages.h"
+
+#include "core/records/DeviceInfo.h"
+#include "liveview/devicetree/DeviceSignalWiring.h"
+#include "liveview/devicetree/DeviceTreeWidget.h"
+#include "liveview/devicetree/FrontTreeCommands.h"
+#include "mainwindow/fronts/ConfigureHandle.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
+
+#include <memory>
+
+namespace {
+
+CDisplayWidget *MakeGrid(CMainWidget *window, const DISPLAY_SERVICES &services)
+{
+    DISPLAY_SERVICES s = services;
+    if (!s.context)
+        s.context = window->Context();
+    auto *grid = new CDisplayWidget(window, s);
+    QObject::connect(window, &CMainWidget::sig_RefreshWndBtnStatus, grid, &CDisplayWidget::refreshWndStatus);
+    QObject::connect(window, &CMainWidget::sig_setActiceWnd, grid, &CDisplayWidget::slot_setActiveWnd);
+    QObject::connect(window, &CMainWidget::sig_SetWndTitle, grid, &CDisplayWidget::slot_SetWindTitle);
+    QObject::connect(window, &CMainWidget::sig_resetWnd, grid, &CDisplayWidget::slot_resetWnd);
+    QObject::connect(window, &CMainWidget::sig_startReconnectTimer, grid, &CDisplayWidget::slot_startReconnectTimer);
+    QObject::connect(window, &CMainWidget::sig_SetWndBtnState, grid,
+                     QOverload<int, int, int>::of(&CDisplayWidget::slot_SetWndBtnState));
+    QObject::connect(window, &CMainWidget::sig_SetWndMessage, grid, &CDisplayWidget::slot_SetMessage);
+    QObject::connect(window, &CMainWidget::sig_SetFunctionParam, grid, &CDisplayWidget::slot_SetFunctionParam);
+    return grid;
+}
+
+CRTMonitorOption *MakeSidePanel(CMainWidget *window, const RTMONITOR_SERVICES &services)
+{
+    // The panel registers with the live-video front and its tree listens to
+    // the configuration front: both must stand first.
+    window->CreateCommandFronts();
+
+    RTMONITOR_SERVICES s = services;
+    if (!s.ptz.sendPtzCommand) {
+        s.ptz.sendPtzCommand = [](int code, int stop, int value) {
+            if (CRealPlayHandle *front = CRealPlayHandle::Instance())
+                front->SendPtzCommand(code, stop, value);
+        };
+    }
+    auto *panel = new CRTMonitorOption(window, s);
+
+    auto commands = std::make_unique<CFrontTreeCommands>();
+    commands->setActiveWnd = [window](int pane) {
+        if (auto *grid = qobject_cast<CDisplayWidget *>(window->Page(PAGE_LIVE_GRID)))
+            grid->slot_setActiveWnd(pane);
+    };
+    commands->showRemoteConfigure = [window](const DEVICE_INFO &device) {
+        window->intPageRemoteCfg(static_cast<ulong>(device.nID));
+    };
+    panel->SetTreeCommands(std::move(commands));
+
+    ConnectDeviceSignals(window, CConfigureHandle::Instance(), nullptr, nullptr, panel->DeviceTree());
+    if (window->metaObject()->indexOfSlot("slot_ShowAlarmvideoWnd()") >= 0)
+        QObject::connect(panel, SIGNAL(sig_ShowAlarmVideoWnd()), window, SLOT(slot_ShowAlarmvideoWnd()),
+                         Qt::UniqueConnection);
+
+    window->MessageRoad().SetSidePanel(panel);
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    if (front)
+        front->SetSidePanel(panel);
+    panel->SetDetach([window, front] {
+        // After the window's close-down the road is gone with the window and
+        // the front is released: only a live registration is withdrawn.
+        if (CMainWidget::Instance() == window)
+            window->MessageRoad().SetSidePanel(nullptr);
+        if (front && CRealPlayHandle::Instance() == front)
+            front->SetSidePanel(nullptr);
+    });
+    return panel;
+}
+
+} // namespace
+
+void InstallLivePages(MAIN_WIDGET_SERVICES &services, const LIVE_PAGES_SERVICES &live)
+{
+    const DISPLAY_SERVICES display = live.display;
+    const RTMONITOR_SERVICES side = live.side;
+    services.pages[PAGE_LIVE_GRID] = [display](CMainWidget *window) -> QWidget * {
+        return MakeGrid(window, display);
+    };
+    services.pages[PAGE_LIVE_SIDE] = [side](CMainWidget *window) -> QWidget * {
+        return MakeSidePanel(window, side);
+    };
+}

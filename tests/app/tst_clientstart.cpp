@@ -1,0 +1,296 @@
+// The whole client in a temporary tree laid out as an installation (see
+// support/ClientTree.h), started on a copy of the default data:
+// - in-process runs: this executable links itself into the tree and runs
+//   there as a child that calls RunClient with the real log-in, so every
+//   service finds the tree's files; the child checks what it sees and ends
+//   with the number of failed checks;
+// - the real ovxclient in the tree, ended with SIGTERM.
+#include "app/ClientMain.h"
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/login/LoginDialog.h"
+#include "support/ClientTree.h"
+#include "uikit/TipsDlg.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <cstdio>
+
+namespace {
+
+const char kChildSwitch[] = "--client-child";
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+const char kLobbyTour[] = "Lobby tour";
+
+// --------------------------------------------------------------- child side
+
+int g_failures = 0;
+
+void Check(bool ok, const QString &what)
+{
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
+    std::fflush(stdout);
+    if (!ok)
+        ++g_failures;
+}
+
+// Ids of the devices of the data center and how many have a log-in handle.
+void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
+{
+    *devices = 0;
+    *loggedIn = 0;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        ++*devices;
+        if (device->lLoginHandle != 0)
+            ++*loggedIn;
+        else if (waiting)
+            waiting->append(QString::number(device->nID));
+        DeviceInfoRelease(device);
+    }
+}
+
+bool ProcessGone(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Runs the client as main() does, with the real log-in dialog; `mode` says
+// what the shown window is checked for before it is closed the way the
+// close button closes it (question answered).
+int RunChild(const QString &mode, char *program)
+{
+    bool dialogShown = false;
+    QStringList prompts;
+    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
+        prompts.append(box.objectName());
+        return 1;
+    });
+
+    CLIENT_START start;
+    start.login = [&dialogShown](const QString &appDir) {
+        // Fires only when the dialog runs its own loop, i.e. shows itself.
+        QTimer shownGuard;
+        shownGuard.setSingleShot(true);
+        QObject::connect(&shownGuard, &QTimer::timeout, [&dialogShown] {
+            dialogShown = true;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<LoginDialog *>(w))
+                    dialog->reject();
+        });
+        shownGuard.start(0);
+        const int result = ExecLoginDialog(appDir);
+        shownGuard.stop();
+        return result;
+    };
+
+    qint64 backupPid = 0;
+    bool closedWithBackupGone = false;
+    start.shown = [&](CMainWidget &window) {
+        Check(!dialogShown, QStringLiteral("logged in without the log-in dialog"));
+        Check(prompts.isEmpty(), QStringLiteral("no prompt at start-up"));
+        Check(window.isVisible(), QStringLiteral("the main window shows"));
+        CAppContext *ctx = window.Context();
+        CClient *backup = window.BackupClient();
+        backupPid = backup ? backup->ProcessId() : 0;
+        Check(backupPid > 0, QStringLiteral("the backup program runs beside the client"));
+
+        QPointer<CMainWidget> target(&window);
+        auto closeNow = [target, backup, &backupPid, &closedWithBackupGone] {
+            if (!target)
+                return;
+            // The close button's way, question answered: the backup program
+            // is asked to quit and waited for before the windows close.
+            target->on_closeBtn_clicked(false, false);
+            closedWithBackupGone = backup && !backup->HasProcess() && ProcessGone(backupPid);
+        };
+
+        if (mode == QLatin1String("defaultData")) {
+            Check(ctx->nSplitCount.load() == 4, QStringLiteral("the saved layout sets a 4-window split"));
+            // Every device of data.xml logs in to its stand-in.
+            auto *poll = new QTimer(&window);
+            auto deadline = std::make_shared<QDeadlineTimer>(30000);
+            QObject::connect(poll, &QTimer::timeout, [poll, deadline, closeNow] {
+                int devices = 0, loggedIn = 0;
+                QStringList waiting;
+                CountLogins(&devices, &loggedIn, &waiting);
+                if (devices > 0 && loggedIn == devices) {
+                    poll->stop();
+                    Check(devices == 5, QStringLiteral("data.xml holds the five simulated devices (%1)").arg(devices));
+                    Check(true, QStringLiteral("every device logged in"));
+                    closeNow();
+                } else if (deadline->hasExpired()) {
+                    poll->stop();
+                    Check(false, QStringLiteral("every device logged in (%1 of %2; waiting: %3)")
+                                     .arg(loggedIn).arg(devices).arg(waiting.join(QLatin1Char(','))));
+                    closeNow();
+                }
+            });
+            poll->start(20);
+        } else {
+            const bool expectPlan = mode == QLatin1String("savedPlan");
+            Check((ctx->bTaskRunning.load() == 1) == expectPlan,
+                  expectPlan ? QStringLiteral("the saved plan runs again") : QStringLiteral("no plan of an unknown name runs"));
+            if (expectPlan)
+                Check(ctx->strRunningTask == kLobbyTour, QStringLiteral("the running plan is the saved one"));
+            QTimer::singleShot(0, &window, closeNow);
+        }
+    };
+
+    char *argv[] = {program, nullptr};
+    int argc = 1;
+    const int code = RunClient(argc, argv, start);
+    TipsDlg::SetAnswerer(nullptr);
+    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    Check(closedWithBackupGone, QStringLiteral("the close waited until the backup program had ended"));
+    // The backup stand-in's status: the quit command was the one command it got.
+    QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
+    const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+    Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
+    return g_failures;
+}
+
+// -------------------------------------------------------------- parent side
+
+QString ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestClientStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsOnTheDefaultData_data();
+    void startsOnTheDefaultData();
+    void endsWithZeroOnSigterm();
+};
+
+void TestClientStart::startsOnTheDefaultData_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("planName");
+    QTest::addColumn<QString>("shows");   // a check the child must have passed
+    QTest::newRow("default data: no dialog, window, every device")
+        << "defaultData" << QString() << "PASS: every device logged in";
+    QTest::newRow("saved plan restarts") << "savedPlan" << QString::fromLatin1(kLobbyTour)
+                                         << "PASS: the running plan is the saved one";
+    QTest::newRow("plan the scheme lacks") << "unknownPlan" << "Gone" << "PASS: no plan of an unknown name runs";
+}
+
+void TestClientStart::startsOnTheDefaultData()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, planName);
+    QFETCH(QString, shows);
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
+    QVERIFY(!program.isEmpty());
+
+    if (!planName.isEmpty()) {
+        // One tour on the lobby camera; the saved layout names a plan.
+        QVERIFY(WriteFile(tree.User() + QStringLiteral("/admin/MonitorScheme.xml"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<MonitorScheme>\n"
+                          "    <Tasks idCreator=\"2\">\n"
+                          "        <Task id=\"1\" name=\"Lobby tour\" windows=\"4\">\n"
+                          "            <Window wndNO=\"0\">\n"
+                          "                <Channel id=\"6\" no=\"0\" subStream=\"0\" timeSpan=\"10\" presetPos=\"-1\" />\n"
+                          "            </Window>\n        </Task>\n    </Tasks>\n</MonitorScheme>\n"));
+        const QString preview = tree.User() + QStringLiteral("/admin/preview.xml");
+        QString layout = ReadFile(preview);
+        QVERIFY(layout.contains(QLatin1String("bProj=\"0\" ProjName=\"\"")));
+        layout.replace(QLatin1String("bProj=\"0\" ProjName=\"\""),
+                       QStringLiteral("bProj=\"1\" ProjName=\"%1\"").arg(planName));
+        QVERIFY(WriteFile(preview, layout.toUtf8()));
+    }
+
+    QProcess child;
+    child.setProcessEnvironment(tree.Environment());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(tree.Root());
+    child.start(program, {QString::fromLatin1(kChildSwitch), mode});
+    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended)
+        child.kill(), child.waitForFinished(5000);
+    const QByteArray output = child.readAll();
+    QVERIFY2(ended, output.constData());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
+    QVERIFY2(output.contains("PASS: logged in without the log-in dialog"), output.constData());
+    QVERIFY2(output.contains(shows.toUtf8()), output.constData());
+}
+
+void TestClientStart::endsWithZeroOnSigterm()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QStringLiteral(OVX_CLIENT_EXECUTABLE), QStringLiteral("ovxclient"));
+    QVERIFY(!program.isEmpty());
+
+    QProcessEnvironment env = tree.Environment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ovx.app.start.debug=true"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.setWorkingDirectory(tree.Root());
+    client.start(program, {});
+    QVERIFY2(client.waitForStarted(10000), qPrintable(client.errorString()));
+
+    // The window is up once start-up says so; a log-in dialog would stop
+    // start-up before that line.
+    QByteArray output;
+    QDeadlineTimer deadline(60000);
+    while (!output.contains("main window shown") && !deadline.hasExpired()
+           && client.state() == QProcess::Running) {
+        client.waitForReadyRead(200);
+        output += client.readAll();
+    }
+    const bool shown = output.contains("main window shown");
+    if (shown)
+        ::kill(static_cast<pid_t>(client.processId()), SIGTERM);
+    else
+        client.kill();
+    const bool ended = client.waitForFinished(60000);
+    output += client.readAll();
+    if (!ended)
+        client.kill(), client.waitForFinished(5000);
+    QVERIFY2(shown, output.constData());
+    QVERIFY2(ended, output.constData());
+    QVERIFY2(output.contains("close requested by signal 15"), output.constData());
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(client.exitCode() == 0, output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
+        return RunChild(QString::fromLatin1(argv[2]), argv[0]);
+    QCoreApplication app(argc, argv);
+    TestClientStart test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clientstart.moc"

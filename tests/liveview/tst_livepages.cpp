@@ -1,0 +1,277 @@
+// The live pages in a real main window with its own device services (the SDK
+// stand-ins behind the real catalogue): the grid and the side panel it makes
+// through the installed factories, the tree of the simulated devices filled
+// by the log-in states the live-video front hands the panel, a double click
+// that opens a channel in the active pane, the main window's device signals
+// reaching the tree, and the panel leaving the road when it goes.
+
+#include "core/appcontext/AlarmInfo.h"
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "core/util/FixedText.h"
+#include "core/xmlstores/XMLDeviceInfo.h"
+#include "liveview/LivePages.h"
+#include "liveview/PTZContralWidget.h"
+#include "mainwindow/AlarmHandle.h"
+#include "liveview/devicetree/DeviceTreeWidget.h"
+#include "liveview/devicetree/MyTreeWidget.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
+#include "support/DeviceTreeFixture.h"
+#include "support/LiveTestSupport.h"
+#include "uikit/SliderSplitterTree.h"
+#include "uikit/TipsDlg.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum : int { kSite = 1, kStore = 2, kGate = 1, kNvr = 2 };
+
+bool StoreSim(int id, int group, int type, const livetest::SimDeviceSpec &spec, const char *name)
+{
+    DEVICE_INFO d;
+    d.nID = id;
+    d.nOrgID = group;
+    d.nDevType = type;
+    CopyFixedText(d.szDevName, name);
+    CopyFixedText(d.szAddress, spec.address);
+    d.nPort = spec.port;
+    CopyFixedText(d.szUserName, "admin");
+    CopyFixedText(d.szPassword, spec.password);
+    d.nDevFac = spec.vendor;
+    return CDataCenter::GetInstance()->StoreDevice(d);
+}
+
+QTreeWidgetItem *DeviceRow(int id)
+{
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
+    return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
+}
+
+int ChannelRows(const CDeviceTreeWidget *tree, int device)
+{
+    QTreeWidgetItem *row = DeviceRow(device);
+    if (!tree->IsTreeRow(row))
+        return -1;
+    int channels = 0;
+    for (int i = 0; i < row->childCount(); ++i)
+        channels += CDeviceTreeWidget::NodeOf(row->child(i)).type == TREE_NODE_CHANNEL;
+    return channels;
+}
+
+qint64 IconKey(int kind, int state)
+{
+    const QIcon *icon = CAppContext::Instance()->GetTreeIcon(kind, state);
+    return icon ? icon->cacheKey() : -1;
+}
+
+// Runs the GUI thread until everything queued before now has run.
+bool DrainGui(QObject *receiver)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(receiver, [&done] { done = true; }, Qt::QueuedConnection);
+    return livetest::WaitUntil([&done] { return done; }, 5000);
+}
+
+} // namespace
+
+class TestLivePages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesAndTheTreeOfTheSimulatedDevices();
+    void doubleClickOpensTheChannelInTheActivePane();
+    void ptzPanelSendsThroughTheLiveFront();
+    void deviceSignalsReachTheTree();
+    void destroyedPanelLeavesTheRoad();
+
+private:
+    CDisplayWidget *Grid() const { return qobject_cast<CDisplayWidget *>(m_main->Page(PAGE_LIVE_GRID)); }
+    CRTMonitorOption *Panel() const { return qobject_cast<CRTMonitorOption *>(m_main->Page(PAGE_LIVE_SIDE)); }
+
+    QTemporaryDir m_dir;
+    livetest::StandIns m_standIns;
+    std::unique_ptr<CMainWidget> m_main;
+};
+
+void TestLivePages::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    const QString file = m_dir.filePath(QStringLiteral("data.xml"));
+    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), file));
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetUserName(QStringLiteral("admin"));
+    dc->GetUserDeviceStore()->SetFullRecord(true);
+    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(file.toUtf8().constData()), 0);
+    treetest::AddGroup(kSite, kSite, "Site");
+    treetest::AddGroup(kStore, kStore, "Store");
+    const auto &sims = livetest::FixtureDevices();
+    QVERIFY(StoreSim(kGate, kSite, DEVICE_TYPE_DVR, sims.at(0), "Gate Recorder"));
+    QVERIFY(StoreSim(kNvr, kStore, DEVICE_TYPE_NVR, sims.at(2), "Store NVR"));
+    CAppContext::Instance()->LoadTreeIcons();
+    CAppContext::Instance()->nActiveLiveWnd = 0;
+    QVERIFY(m_standIns.SetUp());
+
+    MAIN_WIDGET_SERVICES services;
+    services.ask = [](const QString &, const QString &) { return 1; };
+    services.exitLoop = [](int) {};
+    InstallLivePages(services);
+    m_main = std::make_unique<CMainWidget>(nullptr, services);
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+}
+
+void TestLivePages::cleanupTestCase()
+{
+    m_main.reset();
+    QVERIFY(!CRealPlayHandle::Instance());
+    TipsDlg::SetAnswerer({});
+}
+
+void TestLivePages::pagesAndTheTreeOfTheSimulatedDevices()
+{
+    CDisplayWidget *grid = Grid();
+    CRTMonitorOption *panel = Panel();
+    QVERIFY(grid && panel);
+    QCOMPARE(m_main->CurrentCenterPage(), static_cast<QWidget *>(grid));
+    QCOMPARE(m_main->CurrentSideWidget(), static_cast<QWidget *>(panel));
+    QVERIFY(dynamic_cast<ILiveGridPort *>(grid));
+    QVERIFY(dynamic_cast<ILiveSidePort *>(panel));
+    QVERIFY(dynamic_cast<ILiveLayoutPort *>(panel));
+
+    // Both groups with their device, then every channel once the devices have
+    // logged in (the log-in state reaches the panel through the live front).
+    CDeviceTreeWidget *tree = panel->DeviceTree();
+    QMyTreeWidget *rows = tree->Tree();
+    QCOMPARE(rows->topLevelItemCount(), 2);
+    QCOMPARE(rows->topLevelItem(0)->text(0), QStringLiteral("Site"));
+    QCOMPARE(rows->topLevelItem(1)->text(0), QStringLiteral("Store"));
+    QCOMPARE(DeviceRow(kGate)->text(0), QStringLiteral("Gate Recorder"));
+    QCOMPARE(DeviceRow(kNvr)->text(0), QStringLiteral("Store NVR"));
+    QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kGate) == 16 && ChannelRows(tree, kNvr) == 16; }));
+    QCOMPARE(DeviceRow(kGate)->icon(0).cacheKey(), IconKey(1, 0));
+}
+
+void TestLivePages::doubleClickOpensTheChannelInTheActivePane()
+{
+    CDeviceTreeWidget *tree = Panel()->DeviceTree();
+    QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kGate) == 16; }));
+    CAppContext *ctx = m_main->Context();
+    ctx->nActiveLiveWnd = 1;
+    QTreeWidgetItem *channel = DeviceRow(kGate)->child(2);
+    const QModelIndex index = tree->ViewIndex(channel);
+    QVERIFY(index.isValid());
+    tree->View()->setCurrentIndex(index);
+    emit tree->View()->doubleClicked(index);
+
+    // The next pane becomes the grid's active one at once.
+    QCOMPARE(Grid()->VideoWnd()->ActiveWnd(), 2);
+    CPlayWndInfo *wnd = ctx->GetWindow(1);
+    QVERIFY(livetest::WaitUntil([&] { return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == 2; }));
+    unsigned first = 0;
+    unsigned later = 0;
+    CVideoPane *pane = Grid()->VideoWnd()->GetHWND(1);
+    QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, 0, &first));
+    QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, first, &later));
+    QVERIFY(later > first);
+}
+
+void TestLivePages::ptzPanelSendsThroughTheLiveFront()
+{
+    CAppContext *ctx = m_main->Context();
+    CPlayWndInfo *wnd = ctx->GetWindow(1);
+    QVERIFY(livetest::WaitUntil([&] { return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == 2; }));
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle net0 = LoadLibraryInFolder(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
+    QVERIFY(net0);
+    auto lastPtz = reinterpret_cast<PFN_SimNet_GetLastPtz>(LookupExport(net0, "SimNet_GetLastPtz"));
+    QVERIFY(lastPtz);
+    int command = -1;
+    PTZ_CONTROL_PARAM param = {};
+    QCOMPARE(lastPtz("CAMA", 2, &command, &param), -1);
+
+    // The pad's "up" of the active pane reaches the device of that pane.
+    ctx->nActiveLiveWnd = 1;
+    Panel()->PtzPanel()->slot_btnClicked(0, 0);
+    QVERIFY(livetest::WaitUntil([&] { return lastPtz("CAMA", 2, &command, &param) == 0; }));
+}
+
+void TestLivePages::deviceSignalsReachTheTree()
+{
+    CDeviceTreeWidget *tree = Panel()->DeviceTree();
+    QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kNvr) == 16; }));
+
+    // A new name reaches the tree through the main window's update signal.
+    DEVICE_INFO edited;
+    {
+        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(kNvr));
+        DeviceInfoAssign(&edited, *stored.get());
+    }
+    CopyFixedText(edited.szDevName, "Back Store");
+    QCOMPARE(m_main->ModifyDevice(edited), 0);
+    QVERIFY(livetest::WaitUntil([] { return DeviceRow(kNvr)->text(0) == QStringLiteral("Back Store"); }));
+
+    // A row sent with another device's id, or as another kind of node, is
+    // left alone; sent with its own id it changes.
+    QTreeWidgetItem *row = DeviceRow(kNvr);
+    m_main->SetDevImage(row, kGate, 1, false);
+    m_main->SetChannelImage(row, kGate, 0, 2, false, false);
+    m_main->CreateDevChannelItem(row, kGate, 4, 0, false);
+    emit m_main->sig_DelDevTreeItem(row, TREE_NODE_GROUP, kNvr, true);
+    emit m_main->sig_DelDevTreeItem(row, TREE_NODE_DEVICE, kGate, true);
+    QVERIFY(DrainGui(tree));
+    QVERIFY(tree->IsTreeRow(row));
+    QCOMPARE(row->icon(0).cacheKey(), IconKey(1, 0));
+    QCOMPARE(row->child(0)->icon(0).cacheKey(), IconKey(2, 1));
+    QCOMPARE(ChannelRows(tree, kNvr), 16);
+    m_main->SetDevImage(row, kNvr, 1, false);
+    m_main->SetChannelImage(row, kNvr, 0, 2, false, false);
+    QVERIFY(DrainGui(tree));
+    QCOMPARE(row->icon(0).cacheKey(), IconKey(1, 1));
+    QCOMPARE(row->child(0)->icon(0).cacheKey(), IconKey(2, 2));
+}
+
+void TestLivePages::destroyedPanelLeavesTheRoad()
+{
+    QPointer<CRTMonitorOption> panel = Panel();
+    delete panel.data();
+    QVERIFY(panel.isNull());
+    QVERIFY(!m_main->Page(PAGE_LIVE_SIDE));
+
+    // Messages for the panel from the road and from the live front find no
+    // owner; a disk alarm behind them is the marker that they were handled.
+    CAppContext *ctx = m_main->Context();
+    QSignalSpy notices(m_main.get(), &CMainWidget::sig_InsertAlarmInfo);
+    PROCESS_MSG colour;
+    colour.nCommand = CMD_COLOR_VALUE;
+    colour.nKind = MSG_NOTIFY;
+    colour.nDeviceId = kGate;
+    ctx->PostEvent(&colour);
+    PROCESS_MSG state;
+    state.nCommand = CMD_DEVICE_LOGIN_STATE;
+    state.nKind = MSG_NOTIFY;
+    state.nDeviceId = 99;
+    ctx->PostEvent(&state);
+    PROCESS_MSG disk;
+    disk.nCommand = CMD_DEVICE_ALARM;
+    disk.nKind = MSG_NOTIFY;
+    disk.nDeviceId = kGate;
+    disk.nParam2 = ALARM_TYPE_DISK_FULL;
+    disk.nParam3 = 1;
+    ctx->PostEvent(&disk);
+    QVERIFY(livetest::WaitUntil([&] { return notices.count() >= 1; }));
+}
+
+QTEST_MAIN(TestLivePages)
+#include "tst_livepages.moc"

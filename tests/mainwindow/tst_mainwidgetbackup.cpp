@@ -1,0 +1,202 @@
+// The main window with its backup process: started with the window, asked to
+// quit by the close and awaited; a close without a backup process goes on.
+// The backup stand-in runs beside the test (build/bin) on a port of its own.
+#include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/backup/BackupClient.h"
+#include "platform/standins/arkivo/ArkivoControl.h"
+#include "uikit/TipsDlg.h"
+
+#include <QLabel>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+bool ProcessExists(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+} // namespace
+
+class TestMainWidgetBackup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void closeWaitsForTheBackupProcess_data();
+    void closeWaitsForTheBackupProcess();
+    void closeWithoutBackupProcessGoesOn();
+    void windowWithoutCloseEndsTheBackupProcess();
+
+private:
+    MAIN_WIDGET_SERVICES Services();
+    QMap<QString, QString> Status() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_prompts;
+    QList<int> m_exits;
+};
+
+void TestMainWidgetBackup::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    TipsDlg::SetAnswerer([this](TipsDlg &dialog) {
+        m_prompts << dialog.TextLabel()->text();
+        return 1;
+    });
+}
+
+void TestMainWidgetBackup::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("admin")));
+    const quint16 port = FreePort();
+    QVERIFY(port != 0);
+    qputenv(arkivo::kPortVariable, QByteArray::number(port));
+    qputenv(arkivo::kStatusFileVariable, QFile::encodeName(m_dir->filePath(QStringLiteral("status"))));
+    qputenv(arkivo::kUserRootVariable, QFile::encodeName(m_dir->path()));
+    qunsetenv(arkivo::kIgnoreQuitVariable);
+    m_prompts.clear();
+    m_exits.clear();
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetUserName(QStringLiteral("admin"));
+    dc->SetGlobalConfigDir(m_dir->path());
+    dc->SetDataDirectory(m_dir->filePath(QStringLiteral("admin")));
+    CAppContext *ctx = CAppContext::Instance();
+    ctx->nBackupState = BACKUP_NONE;
+    ctx->bBackupQuitRequested = false;
+    ctx->bRestartAfterClose = false;
+}
+
+void TestMainWidgetBackup::cleanup()
+{
+    m_dir.reset();
+}
+
+MAIN_WIDGET_SERVICES TestMainWidgetBackup::Services()
+{
+    MAIN_WIDGET_SERVICES services;
+    services.startDeviceServices = false;
+    services.startBackup = true;
+    services.ask = [](const QString &, const QString &) { return 1; };
+    services.exitLoop = [this](int code) { m_exits << code; };
+    return services;
+}
+
+QMap<QString, QString> TestMainWidgetBackup::Status() const
+{
+    QMap<QString, QString> values;
+    QFile file(m_dir->filePath(QStringLiteral("status")));
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return values;
+}
+
+void TestMainWidgetBackup::closeWaitsForTheBackupProcess_data()
+{
+    QTest::addColumn<bool>("timedRecording");
+    QTest::addColumn<bool>("logOut");
+    QTest::newRow("plan recording, close") << true << false;
+    QTest::newRow("no plan recording, log-out") << false << true;
+}
+
+void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
+{
+    QFETCH(bool, timedRecording);
+    QFETCH(bool, logOut);
+    CDataCenter::GetInstance()->GetConfig().bStartRecordPlan = timedRecording;
+    auto w = std::make_unique<CMainWidget>(nullptr, Services());
+    CClient *client = w->BackupClient();
+    QVERIFY(client);
+    QVERIFY(client->HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(timedRecording ? BACKUP_RECORDING : BACKUP_PAUSED));
+    QTRY_VERIFY(!Status().value(QStringLiteral("port")).isEmpty());
+    QCOMPARE(Status().value(QStringLiteral("mode")), timedRecording ? QStringLiteral("TimeRecord") : QStringLiteral("NoTimeRecord"));
+    QCOMPARE(Status().value(QStringLiteral("user")), QStringLiteral("admin"));
+    const qint64 pid = client->ProcessId();
+    QVERIFY(ProcessExists(pid));
+    w->show();
+
+    // The waiting message stands while the close waits.
+    QString waiting;
+    QTimer::singleShot(0, this, [&] {
+        if (client->WaitingDialog())
+            waiting = client->WaitingDialog()->Text();
+    });
+    w->on_closeBtn_clicked(logOut, false);
+    QCOMPARE(waiting, Text("Tip.Waite for backup process to quit!"));
+    QCOMPARE(Status().value(QStringLiteral("commands")), QStringLiteral("1"));
+    QVERIFY(!client->HasProcess());
+    QVERIFY(!ProcessExists(pid));
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    QCOMPARE(m_exits, QList<int>{logOut ? EXIT_CODE_RESTART : 0});
+    QVERIFY(!w->isVisible());
+    QVERIFY(m_prompts.isEmpty());  // no break-down reported
+    w.reset();
+}
+
+void TestMainWidgetBackup::closeWithoutBackupProcessGoesOn()
+{
+    // Switched off, as the other window tests have it: no client at all.
+    {
+        MAIN_WIDGET_SERVICES services = Services();
+        services.startBackup.reset();
+        CMainWidget w(nullptr, services);
+        QVERIFY(!w.BackupClient());
+    }
+
+    // A program that cannot start: the error shows, the close goes on.
+    MAIN_WIDGET_SERVICES services = Services();
+    services.backup.program = m_dir->filePath(QStringLiteral("missing/Arkivo"));
+    auto w = std::make_unique<CMainWidget>(nullptr, services);
+    QCOMPARE(m_prompts, QStringList{Text("Tip.Start backup error!")});
+    QVERIFY(w->BackupClient());
+    QVERIFY(!w->BackupClient()->HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    w->show();
+    w->on_closeBtn_clicked(false, false);
+    QCOMPARE(m_exits, QList<int>{0});
+    QVERIFY(!w->isVisible());
+    w.reset();
+}
+
+void TestMainWidgetBackup::windowWithoutCloseEndsTheBackupProcess()
+{
+    auto w = std::make_unique<CMainWidget>(nullptr, Services());
+    const qint64 pid = w->BackupClient()->ProcessId();
+    QVERIFY(ProcessExists(pid));
+    w.reset();
+    QVERIFY(!ProcessExists(pid));
+}
+
+QTEST_MAIN(TestMainWidgetBackup)
+#include "tst_mainwidgetbackup.moc"

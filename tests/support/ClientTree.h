@@ -1,0 +1,118 @@
+#pragma once
+// A temporary tree in which a client executable runs as an installed client
+// does: every service of the client finds its files beside the running
+// executable (QCoreApplication::applicationDirPath), so the executable itself
+// is placed in the tree.
+//
+//   <root>/bin/<name>      a hard link to the executable (a copy where no
+//                          link can be made); started by that path
+//   <root>/bin/SDK         a link to the SDK stand-ins beside the build's executables
+//   <root>/bin/Arkivo      a hard link to (or copy of) the backup stand-in
+//   <root>/User            a copy of the default data (runtime/User) or of a fixture
+//   <root>/Resources       a link to runtime/Resources
+//   <root>/Language        a link to runtime/Language
+//   <root>/run             the single-instance folder (XDG_RUNTIME_DIR of the client)
+//
+// Environment() gives what a client started in the tree needs: the offscreen
+// platform, the tree's own single-instance folder and a backup port of its
+// own, so that tree runs never meet each other or an operator's client.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace clienttree {
+
+// Copies a folder with everything below it; false on the first failure.
+inline bool CopyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        } else {
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    return true;
+}
+
+// A hard link where the file system allows one, else a copy (executable).
+inline bool PlaceExecutable(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    return QFile::copy(from, to)
+           && QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A port on 127.0.0.1 that nothing listened on a moment ago.
+inline quint16 FreePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+class CClientTree
+{
+public:
+    // `buildBin`: the folder of the build's executables (SDK/ and Arkivo
+    // beside them); `userData`: the users folder to copy.
+    bool Create(const QString &buildBin, const QString &userData)
+    {
+        if (!m_dir.isValid())
+            return false;
+        const QString root = m_dir.path();
+        QDir dir(root);
+        return dir.mkpath(QStringLiteral("bin")) && dir.mkpath(QStringLiteral("run"))
+               && QFile::setPermissions(root + QStringLiteral("/run"),
+                                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+               && QFile::link(buildBin + QStringLiteral("/SDK"), Bin() + QStringLiteral("/SDK"))
+               && PlaceExecutable(buildBin + QStringLiteral("/Arkivo"), Bin() + QStringLiteral("/Arkivo"))
+               && QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), root + QStringLiteral("/Resources"))
+               && QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language"), root + QStringLiteral("/Language"))
+               && CopyFolder(userData, User());
+    }
+
+    // Places an executable in bin/ under `name`; its path in the tree.
+    QString AddProgram(const QString &executable, const QString &name)
+    {
+        const QString target = Bin() + QLatin1Char('/') + name;
+        return PlaceExecutable(executable, target) ? target : QString();
+    }
+
+    QString Root() const { return m_dir.path(); }
+    QString Bin() const { return m_dir.path() + QStringLiteral("/bin"); }
+    QString User() const { return m_dir.path() + QStringLiteral("/User"); }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
+        env.insert(QStringLiteral("OVX_BACKUP_PORT"), QString::number(FreePort()));
+        return env;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace clienttree
