@@ -76,17 +76,11 @@ void CPlaybackSession::Reset()
     m_nChannel = 0;
     m_nWindow = -1;
     m_bPaused = false;
-    m_nTotalSize = 0;
-    m_nDoneSize = 0;
     m_nVendor = 2;
     m_bByRange = false;
-    m_nProgress = 0;
     m_nRangeStart = 0;
     m_nRangeEnd = 0;
-    m_nLastData = 0;
-    m_bEndReported = false;
-    m_bTimeoutReported = false;
-    m_bFinished = false;
+    ClearProgress();
     m_nDecodeChannel = -1;
     m_bOpenPicture = false;
 }
