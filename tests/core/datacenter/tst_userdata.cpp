@@ -459,8 +459,9 @@ void TestUserData::shippedAdministratorLogsIn()
     dc->SetDataDirectory(CDataCenter::UserFolderPath(shipped, "admin"));
     dc->LoadUserData();
     QVERIFY(dc->IsAdmin());
-    QCOMPARE(GroupIds(dc), QList<int>({0}));
-    QCOMPARE(DeviceIds(dc), QList<int>());
+    // The shipped data: the root group with two groups of simulated devices.
+    QCOMPARE(GroupIds(dc), QList<int>({0, 1, 2}));
+    QCOMPARE(DeviceIds(dc), QList<int>({3, 4, 5, 6, 7}));
     for (int n = 0; n < 8; ++n)
         QVERIFY(dc->HasRight(n));
     // The password is empty, and stored enciphered.
