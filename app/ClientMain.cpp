@@ -5,6 +5,8 @@
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
+#include "emap/EMapDlg.h"
+#include "liveview/LivePages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/login/LoginDialog.h"
 #include "platform/os/CrashHandler.h"
@@ -119,6 +121,12 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
 
         MAIN_WIDGET_SERVICES services = start.services;
         services.appDir = appDir;
+        // The backup program starts with the main window, which drives it
+        // and asks it to quit at close-down.
+        if (start.backupClient && !services.startBackup.has_value()) {
+            services.startBackup = true;
+            services.backup = start.backup;
+        }
         auto window = std::make_unique<CMainWidget>(nullptr, services);
         CTerminationSignals termination;
         QPointer<CMainWidget> target(window.get());
@@ -127,25 +135,14 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
             if (target)
                 target->close();
         });
-        // The backup program starts with every main window; the window
-        // drives it and asks it to quit at close-down.
-        std::unique_ptr<CClient> backup;
-        if (start.backupClient && !window->BackupClient()) {
-            backup = std::make_unique<CClient>(nullptr, start.backup);
-            backup->SetDialogParent(window.get());
-            window->SetBackupClient(backup.get());
-            window->StartBackup(CDataCenter::GetInstance()->GetConfig().bStartRecordPlan);
-        }
         window->show();
         window->LoadPreview();
         qCDebug(lcStart) << "main window shown";
         if (start.shown)
             start.shown(*window);
         code = app.exec();
-        // The window and its services go before a restart begins; the backup
-        // client outlives the window that drives it.
+        // The window and its services go before a restart begins.
         window.reset();
-        backup.reset();
     }
 
     if (code == EXIT_CODE_RESTART) {
@@ -166,4 +163,10 @@ int ExecLoginDialog(const QString &appDir)
         QStringLiteral("QDialog#LoginDialog{background-image:url(\"%1/../Resources/loginDlg_back.png\");}")
             .arg(appDir));
     return dialog.ExecLogin();
+}
+
+void InstallClientPages(MAIN_WIDGET_SERVICES &services)
+{
+    InstallLivePages(services);
+    services.emapWindow = [](QWidget *parent) -> IEmapWindowPort * { return new CEMapDlg(parent); };
 }

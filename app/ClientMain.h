@@ -55,8 +55,9 @@ struct CLIENT_START {
     std::function<void(CMainWidget &window)> shown;
     // The main window's services (pages, bounds); appDir is filled in.
     MAIN_WIDGET_SERVICES services;
-    // The backup-process client: made with these options and started with
-    // the user's Basic/StartRecordPlan when the main window has none.
+    // The backup-process client: the main window makes it with these options
+    // and starts it with the user's Basic/StartRecordPlan, unless the
+    // services already say whether to.
     bool backupClient = true;
     BACKUP_CLIENT_OPTIONS backup;
     // Installs the crash dump handler.
@@ -68,6 +69,10 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start = CLIENT_START()
 // The application directory RunClient uses: start.appDir, else the
 // executable's directory (the application object must exist).
 QString ClientAppDir(const CLIENT_START &start);
+
+// The pages main() gives the main window (the live grid and its side panel,
+// the e-map window), installed as factories into `services`.
+void InstallClientPages(MAIN_WIDGET_SERVICES &services);
 
 // The client's log-in: the log-in dialog with its background picture from
 // <appDir>/../Resources/loginDlg_back.png; with auto-login set it logs in

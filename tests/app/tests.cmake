@@ -5,3 +5,5 @@ foreach(_t tst_clientstart)
   target_compile_definitions(${_t} PRIVATE OVX_CLIENT_EXECUTABLE="$<TARGET_FILE:ovxclient>")
 endforeach()
 set_tests_properties(tst_clientstart PROPERTIES TIMEOUT 600)
+# The smoke run reads the stand-ins' test pictures out of the live panes.
+target_link_libraries(tst_clientstart PRIVATE ovx_standins_headers ovx_videopane)

@@ -4,15 +4,26 @@
 //   there as a child that calls RunClient with the real log-in, so every
 //   service finds the tree's files; the child checks what it sees and ends
 //   with the number of failed checks;
-// - the real ovxclient in the tree, ended with SIGTERM.
+// - the real ovxclient in the tree, ended with SIGTERM;
+// - the smoke test on the default data: every device logs in, the live
+//   pages show the simulated devices and their pictures at once, a double
+//   click opens a channel, and the layout survives the close.
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/appcontext/PlayWndInfo.h"
 #include "core/records/DeviceInfo.h"
+#include "liveview/DisplayWidget.h"
+#include "liveview/RTMonitorOption.h"
+#include "liveview/devicetree/DeviceTreeWidget.h"
+#include "liveview/devicetree/MyTreeWidget.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/PreviewFile.h"
 #include "mainwindow/login/LoginDialog.h"
 #include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
+#include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
@@ -62,6 +73,135 @@ void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
     }
 }
 
+// The default data's devices: id, name, group, the tag of their pictures.
+struct DEFAULT_DEVICE {
+    int id;
+    const char *name;
+    int group;
+};
+const DEFAULT_DEVICE kDefaultDevices[] = {
+    {3, "Front DVR", 1}, {4, "Store NVR", 1}, {5, "Wall Decoder", 1}, {6, "Lobby Camera", 2}, {7, "Cloud Camera", 2},
+};
+const int kFrontDvr = 3;
+const char kFrontDvrTag[] = "DVR1";
+
+QTreeWidgetItem *DeviceRow(int id)
+{
+    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
+    return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
+}
+
+int ChannelRows(const CDeviceTreeWidget *tree, int device)
+{
+    QTreeWidgetItem *row = DeviceRow(device);
+    if (!tree->IsTreeRow(row))
+        return -1;
+    int channels = 0;
+    for (int i = 0; i < row->childCount(); ++i)
+        channels += CDeviceTreeWidget::NodeOf(row->child(i)).type == TREE_NODE_CHANNEL;
+    return channels;
+}
+
+// The stand-in's test picture in a pane (two rows of grey blocks: the frame
+// number, then channel and tag), read at the middle of each block. The
+// client's surface renderer scales the stream's picture of `source` pixels
+// to the pane.
+bool ReadPicture(CVideoPane *pane, const QSize &source, SIM_TEST_PICTURE_INFO *info)
+{
+    const QImage image = pane->FrameImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || source.isEmpty())
+        return false;
+    const double fx = double(image.width()) / source.width();
+    const double fy = double(image.height()) / source.height();
+    quint32 words[2] = {0, 0};
+    for (int row = 0; row < 2; ++row) {
+        for (int bit = 0; bit < int(SIM_BLOCK_BITS); ++bit) {
+            const int x = int((bit * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fx);
+            const int y = int((row * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fy);
+            if (x >= image.width() || y >= image.height())
+                return false;
+            const int grey = qGreen(image.pixel(x, y));
+            if (grey >= 160)
+                words[row] |= 1u << (31 - bit);
+            else if (grey > 96)
+                return false;
+        }
+    }
+    info->frameNumber = words[0];
+    info->channel = int(words[1] >> 24);
+    info->tagHash24 = words[1] & 0xFFFFFFu;
+    return true;
+}
+
+// A picture of the device's channel with a frame number above `after`. The
+// recorder's streams are 704x576 (main) and 352x288 (sub).
+bool WaitForPicture(CVideoPane *pane, const char *tag, int channel, unsigned after, unsigned *frame)
+{
+    return livetest::WaitUntil([&] {
+        for (const QSize source : {QSize(704, 576), QSize(352, 288)}) {
+            SIM_TEST_PICTURE_INFO info = {};
+            if (ReadPicture(pane, source, &info) && simpic::SimTestPictureIs(info, tag, channel)
+                && info.frameNumber > after) {
+                *frame = info.frameNumber;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+// Two pictures of the device's channel, the second with a later frame number.
+bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
+{
+    unsigned first = 0, later = 0;
+    return pane && WaitForPicture(pane, tag, channel, 0, &first) && WaitForPicture(pane, tag, channel, first, &later)
+           && later > first;
+}
+
+// The smoke run on the shown window: the tree of the default devices, the
+// restored layout's live video, a double click on a channel.
+void Smoke(CMainWidget &window)
+{
+    auto *grid = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID));
+    auto *panel = qobject_cast<CRTMonitorOption *>(window.Page(PAGE_LIVE_SIDE));
+    Check(grid && panel && window.CurrentCenterPage() == grid, QStringLiteral("the Monitor page shows the live grid and its side panel"));
+    if (!grid || !panel)
+        return;
+    CDeviceTreeWidget *tree = panel->DeviceTree();
+    QMyTreeWidget *rows = tree->Tree();
+    QTreeWidgetItem *root = rows->topLevelItemCount() == 1 ? rows->topLevelItem(0) : nullptr;
+    Check(root && root->childCount() == 2 && root->child(0)->text(0) == QLatin1String("Recorders")
+              && root->child(1)->text(0) == QLatin1String("Cameras"),
+          QStringLiteral("the tree lists the two groups under the root"));
+    bool named = root != nullptr;
+    for (const DEFAULT_DEVICE &d : kDefaultDevices) {
+        QTreeWidgetItem *row = DeviceRow(d.id);
+        named = named && tree->IsTreeRow(row) && row->text(0) == QLatin1String(d.name)
+                && row->parent() == root->child(d.group - 1);
+    }
+    Check(named, QStringLiteral("the tree lists the simulated devices in their groups"));
+    Check(livetest::WaitUntil([tree] { return ChannelRows(tree, kFrontDvr) == 4; }),
+          QStringLiteral("the logged-in recorder shows its four channels"));
+
+    // Live video at once: the restored layout's first window.
+    CVideoWnd *panes = grid->VideoWnd();
+    Check(ShowsRisingPictures(panes->GetHWND(0), kFrontDvrTag, 0),
+          QStringLiteral("the restored window 0 shows the recorder's channel 0 live"));
+
+    // A double click on channel 2 opens it in the active window 3.
+    CAppContext *ctx = window.Context();
+    ctx->nActiveLiveWnd = 3;
+    QTreeWidgetItem *channel = DeviceRow(kFrontDvr)->child(2);
+    const QModelIndex index = tree->ViewIndex(channel);
+    tree->View()->setCurrentIndex(index);
+    emit tree->View()->doubleClicked(index);
+    CPlayWndInfo *wnd = ctx->GetWindow(3);
+    Check(livetest::WaitUntil([wnd] { return wnd->nState == 1 && wnd->nDeviceId == kFrontDvr && wnd->nChannel == 2; }),
+          QStringLiteral("the double click opens the channel in window 3"));
+    Check(ShowsRisingPictures(panes->GetHWND(3), kFrontDvrTag, 2),
+          QStringLiteral("window 3 shows the recorder's channel 2 with rising frame numbers"));
+}
+
 bool ProcessGone(qint64 pid)
 {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -80,6 +220,12 @@ int RunChild(const QString &mode, char *program)
     });
 
     CLIENT_START start;
+    InstallClientPages(start.services);
+    int questions = 0;
+    start.services.ask = [&questions](const QString &, const QString &) {
+        ++questions;
+        return 1;
+    };
     start.login = [&dialogShown](const QString &appDir) {
         // Fires only when the dialog runs its own loop, i.e. shows itself.
         QTimer shownGuard;
@@ -108,12 +254,14 @@ int RunChild(const QString &mode, char *program)
         Check(backupPid > 0, QStringLiteral("the backup program runs beside the client"));
 
         QPointer<CMainWidget> target(&window);
-        auto closeNow = [target, backup, &backupPid, &closedWithBackupGone] {
+        const bool ask = mode == QLatin1String("defaultData");
+        auto closeNow = [target, backup, ask, &backupPid, &closedWithBackupGone] {
             if (!target)
                 return;
-            // The close button's way, question answered: the backup program
-            // is asked to quit and waited for before the windows close.
-            target->on_closeBtn_clicked(false, false);
+            // The close button's way (the question answered by the hook): the
+            // backup program is asked to quit and waited for before the
+            // windows close.
+            target->on_closeBtn_clicked(false, ask);
             closedWithBackupGone = backup && !backup->HasProcess() && ProcessGone(backupPid);
         };
 
@@ -122,7 +270,7 @@ int RunChild(const QString &mode, char *program)
             // Every device of data.xml logs in to its stand-in.
             auto *poll = new QTimer(&window);
             auto deadline = std::make_shared<QDeadlineTimer>(30000);
-            QObject::connect(poll, &QTimer::timeout, [poll, deadline, closeNow] {
+            QObject::connect(poll, &QTimer::timeout, [poll, deadline, closeNow, target] {
                 int devices = 0, loggedIn = 0;
                 QStringList waiting;
                 CountLogins(&devices, &loggedIn, &waiting);
@@ -130,6 +278,8 @@ int RunChild(const QString &mode, char *program)
                     poll->stop();
                     Check(devices == 5, QStringLiteral("data.xml holds the five simulated devices (%1)").arg(devices));
                     Check(true, QStringLiteral("every device logged in"));
+                    if (target)
+                        Smoke(*target);
                     closeNow();
                 } else if (deadline->hasExpired()) {
                     poll->stop();
@@ -155,6 +305,18 @@ int RunChild(const QString &mode, char *program)
     TipsDlg::SetAnswerer(nullptr);
     Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
     Check(closedWithBackupGone, QStringLiteral("the close waited until the backup program had ended"));
+    if (mode == QLatin1String("defaultData")) {
+        Check(questions == 1, QStringLiteral("the close asked once"));
+        // The layout written at the close names the channel in its window.
+        PREVIEW_LAYOUT layout;
+        const QString preview = QFileInfo(QFile::decodeName(program)).absolutePath()
+                                + QStringLiteral("/../User/admin/preview.xml");
+        bool named = false;
+        if (ReadPreviewFile(preview, &layout))
+            for (const PREVIEW_WND &w : layout.windows)
+                named = named || (w.wndNo == 3 && w.deviceId == kFrontDvr && w.channel == 2 && w.playStatus == 1);
+        Check(named, QStringLiteral("preview.xml names the recorder's channel 2 in window 3"));
+    }
     // The backup stand-in's status: the quit command was the one command it got.
     QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
     const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
@@ -192,11 +354,14 @@ void TestClientStart::startsOnTheDefaultData_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("planName");
     QTest::addColumn<QString>("shows");   // a check the child must have passed
-    QTest::newRow("default data: no dialog, window, every device")
-        << "defaultData" << QString() << "PASS: every device logged in";
+    // The smoke run: no dialog, the window, every device, the tree, live
+    // video at once, a double click, the close.
+    QTest::newRow("default data") << "defaultData" << QString()
+                                  << "PASS: preview.xml names the recorder's channel 2 in window 3";
     QTest::newRow("saved plan restarts") << "savedPlan" << QString::fromLatin1(kLobbyTour)
                                          << "PASS: the running plan is the saved one";
     QTest::newRow("plan the scheme lacks") << "unknownPlan" << "Gone" << "PASS: no plan of an unknown name runs";
+
 }
 
 void TestClientStart::startsOnTheDefaultData()
