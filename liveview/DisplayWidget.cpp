@@ -6,7 +6,7 @@
 #include "core/datacenter/SystemConfig.h"
 #include "core/records/DeviceInfo.h"
 #include "core/language/InitLanguage.h"
-#include "devicelayer/protocol/LiveFrontMessages.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/sdk/PlaySDK.h"
 #include "devicelayer/sessions/LiveFileNames.h"
 #include "mainwindow/MainWidget.h"
@@ -498,7 +498,7 @@ void CDisplayWidget::slot_TimerOut()
             continue;  // an open is outstanding: it is asked for once
         state.openAnswered = 0;
         Data()->SetChannelPlayState(key, state);
-        livefront::OpenVideoMsg open;
+        OpenVideoMsg open;
         open.deviceId = wnd->nDeviceId;
         open.channel = wnd->nChannel;
         open.streamType = wnd->nStreamType;
