@@ -23,6 +23,7 @@
 #include "mainwindow/login/LoginDialog.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
+#include "support/LiveTreeRows.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
@@ -84,23 +85,6 @@ const DEFAULT_DEVICE kDefaultDevices[] = {
 };
 const int kFrontDvr = 3;
 const char kFrontDvrTag[] = "DVR1";
-
-QTreeWidgetItem *DeviceRow(int id)
-{
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
-    return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
-}
-
-int ChannelRows(const CDeviceTreeWidget *tree, int device)
-{
-    QTreeWidgetItem *row = DeviceRow(device);
-    if (!tree->IsTreeRow(row))
-        return -1;
-    int channels = 0;
-    for (int i = 0; i < row->childCount(); ++i)
-        channels += CDeviceTreeWidget::NodeOf(row->child(i)).type == TREE_NODE_CHANNEL;
-    return channels;
-}
 
 // The stand-in's test picture in a pane (two rows of grey blocks: the frame
 // number, then channel and tag), read at the middle of each block. The

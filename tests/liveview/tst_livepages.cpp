@@ -20,6 +20,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/LiveTestSupport.h"
+#include "support/LiveTreeRows.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
@@ -47,23 +48,6 @@ bool StoreSim(int id, int group, int type, const livetest::SimDeviceSpec &spec, 
     CopyFixedText(d.szPassword, spec.password);
     d.nDevFac = spec.vendor;
     return CDataCenter::GetInstance()->StoreDevice(d);
-}
-
-QTreeWidgetItem *DeviceRow(int id)
-{
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
-    return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
-}
-
-int ChannelRows(const CDeviceTreeWidget *tree, int device)
-{
-    QTreeWidgetItem *row = DeviceRow(device);
-    if (!tree->IsTreeRow(row))
-        return -1;
-    int channels = 0;
-    for (int i = 0; i < row->childCount(); ++i)
-        channels += CDeviceTreeWidget::NodeOf(row->child(i)).type == TREE_NODE_CHANNEL;
-    return channels;
 }
 
 qint64 IconKey(int kind, int state)

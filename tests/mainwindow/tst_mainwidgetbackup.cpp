@@ -7,6 +7,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
+#include "support/ArkivoStatus.h"
 #include "uikit/TipsDlg.h"
 
 #include <QLabel>
@@ -53,7 +54,7 @@ private slots:
 
 private:
     MAIN_WIDGET_SERVICES Services();
-    QMap<QString, QString> Status() const;
+    QMap<QString, QString> Status() const { return ReadArkivoStatus(m_dir->filePath(QStringLiteral("status"))); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_prompts;
@@ -105,20 +106,6 @@ MAIN_WIDGET_SERVICES TestMainWidgetBackup::Services()
     services.ask = [](const QString &, const QString &) { return 1; };
     services.exitLoop = [this](int code) { m_exits << code; };
     return services;
-}
-
-QMap<QString, QString> TestMainWidgetBackup::Status() const
-{
-    QMap<QString, QString> values;
-    QFile file(m_dir->filePath(QStringLiteral("status")));
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
 }
 
 void TestMainWidgetBackup::closeWaitsForTheBackupProcess_data()

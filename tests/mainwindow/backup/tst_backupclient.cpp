@@ -7,6 +7,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
+#include "support/ArkivoStatus.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -50,7 +51,7 @@ private slots:
 
 private:
     BACKUP_CLIENT_OPTIONS Options() const;
-    QMap<QString, QString> Status() const;
+    QMap<QString, QString> Status() const { return ReadArkivoStatus(m_dir->filePath(QStringLiteral("status"))); }
     bool StatusIs(const QString &key, const QString &value) const { return Status().value(key) == value; }
     static QString Text(const char *key) { return CInitLanguage::Instance()->GetString(QString::fromLatin1(key)); }
 
@@ -101,20 +102,6 @@ BACKUP_CLIENT_OPTIONS TestBackupClient::Options() const
     options.clock = m_clock;
     options.watchdogTickMs = 1000;
     return options;
-}
-
-QMap<QString, QString> TestBackupClient::Status() const
-{
-    QMap<QString, QString> values;
-    QFile file(m_dir->filePath(QStringLiteral("status")));
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return values;
 }
 
 void TestBackupClient::startPauseResume()
