@@ -51,6 +51,12 @@ bool CClock::WaitFor(int milliseconds, const CStopFlag &stop) const
     }
 }
 
+bool CClock::WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const
+{
+    const qint64 left = std::clamp<qint64>(deadlineMs - NowMs(), 0, kMaxRealWaitMs);
+    return WaitFor(static_cast<int>(left), stop);
+}
+
 std::shared_ptr<CClock> CClock::System()
 {
     static const std::shared_ptr<CClock> clock = std::make_shared<CClock>();
@@ -59,7 +65,11 @@ std::shared_ptr<CClock> CClock::System()
 
 bool CManualClock::WaitFor(int milliseconds, const CStopFlag &stop) const
 {
-    const qint64 deadline = NowMs() + std::max(milliseconds, 0);
+    return WaitUntil(NowMs() + std::max(milliseconds, 0), stop);
+}
+
+bool CManualClock::WaitUntil(qint64 deadline, const CStopFlag &stop) const
+{
     QElapsedTimer real;
     real.start();
     while (NowMs() < deadline) {

@@ -52,6 +52,10 @@ public:
     // is set (then answers false), but never longer than kMaxRealWaitMs real
     // time. A stop set before the call returns false at once.
     virtual bool WaitFor(int milliseconds, const CStopFlag &stop) const;
+    // Waits until this clock reads `deadlineMs` or later, with WaitFor's
+    // stop and real-time bounds. A schedule computed from an earlier NowMs()
+    // waits with this, so a clock that jumps meanwhile cannot push the end.
+    virtual bool WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const;
 
     // The system clock, shared by everyone who is given no other.
     static std::shared_ptr<CClock> System();
@@ -66,6 +70,7 @@ public:
 
     qint64 NowMs() const override { return m_nowMs.load(); }
     bool WaitFor(int milliseconds, const CStopFlag &stop) const override;
+    bool WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const override;
 
     void SetMs(qint64 ms) { m_nowMs.store(ms); }
     void SetDateTime(const QDateTime &when) { m_nowMs.store(when.toMSecsSinceEpoch()); }

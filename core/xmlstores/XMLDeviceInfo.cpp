@@ -191,10 +191,8 @@ void XMLDeviceInfo::run()
             }
         }
         m_nCheckedTicks.fetch_add(1);
-        const qint64 now = m_clock->NowMs();
-        nextTick = std::max(nextTick + tickMs, now);
-        const qint64 wait = std::min<qint64>(nextTick - now, CClock::kMaxRealWaitMs);
-        if (!m_clock->WaitFor(static_cast<int>(wait), m_stop))
+        nextTick = std::max(nextTick + tickMs, m_clock->NowMs());
+        if (!m_clock->WaitUntil(nextTick, m_stop))
             break;
     }
 }
