@@ -1,7 +1,6 @@
 #include "app/ClientMain.h"
 
 #include "core/appcontext/MyApplication.h"
-#include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
@@ -123,10 +122,8 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
         services.appDir = appDir;
         // The backup program starts with the main window, which drives it
         // and asks it to quit at close-down.
-        if (start.backupClient && !services.startBackup.has_value()) {
+        if (!services.startBackup.has_value())
             services.startBackup = true;
-            services.backup = start.backup;
-        }
         auto window = std::make_unique<CMainWidget>(nullptr, services);
         CTerminationSignals termination;
         QPointer<CMainWidget> target(window.get());

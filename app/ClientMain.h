@@ -27,7 +27,6 @@
 // Threads: the GUI thread (the calling thread) only.
 
 #include "mainwindow/MainWidget.h"
-#include "mainwindow/backup/BackupClient.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,13 +52,10 @@ struct CLIENT_START {
     // Called with the shown main window after its layout is restored, before
     // the event loop (tests).
     std::function<void(CMainWidget &window)> shown;
-    // The main window's services (pages, bounds); appDir is filled in.
+    // The main window's services (pages, bounds); appDir is filled in, and
+    // an unset startBackup becomes true: the window makes the backup client
+    // and starts it with the user's Basic/StartRecordPlan.
     MAIN_WIDGET_SERVICES services;
-    // The backup-process client: the main window makes it with these options
-    // and starts it with the user's Basic/StartRecordPlan, unless the
-    // services already say whether to.
-    bool backupClient = true;
-    BACKUP_CLIENT_OPTIONS backup;
     // Installs the crash dump handler.
     bool installCrashFilter = true;
 };

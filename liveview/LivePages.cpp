@@ -55,9 +55,7 @@ CRTMonitorOption *MakeSidePanel(CMainWidget *window, const RTMONITOR_SERVICES &s
     panel->SetTreeCommands(std::move(commands));
 
     ConnectDeviceSignals(window, CConfigureHandle::Instance(), nullptr, nullptr, panel->DeviceTree());
-    if (window->metaObject()->indexOfSlot("slot_ShowAlarmvideoWnd()") >= 0)
-        QObject::connect(panel, SIGNAL(sig_ShowAlarmVideoWnd()), window, SLOT(slot_ShowAlarmvideoWnd()),
-                         Qt::UniqueConnection);
+    QObject::connect(panel, &CRTMonitorOption::sig_ShowAlarmVideoWnd, window, &CMainWidget::slot_ShowAlarmvideoWnd);
 
     window->MessageRoad().SetSidePanel(panel);
     CRealPlayHandle *front = CRealPlayHandle::Instance();

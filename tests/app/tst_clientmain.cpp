@@ -47,7 +47,7 @@ CRun RunWithExit(const QString &root, int exitCode)
     start.instanceKey = QStringLiteral("tst_clientmain_%1").arg(exitCode);
     start.instanceFolder = root;
     start.installCrashFilter = false;
-    start.backupClient = false;
+    start.services.startBackup = false;
     start.launcher = [&run](const QString &, const QStringList &arguments) {
         ++run.launches;
         run.arguments = arguments;
@@ -137,7 +137,7 @@ CSecondRun RunSecond(const QString &root, const QString &key, const QList<QByteA
     start.instanceKey = key;
     start.instanceFolder = root;
     start.installCrashFilter = false;
-    start.backupClient = false;
+    start.services.startBackup = false;
     start.prompt = [&run](const QString &text, const QString &title) {
         run.prompts.append(text + QLatin1Char('|') + title);
     };
