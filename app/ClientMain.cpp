@@ -4,9 +4,14 @@
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
+#include "accounts/AccountPages.h"
+#include "alarms/AlarmPages.h"
+#include "devices/DevicePages.h"
 #include "emap/EMapDlg.h"
 #include "liveview/LivePages.h"
 #include "mainwindow/MainWidget.h"
+#include "playback/PlaybackPages.h"
+#include "plans/PlanPages.h"
 #include "mainwindow/login/LoginDialog.h"
 #include "platform/os/CrashHandler.h"
 #include "platform/os/TerminationSignals.h"
@@ -165,5 +170,10 @@ int ExecLoginDialog(const QString &appDir)
 void InstallClientPages(MAIN_WIDGET_SERVICES &services)
 {
     InstallLivePages(services);
+    InstallDevicePages(services);
+    InstallPlaybackPages(services);
+    InstallAlarmPages(services);
+    InstallAccountPages(services);
+    InstallPlanPages(services);
     services.emapWindow = [](QWidget *parent) -> IEmapWindowPort * { return new CEMapDlg(parent); };
 }

@@ -1,0 +1,6 @@
+#include "accounts/AccountPages.h"
+
+void InstallAccountPages(MAIN_WIDGET_SERVICES &services)
+{
+    (void)services;
+}

@@ -1,0 +1,6 @@
+#include "plans/PlanPages.h"
+
+void InstallPlanPages(MAIN_WIDGET_SERVICES &services)
+{
+    (void)services;
+}

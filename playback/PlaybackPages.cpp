@@ -1,0 +1,6 @@
+#include "playback/PlaybackPages.h"
+
+void InstallPlaybackPages(MAIN_WIDGET_SERVICES &services)
+{
+    (void)services;
+}
