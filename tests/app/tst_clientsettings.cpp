@@ -11,6 +11,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "support/ArkivoStatus.h"
+#include "support/ClientChild.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/TipsDlg.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,25 +29,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cstdio>
 
 namespace {
 
-const char kChildSwitch[] = "--client-child";
+using clientchild::Check;
+
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
-
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    std::printf("%s: %s [%lld ms]\n", ok ? "PASS" : "FAIL", qPrintable(what), clock.elapsed());
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
 
 int PlanReads(const QString &statusFile)
 {
@@ -125,7 +112,7 @@ int RunChild(char *program)
     Check(code == EXIT_CODE_RESTART, QStringLiteral("the client ends with the restart code (%1)").arg(code));
     Check(launched.size() == 2 && launched.at(1) == QLatin1String("-Auto"),
           QStringLiteral("the new client is started with -Auto (%1)").arg(launched.join(QLatin1Char(' '))));
-    return g_failures;
+    return clientchild::Failures();
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
@@ -156,24 +143,13 @@ void TestClientSettings::systemPageAppliesAndRestarts()
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
     QVERIFY(!program.isEmpty());
 
-    QProcess child;
     QProcessEnvironment env = tree.Environment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Root() + QStringLiteral("/config"));
     const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
     if (!shot.isEmpty())
         env.insert(QStringLiteral("OVX_SETTINGS_SHOT"), shot);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(180000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(!output.contains("FAIL:"), output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(clientchild::RunChild(program, tree.Root(), env, 180000, &output), output.constData());
     for (const char *line : {"PASS: the running backup program restarts", "PASS: a new language lists the restart line",
                              "PASS: the client ends with the restart code", "PASS: the new client is started with -Auto"})
         QVERIFY2(output.contains(line), output.constData());
@@ -188,7 +164,7 @@ void TestClientSettings::systemPageAppliesAndRestarts()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
+    if (argc >= 2 && qstrcmp(argv[1], clientchild::kChildSwitch) == 0)
         return RunChild(argv[0]);
     QCoreApplication app(argc, argv);
     TestClientSettings test;

@@ -14,6 +14,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "platform/os/DiskSpace.h"
+#include "support/ClientChild.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/SqliteTool.h"
@@ -29,26 +30,16 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-const char kChildSwitch[] = "--client-child";
+using clientchild::Check;
+
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 constexpr int kFrontDvr = 3;
 constexpr int kLobbyCamera = 6;
 constexpr int kRecorders = 1;
-
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
 
 QString IndexFile()
 {
@@ -75,6 +66,7 @@ QStringList ModelTexts(const QAbstractItemModel *model, const QModelIndex &paren
 }
 
 // The parent group's text of a device row in the model, empty when absent.
+
 QString GroupOf(const QAbstractItemModel *model, const QString &device)
 {
     const QModelIndexList hits = model->match(model->index(0, 0), Qt::DisplayRole, device, 1,
@@ -227,7 +219,7 @@ int RunChild(char *program)
     TipsDlg::SetAnswerer(nullptr);
     Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
     Check(CMyDeviceListModel::Existing() == nullptr, QStringLiteral("the shared device model is gone after the close"));
-    return g_failures;
+    return clientchild::Failures();
 }
 
 } // namespace
@@ -246,19 +238,8 @@ void TestClientStorage::indexSnapshotsAndSharedModel()
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
     QVERIFY(!program.isEmpty());
 
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(240000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(!output.contains("FAIL:"), output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(clientchild::RunChild(program, tree.Root(), tree.Environment(), 240000, &output), output.constData());
     for (const char *line : {"PASS: a device moved to another group moves in the shared model",
                              "PASS: capture format 1 gives a BMP snapshot", "PASS: capture format 0 gives a JPEG snapshot",
                              "PASS: and then the window records", "PASS: the index holds only the new recording",
@@ -287,7 +268,7 @@ void TestClientStorage::indexSnapshotsAndSharedModel()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
+    if (argc >= 2 && qstrcmp(argv[1], clientchild::kChildSwitch) == 0)
         return RunChild(argv[0]);
     QCoreApplication app(argc, argv);
     TestClientStorage test;
