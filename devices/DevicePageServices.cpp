@@ -1,0 +1,53 @@
+#include "devices/DevicePageServices.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
+#include "core/util/Clock.h"
+#include "devicelayer/protocol/LogMessages.h"
+#include "mainwindow/MainWidget.h"
+#include "uikit/TipsDlg.h"
+
+#include <QDialog>
+
+namespace devpage {
+
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
+}
+
+int Prompt(const char *textKey, const char *titleKey, bool hideCancel)
+{
+    TipsDlg box;
+    return box.ShowMessage(Text(textKey), Text(titleKey), hideCancel, 0);
+}
+
+CMainWidget *Window(const DEVICE_PAGE_SERVICES &services)
+{
+    return services.window ? services.window : CMainWidget::Instance();
+}
+
+CAppContext *Context(const DEVICE_PAGE_SERVICES &services)
+{
+    CMainWidget *window = Window(services);
+    return window ? window->Context() : CAppContext::Instance();
+}
+
+int RunDialog(const DEVICE_PAGE_SERVICES &services, QDialog &dialog)
+{
+    return services.runDialog ? services.runDialog(dialog) : dialog.exec();
+}
+
+void PostOperationLog(const DEVICE_PAGE_SERVICES &services, const QString &text)
+{
+    const std::shared_ptr<CClock> clock = services.clock ? services.clock : CClock::System();
+    PROCESS_MSG msg;
+    msg.nKind = MSG_NOTIFY;
+    OperationLogMsg log;
+    log.time = static_cast<int>(clock->NowSecs());
+    log.text = text.toUtf8();
+    log.To(msg);
+    Context(services)->PostEvent(&msg);
+}
+
+} // namespace devpage
