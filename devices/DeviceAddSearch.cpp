@@ -77,8 +77,8 @@ void CDeviceAddPage::slot_Onsearch()
     PROCESS_MSG msg;
     msg.nCommand = CMD_LAN_SEARCH;
     msg.nKind = MSG_NOTIFY;
-    CMainWidget *window = devpage::Window(m_services);
-    if (!window || window->PostMessage(msg) != 0)
+    // Nothing took it (no device services): no answer will come.
+    if (devpage::PostMessage(m_services, msg) != 0)
         SetSearchControlsEnabled(true);
 }
 

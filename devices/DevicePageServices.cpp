@@ -38,6 +38,14 @@ int RunDialog(const DEVICE_PAGE_SERVICES &services, QDialog &dialog)
     return services.runDialog ? services.runDialog(dialog) : dialog.exec();
 }
 
+int PostMessage(const DEVICE_PAGE_SERVICES &services, PROCESS_MSG &msg)
+{
+    if (services.poster)
+        return services.poster(msg);
+    CMainWidget *window = Window(services);
+    return window ? window->PostMessage(msg) : -1;
+}
+
 void PostOperationLog(const DEVICE_PAGE_SERVICES &services, const QString &text)
 {
     const std::shared_ptr<CClock> clock = services.clock ? services.clock : CClock::System();

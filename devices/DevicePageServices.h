@@ -15,6 +15,7 @@ class CAppContext;
 class CClock;
 class CMainWidget;
 class QDialog;
+struct PROCESS_MSG;
 
 struct DEVICE_PAGE_SERVICES {
     // The window whose device operations are called; null: the program's
@@ -25,6 +26,9 @@ struct DEVICE_PAGE_SERVICES {
     // Runs a modal dialog of the pages (the device record, change-network
     // and group-name dialogs) and answers its result; empty: exec().
     std::function<int(QDialog &dialog)> runDialog;
+    // Sends the pages' own notifications (the LAN search); empty: the
+    // window's PostMessage.
+    std::function<int(PROCESS_MSG &msg)> poster;
 };
 
 namespace devpage {
@@ -40,6 +44,10 @@ int RunDialog(const DEVICE_PAGE_SERVICES &services, QDialog &dialog);
 
 // Posts an operation-log entry (CMD_LOG_RECORD, operation log, stamped with
 // the services' clock) into the application context's event store.
+// Sends a message through the services' poster or the window: 0, or -1 when
+// nothing took it.
+int PostMessage(const DEVICE_PAGE_SERVICES &services, PROCESS_MSG &msg);
+
 void PostOperationLog(const DEVICE_PAGE_SERVICES &services, const QString &text);
 
 } // namespace devpage
