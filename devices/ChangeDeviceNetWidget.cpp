@@ -6,7 +6,6 @@
 #include "core/util/FixedText.h"
 #include "devices/DevicePageServices.h"
 #include "uikit/Buttons.h"
-#include "uikit/Utf8LengthValidator.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,22 +17,14 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <functional>
-#include <set>
 
+using devpage::BoundedEdit;
 using devpage::Text;
 
 namespace {
 
 constexpr int kLoginBytes = 63;
 constexpr int kAddressBytes = int(sizeof(ZR_NET_CONFIGURE::szIP)) - 1;
-
-QLineEdit *BoundedEdit(int maxBytes, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setValidator(new CUtf8LengthValidator(maxBytes, edit));
-    return edit;
-}
 
 QString Dotted(const uint8_t (&bytes)[4])
 {
@@ -169,52 +160,36 @@ void CChangeDeviceNetWidget::InitForm()
     SetTitle(Text("Dev.change Net information of device"));
 }
 
+// Both records name their fields alike; the fields may lack their
+// terminator and are copied bounded.
+template <typename Record>
+void CChangeDeviceNetWidget::ShowDevice(const Record &device, int vendor)
+{
+    CopyFixedField(m_netConfig.szIP, device.szAddress);
+    m_netConfig.nTcpPort = device.nPort;
+    CopyFixedField(m_szUserName, device.szUserName);
+    CopyFixedField(m_szPassword, device.szPassword);
+    m_edUserName->setText(FixedTextToString(m_szUserName));
+    m_edPassWord->setText(FixedTextToString(m_szPassword));
+    m_lbMACinfo->setText(FixedTextToString(device.szMac));
+    SetVendorLabel(m_lbFACinfo, vendor);
+    m_edIp->setText(FixedTextToString(m_netConfig.szIP));
+    m_edTCP->setText(QString::number(device.nPort));
+}
+
 void CChangeDeviceNetWidget::SetSearchDevice(const SEARCH_DEVICE_INFO *device)
 {
     if (!device)
         return;
-    CopyFixedField(m_netConfig.szIP, device->szAddress);
-    m_netConfig.nTcpPort = device->nPort;
-    CopyFixedField(m_szUserName, device->szUserName);
-    CopyFixedField(m_szPassword, device->szPassword);
-    m_edUserName->setText(FixedTextToString(m_szUserName));
-    m_edPassWord->setText(FixedTextToString(m_szPassword));
-    m_lbMACinfo->setText(FixedTextToString(device->szMac));
-    SetVendorLabel(m_lbFACinfo, device->nVendor);
-    m_edIp->setText(FixedTextToString(device->szAddress));
-    m_edTCP->setText(QString::number(device->nPort));
+    ShowDevice(*device, device->nVendor);
     m_edSubMask->setText(Dotted(device->stNet.byNetmask));
     m_edGateWay->setText(Dotted(device->stNet.byGateway));
 }
 
 void CChangeDeviceNetWidget::SetDeviceInfo(const DEVICE_INFO *device)
 {
-    if (!device)
-        return;
-    CopyFixedField(m_netConfig.szIP, device->szAddress);
-    m_netConfig.nTcpPort = device->nPort;
-    CopyFixedField(m_szUserName, device->szUserName);
-    CopyFixedField(m_szPassword, device->szPassword);
-    m_edUserName->setText(FixedTextToString(m_szUserName));
-    m_edPassWord->setText(FixedTextToString(m_szPassword));
-    m_lbMACinfo->setText(FixedTextToString(device->szMac));
-    SetVendorLabel(m_lbFACinfo, device->nDevFac);
-    m_edIp->setText(FixedTextToString(m_netConfig.szIP));
-    m_edTCP->setText(QString::number(device->nPort));
-}
-
-void CChangeDeviceNetWidget::FillGroupCombo(int groupId)
-{
-    std::set<int> seen;
-    std::function<void(int)> add = [&](int id) {
-        ORG_INFO group;
-        if (!seen.insert(id).second || CDataCenter::GetInstance()->GetGroup(id, &group) != 0)
-            return;
-        comboBox_group->addItem(FixedTextToString(group.szOrgName), group.nID);
-        for (int child : group.vecChildID)
-            add(child);
-    };
-    add(groupId);
+    if (device)
+        ShowDevice(*device, device->nDevFac);
 }
 
 void CChangeDeviceNetWidget::SetAddMode(int rootGroupId)
@@ -229,7 +204,7 @@ void CChangeDeviceNetWidget::SetAddMode(int rootGroupId)
     m_lbGroup->show();
     m_edUserName->setEnabled(true);
     comboBox_group->clear();
-    FillGroupCombo(rootGroupId);
+    devpage::AppendGroupTree(comboBox_group, rootGroupId);
     SetTitle(Text("Dev.add new device"));
 }
 

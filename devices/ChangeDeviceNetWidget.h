@@ -62,7 +62,8 @@ public slots:
 private:
     void BuildForm();
     void InitForm();
-    void FillGroupCombo(int groupId);
+    template <typename Record>
+    void ShowDevice(const Record &device, int vendor);
 
     bool m_bAddMode = false;
     QLabel *m_lbIpAddr = nullptr;

@@ -6,7 +6,6 @@
 #include "core/util/FixedText.h"
 #include "mainwindow/MainWidget.h"
 #include "uikit/Buttons.h"
-#include "uikit/Utf8LengthValidator.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,9 +15,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <set>
 
+using devpage::BoundedEdit;
 using devpage::Text;
 
 namespace {
@@ -44,13 +42,6 @@ int ItemValue(const QComboBox *list)
 {
     const int index = list->currentIndex();
     return index < 0 ? 0 : list->itemData(index).toInt();
-}
-
-QLineEdit *BoundedEdit(int maxBytes, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setValidator(new CUtf8LengthValidator(maxBytes, edit));
-    return edit;
 }
 
 } // namespace
@@ -199,18 +190,7 @@ void DeviceInfoPage::FillGroupCombo(int groupId, QComboBox *list, bool clear)
 {
     if (clear)
         list->clear();
-    // Depth first, each group before its children; a group met twice (a
-    // broken file's loop) is listed once.
-    std::set<int> seen;
-    std::function<void(int)> add = [&](int id) {
-        ORG_INFO group;
-        if (!seen.insert(id).second || CDataCenter::GetInstance()->GetGroup(id, &group) != 0)
-            return;
-        list->addItem(FixedTextToString(group.szOrgName), qlonglong(group.nID));
-        for (int child : group.vecChildID)
-            add(child);
-    };
-    add(groupId);
+    devpage::AppendGroupTree(list, groupId);
 }
 
 void DeviceInfoPage::SelectDeviceType(int type)

@@ -7,7 +7,16 @@
 #include "mainwindow/MainWidget.h"
 #include "uikit/TipsDlg.h"
 
+#include "core/datacenter/DataCenter.h"
+#include "core/util/FixedText.h"
+#include "uikit/Utf8LengthValidator.h"
+
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+
+#include <functional>
+#include <set>
 
 namespace devpage {
 
@@ -36,6 +45,27 @@ CAppContext *Context(const DEVICE_PAGE_SERVICES &services)
 int RunDialog(const DEVICE_PAGE_SERVICES &services, QDialog &dialog)
 {
     return services.runDialog ? services.runDialog(dialog) : dialog.exec();
+}
+
+QLineEdit *BoundedEdit(int maxBytes, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setValidator(new CUtf8LengthValidator(maxBytes, edit));
+    return edit;
+}
+
+void AppendGroupTree(QComboBox *list, int groupId)
+{
+    std::set<int> seen;
+    std::function<void(int)> add = [&](int id) {
+        ORG_INFO group;
+        if (!seen.insert(id).second || CDataCenter::GetInstance()->GetGroup(id, &group) != 0)
+            return;
+        list->addItem(FixedTextToString(group.szOrgName), qlonglong(group.nID));
+        for (int child : group.vecChildID)
+            add(child);
+    };
+    add(groupId);
 }
 
 int PostMessage(const DEVICE_PAGE_SERVICES &services, PROCESS_MSG &msg)

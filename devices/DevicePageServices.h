@@ -14,7 +14,10 @@
 class CAppContext;
 class CClock;
 class CMainWidget;
+class QComboBox;
 class QDialog;
+class QLineEdit;
+class QWidget;
 struct PROCESS_MSG;
 
 struct DEVICE_PAGE_SERVICES {
@@ -41,6 +44,13 @@ int Prompt(const char *textKey, const char *titleKey, bool hideCancel = true);
 CMainWidget *Window(const DEVICE_PAGE_SERVICES &services);
 CAppContext *Context(const DEVICE_PAGE_SERVICES &services);
 int RunDialog(const DEVICE_PAGE_SERVICES &services, QDialog &dialog);
+
+// A line edit that refuses text beyond maxBytes of UTF-8.
+QLineEdit *BoundedEdit(int maxBytes, QWidget *parent);
+// Appends the group and all its descendants, depth first, each group before
+// its children (text the name, data the id); an absent group adds nothing and
+// a group met twice (a broken file's loop) is listed once.
+void AppendGroupTree(QComboBox *list, int groupId);
 
 // Posts an operation-log entry (CMD_LOG_RECORD, operation log, stamped with
 // the services' clock) into the application context's event store.

@@ -36,13 +36,6 @@ void PickModel(DeviceInfoPage &dialog, int vendor)
     dialog.slot_onCmbDevModel(index);
 }
 
-DEVICE_PAGE_SERVICES Services(World &world)
-{
-    DEVICE_PAGE_SERVICES s;
-    s.window = world.window.get();
-    s.clock = world.clock;
-    return s;
-}
 
 // The id of the device stored under that address, 0 when none.
 int FindByAddress(const char *key)
@@ -103,7 +96,7 @@ void TestDeviceInfoPage::refusesInOrder()
     const QByteArray before = world.SavedXml();
     const int devices = NewDeviceCount();
 
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     dialog.m_cmbLoginType->setCurrentIndex(dialog.m_cmbLoginType->findData(login));
     dialog.m_devIp->setText(address);
@@ -124,7 +117,7 @@ void TestDeviceInfoPage::addsAddressDevice()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     QCOMPARE(dialog.Mode(), int(DeviceInfoPage::MODE_NEW));
     QCOMPARE(dialog.m_devPort->text(), QStringLiteral("34567"));
@@ -157,7 +150,7 @@ void TestDeviceInfoPage::addsCloudDevice()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     dialog.m_devIp->setText(QStringLiteral("10.1.1.1"));
     dialog.m_cmbLoginType->setCurrentIndex(dialog.m_cmbLoginType->findData(int(LOGIN_TYPE_P2P_V1)));
@@ -183,7 +176,7 @@ void TestDeviceInfoPage::modelDefaults()
 {
     World world;
     QVERIFY(world.SetUp());
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     // From the table of the shipped Config.ini.
     PickModel(dialog, 4);
@@ -216,7 +209,7 @@ void TestDeviceInfoPage::oemDefaultPort()
     World world;
     QVERIFY(world.SetUp());
     world.window->Context()->nOemType = 2;
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     QCOMPARE(dialog.m_devPort->text(), QStringLiteral("3333"));
     world.window->Context()->nOemType = 0;
@@ -228,7 +221,7 @@ void TestDeviceInfoPage::editKeepsWhatItDoesNotShow()
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
     DEVICE_INFO stored = world.Device(5);
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, &stored, false);
     QCOMPARE(dialog.Mode(), int(DeviceInfoPage::MODE_EDIT));
     QVERIFY(!dialog.m_devIp->isEnabled() && !dialog.m_cmbLoginType->isEnabled() && !dialog.m_cmbGroupName->isEnabled());
@@ -252,14 +245,14 @@ void TestDeviceInfoPage::editKeepsWhatItDoesNotShow()
     // A device without a name shows its address there, and saving stores it;
     // its type is shown by name (type 9 is no type: none chosen, DVR stored).
     DEVICE_INFO unnamed = world.Device(6);
-    DeviceInfoPage second(nullptr, Services(world));
+    DeviceInfoPage second(nullptr, world.PageServices());
     second.SetDeviceInfo(0, &unnamed, false);
     QCOMPARE(second.m_devName->text(), QStringLiteral("10.0.0.6"));
     second.onOkClicked();
     QCOMPARE(QByteArray(world.Device(6).szDevName), QByteArray("10.0.0.6"));
 
     DEVICE_INFO nvr = world.Device(10);
-    DeviceInfoPage third(nullptr, Services(world));
+    DeviceInfoPage third(nullptr, world.PageServices());
     third.SetDeviceInfo(0, &nvr, false);
     QCOMPARE(third.m_cmbDevType->currentText(), QStringLiteral("Dev.NVR"));
 }
@@ -273,7 +266,7 @@ void TestDeviceInfoPage::foundDeviceAlreadyStored()
     CopyFixedText(found.szAddress, "10.0.0.5");
     found.nPort = 37777;
     CopyFixedText(found.szUserName, "admin");
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, &found, true);
     QCOMPARE(dialog.Mode(), int(DeviceInfoPage::MODE_FOUND));
     QVERIFY(!dialog.m_cmbDevModel->isEnabled() && !dialog.m_devIp->isEnabled());
@@ -285,7 +278,7 @@ void TestDeviceInfoPage::foundDeviceAlreadyStored()
     // A new address goes in, logged by its address; the caller gets the
     // record back with id 0.
     CopyFixedText(found.szAddress, "10.0.0.77");
-    DeviceInfoPage fresh(nullptr, Services(world));
+    DeviceInfoPage fresh(nullptr, world.PageServices());
     fresh.SetDeviceInfo(0, &found, true);
     fresh.onOkClicked();
     QCOMPARE(fresh.result(), 1);
@@ -300,7 +293,7 @@ void TestDeviceInfoPage::noCurrentGroupStoresZero()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(77, nullptr, false);  // no such group: an empty list
     QCOMPARE(dialog.m_cmbGroupName->count(), 0);
     dialog.m_devIp->setText(QStringLiteral("10.5.5.5"));
@@ -315,7 +308,7 @@ void TestDeviceInfoPage::cancelStoresNothing()
     World world;
     QVERIFY(world.SetUp());
     const QByteArray before = world.SavedXml();
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     dialog.SetDeviceInfo(0, nullptr, false);
     dialog.m_devIp->setText(QStringLiteral("10.6.6.6"));
     dialog.m_devName->setText(QStringLiteral("Never"));
@@ -343,7 +336,7 @@ void TestDeviceInfoPage::editsBoundTheirBytes()
     QFETCH(int, bytes);
     World world;
     QVERIFY(world.SetUp());
-    DeviceInfoPage dialog(nullptr, Services(world));
+    DeviceInfoPage dialog(nullptr, world.PageServices());
     QLineEdit *field = edit == "name"       ? dialog.m_devName
                        : edit == "user"     ? dialog.m_userName
                        : edit == "password" ? dialog.m_passWord

@@ -26,14 +26,6 @@ using devtest::World;
 
 namespace {
 
-DEVICE_PAGE_SERVICES Services(World &world, std::function<int(QDialog &)> run = {})
-{
-    DEVICE_PAGE_SERVICES s;
-    s.window = world.window.get();
-    s.clock = world.clock;
-    s.runDialog = std::move(run);
-    return s;
-}
 
 // The device ids of the managed table, in row order.
 QList<int> Ids(const CDeviceAddPage &page)
@@ -111,7 +103,7 @@ void TestDeviceManagePage::opensOnTheRootsDevices()
 {
     World world;
     QVERIFY(world.SetUp());
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     CDeviceAddPage &list = *page.DevicePage();
     // Every device whose group exists, in id order; 9 names no group.
     QCOMPARE(Ids(list), (QList<int>{5, 6, 7, 8, 10}));
@@ -132,7 +124,7 @@ void TestDeviceManagePage::chosenGroupListsItsSubtree()
 {
     World world;
     QVERIFY(world.SetUp());
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     CDeviceAddPage &list = *page.DevicePage();
     emit page.GroupPage()->sig_selOrg(2);
     QCOMPARE(Ids(list), (QList<int>{6, 10, 7, 8}));
@@ -168,7 +160,7 @@ void TestDeviceManagePage::deleteDevice()
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
     prompts.answer = answer;
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     CDeviceAddPage &list = *page.DevicePage();
     const int id = Ids(list).at(row);
     list.m_tableWidget->selectRow(row);
@@ -189,7 +181,7 @@ void TestDeviceManagePage::editWithoutSelection()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     page.DevicePage()->m_tableWidget->setCurrentCell(-1, -1);
     page.DevicePage()->m_btnEdit->click();
     QCOMPARE(prompts.texts, QStringList{QStringLiteral("Tip.Please select a device!")});
@@ -203,7 +195,7 @@ void TestDeviceManagePage::addRebuildsTheTable()
     World world;
     QVERIFY(world.SetUp());
     QSignalSpy tips(world.window.get(), &CMainWidget::sig_showTipMessage);
-    CDeviceManagePage page(nullptr, Services(world, [](QDialog &dialog) {
+    CDeviceManagePage page(nullptr, world.PageServices([](QDialog &dialog) {
         auto *info = qobject_cast<DeviceInfoPage *>(&dialog);
         if (!info || info->Mode() != DeviceInfoPage::MODE_NEW)
             return 0;
@@ -226,7 +218,7 @@ void TestDeviceManagePage::deleteRootGroup()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, Services(world, NameGroup(QStringLiteral("Fresh"))));
+    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(QStringLiteral("Fresh"))));
     CGroupManagerWidget &groups = *page.GroupPage();
     QTreeWidget *tree = groups.Tree();
     QCOMPARE(tree->topLevelItemCount(), 1);
@@ -260,7 +252,7 @@ void TestDeviceManagePage::deleteThreeLevels()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     CGroupManagerWidget &groups = *page.GroupPage();
     emit groups.sig_selOrg(3);
     QCOMPARE(Ids(*page.DevicePage()), (QList<int>{7, 8}));
@@ -293,7 +285,7 @@ void TestDeviceManagePage::addGroup()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, Services(world, NameGroup(name)));
+    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(name)));
     CGroupManagerWidget &groups = *page.GroupPage();
     QTreeWidgetItem *floor = GroupItem(groups, 3);
     groups.Tree()->setCurrentItem(floor);
@@ -311,7 +303,7 @@ void TestDeviceManagePage::rightPressSelects()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     page.resize(900, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -347,7 +339,7 @@ void TestDeviceManagePage::groupsSide()
     const int keptSide = ctx->nLeftRight, keptSpace = ctx->nSpace;
     ctx->nLeftRight = leftright;
     ctx->nSpace = 7;
-    CDeviceManagePage page(nullptr, Services(world));
+    CDeviceManagePage page(nullptr, world.PageServices());
     ctx->nLeftRight = keptSide;
     ctx->nSpace = keptSpace;
     QCOMPARE(page.ColumnsLayout()->indexOf(page.OptionColumn()), optionIndex);

@@ -24,6 +24,7 @@
 #include "mainwindow/MainWidget.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
@@ -52,15 +53,7 @@ const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 // The injected clock starts here and runs with real time.
 constexpr qint64 kClockStartMs = 1900000000000LL;
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clientchild::Check;
 
 class COffsetClock : public CClock
 {
@@ -169,37 +162,13 @@ void Exercise(CMainWidget &window, QSignalSpy &logs)
 
 int RunChild(char *program)
 {
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts << box.TextLabel()->text();
-        return 1;
+    return clientchild::RunClientChild(program, std::make_shared<COffsetClock>(),
+                                       [](CMainWidget &window, const QStringList &prompts) {
+        QSignalSpy logs(&window, &CMainWidget::sig_InsertOperateInfo);
+        Exercise(window, logs);
+        Check(prompts == QStringList{QStringLiteral("Are you sure you want to delete the device?")},
+              QStringLiteral("the one prompt asked about the deletion (%1)").arg(prompts.join(QLatin1Char('|'))));
     });
-    CLIENT_START start;
-    // Set before the pages are installed: the device page takes it.
-    start.services.clock = std::make_shared<COffsetClock>();
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&prompts](CMainWidget &window) {
-        auto *logs = new QSignalSpy(&window, &CMainWidget::sig_InsertOperateInfo);
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, logs, &prompts] {
-            if (target) {
-                Exercise(*target, *logs);
-                Check(prompts == QStringList{QStringLiteral("Are you sure you want to delete the device?")},
-                      QStringLiteral("the one prompt asked about the deletion (%1)").arg(prompts.join(QLatin1Char('|'))));
-            }
-            delete logs;
-            if (target)
-                target->on_closeBtn_clicked(false, false);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
 }
 
 } // namespace
@@ -231,18 +200,10 @@ void TestDevicesClient::addAndDeleteThroughThePage()
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_devices"));
     QVERIFY(!program.isEmpty());
 
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(180000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), tree.Environment());
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started && run.ended && run.clean, output.constData());
     QVERIFY2(output.contains("PASS: its row leaves the live tree"), output.constData());
 }
 

@@ -67,14 +67,11 @@ struct Page {
         configure.mainWidget = world.window.get();
         configure.poster = tap.Poster();
         world.window->MessageRoad().SetConfigureFront(CConfigureHandle::Create(configure));
-        DEVICE_PAGE_SERVICES s;
-        s.window = world.window.get();
-        s.clock = world.clock;
-        s.poster = tap.Poster();
-        s.runDialog = [this](QDialog &dialog) {
+        DEVICE_PAGE_SERVICES s = world.PageServices([this](QDialog &dialog) {
             ++dialogs;
             return answer ? answer(dialog) : 0;
-        };
+        });
+        s.poster = tap.Poster();
         manage = std::make_unique<CDeviceManagePage>(nullptr, s);
         list = manage->DevicePage();
         return true;

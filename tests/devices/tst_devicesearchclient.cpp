@@ -19,6 +19,7 @@
 #include "mainwindow/MainWidget.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
@@ -42,15 +43,7 @@ namespace {
 const char kChildSwitch[] = "--search-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clientchild::Check;
 
 int Row(CDeviceAddPage *list, const QString &address)
 {
@@ -147,31 +140,10 @@ void Exercise(CMainWidget &window)
 
 int RunChild(char *program)
 {
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts << box.TextLabel()->text();
-        return 1;
+    return clientchild::RunClientChild(program, nullptr, [](CMainWidget &window, const QStringList &prompts) {
+        Exercise(window);
+        Check(prompts.isEmpty(), QStringLiteral("no prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
     });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&prompts](CMainWidget &window) {
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, &prompts] {
-            if (target)
-                Exercise(*target);
-            Check(prompts.isEmpty(), QStringLiteral("no prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
-            if (target)
-                target->on_closeBtn_clicked(false, false);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
 }
 
 } // namespace
@@ -201,18 +173,10 @@ void TestDeviceSearchClient::searchChangeAndAdd()
 
     QProcessEnvironment env = tree.Environment();
     env.insert(QStringLiteral("OVX_NETSDK_SIM_DEVICES"), QStringLiteral(OVX_TEST_DATA_DIR "/devices/SimSearch.ini"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(180000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started && run.ended && run.clean, output.constData());
     QVERIFY2(output.contains("PASS: the camera logs in at 127.0.0.9:37778"), output.constData());
 }
 

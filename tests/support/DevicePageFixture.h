@@ -17,6 +17,7 @@
 #include "core/util/Clock.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "devices/DevicePageServices.h"
 #include "mainwindow/MainWidget.h"
 #include "uikit/TipsDlg.h"
 
@@ -158,6 +159,16 @@ public:
     {
         CDataCenter::GetInstance()->SaveDeviceFile();
         return DataXml();
+    }
+
+    // The pages' services over this world's window and clock.
+    DEVICE_PAGE_SERVICES PageServices(std::function<int(QDialog &)> runDialog = {})
+    {
+        DEVICE_PAGE_SERVICES s;
+        s.window = window.get();
+        s.clock = clock;
+        s.runDialog = std::move(runDialog);
+        return s;
     }
 
     DEVICE_INFO Device(int id)
