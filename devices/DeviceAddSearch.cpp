@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <cstring>
 #include <vector>
 
 using devpage::Text;

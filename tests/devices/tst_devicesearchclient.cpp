@@ -59,7 +59,24 @@ Dialog *ModalDialog()
     return qobject_cast<Dialog *>(QApplication::activeModalWidget());
 }
 
-void Exercise(CMainWidget &window)
+// Runs the change-network dialog of the current row: password, new IP and
+// port, OK.
+void ChangeCurrentRow(CDeviceAddPage *list)
+{
+    QTimer::singleShot(200, [] {
+        auto *change = ModalDialog<CChangeDeviceNetWidget>();
+        Check(change != nullptr, QStringLiteral("Modify opens the change-network dialog"));
+        if (!change)
+            return;
+        change->m_edPassWord->setText(QStringLiteral("ipc12345"));
+        change->m_edIp->setText(QStringLiteral("127.0.0.9"));
+        change->m_edTCP->setText(QStringLiteral("37778"));
+        change->m_btnOk->click();
+    });
+    list->m_btnchgDevNet->click();
+}
+
+void Exercise(CMainWidget &window, const QStringList &prompts)
 {
     window.intPageDevManage(true);
     auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
@@ -90,25 +107,27 @@ void Exercise(CMainWidget &window)
     list->m_searchtableWidget->setCurrentCell(row, 0);
     emit list->m_searchtableWidget->cellClicked(row, 0);
     Check(list->m_btnchgDevNet->isEnabled(), QStringLiteral("Modify is enabled for vendor 0"));
-    QTimer::singleShot(200, [] {
-        auto *change = ModalDialog<CChangeDeviceNetWidget>();
-        Check(change != nullptr, QStringLiteral("Modify opens the change-network dialog"));
-        if (!change)
-            return;
-        change->m_edPassWord->setText(QStringLiteral("ipc12345"));
-        change->m_edIp->setText(QStringLiteral("127.0.0.9"));
-        change->m_edTCP->setText(QStringLiteral("37778"));
-        change->m_btnOk->click();
-    });
-    list->m_btnchgDevNet->click();
-    Check(livetest::WaitUntil([list, row] { return list->m_searchtableWidget->item(row, 3)->text() == QLatin1String("127.0.0.9"); }, 20000),
-          QStringLiteral("the row shows the new address"));
-    Check(list->m_searchtableWidget->item(row, 4)->text() == QLatin1String("37778"), QStringLiteral("the row shows the new port"));
     CSDKManager *sdk = CSDKManager::Instance();
     LibraryHandle lib = LoadLibraryInFolder(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
     auto address = lib ? reinterpret_cast<PFN_SimNet_GetDeviceAddress>(LookupExport(lib, "SimNet_GetDeviceAddress")) : nullptr;
+    auto failNext = lib ? reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(lib, "SimNet_FailNextCall")) : nullptr;
     char text[64] = {};
     int port = 0;
+
+    // A change whose write fails: reported, nothing moves.
+    Check(failNext && failNext("Wbor_SetDevConfig", -1) == 0, QStringLiteral("the stand-in fails the next write"));
+    ChangeCurrentRow(list);
+    Check(livetest::WaitUntil([&prompts] { return !prompts.isEmpty(); }, 20000)
+              && prompts.last() == QLatin1String("The network settings of the device could not be changed!"),
+          QStringLiteral("a failed write is reported (%1)").arg(prompts.join(QLatin1Char('|'))));
+    Check(list->m_searchtableWidget->item(row, 3)->text() == QLatin1String("127.0.0.2")
+              && address && address("IPC1", text, sizeof text, &port) == 0 && QByteArray(text) == "127.0.0.2" && port == 37777,
+          QStringLiteral("after the failure row and stand-in keep 127.0.0.2:37777"));
+
+    ChangeCurrentRow(list);
+    Check(livetest::WaitUntil([list, row] { return list->m_searchtableWidget->item(row, 3)->text() == QLatin1String("127.0.0.9"); }, 20000),
+          QStringLiteral("the row shows the new address"));
+    Check(list->m_searchtableWidget->item(row, 4)->text() == QLatin1String("37778"), QStringLiteral("the row shows the new port"));
     Check(address && address("IPC1", text, sizeof text, &port) == 0 && QByteArray(text) == "127.0.0.9" && port == 37778,
           QStringLiteral("the stand-in moved IPC1 to 127.0.0.9:37778 (%1:%2)").arg(QString::fromLatin1(text)).arg(port));
 
@@ -141,8 +160,8 @@ void Exercise(CMainWidget &window)
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, nullptr, [](CMainWidget &window, const QStringList &prompts) {
-        Exercise(window);
-        Check(prompts.isEmpty(), QStringLiteral("no prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+        Exercise(window, prompts);
+        Check(prompts.size() == 1, QStringLiteral("no other prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
     });
 }
 
