@@ -96,14 +96,19 @@ stop_client
 scratch="$(mktemp -d)"
 mkdir -p "$scratch/bin"
 ln "$build/bin/ovxclient" "$scratch/bin/ovxclient" 2>/dev/null || cp "$build/bin/ovxclient" "$scratch/bin/ovxclient"
+# Programs are linked (or copied), so that they find their data beside them
+# in the scratch tree; folders (SDK/) are symbolic links.
 for f in "$build/bin/"*; do
-  [ "$(basename "$f")" = ovxclient ] || ln -s "$f" "$scratch/bin/$(basename "$f")"
+  name="$(basename "$f")"
+  case "$name" in ovxclient|tst_*) continue ;; esac
+  if [ -d "$f" ]; then ln -s "$f" "$scratch/bin/$name"
+  else ln "$f" "$scratch/bin/$name" 2>/dev/null || cp "$f" "$scratch/bin/$name"; fi
 done
 ln -s "$build/Resources" "$scratch/Resources"
 ln -s "$build/Language" "$scratch/Language"
 cp -r "$build/User" "$scratch/User"
 sed -i 's/ScreenNumber="[0-9]*"/ScreenNumber="16"/' "$scratch/User/admin/preview.xml"
-OVX_BACKUP_PORT="${OVX_BACKUP_PORT:-19800}" XDG_RUNTIME_DIR="$scratch" \
+OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" XDG_RUNTIME_DIR="$scratch" \
   "$scratch/bin/ovxclient" >"$out/client-split.log" 2>&1 &
 client=$!
 wait_window "$client" 120

@@ -172,6 +172,7 @@ void TestRuntimeReferences::fixtureTree()
         QStringLiteral("catalogue key|Direct missing|") + page,
         QStringLiteral("catalogue key|Tip.Table missing|") + page,
         QStringLiteral("catalogue key|Tip.After a quote character|") + page,
+        QStringLiteral("catalogue key|Label missing:|") + page,
         QStringLiteral("picture|:/img/listed.png|") + page,
         QStringLiteral("picture|/../Resources/icons/absent.png|") + page,
         QStringLiteral("picture|/nowhere.png|") + page,

@@ -337,6 +337,27 @@ private:
             AddPrefix(literal->text);
             UseKey(literal->text, f, literal->offset);
         }
+        // A look-up of an element of an array of texts: every text of the
+        // array's initialiser in the same file is a key.
+        const QRegularExpression element(
+            QStringLiteral("\\b(?:%1)\\(\\s*(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\\(\\s*)?"
+                           "(\\w+)\\s*\\[")
+                .arg(names.join(QLatin1Char('|'))));
+        QSet<QString> arrays;
+        for (auto it = element.globalMatch(f.code); it.hasNext();)
+            arrays.insert(it.next().captured(1));
+        for (const QString &array : qAsConst(arrays)) {
+            const QRegularExpression initialiser(
+                QStringLiteral("\\b%1\\s*\\[[^\\]]*\\]\\s*=\\s*\\{([^}]*)\\}").arg(array));
+            for (auto it = initialiser.globalMatch(f.code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                for (const LITERAL &literal : f.literals)
+                    if (literal.offset >= m.capturedStart(1) && literal.offset < m.capturedEnd(1)) {
+                        AddPrefix(literal.text);
+                        UseKey(literal.text, f, literal.offset);
+                    }
+            }
+        }
     }
 
     // Keys kept in tables: literals with a key prefix.
