@@ -178,6 +178,7 @@ void TestRuntimeReferences::fixtureTree()
         QStringLiteral("picture|/nowhere.png|") + page,
         QStringLiteral("icon|Other/here|") + page,
         QStringLiteral("icon|unknown|") + page,
+        QStringLiteral("icon|nowhere|") + page,
         QStringLiteral("button group|Group_Absent|") + page,
         QStringLiteral("style value|/MultiView/GONE|") + page,
         QStringLiteral("picture|lost.png|icons/IconSetting.Conf"),

@@ -11,15 +11,16 @@
 //   function or lambda taking one text whose body calls GetString or reads
 //   the "String" section), and every literal that starts with a key prefix
 //   ("Tip.", "Dis.", ...: a prefix of a catalogue key or of a key found
-//   above), which catches keys kept in tables; a file name ("Config.ini")
-//   is not a key;
+//   above), which catches keys kept in tables, and every text of an array
+//   whose elements are looked up; a file name ("Config.ini") is not a key;
 // - pictures: every literal naming a picture file (.png, .jpg, .bmp, .gif,
 //   .svg): ":/..." must be in a resource file (.qrc) of the sources, a path
 //   through "Resources/" must exist below the resources folder (folder names
 //   matched without regard to case, as the client does), a bare name must
 //   exist somewhere below it; names with placeholders ("%1") are skipped;
 // - skin entries: the icon of GetIconPath (in IconSetting.Conf, in the group
-//   given as a literal, else in any group), the button group of
+//   given as a literal, else in any group; an element of an array of texts
+//   stands for every text of the array), the button group of
 //   SetPictureButtonStyle, GetToolButtonStyle, GetCheckButtonStyle and
 //   GetButtonImagePaths (a section of PicSetting.Conf; "%1" matches
 //   anything), the key of GetStyleValue (in OEMStyle.conf);
@@ -346,18 +347,26 @@ private:
         QSet<QString> arrays;
         for (auto it = element.globalMatch(f.code); it.hasNext();)
             arrays.insert(it.next().captured(1));
-        for (const QString &array : qAsConst(arrays)) {
-            const QRegularExpression initialiser(
-                QStringLiteral("\\b%1\\s*\\[[^\\]]*\\]\\s*=\\s*\\{([^}]*)\\}").arg(array));
-            for (auto it = initialiser.globalMatch(f.code); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                for (const LITERAL &literal : f.literals)
-                    if (literal.offset >= m.capturedStart(1) && literal.offset < m.capturedEnd(1)) {
-                        AddPrefix(literal.text);
-                        UseKey(literal.text, f, literal.offset);
-                    }
+        for (const QString &array : qAsConst(arrays))
+            for (const LITERAL *literal : ArrayTexts(f, array)) {
+                AddPrefix(literal->text);
+                UseKey(literal->text, f, literal->offset);
             }
+    }
+
+    // The texts of the initialisers of arrays named `array` in the file.
+    static QVector<const LITERAL *> ArrayTexts(const FILE_TEXT &f, const QString &array)
+    {
+        QVector<const LITERAL *> texts;
+        const QRegularExpression initialiser(
+            QStringLiteral("\\b%1\\s*\\[[^\\]]*\\]\\s*=\\s*\\{([^}]*)\\}").arg(array));
+        for (auto it = initialiser.globalMatch(f.code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            for (const LITERAL &literal : f.literals)
+                if (literal.offset >= m.capturedStart(1) && literal.offset < m.capturedEnd(1))
+                    texts.append(&literal);
         }
+        return texts;
     }
 
     // Keys kept in tables: literals with a key prefix.
@@ -417,6 +426,19 @@ private:
             if (!known)
                 Report(QStringLiteral("icon"), inGroup.isEmpty() ? name : inGroup + QLatin1Char('/') + name, f.path,
                        LineOf(f.raw, m.capturedStart()));
+        }
+        // Icons named by an element of an array of texts of the same file.
+        static const QRegularExpression iconElement(
+            QStringLiteral("\\bGetIconPath\\(\\s*(?:(?:QLatin1String|QString::fromLatin1|QString::fromUtf8)\\(\\s*)?(\\w+)\\s*\\["));
+        for (auto it = iconElement.globalMatch(f.code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            for (const LITERAL *literal : ArrayTexts(f, m.captured(1))) {
+                bool known = false;
+                for (auto g = m_icons.cbegin(); g != m_icons.cend(); ++g)
+                    known = known || g.value().contains(literal->text);
+                if (!known)
+                    Report(QStringLiteral("icon"), literal->text, f.path, LineOf(f.raw, literal->offset));
+            }
         }
         for (auto it = group.globalMatch(f.code); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
