@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -30,15 +29,7 @@ namespace {
 const char kChildSwitch[] = "--skin-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clienttree::Check;
 
 QRect InWindow(const QWidget *w, const QWidget *window)
 {
@@ -176,7 +167,7 @@ int RunChild(char *program)
     const int code = RunClient(argc, argv, start);
     TipsDlg::SetAnswerer(nullptr);
     Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
+    return clienttree::ChildFailures();
 }
 
 } // namespace
@@ -194,18 +185,10 @@ void TestClientStartSkin::titleBarAndSidePanelOnTheShippedTree()
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_skin"));
     QVERIFY(!program.isEmpty());
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(120000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const clienttree::CHILD_RUN run = clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch)});
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started, qPrintable(run.error));
+    QVERIFY2(run.exitedWithZero, output.constData());
     QVERIFY2(output.contains("PASS: the user menu offers"), output.constData());
     QVERIFY2(output.contains("PASS: closeBtn shows in the title bar"), output.constData());
     QVERIFY2(output.contains("PASS: every PTZ control lies inside the side panel"), output.constData());
