@@ -34,6 +34,8 @@ namespace {
 
 using clientchild::Check;
 
+const char kChildSwitch[] = "--client-child";
+
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
 int PlanReads(const QString &statusFile)
@@ -148,8 +150,10 @@ void TestClientSettings::systemPageAppliesAndRestarts()
     const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
     if (!shot.isEmpty())
         env.insert(QStringLiteral("OVX_SETTINGS_SHOT"), shot);
-    QByteArray output;
-    QVERIFY2(clientchild::RunChild(program, tree.Root(), env, 180000, &output), output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env, 180000);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
     for (const char *line : {"PASS: the running backup program restarts", "PASS: a new language lists the restart line",
                              "PASS: the client ends with the restart code", "PASS: the new client is started with -Auto"})
         QVERIFY2(output.contains(line), output.constData());
@@ -164,7 +168,7 @@ void TestClientSettings::systemPageAppliesAndRestarts()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], clientchild::kChildSwitch) == 0)
+    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunChild(argv[0]);
     QCoreApplication app(argc, argv);
     TestClientSettings test;

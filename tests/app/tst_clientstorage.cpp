@@ -36,6 +36,8 @@ namespace {
 
 using clientchild::Check;
 
+const char kChildSwitch[] = "--client-child";
+
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 constexpr int kFrontDvr = 3;
 constexpr int kLobbyCamera = 6;
@@ -238,8 +240,10 @@ void TestClientStorage::indexSnapshotsAndSharedModel()
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
     QVERIFY(!program.isEmpty());
 
-    QByteArray output;
-    QVERIFY2(clientchild::RunChild(program, tree.Root(), tree.Environment(), 240000, &output), output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), tree.Environment(), 240000);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
     for (const char *line : {"PASS: a device moved to another group moves in the shared model",
                              "PASS: capture format 1 gives a BMP snapshot", "PASS: capture format 0 gives a JPEG snapshot",
                              "PASS: and then the window records", "PASS: the index holds only the new recording",
@@ -268,7 +272,7 @@ void TestClientStorage::indexSnapshotsAndSharedModel()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], clientchild::kChildSwitch) == 0)
+    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunChild(argv[0]);
     QCoreApplication app(argc, argv);
     TestClientStorage test;

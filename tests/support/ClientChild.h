@@ -1,19 +1,18 @@
 #pragma once
-// A test executable that runs the real client as a child of itself in a
-// ClientTree tree: the child side's checks (printed "PASS: ..." or
-// "FAIL: ...", counted) and the parent side's run of the child. Header only.
+// Runs a test executable as a child client in a temporary tree (see
+// ClientTree.h): the parent starts the linked copy with a switch and reads
+// what it printed; the child reports each check as a "PASS: " or "FAIL: "
+// line and ends with the number of failed checks.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
 namespace clientchild {
-
-// The switch that makes the executable run as the child.
-constexpr char kChildSwitch[] = "--client-child";
 
 inline int &Failures()
 {
@@ -21,38 +20,44 @@ inline int &Failures()
     return failures;
 }
 
-// One check of the child, with the milliseconds since the first.
+// Child side: one check, printed at once.
 inline void Check(bool ok, const QString &what)
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    std::printf("%s: %s [%lld ms]\n", ok ? "PASS" : "FAIL", qPrintable(what), clock.elapsed());
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
     std::fflush(stdout);
     if (!ok)
         ++Failures();
 }
 
-// Runs `program` with the child switch in `root` with `env` until it ends
-// (at most `timeoutMs`); its merged output in *output. True when it ended
-// normally with 0 and printed no failed check.
-inline bool RunChild(const QString &program, const QString &root, const QProcessEnvironment &env, int timeoutMs,
-                     QByteArray *output)
+struct RESULT {
+    bool started = false;
+    bool ended = false;      // within the bound
+    bool clean = false;      // normal exit with 0
+    QByteArray output;
+};
+
+// Parent side: runs `program` with `arguments` in `root`, at most
+// `timeoutMs`; a child still running then is killed.
+inline RESULT Run(const QString &program, const QStringList &arguments, const QString &root,
+                  const QProcessEnvironment &env, int timeoutMs = 180000)
 {
+    RESULT r;
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setWorkingDirectory(root);
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    if (!child.waitForStarted(10000)) {
-        *output = child.errorString().toUtf8();
-        return false;
+    child.start(program, arguments);
+    r.started = child.waitForStarted(10000);
+    if (!r.started) {
+        r.output = child.errorString().toUtf8();
+        return r;
     }
-    const bool ended = child.waitForFinished(timeoutMs);
-    if (!ended)
+    r.ended = child.waitForFinished(timeoutMs);
+    if (!r.ended)
         child.kill(), child.waitForFinished(5000);
-    *output = child.readAll();
-    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !output->contains("FAIL:");
+    r.output = child.readAll();
+    r.clean = r.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return r;
 }
 
 } // namespace clientchild
