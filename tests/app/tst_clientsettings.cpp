@@ -64,8 +64,11 @@ void UseThePage(CMainWidget &window, QStringList *questions)
     if (!page)
         return;
     const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
-    if (!shot.isEmpty())
+    if (!shot.isEmpty()) {
         window.grab().save(shot);
+        if (QWidget *panel = page->findChild<QWidget *>(QStringLiteral("m_widgetPanel")))
+            panel->grab().save(shot + QStringLiteral(".panel.png"));
+    }
 
     // A new backup folder: the backup question, answered OK, restarts the
     // running backup program (it reads its plan again).
