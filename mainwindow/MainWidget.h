@@ -390,6 +390,8 @@ public slots:
     void intPageBusManage(bool = false);
     void intPageSysManage(bool = false);
     void intPageRemoteCfg(long device = 0);
+    // The remote-configuration page for the device; null does nothing.
+    void slot_ShowRemoteConfigure(const DEVICE_INFO *device);
     // 0-5 choose the page of that tab as a click would; any value shows the
     // top bar.
     void slot_ChangePage(int page);
@@ -517,4 +519,8 @@ private:
     QToolButton *m_curTabButton = nullptr;
     bool m_bUserFolder = false;
     bool m_bClosing = false;
+    // The close-down (recordings stopped, backup program asked to quit) is
+    // closing the windows: their close events are accepted.
+    bool m_bClosingWindows = false;
+    int m_closeDownRuns = 0;   // close-downs run so far
 };

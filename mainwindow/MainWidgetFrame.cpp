@@ -480,10 +480,7 @@ void CMainWidget::intPageSysManage(bool)
 
 void CMainWidget::intPageRemoteCfg(long device)
 {
-    m_optionWidget->hide();
-    QWidget *page = ShowCenterPage(PAGE_REMOTE_CONFIG);
-    if (page->metaObject()->indexOfMethod("SetDevice(long)") >= 0)
-        QMetaObject::invokeMethod(page, "SetDevice", Q_ARG(long, device));
+    intPageRemoteCfg(static_cast<ulong>(device));
 }
 
 void CMainWidget::slot_ChangePage(int page)

@@ -110,8 +110,10 @@ void CRealPlayHandle::OnCloseByWndResponse(const PROCESS_MSG &request)
     if (c.windowKind == VIDEO_WINDOW_ALARM) {
         if (Window(c.windowNumber, VIDEO_WINDOW_ALARM))
             mw->ResetWnd(c.windowNumber, 1);
-    } else if (Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
-        mw->ResetWnd(c.windowNumber, 0);
+    } else if (const CPlayWndInfo *wnd = Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
+        // A window that shows another video by now keeps its picture.
+        if (wnd->nState != 1)
+            mw->ResetWnd(c.windowNumber, 0);
     }
 }
 
@@ -195,6 +197,8 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
     CMainWidget *mw = m_services.mainWidget;
     if (!mw)
         return;
+    if (wnd && wnd->nState == 1)
+        mw->SetWndBtnState(window, kRecordButton, recording ? 1 : 0);
     {
         DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
         if (device) {

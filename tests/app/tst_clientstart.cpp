@@ -21,6 +21,7 @@
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/PreviewFile.h"
 #include "mainwindow/login/LoginDialog.h"
+#include "support/ArkivoStatus.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/LiveTreeRows.h"
@@ -431,6 +432,10 @@ void TestClientStart::endsWithZeroOnSigterm()
     QVERIFY2(output.contains("close requested by signal 15"), output.constData());
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QVERIFY2(client.exitCode() == 0, output.constData());
+    // The signal ran the close button's close-down: the backup program got
+    // the quit command (its one command).
+    const QMap<QString, QString> status = ReadArkivoStatus(tree.Root() + QStringLiteral("/User/admin/Arkivo.status"));
+    QCOMPARE(status.value(QStringLiteral("commands")), QStringLiteral("1"));
 }
 
 int main(int argc, char **argv)
