@@ -3,7 +3,8 @@
 // through the installed factories, the tree of the simulated devices filled
 // by the log-in states the live-video front hands the panel, a double click
 // that opens a channel in the active pane, the main window's device signals
-// reaching the tree, and the panel leaving the road when it goes.
+// reaching the tree, the record button of one pane, "open all" on a device
+// whose channels show elsewhere, and the panel leaving the road when it goes.
 
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
