@@ -431,7 +431,8 @@ void CDeviceTreeWidget::OpenAllOfGroup(int group, int stream)
 // Closes the channel wherever it shows and opens it in the window. The live
 // front opens a channel's stream only once: while the stream this close ends
 // is still open the open waits, and OpenWaitingChannels sends it when the
-// device layer reports the channel closed.
+// device layer reports the channel closed (the window that showed it may
+// also have been closed by an earlier open into that window).
 void CDeviceTreeWidget::ReopenInWindow(int device, int channel, int stream, int window)
 {
     CHANNEL_PLAY_STATE play;

@@ -274,10 +274,12 @@ void TestLivePages::openAllOpensEveryChannelOfTheDevice()
     CRealPlayHandle *front = CRealPlayHandle::Instance();
     CVideoWnd *panes = Grid()->VideoWnd();
     Grid()->setPageNum(16);
-    front->OpenVideo(kNvr, 0, 1, 10, VIDEO_WINDOW_LIVE);
-    front->OpenVideo(kNvr, 1, 1, 11, VIDEO_WINDOW_LIVE);
-    QVERIFY(livetest::WaitForPicture(panes->GetHWND(10), "NVRA", 0, 0, nullptr));
-    QVERIFY(livetest::WaitForPicture(panes->GetHWND(11), "NVRA", 1, 0, nullptr));
+    // Channel 0 in a window no channel goes to, channel 5 in window 2, where
+    // channel 2 goes before channel 5's turn comes.
+    front->OpenVideo(kNvr, 0, 1, 20, VIDEO_WINDOW_LIVE);
+    front->OpenVideo(kNvr, 5, 1, 2, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(20), "NVRA", 0, 0, nullptr));
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(2), "NVRA", 5, 0, nullptr));
 
     ctx->nActiveLiveWnd = 0;
     tree->View()->setCurrentIndex(tree->ViewIndex(DeviceRow(kNvr)));
