@@ -66,7 +66,8 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
       m_runMenu(services.runMenu),
       m_runDialog(services.runDialog),
       m_stopAllSound(services.stopAllSound),
-      m_emapFactory(services.emapWindow)
+      m_emapFactory(services.emapWindow),
+      m_noticeBarFactory(services.noticeBar)
 {
     g_mainWidget.store(this);
     RegisterMainSignalTypes();

@@ -176,8 +176,9 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     QCOMPARE(alarmNotices.size(), 2);  // one for the alarm input's start, one for the marker
     for (QThread *t : noticeThreads)
         QCOMPARE(t, QThread::currentThread());
-    const ALARM_INFO *notice = ctx->FindAlarmInfo(unsigned(alarmNotices.first()));
-    QVERIFY(notice);
+    ALARM_INFO noticeRecord;
+    QVERIFY(ctx->FindAlarmInfo(unsigned(alarmNotices.first()), &noticeRecord));
+    const ALARM_INFO *notice = &noticeRecord;
     QCOMPARE(notice->nDeviceId, kDevice);
     QCOMPARE(int(notice->byType), int(ALARM_TYPE_INPUT));
     QCOMPARE(int(notice->byChannel), 0);
