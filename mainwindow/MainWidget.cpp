@@ -217,6 +217,10 @@ void CMainWidget::CloseAllWork()
     CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
 
+    // The alarm video pop-up closes no more panes on its own.
+    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
+        QMetaObject::invokeMethod(alarmVideo, "StopCloseTimer", Qt::DirectConnection);
+
     // A running monitor plan stops before the modules it drives.
     StopMonitorPlan();
     qCDebug(lcCloseDown, "monitor plan stopped");

@@ -4,3 +4,7 @@ foreach(_t tst_alarmsourcelist tst_alarmlinkagepage)
     target_link_libraries(${_t} PRIVATE mainwindow)
   endif()
 endforeach()
+# The pop-up's test reads the panes of the video window library.
+if(TARGET tst_alarmvideodlg)
+  target_link_libraries(tst_alarmvideodlg PRIVATE ovx_videopane)
+endif()
