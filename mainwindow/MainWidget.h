@@ -165,6 +165,10 @@ struct MAIN_WIDGET_SERVICES {
     std::function<int(QDialog &dialog)> runDialog;
     // Stops the sound of every player; empty: StopAllPlayerSound.
     std::function<bool()> stopAllSound;
+    // Makes the alarm notice bar (an IAlarmNoticeBarPort widget), placed in
+    // the status bar and started once the separate windows are made; empty:
+    // no bar.
+    MainPageFactory noticeBar;
 };
 
 class CMainWidget : public QFrame, public IMainWindowPort
@@ -218,6 +222,8 @@ public:
     QWidget *CurrentSideWidget() const { return m_curSide; }
     // The page made for a MAIN_PAGE, null before its first use.
     QWidget *Page(int page) const;
+    // The alarm notice bar of the status bar; null without one.
+    QWidget *NoticeBar() const { return m_noticeBar.data(); }
     QWidget *OptionWidget() const { return m_optionWidget; }
     QWidget *CenterWidget() const { return m_centerWidget; }
     QWidget *TopWidget() const { return m_topWiget; }
@@ -456,6 +462,7 @@ private:
     // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
     void CreateSeparateWindows();
     void CreateCpuGauge();
+    void CreateNoticeBar();
     QWidget *MakeSeparatePage(int kind);
     // The backup client of this window (MainWidget.cpp).
     void CreateBackupClient(const MAIN_WIDGET_SERVICES &services);
@@ -488,6 +495,8 @@ private:
     const std::function<int(QDialog &)> m_runDialog;
     const std::function<bool()> m_stopAllSound;
     const EmapWindowFactory m_emapFactory;
+    const MainPageFactory m_noticeBarFactory;
+    QPointer<QWidget> m_noticeBar;
     IEmapWindowPort *m_emap = nullptr;            // its window is a child
     QPointer<QWidget> m_emapWidget;
     QPointer<GetCPURate> m_cpuGauge;
