@@ -789,6 +789,8 @@ void CTVWallPage::onRomoteChannelModeUI(QModelIndex modelIndex)
     m_editIndex = row;
     const REMOTE_CH_CFG &r = e.stRemote[row];
     m_editStoredType = r.nDevType;
+    m_editFull = r.nDevType == 0 || r.nDevType == 3;
+    m_editAddress = m_editFull || r.nDevType == 8;
     const QString address = Latin1Field(r.szAddress, sizeof r.szAddress);
     m_cbDevType->setCurrentIndex(DeviceTypePosition(r.nDevType));
     if (r.nDevType == 0 || r.nDevType == 3) {
@@ -816,6 +818,9 @@ void CTVWallPage::onRomoteChannelModeUI(QModelIndex modelIndex)
         SetAddressText(m_leIP, address);
         m_cbRmChannel->setEditText(QString::number(qint64(r.nRemoteChannel) + 1));
     }
+    m_editChannelText = m_cbRmChannel->currentText();
+    for (QLineEdit *e : {m_leCfgName, m_leIP, m_lePort, m_lePreset, m_leUserName, m_lePassword})
+        e->setModified(false);
     rightStack->setCurrentIndex(1);
 }
 
@@ -824,29 +829,44 @@ bool CTVWallPage::storeRemoteForm()
     DIGI_CH_TOUR &e = focusedEntry();
     if (m_editIndex < 0 || m_editIndex >= UsedCount(e))
         return true;
-    const QString address = m_leIP->text().trimmed();
+    // The masked address field reads "..." while empty.
+    QString address = m_leIP->text().trimmed();
+    if (!m_leIP->inputMask().isEmpty() && address.count(QLatin1Char('.')) == address.size())
+        address.clear();
     if (!IsLatin1(m_leUserName->text()) || !IsLatin1(m_lePassword->text()) || !IsLatin1(address))
         return false;
+    // A field is written when the form showed it from the configuration or
+    // the operator changed it; what the form did not show stays as it was.
+    auto take = [this](const QLineEdit *edit) { return m_editFull || edit->isModified(); };
     REMOTE_CH_CFG &r = e.stRemote[m_editIndex];
     r.nDevType = DeviceTypeCode(m_cbDevType->currentIndex(), m_editStoredType);
-    SetUtf8Field(r.szName, sizeof r.szName, m_leCfgName->text());
-    SetLatin1Field(r.szAddress, sizeof r.szAddress, address);
-    SetLatin1Field(r.szUserName, sizeof r.szUserName, m_leUserName->text());
-    SetLatin1Field(r.szPassword, sizeof r.szPassword, m_lePassword->text());
-    r.nPort = m_lePort->text().toInt();
-    r.nPresetNo = m_lePreset->text().toInt();
+    if (take(m_leCfgName))
+        SetUtf8Field(r.szName, sizeof r.szName, m_leCfgName->text());
+    if (m_editAddress || m_leIP->isModified())
+        SetLatin1Field(r.szAddress, sizeof r.szAddress, address);
+    if (take(m_leUserName))
+        SetLatin1Field(r.szUserName, sizeof r.szUserName, m_leUserName->text());
+    if (take(m_lePassword))
+        SetLatin1Field(r.szPassword, sizeof r.szPassword, m_lePassword->text());
+    if (take(m_lePort))
+        r.nPort = m_lePort->text().toInt();
+    if (take(m_lePreset))
+        r.nPresetNo = m_lePreset->text().toInt();
     if (m_cbRmChannel->count() > 0) {
         if (m_cbRmChannel->currentIndex() >= 0)
             r.nRemoteChannel = m_cbRmChannel->currentIndex();
-    } else {
+    } else if (m_editAddress || m_cbRmChannel->currentText() != m_editChannelText) {
         bool ok = false;
         const int typed = m_cbRmChannel->currentText().trimmed().toInt(&ok);
         if (ok && typed >= 1)
             r.nRemoteChannel = typed - 1;
     }
-    r.nStreamType = std::max(0, m_cbStreamType->currentIndex());
-    r.nTransport = std::max(0, m_cbProtocol->currentIndex());
-    r.nPresetEnable = m_presetEnable->isChecked() ? 1 : 0;
+    if (m_editFull || m_cbStreamType->currentIndex() != 0)
+        r.nStreamType = std::max(0, m_cbStreamType->currentIndex());
+    if (m_editFull || m_cbProtocol->currentIndex() != 0)
+        r.nTransport = std::max(0, m_cbProtocol->currentIndex());
+    if (m_editFull || m_presetEnable->isChecked())
+        r.nPresetEnable = m_presetEnable->isChecked() ? 1 : 0;
     return true;
 }
 

@@ -130,6 +130,9 @@ private:
     int m_focusChannel = 0;
     int m_editIndex = -1;
     int m_editStoredType = 0; // device-type code of the configuration open in the form
+    bool m_editFull = false;  // the form shows every field of that configuration
+    bool m_editAddress = false; // the form shows its address and channel
+    QString m_editChannelText; // the channel field as the form opened
     std::list<Pending> m_pending;
     std::shared_ptr<CClock> m_clock;
 
