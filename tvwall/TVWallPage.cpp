@@ -499,38 +499,45 @@ DIGI_CH_TOUR &CTVWallPage::focusedEntry()
 
 void CTVWallPage::readTour(long decoder, int channel)
 {
-    CConfigureHandle *front = CConfigureHandle::Instance();
-    if (!front || channel < 0 || channel >= DECODER_CHANNEL_MAX)
-        return;
-    Pending p;
-    p.decoder = decoder;
-    p.channel = channel;
-    p.block = std::make_unique<DIGI_CH_TOUR_CFG>();
-    std::memset(p.block.get(), 0, sizeof(DIGI_CH_TOUR_CFG));
-    p.seq = front->GetDigitalChannelTour(decoder, channel, p.block.get(), sizeof(DIGI_CH_TOUR_CFG));
-    const bool posted = p.seq != 0;
-    m_pending.push_back(std::move(p));
-    if (!posted)
-        QMetaObject::invokeMethod(
-            this, [this, decoder, channel] { updateDigiChTour(false, decoder, channel); }, Qt::QueuedConnection);
+    postTour(false, decoder, channel);
 }
 
 void CTVWallPage::writeTour(long decoder, int channel)
 {
+    postTour(true, decoder, channel);
+}
+
+void CTVWallPage::postTour(bool write, long decoder, int channel)
+{
     CConfigureHandle *front = CConfigureHandle::Instance();
     if (!front || channel < 0 || channel >= DECODER_CHANNEL_MAX)
         return;
+    // A read fills a block of its own; a write sends a copy of the working copy.
     Pending p;
-    p.write = true;
+    p.write = write;
     p.decoder = decoder;
     p.channel = channel;
-    p.block = std::make_unique<DIGI_CH_TOUR_CFG>(*m_tourCfg);
-    p.seq = front->SetDigitalChannelTour(decoder, channel, p.block.get(), sizeof(DIGI_CH_TOUR_CFG));
+    p.block = std::make_unique<DIGI_CH_TOUR_CFG>();
+    if (write)
+        std::memcpy(p.block.get(), m_tourCfg.get(), sizeof(DIGI_CH_TOUR_CFG));
+    else
+        std::memset(p.block.get(), 0, sizeof(DIGI_CH_TOUR_CFG));
+    p.seq = write ? front->SetDigitalChannelTour(decoder, channel, p.block.get(), sizeof(DIGI_CH_TOUR_CFG))
+                  : front->GetDigitalChannelTour(decoder, channel, p.block.get(), sizeof(DIGI_CH_TOUR_CFG));
     const bool posted = p.seq != 0;
     m_pending.push_back(std::move(p));
-    if (!posted)
-        QMetaObject::invokeMethod(
-            this, [this, decoder, channel] { digiChTourCfgSeted(false, decoder, channel); }, Qt::QueuedConnection);
+    if (posted)
+        return;
+    // Not sent: answered as a failure, like a request the decoder refused.
+    QMetaObject::invokeMethod(
+        this,
+        [this, write, decoder, channel] {
+            if (write)
+                digiChTourCfgSeted(false, decoder, channel);
+            else
+                updateDigiChTour(false, decoder, channel);
+        },
+        Qt::QueuedConnection);
 }
 
 CTVWallPage::Pending CTVWallPage::takePending(bool write, long decoder, int channel)

@@ -122,6 +122,7 @@ private:
     // Requests through the configuration front, each with a block of its own.
     void readTour(long decoder, int channel);
     void writeTour(long decoder, int channel);
+    void postTour(bool write, long decoder, int channel);
     Pending takePending(bool write, long decoder, int channel);
     DIGI_CH_TOUR &focusedEntry();
 

@@ -10,6 +10,23 @@
 
 using namespace walltest;
 
+namespace {
+
+// A 200 x 150 resizer at `at` in a shown 600 x 600 host.
+struct Host {
+    QWidget widget;
+    FormResizer resizer{&widget};
+    explicit Host(QPoint at)
+    {
+        widget.resize(600, 600);
+        resizer.setFormWindow(new QFrame);
+        resizer.setGeometry(QRect(at, QSize(200, 150)));
+        widget.show();
+    }
+};
+
+} // namespace
+
 class TestFormResizer : public QObject
 {
     Q_OBJECT
@@ -64,12 +81,8 @@ void TestFormResizer::dragResizesByDirection()
     QFETCH(QSize, size);
     QFETCH(bool, announced);
 
-    QWidget host;
-    host.resize(600, 600);
-    FormResizer resizer(&host);
-    resizer.setFormWindow(new QFrame);
-    resizer.setGeometry(50, 50, 200, 150);
-    host.show();
+    Host host(QPoint(50, 50));
+    FormResizer &resizer = host.resizer;
     QSignalSpy ends(&resizer, &FormResizer::formWindowSizeChanged);
 
     SizeHandleRect *h = resizer.handle(direction);
@@ -114,12 +127,8 @@ void TestFormResizer::shrinkingStopsAtTheLimits()
 
 void TestFormResizer::otherButtonsStartNothing()
 {
-    QWidget host;
-    host.resize(600, 600);
-    FormResizer resizer(&host);
-    resizer.setFormWindow(new QFrame);
-    resizer.setGeometry(0, 0, 200, 150);
-    host.show();
+    Host host(QPoint(0, 0));
+    FormResizer &resizer = host.resizer;
     QSignalSpy ends(&resizer, &FormResizer::formWindowSizeChanged);
 
     SizeHandleRect *h = resizer.handle(4);
