@@ -131,6 +131,7 @@ private slots:
     void loggedOutDecoderIsLoggedInThenRead();
     void answersForAnotherDecoderAreDropped();
     void pageGoneMidReadLeavesNoLoan();
+    void automaticLogInReadsTheDivision();
 
 private:
     CGridPanelItem *Monitor(int decoder) const { return m_page->wall()->monitorOfDecoder(ulong(decoder)); }
@@ -558,6 +559,20 @@ void TestTVWallPage::pageGoneMidReadLeavesNoLoan()
     QVERIFY(livetest::WaitUntil([&] { return reads.count() >= 1; }));
     m_sim.latency("Wbor_GetDevConfig", 0);
     QCOMPARE(loans->Count(), before);
+}
+
+// A decoder that loses its connection comes back through the automatic
+// log-in, which reads its screen division when none is known.
+void TestTVWallPage::automaticLogInReadsTheDivision()
+{
+    CDataCenter::GetInstance()->SetDecoderScreenDivision(kWall, 0);
+    m_page->wall()->changeScreenNum(kWall);
+    QVERIFY(!Monitor(kWall)->screenButton()->isEnabled());
+    PFN_SimNet_DropConnection drop = m_standIns.net3.drop;
+    QVERIFY(drop("HVR1") >= 1);
+    QVERIFY(livetest::WaitUntil([this] { return Monitor(kWall)->screenButton()->isEnabled(); }));
+    QCOMPARE(CDataCenter::GetInstance()->GetDecoderScreenDivision(kWall), 1); // one window since the switch
+    QCOMPARE(Monitor(kWall)->screenNum(), 1);
 }
 
 QTEST_MAIN(TestTVWallPage)
