@@ -13,6 +13,7 @@
 #include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/protocol/LoginMessages.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
 #include <QFile>
@@ -317,6 +318,13 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
             mw->InsertDeviceToPlayback(deviceId, 0);
             mw->UpdateDevice(deviceId);
         }
+        // A decoder the automatic log-in brought in has its screen division
+        // read as after the operator's log-in, unless that read is known.
+        DEVICE_INFO device;
+        if (dc->CopyDevice(deviceId, &device) && device.nDevType == DEVICE_TYPE_DECODER
+            && dc->GetDecoderScreenDivision(deviceId) == 0)
+            if (CConfigureHandle *configure = CConfigureHandle::Instance())
+                configure->GetScreenDivision(deviceId);
     } else {
         DeviceInfoRef device(dc->GetDevice(deviceId));
         if (device) {
