@@ -1,0 +1,21 @@
+#pragma once
+// What the plan pages share: catalogue texts, the operation-log entry they
+// post, and the prompt box they refuse or report with.
+//
+// GUI thread only.
+
+#include <QString>
+
+namespace planpages {
+
+QString Text(const char *key);
+// Posts an operation-log entry: the text (UTF-8, cut on a character
+// boundary to the record's field) with the current time.
+void PostOperationLog(const QString &text);
+// The common prompt box with the catalogue text of `key`, title
+// "System.Prompt", Cancel hidden.
+void Tell(const char *key);
+// True for a task name of 1 to 63 bytes of UTF-8.
+bool IsValidTaskName(const QString &name);
+
+} // namespace planpages
