@@ -291,6 +291,8 @@ int CMyCtrlTable::AddRow(CMyTableItem *row)
     row->setSizes(sizes);
     m_rows.insert(index, row);
     m_rowsLayout->addWidget(row);
+    if (isVisible())
+        row->show();
     connect(this, &CMyCtrlTable::splitterMoved, row, &CMyTableItem::setSizes);
     // By name, so a derived table's own remove slot takes the request.
     connect(row, SIGNAL(released(int, bool &)), this, SLOT(remove(int, bool &)));

@@ -1,0 +1,6 @@
+# The business-tab run starts this test's executable as the whole client in a
+# temporary tree: the start-up (app), the SDK stand-ins and the backup
+# stand-in must be built.
+target_link_libraries(tst_businessclient PRIVATE app)
+add_dependencies(tst_businessclient sdk_layout arkivo_sim)
+set_tests_properties(tst_businessclient PROPERTIES TIMEOUT 600)
