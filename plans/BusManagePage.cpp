@@ -6,6 +6,7 @@
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
 #include "plans/PlanLog.h"
+#include "plans/StorePlanPage.h"
 #include "uikit/ToolBox.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ struct SECTION_SPEC {
 };
 
 const SECTION_SPEC kSections[] = {
-    {CBusManagePage::KIND_STORAGE, "busm.storagemanage", 3, false},
+    {CBusManagePage::KIND_STORAGE, "busm.storagemanage", 3, true},
     {CBusManagePage::KIND_TOURPLAN, "busm.tourplan", 0, true},
     // The TV-wall option pane and page (tvwall/) take this slot.
     {CBusManagePage::KIND_TVWALL, "busm.TVWall", 5, false},
@@ -158,6 +159,9 @@ void CBusManagePage::switchPage(int index)
 void CBusManagePage::ShowStoragePage()
 {
     HideShownPage();
+    if (!m_storePage)
+        m_storePage = new CStorePlanPage(this);
+    ShowRightPage(m_storePage);
 }
 
 void CBusManagePage::ShowTourPlanPage()

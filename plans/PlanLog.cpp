@@ -27,10 +27,16 @@ void PostOperationLog(const QString &text)
     CAppContext::Instance()->PostEvent(&message);
 }
 
-void Tell(const char *key)
+void Tell(const char *key, const char *titleKey)
 {
     TipsDlg tips;
-    tips.ShowMessage(Text(key), Text("System.Prompt"), true, 0);
+    tips.ShowMessage(Text(key), Text(titleKey), true, 0);
+}
+
+int Ask(const char *key, const char *titleKey)
+{
+    TipsDlg tips;
+    return tips.ShowMessage(Text(key), Text(titleKey), false, 0);
 }
 
 bool IsValidTaskName(const QString &name)

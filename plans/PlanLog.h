@@ -12,9 +12,11 @@ QString Text(const char *key);
 // Posts an operation-log entry: the text (UTF-8, cut on a character
 // boundary to the record's field) with the current time.
 void PostOperationLog(const QString &text);
-// The common prompt box with the catalogue text of `key`, title
-// "System.Prompt", Cancel hidden.
-void Tell(const char *key);
+// The common prompt box with the catalogue text of `key` under the title
+// of `titleKey`, Cancel hidden.
+void Tell(const char *key, const char *titleKey = "System.Prompt");
+// The same as a question with Cancel: 1 for OK, 0 otherwise.
+int Ask(const char *key, const char *titleKey);
 // True for a task name of 1 to 63 bytes of UTF-8.
 bool IsValidTaskName(const QString &name);
 

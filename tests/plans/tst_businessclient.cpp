@@ -14,6 +14,8 @@
 #include "plans/BusManagePage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
+#include "plans/StorePlanPage.h"
+#include "uikit/SliderSplitterTree.h"
 #include "support/ClientTree.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
@@ -61,8 +63,16 @@ void WalkBusiness(CMainWidget &window)
     if (!page)
         return;
     Check(window.CurrentCenterPage() == page && page->isVisible(), QStringLiteral("the business page is shown"));
-    Check(page->SectionIndex(CBusManagePage::KIND_TOURPLAN) == 0 && page->SectionIndex(CBusManagePage::KIND_EMAP) == 1,
-          QStringLiteral("the administrator has the tour-plan and e-map sections"));
+    Check(page->SectionIndex(CBusManagePage::KIND_STORAGE) == 0 && page->SectionIndex(CBusManagePage::KIND_TOURPLAN) == 1
+              && page->SectionIndex(CBusManagePage::KIND_EMAP) == 2,
+          QStringLiteral("the administrator has the storage, tour-plan and e-map sections"));
+    CStorePlanPage *storage = page->StoragePage();
+    Check(storage && storage->isVisible() && page->ShownPage() == storage,
+          QStringLiteral("the storage section opens first, with its page"));
+    if (storage)
+        Check(storage->DeviceTree()->model() && storage->DeviceTree()->model()->rowCount() > 0,
+              QStringLiteral("the storage page shows the device tree"));
+    page->ToolBox()->setCurrentItem(1);
     CMonitorPlanWidget *editor = page->PlanEditor();
     CMonitorTaskList *list = page->TaskList();
     Check(editor && editor->isVisible(), QStringLiteral("the plan editor shows in the tour-plan section"));
@@ -86,13 +96,15 @@ void WalkBusiness(CMainWidget &window)
         window.grab().save(shot);
     }
 
-    page->ToolBox()->setCurrentItem(1);
+    page->ToolBox()->setCurrentItem(2);
     Check(page->EMapPage() && page->EMapPage()->isVisible() && editor->isHidden(),
           QStringLiteral("the e-map section shows the e-map editor"));
     window.TabButton(TAB_MONITOR)->click();
     window.TabButton(TAB_BUSINESS)->click();
+    Check(page->ShownPage() == storage, QStringLiteral("opening the tab again returns to the first section"));
+    page->ToolBox()->setCurrentItem(1);
     Check(page->ShownPage() == editor && list->CurrentIndex() == 0,
-          QStringLiteral("opening the tab again returns to the first task"));
+          QStringLiteral("the tour section selects the first task again"));
 }
 
 int RunChild(char *program)

@@ -75,7 +75,8 @@ void TestBusManagePage::init()
     m_folder = std::make_unique<plantest::SchemeFolder>();
     QVERIFY(m_folder->Load(plantest::TwoTasksXml()));
     CDataCenter::GetInstance()->SetDataDirectory(m_folder->dir.path());
-    LogIn("admin", 255);
+    // Tour plan and e-map: the tour section comes first.
+    LogIn("clerk", 0x81);
     CAppContext::Instance()->nLeftRight = 0;
 }
 
@@ -97,9 +98,11 @@ void TestBusManagePage::sectionsByRights_data()
     QTest::addColumn<int>("power");
     QTest::addColumn<QStringList>("sections");
     const QStringList both{Text("busm.tourplan"), Text("busm.EMap")};
-    QTest::newRow("administrator") << "admin" << 0xFF << both;
-    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << both;
+    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.EMap")};
+    QTest::newRow("administrator") << "admin" << 0xFF << all;
+    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << all;
     QTest::newRow("rights 0 and 7") << "clerk" << 0x81 << both;
+    QTest::newRow("backup only") << "clerk" << 0x08 << QStringList{Text("busm.storagemanage")};
     QTest::newRow("e-map only") << "clerk" << 0x80 << QStringList{Text("busm.EMap")};
     QTest::newRow("monitor plan only") << "clerk" << 0x01 << QStringList{Text("busm.tourplan")};
 }
