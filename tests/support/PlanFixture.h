@@ -35,6 +35,12 @@ inline const char *TwoTasksXml()
            "</Tasks><Projects/></MonitorScheme>\n";
 }
 
+inline bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 inline QString Text(const char *key)
 {
     return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
