@@ -4,3 +4,6 @@
 target_link_libraries(tst_businessclient PRIVATE app)
 add_dependencies(tst_businessclient sdk_layout arkivo_sim)
 set_tests_properties(tst_businessclient PROPERTIES TIMEOUT 600)
+target_link_libraries(tst_storagebackup PRIVATE app ovx_standins_headers)
+add_dependencies(tst_storagebackup sdk_layout arkivo_sim)
+set_tests_properties(tst_storagebackup PROPERTIES TIMEOUT 600)
