@@ -22,7 +22,8 @@
 //   user=<name>  mode=TimeRecord|NoTimeRecord  state=recording|paused
 //   port=<port>  commands=<count>  plan_reads=<count>
 //   backup.xml=<size>:<sha1>|missing  backupPeriod.xml=<size>:<sha1>|missing
-//   channels=<n>  files=<closed files>  clock=<time of its clock>
+//   channels=<n>  files=<closed files>  failed_opens=<n>  plan=<summary>
+//   clock=<time of its clock>
 //   channel.<device>.<channel>=idle|recording|unreachable|full
 // The file is first written once the port is open.
 

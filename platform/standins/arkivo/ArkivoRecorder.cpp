@@ -336,6 +336,7 @@ void CArkivoRecorder::OpenChannel(RecorderChannel &channel, const QDateTime &now
     RecorderLibrary *lib = device ? Library(device->vendor) : nullptr;
     if (!device || !lib) {
         channel.state = QStringLiteral("unreachable");
+        ++m_failedOpens;
         return;
     }
     if (!SpaceLeft()) {
@@ -350,6 +351,7 @@ void CArkivoRecorder::OpenChannel(RecorderChannel &channel, const QDateTime &now
     }
     if (!device->loginHandle) {
         channel.state = QStringLiteral("unreachable");
+        ++m_failedOpens;
         return;
     }
     StartFile(channel, now);
@@ -361,6 +363,7 @@ void CArkivoRecorder::OpenChannel(RecorderChannel &channel, const QDateTime &now
         lib->logout(device->loginHandle);
         device->loginHandle = 0;
         channel.state = QStringLiteral("unreachable");
+        ++m_failedOpens;
         return;
     }
     channel.state = QStringLiteral("recording");
@@ -467,6 +470,7 @@ QByteArray CArkivoRecorder::Status() const
     QByteArray text;
     text += "channels=" + QByteArray::number(m_channels.size()) + '\n';
     text += "files=" + QByteArray::number(m_closedFiles) + '\n';
+    text += "failed_opens=" + QByteArray::number(m_failedOpens) + '\n';
     int sections = 0;
     for (const auto &day : m_sections)
         sections += day.size();

@@ -72,7 +72,8 @@ public:
     // Closes every file and stream and logs out (pause, quit).
     void Stop();
 
-    // Status lines: "channels=<n>", "files=<closed files>", then one
+    // Status lines: "channels=<n>", "files=<closed files>", "failed_opens=<n>"
+    // (every try that found its device unreachable), then one
     // "channel.<device>.<channel>=idle|recording|unreachable|full" per channel.
     QByteArray Status() const;
 
@@ -102,6 +103,7 @@ private:
     // Weekday (0 Sunday) -> sections [start, end) in seconds of the day.
     QMap<int, QList<QPair<int, int>>> m_sections;
     int m_closedFiles = 0;
+    int m_failedOpens = 0;
     QString m_dbConnection;
 };
 
