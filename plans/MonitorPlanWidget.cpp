@@ -65,6 +65,7 @@ CMonitorPlanWidget::CMonitorPlanWidget(QWidget *parent) : QWidget(parent)
     m_treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_treeView->header()->setStretchLastSection(false);
     m_treeView->resizeColumnToContents(0);
+    m_treeView->expandAll();
 
     ApplySkin();
     setEnabled(false);

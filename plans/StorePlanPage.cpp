@@ -99,6 +99,7 @@ CStorePlanPage::CStorePlanPage(QWidget *parent) : QWidget(parent)
     m_treeDevice->setModel(CMyDeviceListModel::Instance());
     m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_treeDevice->header()->setStretchLastSection(false);
+    m_treeDevice->expandAll();
     ApplySkin();
 
     connect(m_treeDevice, &QTreeView::doubleClicked, this, &CStorePlanPage::slot_DbClickDeviceTree);

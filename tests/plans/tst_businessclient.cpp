@@ -72,6 +72,12 @@ void WalkBusiness(CMainWidget &window)
     if (storage)
         Check(storage->DeviceTree()->model() && storage->DeviceTree()->model()->rowCount() > 0,
               QStringLiteral("the storage page shows the device tree"));
+    // Pictures for a look at the pages (a path given in the environment).
+    const QString shot = qEnvironmentVariable("OVX_PLANS_SHOT");
+    if (!shot.isEmpty()) {
+        QCoreApplication::sendPostedEvents();
+        window.grab().save(shot + QStringLiteral(".storage.png"));
+    }
     page->ToolBox()->setCurrentItem(1);
     CMonitorPlanWidget *editor = page->PlanEditor();
     CMonitorTaskList *list = page->TaskList();
@@ -90,10 +96,9 @@ void WalkBusiness(CMainWidget &window)
     editor->SaveCurrentButton()->click();
     Check(list->ItemAt(0) && list->ItemAt(0)->Text() == QLatin1String("Front tour"),
           QStringLiteral("saving names the list entry"));
-    const QString shot = qEnvironmentVariable("OVX_PLANS_SHOT");
     if (!shot.isEmpty()) {
         QCoreApplication::sendPostedEvents();
-        window.grab().save(shot);
+        window.grab().save(shot + QStringLiteral(".tour.png"));
     }
 
     page->ToolBox()->setCurrentItem(2);
