@@ -42,9 +42,7 @@ CBusManagePage::CBusManagePage(QWidget *parent) : QWidget(parent)
     m_pageLayout = new QHBoxLayout(this);
     m_pageLayout->setSpacing(0);
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_options = new QWidget(this);
-    m_options->setObjectName(QStringLiteral("Options"));
-    m_options->setAttribute(Qt::WA_StyledBackground);
+    m_options = planpages::Region(this, "Options");
     m_options->setMinimumWidth(180);
     m_options->setMaximumWidth(210);
     m_optionLayout = new QVBoxLayout(m_options);
@@ -58,8 +56,7 @@ CBusManagePage::CBusManagePage(QWidget *parent) : QWidget(parent)
 
     InitSections();
     m_options->setStyleSheet(QStringLiteral("QWidget#Options{border-right:1px solid gray;%1}")
-                                 .arg(CAppContext::Instance()->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"),
-                                                                             QStringLiteral("OEMStyle.conf"))));
+                                 .arg(planpages::OemValue("/MultiView/MAIN_BKGround")));
 }
 
 CBusManagePage::~CBusManagePage() = default;

@@ -2,6 +2,7 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/language/InitLanguage.h"
+#include "plans/PlanLog.h"
 #include "uikit/SliderSplitterTree.h"
 
 #include <QEvent>
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString OemValue(const char *key)
-{
-    return CAppContext::Instance()->GetStyleValue(QString::fromLatin1(key), QStringLiteral("OEMStyle.conf"));
-}
 
 const char kCellSplitterStyle[] =
     "QSplitter::handle{background-color:rgb(176, 176, 176);}"
@@ -234,7 +230,7 @@ CMyCtrlTable::CMyCtrlTable(QWidget *parent) : QFrame(parent), m_owner(parent)
         setStyleSheet(QStringLiteral("QFrame#table{border:1px solid #B0B0B0; border-radius:4px;}"));
     else
         setStyleSheet(QStringLiteral("QFrame#table{border:1px solid #B0B0B0; border-radius:4px;%1}")
-                          .arg(OemValue("/MultiView/SUB_BKGround")));
+                          .arg(planpages::OemValue("/MultiView/SUB_BKGround")));
     setMinimumHeight(200);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 

@@ -85,9 +85,7 @@ void CMonitorPlanWidget::BuildForm()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    m_top = new QWidget(this);
-    m_top->setObjectName(QStringLiteral("top"));
-    m_top->setAttribute(Qt::WA_StyledBackground);
+    m_top = planpages::Region(this, "top");
     QHBoxLayout *top = new QHBoxLayout(m_top);
     m_lbPlanName = new QLabel(m_top);
     m_TaskNameEdit = new QLineEdit(m_top);
@@ -130,9 +128,7 @@ void CMonitorPlanWidget::BuildForm()
     column->addLayout(m_centerLayout, 1);
     m_middleLayout->addWidget(m_centerColumn, 1);
 
-    m_right = new QWidget(this);
-    m_right->setObjectName(QStringLiteral("right"));
-    m_right->setAttribute(Qt::WA_StyledBackground);
+    m_right = planpages::Region(this, "right");
     QVBoxLayout *right = new QVBoxLayout(m_right);
     right->setContentsMargins(2, 2, 2, 2);
     m_treeView = new CMyFilterTreeView(m_right);
@@ -145,9 +141,7 @@ void CMonitorPlanWidget::BuildForm()
     m_middleLayout->addWidget(m_right);
     main->addLayout(m_middleLayout, 1);
 
-    m_bottom = new QWidget(this);
-    m_bottom->setObjectName(QStringLiteral("bottom"));
-    m_bottom->setAttribute(Qt::WA_StyledBackground);
+    m_bottom = planpages::Region(this, "bottom");
     QHBoxLayout *bottom = new QHBoxLayout(m_bottom);
     bottom->addStretch(1);
     m_addCameraBtn = new QPushButton(m_bottom);
@@ -242,23 +236,11 @@ void CMonitorPlanWidget::ApplySideLayout()
 
 void CMonitorPlanWidget::ApplySkin()
 {
-    CAppContext *ctx = CAppContext::Instance();
-    const QString oem = QStringLiteral("OEMStyle.conf");
-    m_top->setStyleSheet(
-        QStringLiteral("QWidget#top{%1}").arg(ctx->GetStyleValue(QStringLiteral("/MultiView/TITLE_BKGround"), oem)));
-    m_right->setStyleSheet(
-        QStringLiteral("QWidget#right{%1}").arg(ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"), oem)));
-    m_bottom->setStyleSheet(
-        QStringLiteral("QWidget#bottom{%1}").arg(ctx->GetStyleValue(QStringLiteral("/MultiView/TAIL_BKGround"), oem)));
-    int w = 0;
-    int h = 0;
-    const QString style = ctx->GetToolButtonStyle(QStringLiteral("MainWig_Operate_Btn"), &w, &h, false, false,
-                                                  QStringLiteral("PicSetting.Conf"));
-    for (CPictureButton *button : {m_saveAllBtn, m_OKBtn, m_clearBtn}) {
-        button->setStyleSheet(style);
-        if (w > 0 && h > 0)
-            button->setFixedSize(w, h);
-    }
+    using planpages::OemValue;
+    m_top->setStyleSheet(QStringLiteral("QWidget#top{%1}").arg(OemValue("/MultiView/TITLE_BKGround")));
+    m_right->setStyleSheet(QStringLiteral("QWidget#right{%1}").arg(OemValue("/MultiView/MAIN_BKGround")));
+    m_bottom->setStyleSheet(QStringLiteral("QWidget#bottom{%1}").arg(OemValue("/MultiView/TAIL_BKGround")));
+    planpages::StyleOperateButtons({m_saveAllBtn, m_OKBtn, m_clearBtn});
 }
 
 CMonitorPlanTable *CMonitorPlanWidget::ChannelTable(int window) const

@@ -5,6 +5,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "devicelayer/protocol/LogMessages.h"
+#include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 
 #include <QDateTime>
@@ -37,6 +38,32 @@ int Ask(const char *key, const char *titleKey)
 {
     TipsDlg tips;
     return tips.ShowMessage(Text(key), Text(titleKey), false, 0);
+}
+
+QString OemValue(const char *key)
+{
+    return CAppContext::Instance()->GetStyleValue(QString::fromLatin1(key), QStringLiteral("OEMStyle.conf"));
+}
+
+QWidget *Region(QWidget *parent, const char *objectName)
+{
+    QWidget *region = new QWidget(parent);
+    region->setObjectName(QString::fromLatin1(objectName));
+    region->setAttribute(Qt::WA_StyledBackground);
+    return region;
+}
+
+void StyleOperateButtons(std::initializer_list<CPictureButton *> buttons)
+{
+    int w = 0;
+    int h = 0;
+    const QString style = CAppContext::Instance()->GetToolButtonStyle(QStringLiteral("MainWig_Operate_Btn"), &w, &h,
+                                                                      false, false, QStringLiteral("PicSetting.Conf"));
+    for (CPictureButton *button : buttons) {
+        button->setStyleSheet(style);
+        if (w > 0 && h > 0)
+            button->setFixedSize(w, h);
+    }
 }
 
 bool IsValidTaskName(const QString &name)

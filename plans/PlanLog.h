@@ -6,6 +6,11 @@
 
 #include <QString>
 
+#include <initializer_list>
+
+class CPictureButton;
+class QWidget;
+
 namespace planpages {
 
 QString Text(const char *key);
@@ -17,6 +22,14 @@ void PostOperationLog(const QString &text);
 void Tell(const char *key, const char *titleKey = "System.Prompt");
 // The same as a question with Cancel: 1 for OK, 0 otherwise.
 int Ask(const char *key, const char *titleKey);
+// The value of an OEMStyle.conf key (a style-sheet fragment).
+QString OemValue(const char *key);
+// A page region: a widget with that object name that paints its style
+// sheet's background.
+QWidget *Region(QWidget *parent, const char *objectName);
+// The operation buttons' look: the picture group "MainWig_Operate_Btn" of
+// PicSetting.Conf, with the group's size when it gives one.
+void StyleOperateButtons(std::initializer_list<CPictureButton *> buttons);
 // True for a task name of 1 to 63 bytes of UTF-8.
 bool IsValidTaskName(const QString &name);
 

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using planpages::OemValue;
 using planpages::Text;
 
 namespace {
@@ -30,11 +31,6 @@ const char kCameraListStyle[] =
     "QListWidget::item{\ncolor:rgba(255, 255, 255, 0);font-size:8px;\nborder: 1px solid rgb(204,204,204);\n"
     "background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,stop:0 rgba(255, 255, 255, 255),"
     "stop:1 rgba(241, 240, 240, 255));}";
-
-QString OemValue(const char *key)
-{
-    return CAppContext::Instance()->GetStyleValue(QString::fromLatin1(key), QStringLiteral("OEMStyle.conf"));
-}
 
 } // namespace
 
@@ -125,9 +121,7 @@ void CStorePlanPage::BuildForm()
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
 
-    m_center = new QWidget(this);
-    m_center->setObjectName(QStringLiteral("center"));
-    m_center->setAttribute(Qt::WA_StyledBackground);
+    m_center = planpages::Region(this, "center");
     QVBoxLayout *center = new QVBoxLayout(m_center);
     QWidget *mid = new QWidget(m_center);
     mid->setObjectName(QStringLiteral("mid"));
@@ -162,9 +156,7 @@ void CStorePlanPage::BuildForm()
     camerasLayout->addWidget(m_cameraList, 1);
     center->addWidget(cameras, 1);
 
-    m_search = new QWidget(this);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setAttribute(Qt::WA_StyledBackground);
+    m_search = planpages::Region(this, "search");
     m_search->setMinimumWidth(180);
     m_search->setMaximumWidth(200);
     QVBoxLayout *search = new QVBoxLayout(m_search);
@@ -180,9 +172,7 @@ void CStorePlanPage::BuildForm()
     search->addWidget(m_treeDevice);
     search->addWidget(m_addCamera);
 
-    m_bottom = new QWidget(this);
-    m_bottom->setObjectName(QStringLiteral("bottom"));
-    m_bottom->setAttribute(Qt::WA_StyledBackground);
+    m_bottom = planpages::Region(this, "bottom");
     m_bottom->setFixedHeight(30);
     QHBoxLayout *bottom = new QHBoxLayout(m_bottom);
     bottom->setContentsMargins(4, 2, 4, 2);
@@ -215,12 +205,7 @@ void CStorePlanPage::ApplySkin()
     m_addCamera->setStyleSheet(ctx->GetToolButtonStyle(QStringLiteral("Bus_addCamera"), &w, &h, false, false, pics));
     if (w > 0 && h > 0)
         m_addCamera->setFixedSize(w, h);
-    const QString style = ctx->GetToolButtonStyle(QStringLiteral("MainWig_Operate_Btn"), &w, &h, false, false, pics);
-    for (CPictureButton *button : {m_btnSavePlan, m_btnCancel}) {
-        button->setStyleSheet(style);
-        if (w > 0 && h > 0)
-            button->setFixedSize(w, h);
-    }
+    planpages::StyleOperateButtons({m_btnSavePlan, m_btnCancel});
 }
 
 void CStorePlanPage::InitTexts()

@@ -5,7 +5,6 @@
 // Business tab, builds a tour in the plan editor, saves it, walks to the
 // e-map section, comes back, and closes the client; it ends with the number
 // of failed checks. The parent then reads MonitorScheme.xml of the tree.
-#include "app/ClientMain.h"
 #include "core/records/TreeItemNode.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "emap/EMapEditPage.h"
@@ -16,6 +15,7 @@
 #include "plans/MonitorTaskList.h"
 #include "plans/StorePlanPage.h"
 #include "uikit/SliderSplitterTree.h"
+#include "support/ClientChild.h"
 #include "support/ClientTree.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
@@ -36,15 +36,7 @@ namespace {
 const char kChildSwitch[] = "--business-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clientchild::Check;
 
 Tree_Item_Node Channel(int device, int index)
 {
@@ -114,32 +106,11 @@ void WalkBusiness(CMainWidget &window)
 
 int RunChild(char *program)
 {
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts.append(box.TextLabel()->text());
-        return 1;
+    return clientchild::RunClientChild(program, [](CMainWidget &window, QStringList &prompts) {
+        WalkBusiness(window);
+        Check(prompts.isEmpty(), QStringLiteral("no prompt on the way (%1)").arg(prompts.join(QLatin1Char('|'))));
+        window.on_closeBtn_clicked(false, false);
     });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    // The real log-in: "admin" logs in by itself on the default data.
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&](CMainWidget &window) {
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, &prompts] {
-            if (!target)
-                return;
-            WalkBusiness(*target);
-            Check(prompts.isEmpty(), QStringLiteral("no prompt on the way (%1)").arg(prompts.join(QLatin1Char('|'))));
-            target->on_closeBtn_clicked(false, false);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
 }
 
 } // namespace
@@ -157,18 +128,10 @@ void TestBusinessClient::tourPlanFromTheBusinessTab()
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_plans"));
     QVERIFY(!program.isEmpty());
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(120000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(clientchild::RunChildProcess(program, {QString::fromLatin1(kChildSwitch)}, tree.Environment(), tree.Root(),
+                                          120000, &output),
+             output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
 
     XMLMonitorScheme scheme;

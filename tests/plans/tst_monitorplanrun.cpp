@@ -121,10 +121,7 @@ void TestMonitorPlanRun::editedTourPlaysOnTime()
     QWidget host;
     CMonitorTaskList *list = new CMonitorTaskList(&host);
     CMonitorPlanWidget *editor = new CMonitorPlanWidget(&host);
-    connect(list, &CListManageBase::itemCreated, editor, &CMonitorPlanWidget::newTaskCreated);
-    connect(list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged), editor,
-            &CMonitorPlanWidget::changeCurrentTask);
-    connect(editor, &CMonitorPlanWidget::taskNameChanged, list, &CMonitorTaskList::setCurrentItemText);
+    plantest::WireTourSection(list, editor);
     list->newItem();
     editor->NameEdit()->setText(QStringLiteral("Entrance"));
     editor->WindowCountBox()->setCurrentText(QStringLiteral("4"));

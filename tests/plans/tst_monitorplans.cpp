@@ -33,11 +33,7 @@ struct Page {
     {
         list = new CMonitorTaskList(host.get());
         editor = new CMonitorPlanWidget(host.get());
-        QObject::connect(list, &CListManageBase::itemCreated, editor, &CMonitorPlanWidget::newTaskCreated);
-        QObject::connect(list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged), editor,
-                         &CMonitorPlanWidget::changeCurrentTask);
-        QObject::connect(editor, &CMonitorPlanWidget::taskNameChanged, list, &CMonitorTaskList::setCurrentItemText);
-        QObject::connect(editor, &CMonitorPlanWidget::saveAll, list, &CMonitorTaskList::onSaveTasks);
+        plantest::WireTourSection(list, editor);
         list->SetCurrentIndex(0);
     }
     ~Page() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

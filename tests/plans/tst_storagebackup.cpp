@@ -6,7 +6,6 @@
 // and records 10:00-10:05 in one-minute files. The parent then checks the
 // files (the stream container the player stand-in plays, frame numbers
 // rising) and finds them through the storage index's QueryFiles.
-#include "app/ClientMain.h"
 #include "core/storageindex/StorageIndexDB.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
@@ -15,6 +14,7 @@
 #include "plans/StorePlanTable.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "support/ArkivoStatus.h"
+#include "support/ClientChild.h"
 #include "support/ClientTree.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -39,15 +39,7 @@ const char kChildSwitch[] = "--storage-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 const char kClock[] = "2026-12-15T09:58:30,20";  // a Tuesday, twenty times as fast
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clientchild::Check;
 
 void SetUpPlan(CMainWidget &window)
 {
@@ -77,48 +69,29 @@ void SetUpPlan(CMainWidget &window)
 
 int RunChild(char *program, const QString &statusPath)
 {
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts.append(box.TextLabel()->text());
-        return 1;
-    });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&](CMainWidget &window) {
+    return clientchild::RunClientChild(program, [statusPath](CMainWidget &window, QStringList &prompts) {
+        SetUpPlan(window);
+        Check(prompts.size() == 1, QStringLiteral("the save asked for the restart (%1)").arg(prompts.join('|')));
+        // Waits until the stand-in has recorded the whole section.
         QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, &prompts, statusPath] {
-            if (!target)
+        auto *poll = new QTimer(&window);
+        auto deadline = std::make_shared<QDeadlineTimer>(90000);
+        QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, statusPath] {
+            const QMap<QString, QString> status = ReadArkivoStatus(statusPath);
+            const bool done = status.value(QStringLiteral("plan_reads")).toInt() >= 2
+                              && status.value(QStringLiteral("clock")) > QLatin1String("2026-12-15T10:05:05")
+                              && status.value(QStringLiteral("channel.3.1")) == QLatin1String("idle");
+            if (!done && !deadline->hasExpired())
                 return;
-            SetUpPlan(*target);
-            Check(prompts.size() == 1, QStringLiteral("the save asked for the restart (%1)").arg(prompts.join('|')));
-            // Waits until the stand-in has recorded the whole section.
-            auto *poll = new QTimer(target);
-            auto deadline = std::make_shared<QDeadlineTimer>(90000);
-            QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, statusPath] {
-                const QMap<QString, QString> status = ReadArkivoStatus(statusPath);
-                const bool done = status.value(QStringLiteral("plan_reads")).toInt() >= 2
-                                  && status.value(QStringLiteral("clock")) > QLatin1String("2026-12-15T10:05:05")
-                                  && status.value(QStringLiteral("channel.3.1")) == QLatin1String("idle");
-                if (!done && !deadline->hasExpired())
-                    return;
-                poll->stop();
-                Check(done, QStringLiteral("the stand-in read the plan again and recorded the section"));
-                Check(status.value(QStringLiteral("files")).toInt() >= 5,
-                      QStringLiteral("one file per minute (%1)").arg(status.value(QStringLiteral("files"))));
-                if (target)
-                    target->on_closeBtn_clicked(false, false);
-            });
-            poll->start(100);
+            poll->stop();
+            Check(done, QStringLiteral("the stand-in read the plan again and recorded the section"));
+            Check(status.value(QStringLiteral("files")).toInt() >= 5,
+                  QStringLiteral("one file per minute (%1)").arg(status.value(QStringLiteral("files"))));
+            if (target)
+                target->on_closeBtn_clicked(false, false);
         });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
+        poll->start(100);
+    });
 }
 
 // Frame numbers of the video packets of a container file, in file order.
@@ -170,18 +143,10 @@ void TestStorageBackup::recordsTheSavedPlan()
     const QString status = tree.User() + QStringLiteral("/admin/Arkivo.status");
     QProcessEnvironment env = tree.Environment();
     env.insert(QStringLiteral("OVX_ARKIVO_CLOCK"), QString::fromLatin1(kClock));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch), status});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(150000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QByteArray output;
+    QVERIFY2(clientchild::RunChildProcess(program, {QString::fromLatin1(kChildSwitch), status}, env, tree.Root(),
+                                          150000, &output),
+             output.constData());
 
     // The files: under the sanitised folder of the channel, each a stream the
     // player stand-in plays, frame numbers rising across the files.

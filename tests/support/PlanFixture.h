@@ -9,6 +9,8 @@
 #include "core/language/InitLanguage.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "devicelayer/protocol/LogMessages.h"
+#include "plans/MonitorPlanWidget.h"
+#include "plans/MonitorTaskList.h"
 #include "support/DeviceTreeFixture.h"
 #include "uikit/TipsDlg.h"
 
@@ -108,6 +110,17 @@ inline QStringList TakeOperationLog()
             out << QString::fromUtf8(OperationLogMsg::From(msg).text);
     }
     return out;
+}
+
+// The task list and the plan editor connected as the business page connects
+// them.
+inline void WireTourSection(CMonitorTaskList *list, CMonitorPlanWidget *editor)
+{
+    QObject::connect(list, &CListManageBase::itemCreated, editor, &CMonitorPlanWidget::newTaskCreated);
+    QObject::connect(list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged), editor,
+                     &CMonitorPlanWidget::changeCurrentTask);
+    QObject::connect(editor, &CMonitorPlanWidget::taskNameChanged, list, &CMonitorTaskList::setCurrentItemText);
+    QObject::connect(editor, &CMonitorPlanWidget::saveAll, list, &CMonitorTaskList::onSaveTasks);
 }
 
 // Marks the named task as the running one (empty: nothing runs).
