@@ -17,6 +17,7 @@
 #include "uikit/SliderSplitterTree.h"
 #include "support/ClientChild.h"
 #include "support/ClientTree.h"
+#include "support/PlanFixture.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
 
@@ -31,21 +32,14 @@
 
 #include <cstdio>
 
+using plantest::Channel;
+
 namespace {
 
 const char kChildSwitch[] = "--business-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
 using clientchild::Check;
-
-Tree_Item_Node Channel(int device, int index)
-{
-    Tree_Item_Node node;
-    node.type = TREE_NODE_CHANNEL;
-    node.id = device;
-    node.index = index;
-    return node;
-}
 
 void WalkBusiness(CMainWidget &window)
 {

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using plantest::Channel;
+
 namespace {
 
 // Lets the test see whether the row lets an event through.
@@ -62,15 +64,6 @@ bool Drop(QWidget *target, const QList<Tree_Item_Node> &nodes)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
-}
-
-Tree_Item_Node Channel(int device, int index)
-{
-    Tree_Item_Node node;
-    node.type = TREE_NODE_CHANNEL;
-    node.id = device;
-    node.index = index;
-    return node;
 }
 
 // The owner of channel tables in these tests: fixed defaults for drops.

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using plantest::Channel;
+
 namespace {
 
 bool WaitSteps(const CProcessMonitorProject &runner, int steps)
@@ -35,15 +37,6 @@ bool WaitSteps(const CProcessMonitorProject &runner, int steps)
         QThread::msleep(1);
     }
     return true;
-}
-
-Tree_Item_Node Channel(int device, int index)
-{
-    Tree_Item_Node node;
-    node.type = TREE_NODE_CHANNEL;
-    node.id = device;
-    node.index = index;
-    return node;
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 using plantest::Text;
 
+using plantest::Channel;
+
 namespace {
 
 struct Page {
@@ -55,15 +57,6 @@ QList<int> TaskIds(XMLMonitorScheme *scheme)
     for (XMLTask *t = scheme->FirstTask(); t; t = scheme->NextTask())
         ids << t->GetId();
     return ids;
-}
-
-Tree_Item_Node Channel(int device, int index)
-{
-    Tree_Item_Node node;
-    node.type = TREE_NODE_CHANNEL;
-    node.id = device;
-    node.index = index;
-    return node;
 }
 
 } // namespace

@@ -123,6 +123,16 @@ inline void WireTourSection(CMonitorTaskList *list, CMonitorPlanWidget *editor)
     QObject::connect(editor, &CMonitorPlanWidget::saveAll, list, &CMonitorTaskList::onSaveTasks);
 }
 
+// A channel node of the device tree (channel from 0).
+inline Tree_Item_Node Channel(int device, int index)
+{
+    Tree_Item_Node node;
+    node.type = TREE_NODE_CHANNEL;
+    node.id = device;
+    node.index = index;
+    return node;
+}
+
 // Marks the named task as the running one (empty: nothing runs).
 inline void SetRunning(const char *name)
 {
