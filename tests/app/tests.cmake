@@ -1,6 +1,6 @@
 # The start-up tests run the client's executables from a temporary tree: the
 # client itself, the SDK stand-ins and the backup stand-in must be built.
-foreach(_t tst_clientstart)
+foreach(_t tst_clientstart tst_clientstartskin)
   add_dependencies(${_t} ovxclient sdk_layout arkivo_sim)
   target_compile_definitions(${_t} PRIVATE OVX_CLIENT_EXECUTABLE="$<TARGET_FILE:ovxclient>")
 endforeach()

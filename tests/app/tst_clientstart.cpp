@@ -48,15 +48,7 @@ const char kLobbyTour[] = "Lobby tour";
 
 // --------------------------------------------------------------- child side
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+using clienttree::Check;
 
 // Ids of the devices of the data center and how many have a log-in handle.
 void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
@@ -305,7 +297,7 @@ int RunChild(const QString &mode, char *program)
     QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
     const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
     Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
-    return g_failures;
+    return clienttree::ChildFailures();
 }
 
 // -------------------------------------------------------------- parent side
@@ -375,18 +367,11 @@ void TestClientStart::startsOnTheDefaultData()
         QVERIFY(WriteFile(preview, layout.toUtf8()));
     }
 
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch), mode});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(120000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const clienttree::CHILD_RUN run = clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch), mode});
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started, qPrintable(run.error));
+    QVERIFY2(run.ended, output.constData());
+    QVERIFY2(run.exitedWithZero, output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
     QVERIFY2(output.contains("PASS: logged in without the log-in dialog"), output.constData());
     QVERIFY2(output.contains(shows.toUtf8()), output.constData());

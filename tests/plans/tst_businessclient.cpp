@@ -15,7 +15,7 @@
 #include "plans/MonitorTaskList.h"
 #include "plans/StorePlanPage.h"
 #include "uikit/SliderSplitterTree.h"
-#include "support/ClientChild.h"
+#include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "support/PlanFixture.h"
 #include "uikit/TipsDlg.h"
@@ -122,10 +122,10 @@ void TestBusinessClient::tourPlanFromTheBusinessTab()
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_plans"));
     QVERIFY(!program.isEmpty());
-    QByteArray output;
-    QVERIFY2(clientchild::RunChildProcess(program, {QString::fromLatin1(kChildSwitch)}, tree.Environment(), tree.Root(),
-                                          120000, &output),
-             output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), tree.Environment(), 120000);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.clean, output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
 
     XMLMonitorScheme scheme;

@@ -14,7 +14,7 @@
 #include "plans/StorePlanTable.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "support/ArkivoStatus.h"
-#include "support/ClientChild.h"
+#include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -143,10 +143,9 @@ void TestStorageBackup::recordsTheSavedPlan()
     const QString status = tree.User() + QStringLiteral("/admin/Arkivo.status");
     QProcessEnvironment env = tree.Environment();
     env.insert(QStringLiteral("OVX_ARKIVO_CLOCK"), QString::fromLatin1(kClock));
-    QByteArray output;
-    QVERIFY2(clientchild::RunChildProcess(program, {QString::fromLatin1(kChildSwitch), status}, env, tree.Root(),
-                                          150000, &output),
-             output.constData());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch), status}, tree.Root(), env, 150000);
+    QVERIFY2(run.clean, run.output.constData());
 
     // The files: under the sanitised folder of the channel, each a stream the
     // player stand-in plays, frame numbers rising across the files.

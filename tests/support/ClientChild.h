@@ -1,22 +1,16 @@
 #pragma once
-// The whole client run as a child in a temporary tree (support/ClientTree.h):
-// the test executable places itself in the tree and starts itself there with
-// a switch; the child calls RunClient with the real log-in, drives the shown
-// main window once, reports every check as a "PASS:"/"FAIL:" line and ends
-// with the number of failed checks. Header only.
+// Runs a test executable as a child client in a temporary tree (see
+// ClientTree.h): the parent starts the linked copy with a switch and reads
+// what it printed; the child reports each check as a "PASS: " or "FAIL: "
+// line and ends with the number of failed checks.
 
-#include "app/ClientMain.h"
-#include "mainwindow/MainWidget.h"
-#include "uikit/TipsDlg.h"
-
-#include <QLabel>
-#include <QPointer>
+#include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 
 namespace clientchild {
 
@@ -26,6 +20,7 @@ inline int &Failures()
     return failures;
 }
 
+// Child side: one check, printed at once.
 inline void Check(bool ok, const QString &what)
 {
     std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
@@ -34,54 +29,35 @@ inline void Check(bool ok, const QString &what)
         ++Failures();
 }
 
-// Child side: runs the client with "admin" logged in by the real log-in;
-// `drive` gets the shown window (once the event loop runs) and the texts of
-// the prompts answered with OK so far, and closes the window when done.
-inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive)
-{
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts.append(box.TextLabel()->text());
-        return 1;
-    });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&](CMainWidget &window) {
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, &prompts, &drive] {
-            if (target)
-                drive(*target, prompts);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return Failures();
-}
+struct RESULT {
+    bool started = false;
+    bool ended = false;      // within the bound
+    bool clean = false;      // normal exit with 0
+    QByteArray output;
+};
 
-// Parent side: starts the child and waits for it (bounded). True when it
-// ended normally with 0; its output goes to `output`.
-inline bool RunChildProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
-                            const QString &folder, int waitMs, QByteArray *output)
+// Parent side: runs `program` with `arguments` in `root`, at most
+// `timeoutMs`; a child still running then is killed.
+inline RESULT Run(const QString &program, const QStringList &arguments, const QString &root,
+                  const QProcessEnvironment &env, int timeoutMs = 180000)
 {
+    RESULT r;
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(folder);
+    child.setWorkingDirectory(root);
     child.start(program, arguments);
-    if (!child.waitForStarted(10000)) {
-        *output = child.errorString().toUtf8();
-        return false;
+    r.started = child.waitForStarted(10000);
+    if (!r.started) {
+        r.output = child.errorString().toUtf8();
+        return r;
     }
-    const bool ended = child.waitForFinished(waitMs);
-    if (!ended)
+    r.ended = child.waitForFinished(timeoutMs);
+    if (!r.ended)
         child.kill(), child.waitForFinished(5000);
-    *output = child.readAll();
-    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    r.output = child.readAll();
+    r.clean = r.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return r;
 }
 
 } // namespace clientchild
