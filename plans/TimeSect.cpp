@@ -17,6 +17,9 @@ using planpages::Text;
 
 namespace {
 
+const char *const kSectionKeys[kDaySections] = {"Config.Sect_1", "Config.Sect_2", "Config.Sect_3",
+                                               "Config.Sect_4", "Config.Sect_5", "Config.Sect_6"};
+
 const char *const kDayKeys[kWeekDays] = {"Config.Sunday",   "Config.Monday", "Config.Tuesday", "Config.Wednessday",
                                          "Config.Thursday", "Config.Friday", "Config.Satday"};
 
@@ -87,7 +90,7 @@ CTimeSect::CTimeSect(QWidget *parent) : CTitleDialog(parent)
             &CTimeSect::slot_buttonClicked);
 
     for (int k = 0; k < kDaySections; ++k)
-        m_lbSect[k]->setText(Text(QStringLiteral("Config.Sect_%1").arg(k + 1).toLatin1().constData()));
+        m_lbSect[k]->setText(Text(kSectionKeys[k]));
     m_lbStart->setText(Text("Config.StartTime"));
     m_lbStop->setText(Text("Config.StopTime"));
     m_copyall_checkbox->setText(Text("Config.CopyAll"));
