@@ -216,6 +216,10 @@ void CMainWidget::CloseAllWork()
     CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
 
+    // The playback windows stop (local files close their decode channels).
+    StopPlaybacks();
+    qCDebug(lcCloseDown, "playbacks stopped");
+
     // A running monitor plan stops before the modules it drives.
     StopMonitorPlan();
     qCDebug(lcCloseDown, "monitor plan stopped");

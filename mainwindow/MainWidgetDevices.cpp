@@ -8,6 +8,7 @@
 #include "core/records/DeviceInfo.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/plans/MonitorProject.h"
 
@@ -47,7 +48,20 @@ void CMainWidget::CreateCommandFronts()
     configure.mainWidget = this;
     m_road.SetConfigureFront(CConfigureHandle::Create(configure));
 
+    PLAYBACK_FRONT_SERVICES playback;
+    playback.context = m_ctx;
+    playback.mainWidget = this;
+    playback.poster = m_poster;
+    playback.stopAllSound = m_stopAllSound;
+    CPlaybackHandle::Create(playback);
+
     CProjectCommandHandler::Create(m_ctx, m_clock);
+}
+
+void CMainWidget::StopPlaybacks()
+{
+    if (CPlaybackHandle *playback = CPlaybackHandle::Instance())
+        playback->CloseAllWindows();
 }
 
 void CMainWidget::StopMonitorPlan()
@@ -65,6 +79,7 @@ void CMainWidget::ReleaseCommandFronts()
     m_road.SetConfigureFront(nullptr);
     CRealPlayHandle::Release();
     CConfigureHandle::Release();
+    CPlaybackHandle::Release();
 }
 
 // --- devices
