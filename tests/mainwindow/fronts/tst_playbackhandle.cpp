@@ -170,12 +170,17 @@ void TestPlaybackHandle::stopsRefused()
     file.nPlayWnd = 5;
     file.files.push_back(File(100, 200, 3));
     store->PutFilePlayback(9002, file);
+    TIME_PLAYBACK_INFO outside;
+    outside.nTaskId = 9004;
+    outside.nPlayWnd = 12;
+    store->PutTimePlayback(outside.nTaskId, outside);
 
-    // Window 4 shows another task; 9003 is no task; window 6 has no record
-    // of the task at all.
+    // Window 4 shows another task, 9003 is no task, 9004 names a window
+    // that has no record, and window 5 does not show its file task.
     Playing(4, 1024)->nTaskId = 77;
     QVERIFY(!m_front->StopTimePlayback(9001, 0, false));
     QVERIFY(!m_front->StopTimePlayback(9003, 0, false));
+    QVERIFY(!m_front->StopTimePlayback(9004, 0, false));
     QVERIFY(!m_front->StopFilePlayback(9002, true, -1, 0, false));
     QVERIFY(m_tap->Posted().isEmpty());
     QCOMPARE(m_ctx->GetPlaybackWindow(4)->nState, 2);
@@ -189,6 +194,7 @@ void TestPlaybackHandle::stopsRefused()
     QCOMPARE(stop.window, 4);
     QCOMPARE(m_ctx->GetPlaybackWindow(4)->nState, 0);
     store->RemoveTimePlayback(9001);
+    store->RemoveTimePlayback(9004);
     store->RemoveFilePlayback(9002);
 }
 
