@@ -655,39 +655,23 @@ bool CPlaybackHandle::TogglePause(int window)
 
 bool CPlaybackHandle::PlayFaster(int window)
 {
-    CPlayWndInfo *wnd = PlayingWindow(window);
-    if (!wnd || wnd->nPlayStatus == 2 || wnd->nSpeed >= kMaxSpeed)
-        return false;
-    CDecodeChannel *channel = Channel(window);
-    const int speed = wnd->nSpeed * 2;
-    if (wnd->nState == 2) {
-        PlaybackControlMsg m;
-        m.taskId = unsigned(wnd->nTaskId);
-        m.taskType = wnd->taskType;
-        m.command = speed >= kNormalSpeed ? 1 : 0;
-        m.value = speed >= kNormalSpeed ? qRound(std::log2(speed / double(kNormalSpeed)))
-                                        : qRound(std::log2(kNormalSpeed / double(speed)));
-        PROCESS_MSG msg;
-        m.To(msg);
-        Post(msg);
-    }
-    if (!channel)
-        return false;
-    channel->PlayFast(0);
-    wnd->nSpeed = speed;
-    if (CPlayWndInfo *partner = wnd->pPartner)
-        partner->nSpeed = speed;
-    return true;
+    return ChangeSpeed(window, true);
 }
 
 bool CPlaybackHandle::PlaySlower(int window)
 {
+    return ChangeSpeed(window, false);
+}
+
+bool CPlaybackHandle::ChangeSpeed(int window, bool faster)
+{
     CPlayWndInfo *wnd = PlayingWindow(window);
-    if (!wnd || wnd->nPlayStatus == 2 || wnd->nSpeed <= kMinSpeed)
+    if (!wnd || wnd->nPlayStatus == 2 || (faster && wnd->nSpeed >= kMaxSpeed) || (!faster && wnd->nSpeed <= kMinSpeed))
         return false;
     CDecodeChannel *channel = Channel(window);
-    const int speed = wnd->nSpeed / 2;
+    const int speed = faster ? wnd->nSpeed * 2 : wnd->nSpeed / 2;
     if (wnd->nState == 2) {
+        // Steps from normal speed: command 1 faster or normal, 0 slower.
         PlaybackControlMsg m;
         m.taskId = unsigned(wnd->nTaskId);
         m.taskType = wnd->taskType;
@@ -700,7 +684,10 @@ bool CPlaybackHandle::PlaySlower(int window)
     }
     if (!channel)
         return false;
-    channel->PlaySlow(0);
+    if (faster)
+        channel->PlayFast(0);
+    else
+        channel->PlaySlow(0);
     wnd->nSpeed = speed;
     if (CPlayWndInfo *partner = wnd->pPartner)
         partner->nSpeed = speed;

@@ -137,6 +137,7 @@ private:
     // The end of a local file, queued from the player's callback.
     static void FileEndCallback(int32_t port, void *user);
     void OnFileFinished(int channelIndex);
+    bool ChangeSpeed(int window, bool faster);
     void OnStartPlaybackResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void OnStopPlaybackResponse(const PROCESS_MSG &request);
 

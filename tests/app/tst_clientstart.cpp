@@ -48,15 +48,7 @@ const char kLobbyTour[] = "Lobby tour";
 
 // --------------------------------------------------------------- child side
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+constexpr auto Check = &clienttree::ChildCheck;
 
 // Ids of the devices of the data center and how many have a log-in handle.
 void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
@@ -258,7 +250,7 @@ int RunChild(const QString &mode, char *program)
     QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
     const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
     Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
-    return g_failures;
+    return clienttree::ChildFailures();
 }
 
 // -------------------------------------------------------------- parent side

@@ -40,15 +40,7 @@ const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 const int kFrontDvr = 3;
 const char kFrontDvrTag[] = "DVR1";
 
-int g_failures = 0;
-
-void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++g_failures;
-}
+constexpr auto Check = &clienttree::ChildCheck;
 
 bool AllLoggedIn()
 {
@@ -225,7 +217,7 @@ int RunChild(char *program)
     const int code = RunClient(argc, argv, start);
     TipsDlg::SetAnswerer(nullptr);
     Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return g_failures;
+    return clienttree::ChildFailures();
 }
 
 } // namespace

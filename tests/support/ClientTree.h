@@ -26,6 +26,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace clienttree {
@@ -114,5 +116,22 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The checks of a client run as a child of its test: each is printed as
+// "PASS: what" or "FAIL: what" for the parent to read, and the child ends
+// with the number that failed (ChildFailures).
+inline int &ChildFailures()
+{
+    static int failures = 0;
+    return failures;
+}
+
+inline void ChildCheck(bool ok, const QString &what)
+{
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
+    std::fflush(stdout);
+    if (!ok)
+        ++ChildFailures();
+}
 
 } // namespace clienttree
