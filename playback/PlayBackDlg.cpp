@@ -2,6 +2,9 @@
 // and maximise, and the replies and events of the device layer.
 #include "playback/PlayBackDlg.h"
 
+#include "playback/DevRecordSearchWidget.h"
+#include "playback/SearchResultFrame.h"
+
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
@@ -59,7 +62,7 @@ CPictureButton *MakeSysButton(QWidget *parent, const char *name, bool checkable)
 
 } // namespace
 
-CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context)
+CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const LOCAL_SEARCH_SERVICES &local)
     : QDialog(mainWindow),
       m_mainWindow(mainWindow),
       m_ctx(context ? context : (mainWindow ? mainWindow->Context() : CAppContext::Instance())),
@@ -79,14 +82,14 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context)
     m_accordion = new CMyToolBox(this);
     m_accordion->setObjectName(QStringLiteral("accordion"));
     m_leftLayout->addWidget(m_accordion);
-    m_resultFrame = new QWidget(this);
-    m_resultFrame->setObjectName(QStringLiteral("resultFrame"));
+    m_resultFrame = new CSearchResultFrame(this, m_ctx, [this](std::unique_ptr<DOWNLOAD_TASK_INFO> task) {
+        return AddDownloadTask(std::move(task));
+    });
     m_resultFrame->hide();
-    m_deviceSearch = new QWidget(this);
-    m_deviceSearch->setObjectName(QStringLiteral("deviceSearch"));
+    m_deviceSearch = new CDevRecordSearchWidget(this, m_ctx);
+    connect(this, &CPlayBackDlg::sig_ShowwndNo, m_deviceSearch, &CDevRecordSearchWidget::slot_ShowWndNo);
     m_accordion->AddItem(Text("Playback.Device record"), m_deviceSearch, 1);
-    m_localSearch = new QWidget(this);
-    m_localSearch->setObjectName(QStringLiteral("localSearch"));
+    m_localSearch = new CLocalRecordSearchWidget(this, m_ctx, local);
     m_accordion->AddItem(Text("Playback.Local record"), m_localSearch, 1);
     m_downloadItem = new QWidget(this);
     m_accordion->AddItem(Text("Playback.Download list"), m_downloadItem, 1);
@@ -143,6 +146,7 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context)
     connect(m_grid, &CVideoWnd::sig_TimerSliderReleased, this, &CPlayBackDlg::slot_SeekTimePlayback);
     if (m_mainWindow)
         connect(this, &CPlayBackDlg::sig_SetMainFullScreen, m_mainWindow, &CMainWidget::on_m_btnFullScreen_clicked);
+    ConnectSearches();
 
     UpdateViewType();
 }
@@ -368,10 +372,36 @@ void CPlayBackDlg::SetMaxButtonChecked(bool checked)
     m_maxBtn->ShowState(checked ? 4 : 0);
 }
 
-int CPlayBackDlg::AddDownloadTask(const Series_Play_Info_t &task)
+bool CPlayBackDlg::AddDownloadTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task)
 {
     Q_UNUSED(task);
-    return 0;
+    return false;
+}
+
+void CPlayBackDlg::ConnectSearches()
+{
+    CDevRecordSearchWidget *device = m_deviceSearch;
+    CLocalRecordSearchWidget *local = m_localSearch;
+    CSearchResultFrame *results = m_resultFrame;
+    connect(this, &CPlayBackDlg::sig_ShowDevRecords, results, &CSearchResultFrame::slot_InsertRecords);
+    connect(results, &CSearchResultFrame::sig_startfilePlayback, this, &CPlayBackDlg::slot_StartFilePlayback);
+    connect(this, &CPlayBackDlg::sig_ClearSearchResult, results, &CSearchResultFrame::slot_ClearResult);
+    connect(local, &CLocalRecordSearchWidget::sig_ClearResult, this, &CPlayBackDlg::sig_ClearSearchResult);
+    connect(local, &CLocalRecordSearchWidget::sig_setWndPose, this, &CPlayBackDlg::slot_SetWndPose);
+    connect(device, qOverload<int>(&CDevRecordSearchWidget::sig_PlayeMode), m_accordion,
+            qOverload<int>(&CMyToolBox::setCurrentItem));
+    connect(local, qOverload<int>(&CLocalRecordSearchWidget::sig_PlayeMode), m_accordion,
+            qOverload<int>(&CMyToolBox::setCurrentItem));
+    connect(device, &CDevRecordSearchWidget::sig_Searched, results, &CSearchResultFrame::slot_onSearched);
+    connect(local, &CLocalRecordSearchWidget::sig_Searched, results, &CSearchResultFrame::slot_onSearched);
+    connect(device, &CDevRecordSearchWidget::sig_changePlaybakViewType, this, &CPlayBackDlg::slot_changePlaybakViewType);
+    // The result list takes a channel change before the window.
+    connect(device, &CDevRecordSearchWidget::sig_chanelListChange, results, &CSearchResultFrame::slot_chanelListChange);
+    connect(device, &CDevRecordSearchWidget::sig_chanelListChange, this, &CPlayBackDlg::slot_chanelListChange);
+    connect(local, &CLocalRecordSearchWidget::sig_InsertRecords, results, &CSearchResultFrame::slot_InsertRecords);
+    connect(device, &CDevRecordSearchWidget::sig_showSearchResult, this, &CPlayBackDlg::slot_ShowSearchResult);
+    connect(local, &CLocalRecordSearchWidget::sig_showSearchResult, this, &CPlayBackDlg::slot_ShowSearchResult);
+    connect(results, &CSearchResultFrame::sig_ShowDevQueryResult, device, &CDevRecordSearchWidget::slot_ShowLastQueryResult);
 }
 
 void CPlayBackDlg::SetFullScreen(bool on)
@@ -496,20 +526,24 @@ void CPlayBackDlg::slot_ShowSearchResult()
 {
     m_resultFrame->show();
     m_resultFrame->raise();
+    m_resultFrame->activateWindow();
 }
 
 // --- devices
 
 void CPlayBackDlg::slot_InsertDev(long lDev, int nType)
 {
-    Q_UNUSED(lDev);
-    Q_UNUSED(nType);
+    if (nType == 0)
+        m_deviceSearch->AddDevice(int(lDev));
+    else
+        m_localSearch->AddDevice(int(lDev));
 }
 
 void CPlayBackDlg::slot_DelGroupDev(long lDev, long lOrgID, int nType)
 {
-    Q_UNUSED(lOrgID);
     CPlaybackHandle *front = Front();
+    if (nType & kRemoveFromDeviceSearch)
+        m_deviceSearch->RemoveDevice(int(lDev), int(lOrgID));
     if ((nType & kRemoveFromDeviceSearch) && front) {
         for (int i = 0; i < kPanes; ++i) {
             CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(i);
@@ -525,12 +559,13 @@ void CPlayBackDlg::slot_DelGroupDev(long lDev, long lOrgID, int nType)
             EmitResetWndBtnStatus(i);
         }
     }
-    Q_UNUSED(kRemoveFromLocalSearch);
+    if (nType & kRemoveFromLocalSearch)
+        m_localSearch->RemoveDevice(int(lDev), int(lOrgID));
 }
 
 void CPlayBackDlg::slot_UpDateDevice(long lDevID)
 {
-    Q_UNUSED(lDevID);
+    m_localSearch->UpdateDevice(int(lDevID));
 }
 
 // --- queued signals to the grid
@@ -636,29 +671,34 @@ void CPlayBackDlg::OnQueryRecordReply(const PROCESS_MSG &request, const PROCESS_
     CPlaybackStore *store = CPlaybackStore::Instance();
     const unsigned queryId = unsigned(request.nChannel);
     RECORD_QUERY query;
-    if (store->GetQuery(queryId, &query) != 0)
-        return;
-    m_nBarDevice = query.nDeviceId;
-    m_nBarChannel = query.nChannel;
-    if (response.nResult != 0) {
-        emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Query Failed"));
-        store->RemoveQuery(queryId);
-        store->RemoveQueryResult(queryId);
-        return;
+    if (store->GetQuery(queryId, &query) == 0) {
+        m_nBarDevice = query.nDeviceId;
+        m_nBarChannel = query.nChannel;
+        if (int(queryId) != m_deviceSearch->CurrentQueryId()) {
+            // Stale: the operator started another search meanwhile.
+            store->RemoveQuery(queryId);
+            store->RemoveQueryResult(queryId);
+            m_deviceSearch->EnableSearch(true);
+            return;
+        }
+        ZR_Record_Result_Info result;
+        if (response.nResult != 0) {
+            emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Query Failed"));
+            store->RemoveQuery(queryId);
+            store->RemoveQueryResult(queryId);
+        } else if (store->GetQueryResult(queryId, &result) != 0) {
+            store->RemoveQuery(queryId);
+        } else if (result.nFileCount > 0) {
+            if (int(queryId) == m_deviceSearch->QueryIdAt(0, false))
+                ShowDevRecords(result);
+        } else {
+            emit sig_ClearSearchResult();
+            ClearDayBar();
+            m_grid->SetTimerPeriod(m_dayBar.data());
+            emit sig_Messagebox(Text("System.Prompt"), Text(query.byPicture ? "Tip.No Picture" : "Tip.No record"));
+        }
     }
-    ZR_Record_Result_Info result;
-    if (store->GetQueryResult(queryId, &result) != 0) {
-        store->RemoveQuery(queryId);
-        return;
-    }
-    if (result.nFileCount > 0) {
-        ShowDevRecords(result);
-    } else {
-        emit sig_ClearSearchResult();
-        ClearDayBar();
-        m_grid->SetTimerPeriod(m_dayBar.data());
-        emit sig_Messagebox(Text("System.Prompt"), Text(query.byPicture ? "Tip.No Picture" : "Tip.No record"));
-    }
+    m_deviceSearch->SendNextQuery();
 }
 
 void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)

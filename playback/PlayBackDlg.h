@@ -16,6 +16,8 @@
 // (message thread), which only queue.
 
 #include "devicelayer/sessions/PlaybackStore.h"
+#include "playback/DownloadTask.h"
+#include "playback/LocalRecordSearchWidget.h"
 #include "mainwindow/ports/PlaybackFrontPort.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
 #include "platform/standins/videopane/VideoWnd.h"
@@ -26,10 +28,13 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CAppContext;
+class CDevRecordSearchWidget;
 class CMainWidget;
+class CSearchResultFrame;
 class CMyToolBox;
 class CPictureButton;
 class CPlaybackHandle;
@@ -48,7 +53,9 @@ class CPlayBackDlg : public QDialog,
 public:
     // mainWindow: the parent whose geometry and full-screen operation are
     // used, and whose road this window registers with (null: none).
-    explicit CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context = nullptr);
+    // `local`: the local search's index and decode channels (tests).
+    explicit CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context = nullptr,
+                          const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES());
     ~CPlayBackDlg() override;
 
     // IPlaybackWindowView (GUI thread)
@@ -62,8 +69,9 @@ public:
     void EmitFlushDownLoadStatus(unsigned long taskId, int state, const QString &text) override;
     void EmitResetWndBtnStatus(int window) override;
 
-    // The download queue's answer, 0 when there is no queue.
-    int AddDownloadTask(const Series_Play_Info_t &task);
+    // Hands a task to the download queue, which owns it from then on; its
+    // answer (false without a queue).
+    bool AddDownloadTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);
 
     void SetFullScreen(bool on);
     bool IsFullScreenMode() const { return m_bFullScreen; }
@@ -75,6 +83,9 @@ public:
     void SetPaneButtonState(int pane, Btn_type_EX button, int state);
 
     CVideoWnd *Grid() const { return m_grid; }
+    CDevRecordSearchWidget *DeviceSearch() const { return m_deviceSearch; }
+    CLocalRecordSearchWidget *LocalSearch() const { return m_localSearch; }
+    CSearchResultFrame *ResultFrame() const { return m_resultFrame; }
     CMyToolBox *Accordion() const { return m_accordion; }
     QWidget *CentralWidget() const { return m_central; }
     QWidget *DownloadList() const { return m_downloadList; }
@@ -139,6 +150,7 @@ private slots:
 private:
     void BuildForm();
     void ApplySkin();
+    void ConnectSearches();
     CPlaybackHandle *Front() const;
     // GUI-thread halves of the message-thread entry points.
     void OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
@@ -170,11 +182,11 @@ private:
     QVBoxLayout *m_verticalLayout = nullptr;
     QWidget *m_statusBar = nullptr;
 
-    QWidget *m_deviceSearch = nullptr;
-    QWidget *m_localSearch = nullptr;
+    CDevRecordSearchWidget *m_deviceSearch = nullptr;
+    CLocalRecordSearchWidget *m_localSearch = nullptr;
     QWidget *m_downloadItem = nullptr;
     CVideoWnd *m_grid = nullptr;
-    QWidget *m_resultFrame = nullptr;
+    CSearchResultFrame *m_resultFrame = nullptr;
     QWidget *m_downloadList = nullptr;
     QRect m_normalGeometry;
     QButtonGroup *m_tabGroup = nullptr;

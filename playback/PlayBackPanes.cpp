@@ -2,6 +2,9 @@
 // progress slider and volume, file and time playback, the day bar.
 #include "playback/PlayBackDlg.h"
 
+#include "playback/DevRecordSearchWidget.h"
+#include "playback/SearchResultFrame.h"
+
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
@@ -47,15 +50,20 @@ void CPlayBackDlg::UpdateViewType()
 {
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(m_ctx->nActivePlaybackWnd.load());
     PlaybackViewType type = PLAYBACK_VIEW_TIMEBAR;
+    int source = 0;
     if (wnd) {
-        if (wnd->nState == 2)
+        if (wnd->nState == 2) {
             type = wnd->bByTime ? PLAYBACK_VIEW_TIMEBAR : PLAYBACK_VIEW_SLIDER;
-        else if (wnd->nState == 3)
+        } else if (wnd->nState == 3) {
             type = PLAYBACK_VIEW_SLIDER;
-        else if (m_accordion && m_accordion->CurrentIndex() == 1)
+        } else if (m_accordion && m_accordion->CurrentIndex() == 1) {
             type = PLAYBACK_VIEW_SLIDER;
+            source = 1;
+        }
     }
     m_grid->ChangePlaybackViewType(type);
+    if (m_resultFrame)
+        m_resultFrame->SetSource(source);
 }
 
 void CPlayBackDlg::slot_changePlaybakViewType(int type)
@@ -231,8 +239,42 @@ void CPlayBackDlg::slot_StartTimePlayback()
             front->CloseAllWindows();
         return;
     }
-    if (plays)
+    if (plays) {
         slot_SeekTimePlayback(pane);
+        return;
+    }
+    if (m_accordion->CurrentIndex() != 0)
+        return;
+    short hour = 0, minute = 0, second = 0, h2 = 0, m2 = 0, s2 = 0;
+    m_grid->GetSelectedTime(hour, minute, second, h2, m2, s2);
+    TIME_PLAYBACK_INFO tasks[CDevRecordSearchWidget::kMaxTimeTasks];
+    bool multi = false;
+    const int count = m_deviceSearch->BuildTimePlaybackList(tasks, hour, minute, second, &multi);
+    if (count <= 0)
+        return;
+    auto place = [this](TIME_PLAYBACK_INFO &task, int index) {
+        CPlayWndInfo *w = m_ctx->GetPlaybackWindow(index);
+        task.nPlayWnd = index;
+        task.hWndWidget = w ? reinterpret_cast<intptr_t>(w->pSurface) : 0;
+        task.hNativeWnd = w ? intptr_t(w->hWnd) : 0;
+    };
+    if (count == 1) {
+        place(tasks[0], pane);
+        front->StartTimePlayback(tasks[0], false);
+        m_grid->SetShowWndNo(1);
+        emit sig_ShowwndNo(1);
+    } else {
+        std::vector<TIME_PLAYBACK_INFO> list;
+        for (int i = 0; i < count; ++i) {
+            place(tasks[i], i);
+            list.push_back(tasks[i]);
+        }
+        const int shown = count < 4 ? 4 : count == 5 ? 6 : count;
+        m_grid->SetShowWndNo(shown);
+        emit sig_ShowwndNo(shown);
+        front->StartTimePlaybacks(list);
+    }
+    slot_onActiveWnd(pane);
 }
 
 void CPlayBackDlg::slot_SeekTimePlayback(int nWndIndex)

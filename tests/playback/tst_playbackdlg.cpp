@@ -1,7 +1,7 @@
 // The playback window over the playback front (its posts tapped): the tabs
 // and the rights, the page switch, devices going off line, full screen and
 // maximise, and what the message thread hands it (replies and events
-// queued to the GUI thread).
+// queued to the GUI thread). The record-query replies: tst_devrecordsearch.
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
@@ -70,8 +70,6 @@ private slots:
     void decodeErrorMessage();
     void positionsAndFileEnd();
     void seekReply();
-    void queryReplies_data();
-    void queryReplies();
 
 private:
     // A device playback by file of `device` in `window`, two files.
@@ -355,61 +353,6 @@ void TestPlaybackDlg::seekReply()
     QVERIFY(!wnd->seeking);
     QCOMPARE(m_dlg->Grid()->SpeedText(2), QStringLiteral("1X"));
     QCOMPARE(m_dlg->Grid()->WndBtnState(2, BTN_PAUSE), 0);
-}
-
-void TestPlaybackDlg::queryReplies_data()
-{
-    QTest::addColumn<int>("result");
-    QTest::addColumn<int>("files");
-    QTest::addColumn<bool>("pictures");
-    QTest::addColumn<QString>("prompt");  // catalogue key, empty: none
-    QTest::newRow("files") << 0 << 1 << false << QString();
-    QTest::newRow("no record") << 0 << 0 << false << "Tip.No record";
-    QTest::newRow("no picture") << 0 << 0 << true << "Tip.No Picture";
-    QTest::newRow("failed") << -1 << 0 << false << "Tip.Query Failed";
-}
-
-void TestPlaybackDlg::queryReplies()
-{
-    QFETCH(int, result);
-    QFETCH(int, files);
-    QFETCH(bool, pictures);
-    QFETCH(QString, prompt);
-    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
-    CPlaybackStore *store = CPlaybackStore::Instance();
-    const unsigned id = m_ctx->NextSequence();
-    RECORD_QUERY query = {};
-    query.nDeviceId = 3;
-    query.nChannel = 1;
-    query.byPicture = pictures ? 1 : 0;
-    store->PutQuery(id, query);
-    const uint32_t start = uint32_t(QDateTime(QDate(2026, 3, 2), QTime(10, 0)).toSecsSinceEpoch());
-    std::vector<RECORD_FILE_INFO> list;
-    for (int i = 0; i < files; ++i)
-        list.push_back(File(start, start + 60));
-    store->AppendQueryFiles(id, list.data(), int(list.size()));
-    QVERIFY(m_front->QueryRecords(id, 1));
-    const PROCESS_MSG request = m_tap->Of(CMD_QUERY_RECORD).first();
-    PROCESS_MSG reply = request;
-    reply.nKind = MSG_RESPONSE;
-    reply.nResult = result;
-    QSignalSpy listed(m_dlg, &CPlayBackDlg::sig_ShowDevRecords);
-    OnOtherThread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); });
-    Drain(m_dlg);
-    QCOMPARE(m_dlg->BarDevice(), 3);
-    QCOMPARE(m_dlg->BarChannel(), 1);
-    QCOMPARE(listed.size(), files > 0 ? 1 : 0);
-    QCOMPARE(m_dlg->Grid()->TimeBarColour(10 * 3600), files > 0 ? CPlaybackHandle::kBarColours[3]
-                                                                : prompt == QLatin1String("Tip.Query Failed")
-                                                                      ? 0u
-                                                                      : CPlaybackHandle::kBarEmpty);
-    const QStringList expected = prompt.isEmpty() ? QStringList()
-                                                  : QStringList{CInitLanguage::Instance()->GetString(prompt)};
-    QCOMPARE(m_prompts, expected);
-    RECORD_QUERY kept;
-    QCOMPARE(store->GetQuery(id, &kept) == 0, result == 0);
-    store->RemoveQuery(id);
-    store->RemoveQueryResult(id);
 }
 
 QTEST_MAIN(TestPlaybackDlg)

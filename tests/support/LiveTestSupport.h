@@ -266,16 +266,16 @@ inline bool ReadScaledPane(CVideoPane *pane, const QSize &source, SIM_TEST_PICTU
 }
 
 // Waits for a picture of the device's channel with a frame number above
-// `after` in a pane of the real client. The recorders' streams are 704x576
-// (main) and 352x288 (sub).
+// `after` (and below `before`) in a pane of the real client. The recorders'
+// streams are 704x576 (main) and 352x288 (sub).
 inline bool WaitForScaledPicture(CVideoPane *pane, const char *tag, int channel, unsigned after, unsigned *frame,
-                                 int timeoutMs = 20000)
+                                 int timeoutMs = 20000, unsigned before = 0xFFFFFFFFu)
 {
     return WaitUntil([&] {
         for (const QSize source : {QSize(704, 576), QSize(352, 288)}) {
             SIM_TEST_PICTURE_INFO info = {};
             if (ReadScaledPane(pane, source, &info) && simpic::SimTestPictureIs(info, tag, channel)
-                && info.frameNumber > after) {
+                && info.frameNumber > after && info.frameNumber < before) {
                 *frame = info.frameNumber;
                 return true;
             }
