@@ -251,6 +251,11 @@ void CSearchResultFrame::FillRows(const ZR_Record_Result_Info &info)
             connect(cell, &COpratingCell::download, this, &CSearchResultFrame::slot_btnDown);
         m_tableWidget->setCellWidget(i, 2, cell);
     }
+    // The header follows the columns the rows need.
+    m_tableWidget->setColumnWidth(0, 65);
+    m_tableWidget->resizeColumnToContents(1);
+    const int rest = std::max(100, m_tableWidget->viewport()->width() - 65 - m_tableWidget->columnWidth(1));
+    m_splitter->setSizes({65, m_tableWidget->columnWidth(1), rest});
 }
 
 void CSearchResultFrame::slot_ClearResult()
