@@ -224,6 +224,10 @@ void CMainWidget::CloseAllWork()
     CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
 
+    // The playback windows stop (local files close their decode channels).
+    StopPlaybacks();
+    qCDebug(lcCloseDown, "playbacks stopped");
+
     // The alarm video pop-up closes no more panes on its own.
     if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
         QMetaObject::invokeMethod(alarmVideo, "StopCloseTimer", Qt::DirectConnection);

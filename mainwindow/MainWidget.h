@@ -312,9 +312,12 @@ public:
     void SetWndFunction(int window, int mode);
 
     // --- command fronts (MainWidgetDevices.cpp)
-    // Creates the live-video and configuration fronts and the plan handler
+    // Creates the live-video, configuration and playback fronts and the plan handler
     // once (GUI thread) and registers them with the road.
     void CreateCommandFronts();
+    // Closes every playback window (before the monitor plan and the logic
+    // modules go).
+    void StopPlaybacks();
     // Stops a running monitor plan and destroys its handler (before the
     // logic modules go).
     void StopMonitorPlan();

@@ -89,59 +89,12 @@ const char kFrontDvrTag[] = "DVR1";
 const int kStoreNvr = 4;
 const char kStoreNvrTag[] = "NVR1";
 
-// The stand-in's test picture in a pane (two rows of grey blocks: the frame
-// number, then channel and tag), read at the middle of each block. The
-// client's surface renderer scales the stream's picture of `source` pixels
-// to the pane.
-bool ReadPicture(CVideoPane *pane, const QSize &source, SIM_TEST_PICTURE_INFO *info)
-{
-    const QImage image = pane->FrameImage().convertToFormat(QImage::Format_RGB32);
-    if (image.isNull() || source.isEmpty())
-        return false;
-    const double fx = double(image.width()) / source.width();
-    const double fy = double(image.height()) / source.height();
-    quint32 words[2] = {0, 0};
-    for (int row = 0; row < 2; ++row) {
-        for (int bit = 0; bit < int(SIM_BLOCK_BITS); ++bit) {
-            const int x = int((bit * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fx);
-            const int y = int((row * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fy);
-            if (x >= image.width() || y >= image.height())
-                return false;
-            const int grey = qGreen(image.pixel(x, y));
-            if (grey >= 160)
-                words[row] |= 1u << (31 - bit);
-            else if (grey > 96)
-                return false;
-        }
-    }
-    info->frameNumber = words[0];
-    info->channel = int(words[1] >> 24);
-    info->tagHash24 = words[1] & 0xFFFFFFu;
-    return true;
-}
-
-// A picture of the device's channel with a frame number above `after`. The
-// recorder's streams are 704x576 (main) and 352x288 (sub).
-bool WaitForPicture(CVideoPane *pane, const char *tag, int channel, unsigned after, unsigned *frame)
-{
-    return livetest::WaitUntil([&] {
-        for (const QSize source : {QSize(704, 576), QSize(352, 288)}) {
-            SIM_TEST_PICTURE_INFO info = {};
-            if (ReadPicture(pane, source, &info) && simpic::SimTestPictureIs(info, tag, channel)
-                && info.frameNumber > after) {
-                *frame = info.frameNumber;
-                return true;
-            }
-        }
-        return false;
-    });
-}
-
 // Two pictures of the device's channel, the second with a later frame number.
 bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
 {
     unsigned first = 0, later = 0;
-    return pane && WaitForPicture(pane, tag, channel, 0, &first) && WaitForPicture(pane, tag, channel, first, &later)
+    return pane && livetest::WaitForScaledPicture(pane, tag, channel, 0, &first)
+           && livetest::WaitForScaledPicture(pane, tag, channel, first, &later)
            && later > first;
 }
 
