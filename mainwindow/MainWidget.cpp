@@ -68,7 +68,8 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
       m_runMenu(services.runMenu),
       m_runDialog(services.runDialog),
       m_stopAllSound(services.stopAllSound),
-      m_emapFactory(services.emapWindow)
+      m_emapFactory(services.emapWindow),
+      m_noticeBarFactory(services.noticeBar)
 {
     g_mainWidget.store(this);
     RegisterMainSignalTypes();
@@ -222,6 +223,14 @@ void CMainWidget::CloseAllWork()
         alarm->Stop(-1);
     CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
+
+    // The playback windows stop (local files close their decode channels).
+    StopPlaybacks();
+    qCDebug(lcCloseDown, "playbacks stopped");
+
+    // The alarm video pop-up closes no more panes on its own.
+    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
+        QMetaObject::invokeMethod(alarmVideo, "StopCloseTimer", Qt::DirectConnection);
 
     // A running monitor plan stops before the modules it drives.
     StopMonitorPlan();

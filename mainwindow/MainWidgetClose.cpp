@@ -120,8 +120,11 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
 {
     if (m_bClosing)
         return; // the close under way goes on by itself
+    const int runs = m_closeDownRuns;
     if (bShowTip && Ask(Text("Tip.Are you sure to Shutdown?"), Text("System.Prompt")) == 0)
         return;
+    if (m_bClosing || m_closeDownRuns != runs)
+        return; // closed another way while the question was open
     qCDebug(lcCloseDown, "Ovx3.0----on_closeBtn_clicked");
     m_bClosing = true;
     m_ctx->bRestartAfterClose = bExit;
@@ -134,22 +137,35 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
     }
     m_ctx->nBackupState = BACKUP_NONE;
     m_bClosing = false;
+    ++m_closeDownRuns;
 
+    m_bClosingWindows = true;
+    QApplication::closeAllWindows();
+    m_bClosingWindows = false;
     if (bExit) {
-        QApplication::closeAllWindows();
         if (m_exitLoop)
             m_exitLoop(EXIT_CODE_RESTART);
         else
             QCoreApplication::exit(EXIT_CODE_RESTART);
-    } else {
-        QApplication::closeAllWindows();
-        if (m_exitLoop)
-            m_exitLoop(0);
+    } else if (m_exitLoop) {
+        m_exitLoop(0);
     }
 }
 
+// Every way out runs the close button's close-down: a close of the window
+// system or a termination signal arrives here first, is held back, and runs
+// it without the question; the close-down then closes the windows.
 void CMainWidget::closeEvent(QCloseEvent *event)
 {
+    if (m_bClosing) {
+        event->ignore();  // the close-down under way closes the windows itself
+        return;
+    }
+    if (!m_bClosingWindows && !m_bClosed) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { on_closeBtn_clicked(false, false); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_bClosed)
         CDataCenter::GetInstance()->SaveDeviceFile();
     event->accept();

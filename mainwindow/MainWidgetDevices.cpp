@@ -9,6 +9,7 @@
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/plans/MonitorProject.h"
 
@@ -61,7 +62,20 @@ void CMainWidget::CreateCommandFronts()
             &CDeviceTreeModelBase::slot_RefreshChannelName);
     connect(configureFront, &CConfigureHandle::sig_deviceLogined, model, &CDeviceTreeModelBase::slot_UpDateDevice);
 
+    PLAYBACK_FRONT_SERVICES playback;
+    playback.context = m_ctx;
+    playback.mainWidget = this;
+    playback.poster = m_poster;
+    playback.stopAllSound = m_stopAllSound;
+    CPlaybackHandle::Create(playback);
+
     CProjectCommandHandler::Create(m_ctx, m_clock);
+}
+
+void CMainWidget::StopPlaybacks()
+{
+    if (CPlaybackHandle *playback = CPlaybackHandle::Instance())
+        playback->CloseAllWindows();
 }
 
 void CMainWidget::StopMonitorPlan()
@@ -79,6 +93,7 @@ void CMainWidget::ReleaseCommandFronts()
     m_road.SetConfigureFront(nullptr);
     CRealPlayHandle::Release();
     CConfigureHandle::Release();
+    CPlaybackHandle::Release();
     CMyDeviceListModel::DestroyInstance();
 }
 

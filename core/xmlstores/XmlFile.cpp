@@ -294,3 +294,27 @@ int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFil
         return XmlResult::FileFailed;
     return SaveXmlFile(doc, path, access);
 }
+
+bool DamagedFileGuard::SetDamagedFileAside(const QString &path, QString *asidePath)
+{
+    if (!BlocksSaveTo(path))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        m_damaged.remove(GuardedPath(path)); // gone meanwhile: nothing to keep
+        return true;
+    }
+    const QString base = path + QStringLiteral(".damaged");
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        if (n > 999)
+            return false;
+        aside = base + QStringLiteral("-%1").arg(n);
+    }
+    if (!QFile::rename(path, aside))
+        return false;
+    // Nothing is left at the path to lose.
+    m_damaged.remove(GuardedPath(path));
+    if (asidePath)
+        *asidePath = aside;
+    return true;
+}

@@ -106,6 +106,12 @@ public:
     int Save(const TiXmlDocument &doc, const QString &path,
              XmlFileAccess access = XmlFileAccess::Normal) const;
 
+    // Moves a file at `path` that failed to load aside (to "<path>.damaged",
+    // or that name with "-2", "-3", ... when taken), so that the next Save
+    // may write a new one: true when nothing was in the way or it was moved
+    // (the new name in *asidePath), false when it could not be moved.
+    bool SetDamagedFileAside(const QString &path, QString *asidePath = nullptr);
+
 private:
     Scope m_scope;
     QSet<QString> m_damaged; // absolute, cleaned paths

@@ -748,20 +748,21 @@ int CConfigureMdl::HandleSetDecoderLink(PROCESS_PACKET *packet)
     const DEVICE_INFO *src = source.Device();
     DECODER_CHANNEL_ENTRY &entry = block->stChannel[m.decoderChannel];
     entry.nEnable = 1;
-    entry.nValue8 = 0;
-    entry.nValue16 = 0;
-    entry.nValue56 = 1;
-    CopyFixedField(entry.szAddress, src->szAddress);
-    entry.nPort = src->nPort;
-    CopyFixedField(entry.szUserName, src->szUserName);
-    CopyFixedField(entry.szPassword, src->szPassword);
-    entry.nValue224 = 0;
-    entry.nSourceChannel = m.sourceChannel;
-    entry.nValue244 = 0;
+    entry.nLinkMode = DECODER_LINK_SINGLE;
+    entry.nCfgNumber = 0;
+    REMOTE_CH_CFG &source0 = entry.stRemote[0];
+    source0.nEnable = 1;
+    CopyFixedField(source0.szAddress, src->szAddress);
+    source0.nPort = src->nPort;
+    CopyFixedField(source0.szUserName, src->szUserName);
+    CopyFixedField(source0.szPassword, src->szPassword);
+    source0.nDevType = 0;
+    source0.nRemoteChannel = m.sourceChannel;
+    source0.nTransport = 0;
     const bool written = decoder.Sdk()->SetDevConfig(handle, NETSDK_CFG_DECODER_CHANNELS, m.decoderChannel,
                                                      block.get(), 0, false);
     // The source's password does not stay in memory longer than needed.
-    std::memset(entry.szPassword, 0, sizeof(entry.szPassword));
+    std::memset(source0.szPassword, 0, sizeof(source0.szPassword));
     if (!written)
         return -1;
     Answer(*packet, 1);

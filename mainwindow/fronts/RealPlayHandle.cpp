@@ -328,6 +328,7 @@ void CRealPlayHandle::PostCloseVideo(CPlayWndInfo *wnd)
     c.stopRecord = wnd->bRecording ? 1 : 0;
     c.windowKind = wnd->nOpenPurpose;
     c.window = reinterpret_cast<std::intptr_t>(wnd->pSurface);
+    c.nativeWindow = static_cast<std::intptr_t>(wnd->hWnd);
     c.To(m);
     Post(m);
     wnd->Reset();

@@ -13,6 +13,7 @@
 #include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/protocol/LoginMessages.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
 #include <QFile>
@@ -113,8 +114,10 @@ void CRealPlayHandle::OnCloseByWndResponse(const PROCESS_MSG &request)
     if (c.windowKind == VIDEO_WINDOW_ALARM) {
         if (Window(c.windowNumber, VIDEO_WINDOW_ALARM))
             mw->ResetWnd(c.windowNumber, 1);
-    } else if (Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
-        mw->ResetWnd(c.windowNumber, 0);
+    } else if (const CPlayWndInfo *wnd = Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
+        // A window that shows another video by now keeps its picture.
+        if (wnd->nState != 1)
+            mw->ResetWnd(c.windowNumber, 0);
     }
 }
 
@@ -224,6 +227,8 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
     CMainWidget *mw = m_services.mainWidget;
     if (!mw)
         return;
+    if (wnd && wnd->nState == 1)
+        mw->SetWndBtnState(window, kRecordButton, recording ? 1 : 0);
     {
         DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
         if (device) {
@@ -313,6 +318,13 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
             mw->InsertDeviceToPlayback(deviceId, 0);
             mw->UpdateDevice(deviceId);
         }
+        // A decoder the automatic log-in brought in has its screen division
+        // read as after the operator's log-in, unless that read is known.
+        DEVICE_INFO device;
+        if (dc->CopyDevice(deviceId, &device) && device.nDevType == DEVICE_TYPE_DECODER
+            && dc->GetDecoderScreenDivision(deviceId) == 0)
+            if (CConfigureHandle *configure = CConfigureHandle::Instance())
+                configure->GetScreenDivision(deviceId);
     } else {
         DeviceInfoRef device(dc->GetDevice(deviceId));
         if (device) {

@@ -608,8 +608,9 @@ void TestRealPlayHandle::lostDeviceMarksOnlyOperatorWindows()
     QCOMPARE(m_tap.Posted()[0].nParam8, 501);
     QCOMPARE(reconnect.count(), 1);
     QCOMPARE(alarms.count(), 1);
-    const ALARM_INFO *info = m_ctx->FindAlarmInfo(unsigned(alarms.first().at(0).toLongLong()));
-    QVERIFY(info);
+    ALARM_INFO infoRecord;
+    QVERIFY(m_ctx->FindAlarmInfo(unsigned(alarms.first().at(0).toLongLong()), &infoRecord));
+    const ALARM_INFO *info = &infoRecord;
     QCOMPARE(info->nDeviceId, kIpc);
     QCOMPARE(int(info->byType), 7);
     CDataCenter::GetInstance()->SetDeviceState(kIpc, DEVICE_STATE_LOGGED_IN);
