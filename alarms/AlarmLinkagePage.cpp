@@ -748,11 +748,12 @@ void CAlarmLinkagePage::slot_btnSave()
     if (!target)
         return;
     if (m_ctx && m_ctx->nBackupState.load() != 0) {
+        // (one line: the catalogue check reads keys line by line)
+        static const char kRestartBackup[] =
+            "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
         TipsDlg box(this);
-        box.setObjectName(QStringLiteral("Tip.The alarmlink record configure is changed,to restart the backup "
-                                         "progress to use the new configure?"));
-        if (box.ShowMessage(alarmtext::Tr("Tip.The alarmlink record configure is changed,to restart the backup "
-                                          "progress to use the new configure?"),
+        box.setObjectName(QString::fromLatin1(kRestartBackup));
+        if (box.ShowMessage(alarmtext::Tr(kRestartBackup),
                             alarmtext::Tr("System.Prompt"), false, 0)
             == 1)
             emit sig_sendBackProgressInfo(4);
