@@ -662,9 +662,8 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
         SetLastError(SIMNET_ERR_CHANNEL);
         return 0;
     }
-    // 0 is the main stream; the sub-stream answers to 1 and to 2, because
-    // the client's callers number it both ways (the monitor plans 0 main,
-    // 1 sub; the live view 1 main, 2 sub).
+    // Stream types: 1 main stream, 2 sub-stream; 0 is taken as the main
+    // stream too.
     if (streamType < 0 || streamType > 2) {
         SetLastError(SIMNET_ERR_STREAM_TYPE);
         return 0;
@@ -679,7 +678,7 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
     }
     const WorkerPtr s = NewWorkerLocked(loginHandle, device, user);
     s->channel = channel;
-    s->setting = device->streams[streamType == 0 ? 0 : 1];
+    s->setting = device->streams[streamType == 2 ? 1 : 0];
     s->dataCallback = callback;
     s->audio = device->audio;
     return StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);

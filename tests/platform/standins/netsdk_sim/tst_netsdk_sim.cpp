@@ -356,10 +356,10 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("tag");
 
-    QTest::newRow("main stream 704x576") << false << 2 << 0 << 704 << 576 << "D1";
-    QTest::newRow("sub stream 356x288") << false << 3 << 1 << 356 << 288 << "D1";
-    QTest::newRow("sub stream as type 2") << false << 3 << 2 << 356 << 288 << "D1";
-    QTest::newRow("raw pictures 352x288") << true << 0 << 1 << 352 << 288 << "D2";
+    QTest::newRow("main stream 704x576") << false << 2 << 1 << 704 << 576 << "D1";
+    QTest::newRow("type 0 as the main stream") << false << 2 << 0 << 704 << 576 << "D1";
+    QTest::newRow("sub stream 356x288") << false << 3 << 2 << 356 << 288 << "D1";
+    QTest::newRow("raw pictures 352x288") << true << 0 << 2 << 352 << 288 << "D2";
 }
 
 void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
