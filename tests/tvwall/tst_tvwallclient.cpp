@@ -16,6 +16,7 @@
 #include "plans/BusManagePage.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
 #include "support/TvWallFixture.h"
 #include "tvwall/GridPanelItem.h"
 #include "tvwall/TVWall.h"
@@ -23,10 +24,8 @@
 #include "tvwall/TVWallPage.h"
 #include "uikit/ToolBox.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -38,16 +37,9 @@ constexpr int kFrontDvr = 3;
 
 using clientchild::Check;
 
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs = 30000)
+bool WaitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer bound(timeoutMs);
-    while (!condition()) {
-        if (bound.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
+    return livetest::WaitUntil(condition, 30000);
 }
 
 // What the simulated decoder's screen shows, read in the client's own copy
@@ -103,17 +95,7 @@ void WalkTVWall(CMainWidget &window)
 
     // Channel 3 of the Front DVR from the option pane's tree.
     CMyDeviceListModeModel *channels = option->channelModel();
-    QModelIndexList rows;
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int r = 0; r < channels->rowCount(parent); ++r) {
-            const QModelIndex i = channels->index(r, 0, parent);
-            const Tree_Item_Node n = treetest::Node(i.data(TREE_NODE_ROLE));
-            if (n.type == TREE_NODE_CHANNEL && n.id == kFrontDvr && n.index == 2)
-                rows << i;
-            walk(i);
-        }
-    };
-    walk(QModelIndex());
+    const QModelIndexList rows = walltest::ChannelRow(*channels, kFrontDvr, 2);
     std::unique_ptr<QMimeData> data(rows.isEmpty() ? nullptr : channels->mimeData(rows));
     Check(data && walltest::DropOn(page->channelList()->viewport(), data.get())
               && page->channelList()->topLevelItem(0)->text(1) == QLatin1String("127.0.0.1:3"),
