@@ -7,6 +7,8 @@
 #include "plans/MonitorTaskList.h"
 #include "plans/PlanLog.h"
 #include "plans/StorePlanPage.h"
+#include "tvwall/TVWallOption.h"
+#include "tvwall/TVWallPage.h"
 #include "uikit/ToolBox.h"
 
 #include <QHBoxLayout>
@@ -27,8 +29,7 @@ struct SECTION_SPEC {
 const SECTION_SPEC kSections[] = {
     {CBusManagePage::KIND_STORAGE, "busm.storagemanage", 3, true},
     {CBusManagePage::KIND_TOURPLAN, "busm.tourplan", 0, true},
-    // The TV-wall option pane and page (tvwall/) take this slot.
-    {CBusManagePage::KIND_TVWALL, "busm.TVWall", 5, false},
+    {CBusManagePage::KIND_TVWALL, "busm.TVWall", 5, true},
     {CBusManagePage::KIND_EMAP, "busm.EMap", 7, true},
     // The alarm source list and alarm-linkage page (alarms/) take this slot.
     {CBusManagePage::KIND_ALARMLINK, "busm.AlarmLink", 6, false},
@@ -73,6 +74,9 @@ void CBusManagePage::InitSections()
         switch (spec.kind) {
         case KIND_TOURPLAN:
             left = m_taskList = new CMonitorTaskList(this);
+            break;
+        case KIND_TVWALL:
+            left = m_tvWallOption = new CTVWallOption(this);
             break;
         case KIND_EMAP:
             left = m_emapWidget = new QWidget(this);
@@ -179,9 +183,13 @@ void CBusManagePage::ShowTourPlanPage()
 
 void CBusManagePage::ShowTVWallPage()
 {
-    // The TV-wall page joins here: made on first use, its option pane's
-    // editModeChanged connected to its changeEditMode.
     HideShownPage();
+    if (!m_tvWallPage) {
+        m_tvWallPage = new CTVWallPage(this);
+        if (m_tvWallOption)
+            connect(m_tvWallOption, &CTVWallOption::editModeChanged, m_tvWallPage, &CTVWallPage::changeEditMode);
+    }
+    ShowRightPage(m_tvWallPage);
 }
 
 void CBusManagePage::ShowEMapPage()

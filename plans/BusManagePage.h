@@ -14,10 +14,10 @@
 //
 // A section is made only when the user has its right and its page is part
 // of the client; the sections close up, so a section's toolbox index is its
-// position among those made (SectionKind maps it back). The TV-wall and
-// alarm-linkage sections (kinds 2 and 4) are slots here that stay empty
-// until their pages join the client: ShowTVWallPage, ShowAlarmLinkPage and
-// their section makers are the places to fill.
+// position among those made (SectionKind maps it back). The alarm-linkage
+// section (kind 4) is a slot here that stays empty until its page joins the
+// client: ShowAlarmLinkPage and its section maker are the places to fill.
+// The TV-wall option pane's edit mode drives the TV-wall page.
 //
 // Every opening of the tab (slot_showBusImage) returns to the first section;
 // in the tour section the task list's first task is selected again. Leaving
@@ -34,6 +34,8 @@ class CMonitorPlanWidget;
 class CMonitorTaskList;
 class CMyToolBox;
 class CStorePlanPage;
+class CTVWallOption;
+class CTVWallPage;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -63,6 +65,8 @@ public:
     CMonitorPlanWidget *PlanEditor() const { return m_planWidget; }
     CEMapEditPage *EMapPage() const { return m_emapPage; }
     CStorePlanPage *StoragePage() const { return m_storePage; }
+    CTVWallOption *TVWallOption() const { return m_tvWallOption; }
+    CTVWallPage *TVWallPage() const { return m_tvWallPage; }
 
 signals:
     void sig_RefreshAlarmSourceList();
@@ -95,6 +99,8 @@ private:
     CEMapEditPage *m_emapPage = nullptr;
     QWidget *m_emapWidget = nullptr;
     CStorePlanPage *m_storePage = nullptr;
+    CTVWallOption *m_tvWallOption = nullptr;
+    CTVWallPage *m_tvWallPage = nullptr;
     QWidget *m_shownPage = nullptr;
     std::map<int, int> m_sections;  // toolbox index -> kind
 };

@@ -50,8 +50,8 @@ void WalkBusiness(CMainWidget &window)
         return;
     Check(window.CurrentCenterPage() == page && page->isVisible(), QStringLiteral("the business page is shown"));
     Check(page->SectionIndex(CBusManagePage::KIND_STORAGE) == 0 && page->SectionIndex(CBusManagePage::KIND_TOURPLAN) == 1
-              && page->SectionIndex(CBusManagePage::KIND_EMAP) == 2,
-          QStringLiteral("the administrator has the storage, tour-plan and e-map sections"));
+              && page->SectionIndex(CBusManagePage::KIND_TVWALL) == 2 && page->SectionIndex(CBusManagePage::KIND_EMAP) == 3,
+          QStringLiteral("the administrator has the storage, tour-plan, TV-wall and e-map sections"));
     CStorePlanPage *storage = page->StoragePage();
     Check(storage && storage->isVisible() && page->ShownPage() == storage,
           QStringLiteral("the storage section opens first, with its page"));
@@ -87,7 +87,7 @@ void WalkBusiness(CMainWidget &window)
         window.grab().save(shot + QStringLiteral(".tour.png"));
     }
 
-    page->ToolBox()->setCurrentItem(2);
+    page->ToolBox()->setCurrentItem(page->SectionIndex(CBusManagePage::KIND_EMAP));
     Check(page->EMapPage() && page->EMapPage()->isVisible() && editor->isHidden(),
           QStringLiteral("the e-map section shows the e-map editor"));
     window.TabButton(TAB_MONITOR)->click();

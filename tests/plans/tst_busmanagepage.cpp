@@ -98,9 +98,11 @@ void TestBusManagePage::sectionsByRights_data()
     QTest::addColumn<int>("power");
     QTest::addColumn<QStringList>("sections");
     const QStringList both{Text("busm.tourplan"), Text("busm.EMap")};
-    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.EMap")};
+    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.TVWall"), Text("busm.EMap")};
+    const QStringList allButWall{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.EMap")};
     QTest::newRow("administrator") << "admin" << 0xFF << all;
-    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << all;
+    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << allButWall;
+    QTest::newRow("decoder control only") << "clerk" << 0x20 << QStringList{Text("busm.TVWall")};
     QTest::newRow("rights 0 and 7") << "clerk" << 0x81 << both;
     QTest::newRow("backup only") << "clerk" << 0x08 << QStringList{Text("busm.storagemanage")};
     QTest::newRow("e-map only") << "clerk" << 0x80 << QStringList{Text("busm.EMap")};
