@@ -40,6 +40,7 @@
 #include "mainwindow/MessageRoad.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/ports/EmapWindowPort.h"
+#include "mainwindow/ports/LiveFrontPorts.h"
 
 #include <QFrame>
 #include <QFont>
@@ -311,9 +312,12 @@ public:
     void SetWndFunction(int window, int mode);
 
     // --- command fronts (MainWidgetDevices.cpp)
-    // Creates the live-video and configuration fronts and the plan handler
+    // Creates the live-video, configuration and playback fronts and the plan handler
     // once (GUI thread) and registers them with the road.
     void CreateCommandFronts();
+    // Closes every playback window (before the monitor plan and the logic
+    // modules go).
+    void StopPlaybacks();
     // Stops a running monitor plan and destroys its handler (before the
     // logic modules go).
     void StopMonitorPlan();
@@ -396,6 +400,8 @@ public slots:
     void intPageBusManage(bool = false);
     void intPageSysManage(bool = false);
     void intPageRemoteCfg(long device = 0);
+    // The remote-configuration page for the device; null does nothing.
+    void slot_ShowRemoteConfigure(const DEVICE_INFO *device);
     // 0-5 choose the page of that tab as a click would; any value shows the
     // top bar.
     void slot_ChangePage(int page);
@@ -484,6 +490,9 @@ private:
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
     std::unique_ptr<CClient> m_ownBackupClient;   // made by this window
+    // The live front's storage-index port (with the device services only);
+    // the front is released before the index and this port.
+    std::unique_ptr<IStorageIndexPort> m_storageIndex;
     const std::function<void(const QString &)> m_aboutBox;
     const std::function<void(QMenu &)> m_runMenu;
     const std::function<int(QDialog &)> m_runDialog;
@@ -526,4 +535,8 @@ private:
     QToolButton *m_curTabButton = nullptr;
     bool m_bUserFolder = false;
     bool m_bClosing = false;
+    // The close-down (recordings stopped, backup program asked to quit) is
+    // closing the windows: their close events are accepted.
+    bool m_bClosingWindows = false;
+    int m_closeDownRuns = 0;   // close-downs run so far
 };

@@ -280,7 +280,7 @@ void TestMainWidget::closeDownInOrder()
 
     // The CPU gauge came with the live page.
     QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped",
-                                       "monitor plan stopped",
+                                       "playbacks stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "data center released"}));
     QVERIFY(!CAlarmHandle::Existing());

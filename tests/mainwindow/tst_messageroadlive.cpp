@@ -199,7 +199,7 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     w->CloseAllWork();
     qInstallMessageHandler(g_previousHandler);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "monitor plan stopped",
+    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "decode channels released", "storage index released", "SDK manager released",
                                        "data center released"}));
