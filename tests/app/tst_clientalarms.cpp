@@ -82,6 +82,41 @@ bool LoggedIn(int device)
     return CDataCenter::GetInstance()->CopyDevice(device, &info) && info.lLoginHandle != 0;
 }
 
+// An export of the network SDK stand-in copy of a vendor.
+template <typename F>
+F Export(int vendor, const char *name)
+{
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle lib = LoadLibraryInFolder(
+        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
+    return reinterpret_cast<F>(LookupExport(lib, name));
+}
+
+// The client's start as main() makes it, with the real log-in ("admin"
+// logs in by itself) and prompts answered with OK.
+CLIENT_START ChildStart()
+{
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    return start;
+}
+
+// Runs the client to its end; the number of failed checks.
+int RunChildClient(char *program, const CLIENT_START &start)
+{
+    {
+        char *argv[] = {program, nullptr};
+        int argc = 1;
+        const int code = RunClient(argc, argv, start);
+        Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    }
+    TipsDlg::SetAnswerer(nullptr);
+    return g_failures;
+}
+
 // The recorder's rows of one alarm type in the log, in the log's order.
 std::vector<ALARM_INFO> LogRows(int type)
 {
@@ -108,12 +143,7 @@ struct Burst
 
 int RunNoticesChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    // The real log-in: "admin" logs in by itself (Login/AutoLogin).
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    CLIENT_START start = ChildStart();
 
     auto burst = std::make_shared<Burst>();
     start.shown = [burst](CMainWidget &window) {
@@ -127,11 +157,8 @@ int RunNoticesChild(char *program)
             QTimer::singleShot(0, &window, [&window] { window.on_closeBtn_clicked(false, false); });
             return;
         }
-        CSDKManager *sdk = CSDKManager::Instance();
-        LibraryHandle net0 = LoadLibraryInFolder(
-            sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
-        burst->raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
-        burst->clear = reinterpret_cast<PFN_SimNet_ClearAlarm>(LookupExport(net0, "SimNet_ClearAlarm"));
+        burst->raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
+        burst->clear = Export<PFN_SimNet_ClearAlarm>(0, "SimNet_ClearAlarm");
 
         auto received = std::make_shared<int>(0);
         QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, notice, [received] { ++*received; });
@@ -211,27 +238,17 @@ int RunNoticesChild(char *program)
         poll->start(5);
     };
 
-    {
-        char *argv[] = {program, nullptr};
-        int argc = 1;
-        const int code = RunClient(argc, argv, start);
-        Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    }
+    const int failures = RunChildClient(program, start);
     if (burst->thread.joinable())
         burst->thread.join();
-    TipsDlg::SetAnswerer(nullptr);
-    return g_failures;
+    return failures;
 }
 
 // A rule for the camera's motion made on the source list and rules page:
 // the recorder's first channel in pane 1; saved, reloaded, fired.
 int RunLinkageChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    CLIENT_START start = ChildStart();
     start.shown = [](CMainWidget &window) {
         auto list = std::make_shared<std::unique_ptr<CAlarmSourceList>>(new CAlarmSourceList);
         auto page = std::make_shared<std::unique_ptr<CAlarmLinkagePage>>(new CAlarmLinkagePage);
@@ -289,10 +306,7 @@ int RunLinkageChild(char *program)
                 ALARM_LINK_POLICY policy;
                 Check(rule && rule->Sound == 1 && rule->FindPolicy(kFrontDvr, 0, &policy) == 0 && policy.window == 0,
                       QStringLiteral("the reloaded rule links the recorder's first channel in pane 1"));
-                LibraryHandle net0 = LoadLibraryInFolder(CSDKManager::Instance()->SdkDir() + QLatin1Char('/')
-                                                             + QString::fromUtf8(CSDKManager::Instance()->NetCatalogue()[0].path),
-                                                         QString());
-                auto raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
+                auto raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
                 Check(raise && raise("IPC1", NETSDK_DEVMSG_MOTION, 0) == 1, QStringLiteral("the camera raises motion"));
                 ++*step;
                 return;
@@ -308,12 +322,7 @@ int RunLinkageChild(char *program)
         });
         poll->start(10);
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    TipsDlg::SetAnswerer(nullptr);
-    return g_failures;
+    return RunChildClient(program, start);
 }
 
 // The system clock moved ahead by hand: the live front stamps panes with
@@ -328,15 +337,6 @@ private:
     std::atomic<qint64> m_offsetMs{0};
 };
 
-template <typename F>
-F Export(int vendor, const char *name)
-{
-    CSDKManager *sdk = CSDKManager::Instance();
-    LibraryHandle lib = LoadLibraryInFolder(
-        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
-    return reinterpret_cast<F>(LookupExport(lib, name));
-}
-
 int CountFiles(const QString &folder)
 {
     int n = 0;
@@ -350,17 +350,13 @@ int CountFiles(const QString &folder)
 
 int RunPopupChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
+    CLIENT_START start = ChildStart();
     auto clock = std::make_shared<CShiftedClock>();
     auto sounds = std::make_shared<QStringList>();
     ALARM_PAGES_SERVICES alarms;
     alarms.clock = clock;
     alarms.playSound = [sounds](const QString &path) { sounds->append(path); };
     InstallAlarmPages(start.services, alarms);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
     start.shown = [clock, sounds](CMainWidget &window) {
         auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
         Check(popup && popup->isHidden(), QStringLiteral("the alarm video pop-up is made, hidden"));
@@ -436,8 +432,8 @@ int RunPopupChild(char *program)
                 const bool read = config
                                   && config("HVR1", NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), int(sizeof(*block))) == 0;
                 Check(read && block->stChannel[1].nEnable == 1
-                          && QByteArray(block->stChannel[1].szAddress) == QByteArray("127.0.0.1")
-                          && block->stChannel[1].nSourceChannel == 2,
+                          && QByteArray(block->stChannel[1].stRemote[0].szAddress) == QByteArray("127.0.0.1")
+                          && block->stChannel[1].stRemote[0].nRemoteChannel == 2,
                       QStringLiteral("the decoder's output 2 shows the recorder's third channel"));
                 // Minimised: the next alarm opens its pane, but no pop-up.
                 popup->hide();
@@ -466,12 +462,7 @@ int RunPopupChild(char *program)
         });
         poll->start(20);
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    TipsDlg::SetAnswerer(nullptr);
-    return g_failures;
+    return RunChildClient(program, start);
 }
 
 } // namespace
