@@ -29,6 +29,7 @@ namespace {
 
 const char kOem[] = "OEMStyle.conf";
 const char kPictures[] = "PicSetting.Conf";
+const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
 
 QString NoLink()
 {
@@ -748,14 +749,9 @@ void CAlarmLinkagePage::slot_btnSave()
     if (!target)
         return;
     if (m_ctx && m_ctx->nBackupState.load() != 0) {
-        // (one line: the catalogue check reads keys line by line)
-        static const char kRestartBackup[] =
-            "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
         TipsDlg box(this);
-        box.setObjectName(QString::fromLatin1(kRestartBackup));
-        if (box.ShowMessage(alarmtext::Tr(kRestartBackup),
-                            alarmtext::Tr("System.Prompt"), false, 0)
-            == 1)
+        box.setObjectName(QLatin1String(kRestartQuestion));
+        if (box.ShowMessage(alarmtext::Tr(kRestartQuestion), alarmtext::Tr("System.Prompt"), false, 0) == 1)
             emit sig_sendBackProgressInfo(4);
     }
     target->CopyFrom(m_pEditSource.get());
