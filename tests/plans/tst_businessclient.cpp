@@ -3,13 +3,18 @@
 // itself into the tree and runs there as a child that calls RunClient with
 // the real log-in ("admin" logs in automatically). The child opens the
 // Business tab, builds a tour in the plan editor, saves it, walks to the
-// e-map section, comes back, and closes the client; it ends with the number
-// of failed checks. The parent then reads MonitorScheme.xml of the tree.
+// e-map section, comes back, plays the tour through the client's plan runner
+// over the stand-ins, and closes the client; it ends with the number of
+// failed checks. The parent then reads MonitorScheme.xml of the tree.
 #include "core/records/TreeItemNode.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "emap/EMapEditPage.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/plans/MonitorProject.h"
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
 #include "plans/BusManagePage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
@@ -23,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -98,12 +104,71 @@ void WalkBusiness(CMainWidget &window)
           QStringLiteral("the tour section selects the first task again"));
 }
 
+// True when the live window shows that channel.
+bool Shows(CMainWidget &window, int index, int device, int channel)
+{
+    const CPlayWndInfo *w = window.Context()->GetWindow(index);
+    return w && w->nState == 1 && w->nDeviceId == device && w->nChannel == channel;
+}
+
+// The saved tour played by the client's plan runner over the stand-ins:
+// window 1's first DVR channel in live window 0, the camera in window 1.
+void PlayTour(CMainWidget &window)
+{
+    XMLTask *task = CDataCenter::GetInstance()->GetMonitorScheme()->FindTaskByName("Front tour");
+    CProjectCommandHandler *handler = CProjectCommandHandler::Instance();
+    Check(task && handler, QStringLiteral("the saved tour and the plan runner are there"));
+    if (!task || !handler) {
+        window.on_closeBtn_clicked(false, false);
+        return;
+    }
+    window.TabButton(TAB_MONITOR)->click();
+    // The restored live layout holds windows 0-3: they are closed first, and
+    // the tour starts once they are empty.
+    handler->CloseWindows(4);
+    QPointer<CMainWidget> target(&window);
+    auto *poll = new QTimer(&window);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    auto started = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, handler, task, started] {
+        if (!target)
+            return;
+        if (!*started) {
+            bool empty = true;
+            for (int i = 0; i < 4; ++i)
+                empty = empty && target->Context()->GetWindow(i)->nState == 0;
+            if (empty) {
+                handler->Runner().SetTask(task, false);
+                handler->Runner().Start();
+                *started = true;
+            } else if (!deadline->hasExpired()) {
+                return;
+            }
+        }
+        const bool shown = Shows(*target, 0, 3, 0) && Shows(*target, 1, 6, 0);
+        if (!shown && !deadline->hasExpired())
+            return;
+        poll->stop();
+        QString states;
+        for (int i = 0; i < 2; ++i) {
+            const CPlayWndInfo *w = target->Context()->GetWindow(i);
+            states += QStringLiteral(" [%1: state %2 device %3 channel %4]")
+                          .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel);
+        }
+        Check(shown, QStringLiteral("the tour shows Front DVR channel 1 in window 0 and Lobby Camera in window 1;")
+                         + states);
+        handler->Runner().Stop();
+        target->on_closeBtn_clicked(false, false);
+    });
+    poll->start(50);
+}
+
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, [](CMainWidget &window, QStringList &prompts) {
         WalkBusiness(window);
         Check(prompts.isEmpty(), QStringLiteral("no prompt on the way (%1)").arg(prompts.join(QLatin1Char('|'))));
-        window.on_closeBtn_clicked(false, false);
+        PlayTour(window);
     });
 }
 
