@@ -6,6 +6,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/skin/SkinText.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
+#include "mainwindow/ports/AlarmNoticeBarPort.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
 #include "platform/standins/cpugauge/GetCPURate.h"
 #include "uikit/Buttons.h"
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -238,8 +238,7 @@ void CMainWidget::InitUI()
         return;
     }
 
-    QSettings config(userDir + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-    setWindowTitle(config.value(QStringLiteral("Basic/Title")).toString());
+    setWindowTitle(ReadConfigValue(userDir, QStringLiteral("Basic/Title")).toString());
     const QString icon = m_ctx->GetIconPath(QStringLiteral("IPC"), QStringLiteral("MainWnd"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
@@ -340,6 +339,7 @@ void CMainWidget::CreateSeparateWindows()
         ConnectIfSlot(this, "sig_AddDevice(long)", notice, "slot_addDevice(long)");
         ConnectIfSlot(this, "sig_DelDevice(long,long)", notice, "slot_delDevice(long,long)");
     }
+    CreateNoticeBar();
 
     // The e-map window: the size of the main window, hidden.
     if (m_emapFactory && !m_emap) {
@@ -382,6 +382,26 @@ void CMainWidget::CreateCpuGauge()
     m_cpuGauge->setGeometry(800, 665, 180, 25);
     m_cpuGauge->show();
     m_cpuGauge->raise();
+}
+
+void CMainWidget::CreateNoticeBar()
+{
+    if (m_noticeBar || !m_noticeBarFactory)
+        return;
+    QWidget *bar = m_noticeBarFactory(this);
+    auto *port = dynamic_cast<IAlarmNoticeBarPort *>(bar);
+    if (!port) {
+        delete bar;
+        return;
+    }
+    m_noticeBar = bar;
+    bar->setParent(m_statusBar);
+    bar->setGeometry(10, 0, 631, 25);
+    bar->show();
+    ConnectIfSlot(this, "sig_InsertAlarmInfo(long)", bar, "slot_InsertOneAlarmToTalbe(long)");
+    ConnectIfSlot(this, "sig_InsertOperateInfo(long,QString)", bar, "slot_InsertOneOperatetoTalbe(long,QString)");
+    ConnectIfSignal(bar, "sig_mousePress()", this, "slot_ShowAllInfoDlg()");
+    port->StartRolling();
 }
 
 GetCPURate *CMainWidget::CpuGauge() const
@@ -500,10 +520,7 @@ void CMainWidget::intPageSysManage(bool)
 
 void CMainWidget::intPageRemoteCfg(long device)
 {
-    m_optionWidget->hide();
-    QWidget *page = ShowCenterPage(PAGE_REMOTE_CONFIG);
-    if (page->metaObject()->indexOfMethod("SetDevice(long)") >= 0)
-        QMetaObject::invokeMethod(page, "SetDevice", Q_ARG(long, device));
+    intPageRemoteCfg(static_cast<ulong>(device));
 }
 
 void CMainWidget::slot_ChangePage(int page)

@@ -1,6 +1,12 @@
 #include "playback/PlaybackPages.h"
 
+#include "playback/PlayBackDlg.h"
+
 void InstallPlaybackPages(MAIN_WIDGET_SERVICES &services)
 {
-    (void)services;
+    services.pages[PAGE_PLAYBACK] = [](CMainWidget *window) -> QWidget * {
+        auto *dialog = new CPlayBackDlg(window);
+        window->MessageRoad().SetPlaybackWindow(dialog);
+        return dialog;
+    };
 }

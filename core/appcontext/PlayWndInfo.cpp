@@ -64,6 +64,12 @@ void CPlayWndInfo::CopyPlayState(const CPlayWndInfo &other)
     tStart = other.tStart;
     nStayTime = other.nStayTime;
     strTitle = other.strTitle;
+    taskType = other.taskType;
+    fileIsLocal = other.fileIsLocal;
+    fileSize = other.fileSize;
+    position = other.position;
+    beginTime = other.beginTime;
+    endTime = other.endTime;
 }
 
 bool CPlayWndInfo::IsSameStream(const CPlayWndInfo &other) const
@@ -109,8 +115,17 @@ void CPlayWndInfo::Reset()
     nStayTime = 0;
     pPartner = nullptr;
     bSecondary = false;
+    nDecodeMode = 0;
     delete[] pTimeBar;
     pTimeBar = nullptr;
     strTitle.clear();
+    taskType = 0;
+    fileIsLocal = false;
+    fileSize = 0;
+    position = 0;
+    beginTime = 0;
+    endTime = 0;
+    seekTime = 0;
+    seeking = false;
     qCDebug(lcPlayWndInfo) << "Reset pwndInfo";
 }

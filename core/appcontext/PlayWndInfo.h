@@ -80,6 +80,16 @@ public:
     int nStayTime = 0;           // alarm video: seconds the window stays open
     CPlayWndInfo *pPartner = nullptr; // the other record of a pair of windows
     bool bSecondary = false;     // second window of such a pair
+    int nDecodeMode = 0;         // live windows: the decode mode last set (3 pairs the window with the next)
     std::uint32_t *pTimeBar = nullptr; // day bar of a playback by time, TIME_BAR_PIXELS pixels
+    // Playback windows: the task and the file it shows.
+    int taskType = 0;            // 0 by file, 1 by time
+    bool fileIsLocal = false;    // the current file comes from the PC's storage
+    unsigned fileSize = 0;       // bytes of the current file
+    qint64 position = 0;         // start of the current file, or of the played range (seconds since 1970)
+    qint64 beginTime = 0;        // start of the current file (seconds since 1970)
+    qint64 endTime = 0;          // end of the current file or range (seconds since 1970)
+    qint64 seekTime = 0;         // when the last seek was sent (seconds since 1970), 0 none
+    bool seeking = false;        // a seek or a start by time waits for its answer
     QString strTitle;            // title text of the window
 };

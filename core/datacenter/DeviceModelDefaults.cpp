@@ -4,8 +4,6 @@
 #include "core/datacenter/SystemConfig.h"
 #include "core/records/DeviceInfo.h"
 
-#include <QDir>
-#include <QSettings>
 
 namespace {
 
@@ -33,43 +31,37 @@ QString Key(int vendor, const char *field)
     return QStringLiteral("DeviceModels/Vendor%1%2").arg(vendor).arg(QLatin1String(field));
 }
 
-int ReadPort(const QSettings &s, const QString &key, int absent)
+// Every key is read through the settings functions (under the file lock).
+int ReadPort(const QString &dir, const QString &key, int absent)
 {
     bool ok = false;
-    const int port = s.value(key).toString().trimmed().toInt(&ok);
+    const int port = ReadConfigValue(dir, key).toString().trimmed().toInt(&ok);
     return ok && port >= 1 && port <= 65535 ? port : absent;
 }
 
-QString ConfigPath(const QString &globalDir)
+int DefaultPort(const QString &dir, int oemType)
 {
-    return QDir(globalDir).filePath(QLatin1String(CONFIG_FILE_NAME));
-}
-
-int DefaultPort(const QSettings &s, int oemType)
-{
-    return oemType == kOemTypeWithOwnPort ? ReadPort(s, QStringLiteral("DeviceModels/OemDefaultPort"), kOemDefaultPort)
-                                          : ReadPort(s, QStringLiteral("DeviceModels/DefaultPort"), kDefaultPort);
+    return oemType == kOemTypeWithOwnPort ? ReadPort(dir, QStringLiteral("DeviceModels/OemDefaultPort"), kOemDefaultPort)
+                                          : ReadPort(dir, QStringLiteral("DeviceModels/DefaultPort"), kDefaultPort);
 }
 
 } // namespace
 
 int DefaultDevicePort(const QString &globalDir, int oemType)
 {
-    QSettings s(ConfigPath(globalDir), QSettings::IniFormat);
-    return DefaultPort(s, oemType);
+    return DefaultPort(globalDir, oemType);
 }
 
 DEVICE_MODEL_DEFAULTS ReadDeviceModelDefaults(const QString &globalDir, int vendor, int oemType)
 {
-    QSettings s(ConfigPath(globalDir), QSettings::IniFormat);
-    s.setIniCodec("UTF-8");
+    const QString &s = globalDir;
     DEVICE_MODEL_DEFAULTS d;
-    const QString user = s.value(QStringLiteral("DeviceModels/User")).toString();
+    const QString user = ReadConfigValue(s, QStringLiteral("DeviceModels/User")).toString();
     d.strUser = user.isEmpty() ? QString::fromLatin1(kDefaultUser) : user;
-    const QString vendorUser = s.value(Key(vendor, "User")).toString();
+    const QString vendorUser = ReadConfigValue(s, Key(vendor, "User")).toString();
     if (!vendorUser.isEmpty())
         d.strUser = vendorUser;
-    d.strPassword = DecodeStoredSecret(s.value(Key(vendor, "Password")).toString());
+    d.strPassword = DecodeStoredSecret(ReadConfigValue(s, Key(vendor, "Password")).toString());
     const int own = VendorPort(vendor);
     d.nPort = ReadPort(s, Key(vendor, "Port"), own ? own : DefaultPort(s, oemType));
     if (vendor == 1 || vendor == 6)

@@ -38,8 +38,71 @@ struct PlaybackStartMsg {
     }
 };
 
-// 404 CMD_STOP_PLAYBACK and 405 CMD_PAUSE_PLAYBACK: nChannel task id,
-// nParam2 task type (two parameters: no record).
+// 404 CMD_STOP_PLAYBACK. The module reads the task; the rest comes back
+// with the reply to the user interface, which finishes the stop with it.
+struct PlaybackStopMsg {
+    unsigned taskId = 0;      // nChannel
+    int taskType = 0;         // nParam2
+    bool local = false;       // nParam3: the next task is a file on the PC
+    int partnerWindow = -1;   // nParam4: the paired window, -1 none
+    bool end = false;         // nDeviceId: the task ends (no further file)
+    unsigned nextTask = 0;    // nParam8: a stored task to open once stopped, 0 none
+    int window = -1;          // nParam9: the playback window that showed the task
+
+    static PlaybackStopMsg From(const PROCESS_MSG &msg)
+    {
+        PlaybackStopMsg m;
+        m.taskId = unsigned(msg.nChannel);
+        m.taskType = msg.nParam2;
+        m.local = msg.nParam3 != 0;
+        m.partnerWindow = msg.nParam4;
+        m.end = msg.nDeviceId != 0;
+        m.nextTask = unsigned(msg.nParam8);
+        m.window = msg.nParam9;
+        return m;
+    }
+    void To(PROCESS_MSG &msg) const
+    {
+        msg.nCommand = CMD_STOP_PLAYBACK;
+        msg.nChannel = int(taskId);
+        msg.nParam2 = taskType;
+        msg.nParam3 = local ? 1 : 0;
+        msg.nParam4 = partnerWindow;
+        msg.nDeviceId = end ? 1 : 0;
+        msg.nParam8 = int(nextTask);
+        msg.nParam9 = window;
+    }
+};
+
+// 405 CMD_PAUSE_PLAYBACK: the module toggles the task's pause; the flag
+// says which way the user interface meant it.
+struct PlaybackPauseMsg {
+    unsigned taskId = 0;      // nChannel
+    int taskType = 0;         // nParam2
+    int partnerWindow = -1;   // nParam4
+    bool pause = false;       // nDeviceId: 1 pause, 0 resume
+    int window = -1;          // nParam9
+
+    static PlaybackPauseMsg From(const PROCESS_MSG &msg)
+    {
+        PlaybackPauseMsg m;
+        m.taskId = unsigned(msg.nChannel);
+        m.taskType = msg.nParam2;
+        m.partnerWindow = msg.nParam4;
+        m.pause = msg.nDeviceId != 0;
+        m.window = msg.nParam9;
+        return m;
+    }
+    void To(PROCESS_MSG &msg) const
+    {
+        msg.nCommand = CMD_PAUSE_PLAYBACK;
+        msg.nChannel = int(taskId);
+        msg.nParam2 = taskType;
+        msg.nParam4 = partnerWindow;
+        msg.nDeviceId = pause ? 1 : 0;
+        msg.nParam9 = window;
+    }
+};
 
 // 406 CMD_SEEK_PLAYBACK.
 struct PlaybackSeekMsg {
@@ -48,6 +111,7 @@ struct PlaybackSeekMsg {
     bool restart = false;     // nDeviceId: stop and start the task again at the position
     int position = 0;         // nParam8: per mille of the current file (by-file tasks); a time
                               // task seeks to the play-from time of its stored record
+    int window = -1;          // nParam9: the playback window sought (read back with the reply)
 
     static PlaybackSeekMsg From(const PROCESS_MSG &msg)
     {
@@ -56,6 +120,7 @@ struct PlaybackSeekMsg {
         m.taskType = msg.nParam2;
         m.restart = msg.nDeviceId != 0;
         m.position = msg.nParam8;
+        m.window = msg.nParam9;
         return m;
     }
     void To(PROCESS_MSG &msg) const
@@ -65,6 +130,7 @@ struct PlaybackSeekMsg {
         msg.nParam2 = taskType;
         msg.nDeviceId = restart ? 1 : 0;
         msg.nParam8 = position;
+        msg.nParam9 = window;
     }
 };
 

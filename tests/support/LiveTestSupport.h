@@ -234,4 +234,55 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20
 }
 
 
+// The stand-in's test picture in a pane of the real client (two rows of grey
+// blocks: the frame number, then channel and tag), read at the middle of each
+// block. The client's surface renderer scales the stream's picture of
+// `source` pixels to the pane.
+inline bool ReadScaledPane(CVideoPane *pane, const QSize &source, SIM_TEST_PICTURE_INFO *info)
+{
+    const QImage image = pane->FrameImage().convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || source.isEmpty())
+        return false;
+    const double fx = double(image.width()) / source.width();
+    const double fy = double(image.height()) / source.height();
+    quint32 words[2] = {0, 0};
+    for (int row = 0; row < 2; ++row) {
+        for (int bit = 0; bit < int(SIM_BLOCK_BITS); ++bit) {
+            const int x = int((bit * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fx);
+            const int y = int((row * int(SIM_BLOCK) + SIM_BLOCK / 2.0) * fy);
+            if (x >= image.width() || y >= image.height())
+                return false;
+            const int grey = qGreen(image.pixel(x, y));
+            if (grey >= 160)
+                words[row] |= 1u << (31 - bit);
+            else if (grey > 96)
+                return false;
+        }
+    }
+    info->frameNumber = words[0];
+    info->channel = int(words[1] >> 24);
+    info->tagHash24 = words[1] & 0xFFFFFFu;
+    return true;
+}
+
+// Waits for a picture of the device's channel with a frame number above
+// `after` (and below `before`) in a pane of the real client. The recorders'
+// streams are 704x576 (main) and 352x288 (sub).
+inline bool WaitForScaledPicture(CVideoPane *pane, const char *tag, int channel, unsigned after, unsigned *frame,
+                                 int timeoutMs = 20000, unsigned before = 0xFFFFFFFFu)
+{
+    return WaitUntil([&] {
+        for (const QSize source : {QSize(704, 576), QSize(352, 288)}) {
+            SIM_TEST_PICTURE_INFO info = {};
+            if (ReadScaledPane(pane, source, &info) && simpic::SimTestPictureIs(info, tag, channel)
+                && info.frameNumber > after && info.frameNumber < before) {
+                *frame = info.frameNumber;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+}
+
+
 } // namespace livetest

@@ -56,7 +56,97 @@ int ToolSlot(Btn_type_EX button)
     }
 }
 
+constexpr int kPlayBarHeight = 26;
+constexpr int kTimeBarSeconds = 86400;
+// The buttons of the playback bar, in bar order.
+constexpr Btn_type_EX kPlayButtons[] = {BTN_OPEN_FILE, BTN_PAUSE, BTN_SLOWER, BTN_FASTER, BTN_SHOW_FOUR,
+                                        BTN_SHOW_EIGHT};
+
+int PlaySlot(Btn_type_EX button)
+{
+    for (int i = 0; i < 6; ++i)
+        if (kPlayButtons[i] == button)
+            return i;
+    return -1;
+}
+
 } // namespace
+
+// The day bar of the playback grid: its own copy of the colours, a cursor
+// (the played time) and a selection (where a click put it).
+class CVideoTimeBar : public QWidget
+{
+public:
+    explicit CVideoTimeBar(CVideoWnd *grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("timeBar"));
+        setMinimumHeight(kPlayBarHeight - 4);
+    }
+    void SetBar(const unsigned int *bar)
+    {
+        if (!bar) {
+            m_colours.clear();
+        } else {
+            m_colours.assign(bar, bar + kTimeBarSeconds);
+        }
+        m_image = QImage();
+        update();
+    }
+    unsigned int Colour(int second) const
+    {
+        return second >= 0 && second < int(m_colours.size()) ? m_colours[size_t(second)] : 0u;
+    }
+    int selected = 0;
+    int cursor = 0;
+
+protected:
+    int SecondAt(int x) const
+    {
+        return width() > 0 ? qBound(0, int(qint64(x) * kTimeBarSeconds / width()), kTimeBarSeconds - 1) : 0;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(60, 60, 60));
+        if (!m_colours.empty()) {
+            if (m_image.width() != width()) {
+                // One column per share of the day: the colour of its first second.
+                m_image = QImage(qMax(1, width()), 1, QImage::Format_ARGB32);
+                for (int x = 0; x < m_image.width(); ++x)
+                    m_image.setPixel(x, 0, m_colours[size_t(SecondAt(x))]);
+            }
+            painter.drawImage(rect().adjusted(0, 4, 0, -4), m_image);
+        }
+        painter.setPen(QColor(200, 200, 200));
+        for (int hour = 0; hour <= 24; hour += 2) {
+            const int x = hour * width() / 24;
+            painter.drawLine(x, height() - 4, x, height());
+        }
+        const int cx = int(qint64(cursor) * width() / kTimeBarSeconds);
+        painter.setPen(QPen(QColor(255, 255, 255), 2));
+        painter.drawLine(cx, 0, cx, height());
+        const int sx = int(qint64(selected) * width() / kTimeBarSeconds);
+        painter.setPen(QPen(QColor(255, 200, 0), 1));
+        painter.drawLine(sx, 0, sx, height());
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        selected = SecondAt(e->pos().x());
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { emit m_grid->sig_TimerSliderReleased(m_grid->ActiveWnd()); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        selected = SecondAt(e->pos().x());
+        emit m_grid->sig_TimerSliderdbClicked(m_grid->ActiveWnd());
+    }
+    void resizeEvent(QResizeEvent *) override { m_image = QImage(); }
+
+private:
+    CVideoWnd *m_grid;
+    std::vector<unsigned int> m_colours;
+    QImage m_image;
+};
 
 // One pane's cell: title bar above the video surface; the mouse gestures of
 // the surface reach the grid through it (the surface ignores its events).
@@ -125,6 +215,10 @@ struct CVideoWnd::Pane {
     QSlider *volume = nullptr;
     int states[4] = {0, 0, 0, 0};
     int functionMode = VIDEO_FUNCTION_NONE;
+    // Playback grid.
+    int playStates[6] = {0, 0, 0, 0, 0, 0};
+    int speed = 1024;
+    int progress = 0;
 };
 
 void CVideoWnd::SetLanguageFile(const QString &path)
@@ -226,7 +320,183 @@ CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
     }
     m_shown = count;
     m_panes[0]->cell->active = true;
+    if (m_type == WND_TYPE_PLAYBACK)
+        BuildPlaybackBar();
     Relayout();
+}
+
+void CVideoWnd::BuildPlaybackBar()
+{
+    CSimIni language;
+    const bool haveLanguage = !LanguageFile().isEmpty() && language.Load(QFile::encodeName(LanguageFile()).toStdString());
+    auto text = [&](const char *key) {
+        return haveLanguage && language.HasKey("String", key) ? QString::fromStdString(language.Value("String", key))
+                                                              : QString::fromUtf8(key);
+    };
+    static const char *const tips[6] = {"VideoWnd.OpenFile", "VideoWnd.Pause", "VideoWnd.Slower",
+                                        "VideoWnd.Faster", "VideoWnd.FourPanes", "VideoWnd.EightPanes"};
+    static const char *const labels[6] = {"+", "||", "<<", ">>", "4", "8"};
+    static const char *const names[6] = {"btnOpenFile", "btnPause", "btnSlower", "btnFaster", "btnFour", "btnEight"};
+    m_playBar = new QWidget(this);
+    m_playBar->setObjectName(QStringLiteral("playbackBar"));
+    m_playBar->setAutoFillBackground(true);
+    m_playBar->setStyleSheet(QStringLiteral("QWidget#playbackBar{background: rgb(30, 30, 30);} QLabel{color: rgb(230, 230, 230);}"));
+    auto *row = new QHBoxLayout(m_playBar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(3);
+    for (int b = 0; b < 6; ++b) {
+        auto *button = new QToolButton(m_playBar);
+        button->setObjectName(QString::fromLatin1(names[b]));
+        button->setText(QString::fromLatin1(labels[b]));
+        button->setToolTip(text(tips[b]));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(24, 20);
+        button->setCheckable(kPlayButtons[b] == BTN_PAUSE);
+        const Btn_type_EX kind = kPlayButtons[b];
+        connect(button, &QToolButton::clicked, this, [this, b, kind] {
+            if (m_active < 0 || m_active >= Count())
+                return;
+            Pane *p = m_panes[static_cast<size_t>(m_active)];
+            {
+                QSignalBlocker block(m_playButtons[b]);
+                m_playButtons[b]->setChecked(p->playStates[b] == 1);
+            }
+            emit sig_OnWndBtnClick(m_active, kind);
+        });
+        m_playButtons[b] = button;
+        if (b == 4)
+            row->addStretch(0);
+        if (b < 4)
+            row->addWidget(button);
+    }
+    m_speedLabel = new QLabel(m_playBar);
+    m_speedLabel->setObjectName(QStringLiteral("speed"));
+    m_speedLabel->setMinimumWidth(40);
+    row->addWidget(m_speedLabel);
+    m_progress = new QSlider(Qt::Horizontal, m_playBar);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setFocusPolicy(Qt::NoFocus);
+    connect(m_progress, &QSlider::sliderReleased, this, [this] {
+        if (m_active >= 0 && m_active < Count())
+            emit sig_SliderMoved(m_active, m_progress->value());
+    });
+    row->addWidget(m_progress, 1);
+    m_timeBar = new CVideoTimeBar(this);
+    m_timeBar->setParent(m_playBar);
+    row->addWidget(m_timeBar, 1);
+    row->addWidget(m_playButtons[4]);
+    row->addWidget(m_playButtons[5]);
+    ChangePlaybackViewType(PLAYBACK_VIEW_SLIDER);
+}
+
+void CVideoWnd::ApplyPlaybackBar()
+{
+    if (!m_playBar || m_active < 0 || m_active >= Count())
+        return;
+    const Pane *pane = m_panes[static_cast<size_t>(m_active)];
+    for (int b = 0; b < 6; ++b) {
+        QSignalBlocker block(m_playButtons[b]);
+        // Opening a file and the pane counts need no video.
+        const bool needsVideo = b >= 1 && b <= 3;
+        m_playButtons[b]->setEnabled(pane->playStates[b] >= 0 && (!needsVideo || m_toolsEnabled));
+        m_playButtons[b]->setChecked(pane->playStates[b] == 1);
+    }
+    m_speedLabel->setText(SpeedText(m_active));
+    if (!m_progress->isSliderDown()) {
+        QSignalBlocker block(m_progress);
+        m_progress->setValue(pane->progress);
+    }
+    m_progress->setEnabled(m_toolsEnabled);
+}
+
+QWidget *CVideoWnd::TimeBar() const
+{
+    return m_timeBar;
+}
+
+void CVideoWnd::SetSpeedInfo(int index, int speed)
+{
+    if (index < 0 || index >= Count() || speed < 128 || speed > 8192)
+        return;
+    m_panes[static_cast<size_t>(index)]->speed = speed;
+    if (index == m_active)
+        ApplyPlaybackBar();
+}
+
+QString CVideoWnd::SpeedText(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    const int speed = m_panes[static_cast<size_t>(index)]->speed;
+    if (speed >= 1024)
+        return QStringLiteral("%1X").arg(speed / 1024);
+    return QStringLiteral("1/%1X").arg(1024 / speed);
+}
+
+void CVideoWnd::SetProgressValue(int index, int perMille)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_panes[static_cast<size_t>(index)]->progress = qBound(0, perMille, 1000);
+    if (index == m_active)
+        ApplyPlaybackBar();
+}
+
+int CVideoWnd::ProgressValue(int index) const
+{
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->progress : 0;
+}
+
+void CVideoWnd::SetTimerPeriod(const unsigned int *bar)
+{
+    if (m_timeBar)
+        m_timeBar->SetBar(bar);
+}
+
+unsigned int CVideoWnd::TimeBarColour(int second) const
+{
+    return m_timeBar ? m_timeBar->Colour(second) : 0u;
+}
+
+void CVideoWnd::SetTimerSliderPose(short &hour, short &minute, short &second)
+{
+    if (!m_timeBar)
+        return;
+    m_timeBar->cursor = qBound(0, hour * 3600 + minute * 60 + second, kTimeBarSeconds - 1);
+    m_timeBar->update();
+}
+
+void CVideoWnd::GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
+                                short &curSecond)
+{
+    const int selected = SelectedSecond();
+    const int cursor = CursorSecond();
+    hour = short(selected / 3600);
+    minute = short(selected / 60 % 60);
+    second = short(selected % 60);
+    curHour = short(cursor / 3600);
+    curMinute = short(cursor / 60 % 60);
+    curSecond = short(cursor % 60);
+}
+
+int CVideoWnd::SelectedSecond() const
+{
+    return m_timeBar ? m_timeBar->selected : 0;
+}
+
+int CVideoWnd::CursorSecond() const
+{
+    return m_timeBar ? m_timeBar->cursor : 0;
+}
+
+void CVideoWnd::ChangePlaybackViewType(PlaybackViewType type)
+{
+    if (!m_playBar)
+        return;
+    m_viewType = type == PLAYBACK_VIEW_TIMEBAR ? PLAYBACK_VIEW_TIMEBAR : PLAYBACK_VIEW_SLIDER;
+    m_timeBar->setVisible(m_viewType == PLAYBACK_VIEW_TIMEBAR);
+    m_progress->setVisible(m_viewType == PLAYBACK_VIEW_SLIDER);
 }
 
 CVideoWnd::~CVideoWnd()
@@ -281,6 +551,7 @@ void CVideoWnd::Activate(int index, bool byUser)
     m_panes[static_cast<size_t>(index)]->cell->update();
     for (int i = 0; i < Count(); ++i)
         ApplyButtons(i);
+    ApplyPlaybackBar();
     if (byUser)
         emit sig_activeWnd(index);
 }
@@ -296,10 +567,16 @@ void CVideoWnd::ResetWnd(int index)
     for (int &state : pane->states)
         state = 0;
     pane->functionMode = VIDEO_FUNCTION_NONE;
+    for (int &state : pane->playStates)
+        state = 0;
+    pane->speed = 1024;
+    pane->progress = 0;
     pane->video->SetFrameImage(QImage());
     pane->video->slot_BufferChange(0, 0, 0);
     ApplyButtons(index);
     ApplyMode(index);
+    if (index == m_active)
+        ApplyPlaybackBar();
 }
 
 void CVideoWnd::SetTitle(int index, const QString &text)
@@ -325,6 +602,7 @@ void CVideoWnd::SetToolBtnEnable(bool hasVideo, bool channelFlag)
     m_channelFlag = channelFlag;
     for (int i = 0; i < Count(); ++i)
         ApplyButtons(i);
+    ApplyPlaybackBar();
 }
 
 void CVideoWnd::ApplyButtons(int index)
@@ -340,6 +618,15 @@ void CVideoWnd::ApplyButtons(int index)
 
 void CVideoWnd::SetWndBtnState(int index, Btn_type_EX button, int state)
 {
+    const int play = PlaySlot(button);
+    if (play >= 0) {
+        if (index < 0 || index >= Count() || state < -1 || state > 1)
+            return;
+        m_panes[static_cast<size_t>(index)]->playStates[play] = state;
+        if (index == m_active)
+            ApplyPlaybackBar();
+        return;
+    }
     const int slot = ToolSlot(button);
     if (index < 0 || index >= Count() || slot < 0 || state < -1 || state > 1)
         return;
@@ -401,6 +688,9 @@ QString CVideoWnd::Message(int index) const
 
 int CVideoWnd::WndBtnState(int index, Btn_type_EX button) const
 {
+    const int play = PlaySlot(button);
+    if (play >= 0)
+        return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->playStates[play] : 0;
     const int slot = ToolSlot(button);
     return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->states[slot] : 0;
 }
@@ -422,6 +712,9 @@ QWidget *CVideoWnd::PaneCell(int index) const
 
 QToolButton *CVideoWnd::PaneButton(int index, Btn_type_EX button) const
 {
+    const int play = PlaySlot(button);
+    if (play >= 0)
+        return index >= 0 && index < Count() ? m_playButtons[play] : nullptr;
     const int slot = ToolSlot(button);
     return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->tools[slot] : nullptr;
 }
@@ -440,7 +733,12 @@ void CVideoWnd::resizeEvent(QResizeEvent *event)
 void CVideoWnd::Relayout()
 {
     const int w = width();
-    const int h = height();
+    int h = height();
+    if (m_playBar) {
+        h = qMax(0, h - kPlayBarHeight);
+        m_playBar->setGeometry(0, h, w, kPlayBarHeight);
+        m_playBar->show();
+    }
     auto place = [&](int index, int col, int row, int cols, int rows, int spanCols, int spanRows) {
         const int x0 = w * col / cols;
         const int y0 = h * row / rows;

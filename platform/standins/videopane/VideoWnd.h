@@ -25,6 +25,15 @@
 // Texts (tool tips, mode marks) come from the [String] section of the file
 // given to SetLanguageFile; a missing key shows as it is.
 //
+// The playback grid (type 2) has a bar below the panes for its active pane:
+// open a file, pause, slower, faster, the speed text, four and eight panes,
+// and either a progress slider (per mille) or a time bar of the day (one
+// colour per second, from SetTimerPeriod; the grid paints its own copy), as
+// ChangePlaybackViewType chooses. A click on the time bar selects a time,
+// a double click emits sig_TimerSliderdbClicked and a release
+// sig_TimerSliderReleased with the active pane; moving the slider by hand
+// emits sig_SliderMoved(pane, per mille).
+//
 // Every member ignores a pane index outside 0..count-1 (SetVoiceValue's -1,
 // every pane, apart); SetActiveWnd ignores a pane the split hides. Setters
 // emit no signal. GUI thread only; no locks.
@@ -81,6 +90,7 @@ enum : int {
 };
 
 class CVideoWndCell;
+class CVideoTimeBar;
 
 class CVideoWnd : public QWidget
 {
@@ -117,6 +127,30 @@ public:
     // -1 none, 0 off, 1 PTZ by mouse, 2 region zoom.
     void SetFunctionParam(int index, int mode);
 
+    // --- playback grid (type 2)
+    // 1024 normal, 128-512 slower, 2048-8192 faster.
+    void SetSpeedInfo(int index, int speed);
+    void SetProgressValue(int index, int perMille);
+    // 86400 colours, one per second of the day; copied (null clears).
+    void SetTimerPeriod(const unsigned int *bar);
+    void SetTimerSliderPose(short &hour, short &minute, short &second);
+    // Hour, minute and second of the time bar's selection, then of its
+    // cursor.
+    void GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
+                         short &curSecond);
+    void ChangePlaybackViewType(PlaybackViewType type);
+    PlaybackViewType ViewType() const { return m_viewType; }
+    QString SpeedText(int index) const;
+    int ProgressValue(int index) const;
+    // The seconds of the day the time bar shows (selection, cursor).
+    int SelectedSecond() const;
+    int CursorSecond() const;
+    // The colour the time bar paints at a second (0 without a bar).
+    unsigned int TimeBarColour(int second) const;
+    QWidget *PlaybackBar() const { return m_playBar; }
+    QSlider *ProgressSlider() const { return m_progress; }
+    QWidget *TimeBar() const;
+
     // What a pane shows (for the grid's owner and tests).
     QString Title(int index) const;
     QString Message(int index) const;
@@ -140,6 +174,9 @@ signals:
     void sig_ChangeWnd(int source, int destination);
     void sig_wndNumberChanged(int count);
     void sig_VoiceChanged(int index, int value);
+    void sig_SliderMoved(int index, int perMille);
+    void sig_TimerSliderdbClicked(int index);
+    void sig_TimerSliderReleased(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -149,6 +186,8 @@ private:
     struct Pane;
 
     void Relayout();
+    void BuildPlaybackBar();
+    void ApplyPlaybackBar();
     void Activate(int index, bool byUser);
     void ApplyButtons(int index);
     void ApplyMode(int index);
@@ -175,4 +214,11 @@ private:
     QPoint m_pressPoint;
     int m_ptzCommand = 0;
     QString m_modeTexts[2];   // PTZ, zoom
+    // Playback bar (type 2 only; null otherwise).
+    QWidget *m_playBar = nullptr;
+    QToolButton *m_playButtons[6] = {};  // open, pause, slower, faster, four, eight
+    QLabel *m_speedLabel = nullptr;
+    QSlider *m_progress = nullptr;
+    CVideoTimeBar *m_timeBar = nullptr;
+    PlaybackViewType m_viewType = PLAYBACK_VIEW_SLIDER;
 };

@@ -3,3 +3,6 @@
 # pictures in video panes.
 target_link_libraries(tst_livefrontroad PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_livefrontroad sdk_layout)
+# The playback front drives the decode channels of the player stand-ins.
+target_link_libraries(tst_playbackhandle PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_playbackhandle sdk_layout)

@@ -1,0 +1,305 @@
+// The playback window's pane control: activation, the panes' buttons,
+// progress slider and volume, file and time playback, the day bar.
+#include "playback/PlayBackDlg.h"
+
+#include "playback/DevRecordSearchWidget.h"
+#include "playback/SearchResultFrame.h"
+
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
+#include "uikit/TipsDlg.h"
+#include "uikit/ToolBox.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kPanes = CPlaybackHandle::kWindows;
+}
+
+void CPlayBackDlg::SetPaneButtonState(int pane, Btn_type_EX button, int state)
+{
+    if (pane >= 0 && pane < kPanes)
+        m_grid->SetWndBtnState(pane, button, state);
+}
+
+void CPlayBackDlg::ClearDayBar()
+{
+    std::fill(m_dayBar.begin(), m_dayBar.end(), CPlaybackHandle::kBarEmpty);
+}
+
+void CPlayBackDlg::ShowDevRecords(const ZR_Record_Result_Info &result)
+{
+    emit sig_ShowDevRecords(result);
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(m_ctx->nActivePlaybackWnd.load());
+    const bool saveCopy = wnd && wnd->nState == 2 && wnd->bByTime;
+    if (saveCopy && !(wnd->nDeviceId == m_nBarDevice && wnd->nChannel == m_nBarChannel))
+        return;
+    ClearDayBar();
+    CPlaybackHandle::PaintTimeBar(m_dayBar.data(), result);
+    if (saveCopy)
+        wnd->SaveFrame(m_dayBar.data());
+    m_grid->SetTimerPeriod(m_dayBar.data());
+}
+
+void CPlayBackDlg::UpdateViewType()
+{
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(m_ctx->nActivePlaybackWnd.load());
+    PlaybackViewType type = PLAYBACK_VIEW_TIMEBAR;
+    int source = 0;
+    if (wnd) {
+        if (wnd->nState == 2) {
+            type = wnd->bByTime ? PLAYBACK_VIEW_TIMEBAR : PLAYBACK_VIEW_SLIDER;
+        } else if (wnd->nState == 3) {
+            type = PLAYBACK_VIEW_SLIDER;
+        } else if (m_accordion && m_accordion->CurrentIndex() == 1) {
+            type = PLAYBACK_VIEW_SLIDER;
+            source = 1;
+        }
+    }
+    m_grid->ChangePlaybackViewType(type);
+    if (m_resultFrame)
+        m_resultFrame->SetSource(source);
+}
+
+void CPlayBackDlg::slot_changePlaybakViewType(int type)
+{
+    m_grid->ChangePlaybackViewType(type == PLAYBACK_VIEW_TIMEBAR ? PLAYBACK_VIEW_TIMEBAR : PLAYBACK_VIEW_SLIDER);
+}
+
+void CPlayBackDlg::slot_onActiveWnd(int nIndex)
+{
+    const int previous = m_ctx->nActivePlaybackWnd.load();
+    m_nPreviousPane = previous;
+    CPlaybackHandle *front = Front();
+    if (nIndex >= 0 && nIndex < kPanes) {
+        m_ctx->nActivePlaybackWnd = nIndex;
+        m_grid->SetActiveWnd(nIndex);
+    }
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(nIndex);
+    if (wnd && front) {
+        if (wnd->nState == 0) {
+            front->SetSound(nIndex, false);
+            m_grid->ResetWnd(nIndex);
+            m_grid->SetToolBtnEnable(false, false);
+        } else {
+            if (m_ctx->nTalkDeviceId.load() == 0) {
+                if (previous != nIndex)
+                    front->SetSound(previous, false);
+                if (wnd->bSound) {
+                    front->SetSound(nIndex, true);
+                    SetPaneButtonState(nIndex, BTN_SOUND, 1);
+                    m_grid->SetVoiceValue(nIndex, front->GetVolume(nIndex));
+                }
+            }
+            if (wnd->nState == 2 && wnd->pTimeBar)
+                m_grid->SetTimerPeriod(wnd->pTimeBar);
+            SetPaneButtonState(nIndex, BTN_PAUSE, wnd->nPlayStatus == 1 ? 0 : 1);
+            SetPaneButtonState(nIndex, BTN_RECORD, wnd->bRecording ? 1 : 0);
+            m_grid->SetToolBtnEnable(true, wnd->bAnalog);
+            m_grid->SetSpeedInfo(nIndex, wnd->nSpeed);
+        }
+    }
+    UpdateViewType();
+}
+
+void CPlayBackDlg::slot_SliderMoved(int nWndNo, int nValue)
+{
+    CPlaybackHandle *front = Front();
+    if (!front)
+        return;
+    if (front->AllWindowsMode()) {
+        for (int i = 0; i < kPanes; ++i)
+            front->SeekWindow(i, nValue);
+    } else {
+        front->SeekWindow(nWndNo, nValue);
+    }
+}
+
+void CPlayBackDlg::slot_VoiceChange(int nWndNo, int nValue)
+{
+    if (CPlaybackHandle *front = Front())
+        front->SetVolume(nWndNo, nValue);
+}
+
+void CPlayBackDlg::slot_BtnClicked(int nWndNo, Btn_type_EX nType)
+{
+    if (nType == BTN_SHOW_FOUR || nType == BTN_SHOW_EIGHT) {
+        const int count = nType == BTN_SHOW_FOUR ? 4 : 8;
+        m_grid->SetShowWndNo(count);
+        emit sig_ShowwndNo(count);
+        return;
+    }
+    CPlaybackHandle *front = Front();
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(nWndNo);
+    if (!wnd || wnd->nState == 0)
+        m_grid->ResetWnd(nWndNo);
+    if (!wnd || !front || (wnd->nState != 2 && wnd->nState != 3))
+        return;
+    const bool multi = front->AllWindowsMode();
+    switch (nType) {
+    case BTN_PAUSE:
+        if (multi) {
+            for (int i = 0; i < kPanes; ++i) {
+                front->TogglePause(i);
+                CPlayWndInfo *w = m_ctx->GetPlaybackWindow(i);
+                if (w && w->nState != 0)
+                    SetPaneButtonState(i, BTN_PAUSE, w->nPlayStatus != 1 ? 1 : 0);
+            }
+        } else {
+            SetPaneButtonState(nWndNo, BTN_PAUSE, wnd->nPlayStatus == 1 ? 1 : 0);
+            front->TogglePause(nWndNo);
+        }
+        break;
+    case BTN_FASTER:
+    case BTN_SLOWER: {
+        const int first = multi ? 0 : nWndNo;
+        const int last = multi ? kPanes - 1 : nWndNo;
+        for (int i = first; i <= last; ++i) {
+            const bool changed = nType == BTN_FASTER ? front->PlayFaster(i) : front->PlaySlower(i);
+            if (changed)
+                emit sig_SetSpeedInfo(i, m_ctx->GetPlaybackWindow(i)->nSpeed);
+        }
+        break;
+    }
+    case BTN_CLOSE:
+        if (multi) {
+            front->CloseAllWindows();
+            for (int i = 0; i < kPanes; ++i)
+                EmitResetWndBtnStatus(i);
+        } else {
+            front->CloseWindow(nWndNo);
+            EmitResetWndBtnStatus(nWndNo);
+        }
+        break;
+    case BTN_SOUND:
+        front->SetSound(nWndNo, !wnd->bSound);
+        SetPaneButtonState(nWndNo, BTN_SOUND, wnd->bSound ? 1 : 0);
+        if (wnd->bSound)
+            m_grid->SetVoiceValue(nWndNo, front->GetVolume(nWndNo));
+        break;
+    default: break;
+    }
+}
+
+void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
+{
+    CPlaybackHandle *front = Front();
+    if (!front)
+        return;
+    if (front->AllWindowsMode())
+        front->CloseAllWindows();
+    const int pane = m_ctx->nActivePlaybackWnd.load();
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
+    if (!wnd) {
+        emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Please select one Window!"));
+        return;
+    }
+    playinfo.nPlayWnd = pane;
+    playinfo.hWndWidget = reinterpret_cast<intptr_t>(wnd->pSurface);
+    playinfo.hNativeWnd = intptr_t(wnd->hWnd);
+    if (playinfo.files.empty())
+        return;
+    const bool picture = playinfo.files.front().byPicture != 0 || playinfo.bOpenPicture;
+    if (playinfo.nSourceId == 0) {
+        if (picture)
+            front->StartFileDownload(playinfo, QStringLiteral("tmp.jpg"));
+        else
+            front->StartFilePlayback(playinfo);
+    } else if (!picture) {
+        front->OpenLocalFile(playinfo, true);
+    } else {
+        const RECORD_FILE_INFO &file = playinfo.files.front();
+        const QString path = QString::fromUtf8(file.szFileName, int(strnlen(file.szFileName, sizeof(file.szFileName))));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    slot_onActiveWnd(pane);
+}
+
+void CPlayBackDlg::slot_StartTimePlayback()
+{
+    const int pane = m_ctx->nActivePlaybackWnd.load();
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
+    CPlaybackHandle *front = Front();
+    if (!wnd) {
+        emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Please select one Window!"));
+        return;
+    }
+    if (!front)
+        return;
+    const bool plays = wnd->nState == 2 || wnd->bByTime;
+    if (front->AllWindowsMode()) {
+        if (plays)
+            slot_SeekTimePlayback(pane);
+        else
+            front->CloseAllWindows();
+        return;
+    }
+    if (plays) {
+        slot_SeekTimePlayback(pane);
+        return;
+    }
+    if (m_accordion->CurrentIndex() != 0)
+        return;
+    short hour = 0, minute = 0, second = 0, h2 = 0, m2 = 0, s2 = 0;
+    m_grid->GetSelectedTime(hour, minute, second, h2, m2, s2);
+    TIME_PLAYBACK_INFO tasks[CDevRecordSearchWidget::kMaxTimeTasks];
+    bool multi = false;
+    const int count = m_deviceSearch->BuildTimePlaybackList(tasks, hour, minute, second, &multi);
+    if (count <= 0)
+        return;
+    auto place = [this](TIME_PLAYBACK_INFO &task, int index) {
+        CPlayWndInfo *w = m_ctx->GetPlaybackWindow(index);
+        task.nPlayWnd = index;
+        task.hWndWidget = w ? reinterpret_cast<intptr_t>(w->pSurface) : 0;
+        task.hNativeWnd = w ? intptr_t(w->hWnd) : 0;
+    };
+    if (count == 1) {
+        place(tasks[0], pane);
+        front->StartTimePlayback(tasks[0], false);
+        m_grid->SetShowWndNo(1);
+        emit sig_ShowwndNo(1);
+    } else {
+        std::vector<TIME_PLAYBACK_INFO> list;
+        for (int i = 0; i < count; ++i) {
+            place(tasks[i], i);
+            list.push_back(tasks[i]);
+        }
+        const int shown = count < 4 ? 4 : count == 5 ? 6 : count;
+        m_grid->SetShowWndNo(shown);
+        emit sig_ShowwndNo(shown);
+        front->StartTimePlaybacks(list);
+    }
+    slot_onActiveWnd(pane);
+}
+
+void CPlayBackDlg::slot_SeekTimePlayback(int nWndIndex)
+{
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(nWndIndex);
+    CPlaybackHandle *front = Front();
+    TIME_PLAYBACK_INFO task;
+    if (!wnd || !front || wnd->nState != 2
+        || CPlaybackStore::Instance()->FindTimePlayback(unsigned(wnd->nTaskId), &task) != 0)
+        return;
+    short hour = 0, minute = 0, second = 0, h2 = 0, m2 = 0, s2 = 0;
+    m_grid->GetSelectedTime(hour, minute, second, h2, m2, s2);
+    const QDate day = QDateTime::fromSecsSinceEpoch(task.tmEnd).date();
+    task.tmPlayFrom = uint32_t(QDateTime(day, QTime(hour, minute, second)).toSecsSinceEpoch());
+    front->SeekAllWindows(task);
+}
+
+void CPlayBackDlg::slot_chanelListChange(long device, int channel, QDateTime begin, QDateTime end, int queryId)
+{
+    Q_UNUSED(device);
+    Q_UNUSED(channel);
+    Q_UNUSED(begin);
+    Q_UNUSED(end);
+    ZR_Record_Result_Info result;
+    if (CPlaybackStore::Instance()->GetQueryResult(unsigned(queryId), &result) != 0)
+        result = ZR_Record_Result_Info();
+    ShowDevRecords(result);
+}

@@ -1,0 +1,359 @@
+// The playback window over the playback front (its posts tapped): the tabs
+// and the rights, the page switch, devices going off line, full screen and
+// maximise, and what the message thread hands it (replies and events
+// queued to the GUI thread). The record-query replies: tst_devrecordsearch.
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "devicelayer/protocol/PlaybackMessages.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
+#include "playback/PlayBackDlg.h"
+#include "support/FrontTestSupport.h"
+#include "uikit/Buttons.h"
+#include "uikit/TipsDlg.h"
+#include "uikit/ToolBox.h"
+
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+RECORD_FILE_INFO File(uint32_t start, uint32_t end)
+{
+    RECORD_FILE_INFO f = {};
+    f.tmStart = start;
+    f.tmEnd = end;
+    f.byRecordType = 3;
+    return f;
+}
+
+// Runs `call` on a thread of its own, as the message thread would.
+void OnOtherThread(const std::function<void()> &call)
+{
+    std::thread t(call);
+    t.join();
+}
+
+// Processes the queued calls posted so far: a marker posted behind them
+// runs last.
+void Drain(QObject *target)
+{
+    bool done = false;
+    QMetaObject::invokeMethod(target, [&done] { done = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+}
+
+} // namespace
+
+class TestPlaybackDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void tabsFollowRights_data();
+    void tabsFollowRights();
+    void otherTabClosesAndHides();
+    void downloadItemSwapsTheCentre();
+    void deviceOffLineClosesItsWindows_data();
+    void deviceOffLineClosesItsWindows();
+    void fullScreenEdgesAndMaximise();
+    void sidePanelRight();
+    void decodeErrorMessage();
+    void positionsAndFileEnd();
+    void seekReply();
+
+private:
+    // A device playback by file of `device` in `window`, two files.
+    unsigned PlayFile(int window, int device);
+
+    std::unique_ptr<CAppContext> m_ctx;
+    fronttest::CPostTap *m_tap = nullptr;
+    CPlaybackHandle *m_front = nullptr;
+    CPlayBackDlg *m_dlg = nullptr;
+    QStringList m_prompts;
+};
+
+void TestPlaybackDlg::initTestCase()
+{
+    m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
+    TipsDlg::SetAnswerer([this](TipsDlg &box) {
+        m_prompts.append(box.TextLabel()->text());
+        return 1;
+    });
+}
+
+void TestPlaybackDlg::init()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetUserName(QStringLiteral("admin"));
+    m_tap = new fronttest::CPostTap;
+    PLAYBACK_FRONT_SERVICES services;
+    services.context = m_ctx.get();
+    services.poster = m_tap->Poster();
+    services.stopAllSound = [] { return true; };
+    services.channel = [](int) { return nullptr; };
+    m_front = CPlaybackHandle::Create(services);
+    for (int i = 0; i < 9; ++i)
+        m_ctx->GetPlaybackWindow(i)->Reset();
+    m_ctx->nActivePlaybackWnd = 0;
+    m_ctx->nLeftRight = 0;
+    m_prompts.clear();
+}
+
+void TestPlaybackDlg::cleanup()
+{
+    delete m_dlg;
+    m_dlg = nullptr;
+    CPlaybackHandle::Release();
+    delete m_tap;
+    m_tap = nullptr;
+}
+
+unsigned TestPlaybackDlg::PlayFile(int window, int device)
+{
+    Series_Play_Info_t task;
+    task.nDeviceId = device;
+    task.nPlayWnd = window;
+    task.files = {File(1000, 2000), File(2000, 3000)};
+    m_front->StartFilePlayback(task);
+    return unsigned(m_ctx->GetPlaybackWindow(window)->nTaskId);
+}
+
+void TestPlaybackDlg::tabsFollowRights_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<int>("power");
+    QTest::addColumn<QString>("visible");  // one letter per tab: monitor .. system
+    QTest::newRow("administrator") << "admin" << 0 << "MPUDBS";
+    QTest::newRow("playback and devices") << "bob" << ((1 << 1) | (1 << 4)) << "MP-D-S";
+    QTest::newRow("business by right 6") << "bob" << (1 << 6) << "M---BS";
+    QTest::newRow("no rights") << "bob" << 0 << "M----S";
+}
+
+void TestPlaybackDlg::tabsFollowRights()
+{
+    QFETCH(QString, user);
+    QFETCH(int, power);
+    QFETCH(QString, visible);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetUserName(user);
+    dc->GetUserInfo()->UserPower = power;
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    QString shown;
+    for (int i = 0; i < 6; ++i)
+        shown += m_dlg->TabButton(i)->isHidden() ? QLatin1Char('-') : visible.at(i) == QLatin1Char('-') ? QLatin1Char('?') : visible.at(i);
+    QCOMPARE(shown, visible);
+    QCOMPARE(m_dlg->TabButton(1)->text(), CInitLanguage::Instance()->GetString(QStringLiteral("Playback.Playback")));
+}
+
+void TestPlaybackDlg::otherTabClosesAndHides()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    m_dlg->ShowAt(QRect(10, 10, 1046, 772), false);
+    QVERIFY(m_dlg->isVisible());
+    PlayFile(0, 3);
+    PlayFile(2, 4);
+    QSignalSpy pages(m_dlg, &CPlayBackDlg::sig_changeMainPage);
+
+    // The Playback tab itself does nothing.
+    m_dlg->TabButton(1)->click();
+    QVERIFY(m_dlg->isVisible());
+    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403"));
+    QCOMPARE(pages.size(), 0);
+
+    m_dlg->TabButton(3)->click();
+    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 404"));
+    QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
+    QCOMPARE(m_ctx->GetPlaybackWindow(2)->nState, 0);
+    QVERIFY(!m_dlg->isVisible());
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first().first().toInt(), 3);
+    QVERIFY(m_dlg->TabButton(1)->isChecked());
+}
+
+void TestPlaybackDlg::downloadItemSwapsTheCentre()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    m_dlg->show();
+    QCOMPARE(m_dlg->CentralWidget(), m_dlg->Grid());
+    m_dlg->Accordion()->setCurrentItem(2);
+    QCOMPARE(m_dlg->CentralWidget(), m_dlg->DownloadList());
+    QVERIFY(m_dlg->DownloadList()->isVisible());
+    QVERIFY(!m_dlg->Grid()->isVisible());
+    m_dlg->Accordion()->setCurrentItem(0);
+    QCOMPARE(m_dlg->CentralWidget(), m_dlg->Grid());
+    QVERIFY(m_dlg->Grid()->isVisible());
+    QVERIFY(!m_dlg->DownloadList()->isVisible());
+}
+
+void TestPlaybackDlg::deviceOffLineClosesItsWindows_data()
+{
+    QTest::addColumn<bool>("multiplay");
+    QTest::addColumn<QString>("left");  // window states after, windows 0-2
+    QTest::newRow("single") << false << "002";
+    QTest::newRow("multiplay closes all") << true << "000";
+}
+
+void TestPlaybackDlg::deviceOffLineClosesItsWindows()
+{
+    QFETCH(bool, multiplay);
+    QFETCH(QString, left);
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    PlayFile(0, 3);
+    PlayFile(1, 3);
+    PlayFile(2, 4);
+    if (multiplay)
+        m_front->StartTimePlaybacks({});
+    QSignalSpy resets(m_dlg, &CPlayBackDlg::sig_ResetWndBtnStatus);
+    m_dlg->slot_DelGroupDev(3, 1, 1);
+    QString states;
+    for (int i = 0; i < 3; ++i)
+        states += QString::number(m_ctx->GetPlaybackWindow(i)->nState);
+    QCOMPARE(states, left);
+    QCOMPARE(m_tap->Of(CMD_STOP_PLAYBACK).size(), multiplay ? 3 : 2);
+    QCOMPARE(resets.size(), multiplay ? 9 : 2);
+}
+
+void TestPlaybackDlg::fullScreenEdgesAndMaximise()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    const QRect normal(20, 30, 1046, 772);
+    m_dlg->ShowAt(normal, false);
+    m_dlg->MaxButton()->click();
+    QVERIFY(m_dlg->MaxButton()->isChecked());
+    m_dlg->MaxButton()->click();
+    QCOMPARE(m_dlg->geometry(), normal);
+
+    m_dlg->SetFullScreen(true);
+    QVERIFY(m_dlg->IsFullScreenMode());
+    QVERIFY(m_dlg->FullScreenButton()->isChecked());
+    QVERIFY(m_dlg->SidePanel()->isHidden());
+    m_dlg->TopBar()->hide();
+    QMouseEvent top(QEvent::MouseMove, QPointF(200, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg, &top);
+    QVERIFY(!m_dlg->TopBar()->isHidden());
+    QVERIFY(m_dlg->SidePanel()->isHidden());
+    QMouseEvent edge(QEvent::MouseMove, QPointF(1, 300), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_dlg, &edge);
+    QVERIFY(!m_dlg->SidePanel()->isHidden());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_dlg->TopBar(), &leave);
+    QApplication::sendEvent(m_dlg->SidePanel(), &leave);
+    QVERIFY(m_dlg->TopBar()->isHidden());
+    QVERIFY(m_dlg->SidePanel()->isHidden());
+
+    m_dlg->SetFullScreen(false);
+    QVERIFY(!m_dlg->FullScreenButton()->isChecked());
+    QVERIFY(!m_dlg->SidePanel()->isHidden());
+    QVERIFY(!m_dlg->TopBar()->isHidden());
+    // Out of full screen, leaving the bar hides nothing.
+    QApplication::sendEvent(m_dlg->TopBar(), &leave);
+    QVERIFY(!m_dlg->TopBar()->isHidden());
+}
+
+void TestPlaybackDlg::sidePanelRight()
+{
+    m_ctx->nLeftRight = 1;
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    auto *layout = qobject_cast<QGridLayout *>(m_dlg->layout());
+    QVERIFY(layout);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    layout->getItemPosition(layout->indexOf(m_dlg->SidePanel()), &row, &column, &rows, &columns);
+    QCOMPARE(row, 1);
+    QCOMPARE(column, 1);
+}
+
+void TestPlaybackDlg::decodeErrorMessage()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    const QString text = QStringLiteral("enter the key");
+    PlayFile(3, 3);
+    OnOtherThread([this, text] { m_dlg->SetWndMessage(3, text); });
+    Drain(m_dlg);
+    QCOMPARE(m_dlg->Grid()->Message(3), text);
+    m_front->CloseWindow(3);
+    OnOtherThread([this, text] { m_dlg->SetWndMessage(3, text); });
+    Drain(m_dlg);
+    QCOMPARE(m_dlg->Grid()->Message(3), QString());
+}
+
+void TestPlaybackDlg::positionsAndFileEnd()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    const unsigned task = PlayFile(0, 3);
+    PlayFile(1, 3);
+    auto position = [this](unsigned id, int value) {
+        PlaybackEventMsg m;
+        m.event = PLAYBACK_EVENT_POSITION;
+        m.taskType = PLAYBACK_TASK_FILE;
+        m.taskId = id;
+        m.value = value;
+        PROCESS_MSG msg;
+        m.To(msg);
+        OnOtherThread([this, msg] { m_dlg->HandlePlaybackNotify(msg); });
+        Drain(m_dlg);
+    };
+    position(task, 250);
+    QCOMPARE(m_dlg->Grid()->ProgressValue(0), 250);
+    // Another pane's position moves nothing of the active pane's.
+    position(unsigned(m_ctx->GetPlaybackWindow(1)->nTaskId), 700);
+    QCOMPARE(m_dlg->Grid()->ProgressValue(1), 0);
+    // Within two seconds after a seek the slider stays.
+    m_ctx->GetPlaybackWindow(0)->seekTime = QDateTime::currentSecsSinceEpoch();
+    position(task, 300);
+    QCOMPARE(m_dlg->Grid()->ProgressValue(0), 250);
+    m_ctx->GetPlaybackWindow(0)->seekTime = 0;
+
+    // The end of the first file starts the second; the end of the second
+    // ends the task.
+    position(task, PLAYBACK_POSITION_FINISHED);
+    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 403"));
+    QCOMPARE(m_ctx->GetPlaybackWindow(0)->beginTime, qint64(2000));
+    position(task, PLAYBACK_POSITION_FINISHED);
+    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 403 404"));
+    QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
+    // The stop reply resets the pane's buttons.
+    const PROCESS_MSG stop = m_tap->Posted().last();
+    PROCESS_MSG reply = stop;
+    reply.nKind = MSG_RESPONSE;
+    QSignalSpy resets(m_dlg, &CPlayBackDlg::sig_ResetWndBtnStatus);
+    OnOtherThread([this, stop, reply] { m_dlg->HandlePlaybackResponse(stop, reply); });
+    Drain(m_dlg);
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(resets.first().first().toInt(), 0);
+}
+
+void TestPlaybackDlg::seekReply()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    PlayFile(2, 3);
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(2);
+    wnd->nSpeed = 4096;
+    wnd->nPlayStatus = 2;
+    QVERIFY(m_front->SeekWindow(2, 500));
+    QVERIFY(wnd->seeking);
+    const PROCESS_MSG seek = m_tap->Of(CMD_SEEK_PLAYBACK).first();
+    QCOMPARE(PlaybackSeekMsg::From(seek).position, 500);
+    PROCESS_MSG reply = seek;
+    reply.nKind = MSG_RESPONSE;
+    m_dlg->Grid()->SetWndBtnState(2, BTN_PAUSE, 1);
+    OnOtherThread([this, seek, reply] { m_dlg->HandlePlaybackResponse(seek, reply); });
+    Drain(m_dlg);
+    QCOMPARE(wnd->nSpeed, 1024);
+    QCOMPARE(wnd->nPlayStatus, 1);
+    QVERIFY(!wnd->seeking);
+    QCOMPARE(m_dlg->Grid()->SpeedText(2), QStringLiteral("1X"));
+    QCOMPARE(m_dlg->Grid()->WndBtnState(2, BTN_PAUSE), 0);
+}
+
+QTEST_MAIN(TestPlaybackDlg)
+#include "tst_playbackdlg.moc"
