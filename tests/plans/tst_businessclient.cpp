@@ -2,8 +2,9 @@
 // out as an installation (support/ClientTree.h): this executable links
 // itself into the tree and runs there as a child that calls RunClient with
 // the real log-in ("admin" logs in automatically). The child opens the
-// Business tab, builds a tour in the plan editor, saves it, walks to the
-// e-map section, comes back, plays the tour through the client's plan runner
+// Business tab, builds a tour in the plan editor, saves it, places "Wall
+// Decoder" on the TV wall and saves, finds it in the alarm-linkage page,
+// walks to the e-map section, comes back, plays the tour through the client's plan runner
 // over the stand-ins, and closes the client; it ends with the number of
 // failed checks. The parent then reads MonitorScheme.xml of the tree.
 #include "core/records/TreeItemNode.h"
@@ -15,7 +16,13 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "alarms/AlarmLinkagePage.h"
+#include "alarms/AlarmSourceList.h"
 #include "plans/BusManagePage.h"
+#include "tvwall/GridPanel.h"
+#include "tvwall/GridPanelItem.h"
+#include "tvwall/TVWall.h"
+#include "tvwall/TVWallPage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
 #include "plans/StorePlanPage.h"
@@ -56,8 +63,9 @@ void WalkBusiness(CMainWidget &window)
         return;
     Check(window.CurrentCenterPage() == page && page->isVisible(), QStringLiteral("the business page is shown"));
     Check(page->SectionIndex(CBusManagePage::KIND_STORAGE) == 0 && page->SectionIndex(CBusManagePage::KIND_TOURPLAN) == 1
-              && page->SectionIndex(CBusManagePage::KIND_EMAP) == 2,
-          QStringLiteral("the administrator has the storage, tour-plan and e-map sections"));
+              && page->SectionIndex(CBusManagePage::KIND_TVWALL) == 2 && page->SectionIndex(CBusManagePage::KIND_EMAP) == 3
+              && page->SectionIndex(CBusManagePage::KIND_ALARMLINK) == 4,
+          QStringLiteral("the administrator has all five sections"));
     CStorePlanPage *storage = page->StoragePage();
     Check(storage && storage->isVisible() && page->ShownPage() == storage,
           QStringLiteral("the storage section opens first, with its page"));
@@ -93,7 +101,32 @@ void WalkBusiness(CMainWidget &window)
         window.grab().save(shot + QStringLiteral(".tour.png"));
     }
 
+    // TV wall: "Wall Decoder" placed on a monitor and saved.
     page->ToolBox()->setCurrentItem(2);
+    CTVWallPage *tvwall = page->TVWallPage();
+    Check(tvwall && tvwall->isVisible(), QStringLiteral("the TV-wall section shows its canvas"));
+    if (tvwall) {
+        tvwall->wall()->panel()->setBandRect(QRect(20, 20, 81, 61));
+        CGridPanelItem *monitor = tvwall->wall()->panel()->addItem(false);
+        Check(monitor != nullptr, QStringLiteral("a monitor is placed on the wall"));
+        if (monitor) {
+            monitor->setDecoder(5);
+            tvwall->wall()->onDecoderSeted(5, 0, monitor);
+        }
+        if (QToolButton *save = tvwall->findChild<QToolButton *>(QStringLiteral("m_saveBtn")))
+            save->click();
+    }
+    // Alarm linkage: the decoder just placed is offered.
+    page->ToolBox()->setCurrentItem(4);
+    CAlarmLinkagePage *alarms = page->AlarmLinkPage();
+    Check(alarms && page->AlarmSourceList() && page->AlarmSourceList()->isVisible(),
+          QStringLiteral("the alarm-link section shows the alarm sources"));
+    if (alarms)
+        Check(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0,
+              QStringLiteral("the alarm-linkage page lists Wall Decoder"));
+    Check(page->TVWallPage() == tvwall, QStringLiteral("the TV-wall page is made once"));
+
+    page->ToolBox()->setCurrentItem(3);
     Check(page->EMapPage() && page->EMapPage()->isVisible() && editor->isHidden(),
           QStringLiteral("the e-map section shows the e-map editor"));
     window.TabButton(TAB_MONITOR)->click();
@@ -201,6 +234,11 @@ void TestBusinessClient::tourPlanFromTheBusinessTab()
     QCOMPARE(int(task->GetWindow(0)->Channels().size()), 2);
     QCOMPARE(task->GetWindow(0)->Channels().back()->no, 1);
     QCOMPARE(task->GetWindow(1)->Channels().front()->id, 6);
+
+    // The TV wall's layout holds the decoder placed from the Business tab.
+    QFile wall(tree.User() + QStringLiteral("/admin/TVWall.xml"));
+    QVERIFY(wall.open(QIODevice::ReadOnly));
+    QVERIFY(wall.readAll().contains("DEVID=\"5\""));
 }
 
 int main(int argc, char **argv)
