@@ -125,6 +125,13 @@ void WalkBusiness(CMainWidget &window)
         Check(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0,
               QStringLiteral("the alarm-linkage page lists Wall Decoder"));
     Check(page->TVWallPage() == tvwall, QStringLiteral("the TV-wall page is made once"));
+    if (!shot.isEmpty()) {
+        QCoreApplication::sendPostedEvents();
+        window.grab().save(shot + QStringLiteral(".alarm.png"));
+        page->ToolBox()->setCurrentItem(2);
+        QCoreApplication::sendPostedEvents();
+        window.grab().save(shot + QStringLiteral(".tvwall.png"));
+    }
 
     page->ToolBox()->setCurrentItem(3);
     Check(page->EMapPage() && page->EMapPage()->isVisible() && editor->isHidden(),
