@@ -229,8 +229,7 @@ void CDisplayWidget::slot_OnWndBtnClicked(int pane, Btn_type_EX button)
     case BTN_SNAPSHOT: {
         const QString path = SnapshotFileName(pane);
         if (!path.isEmpty())
-            Front()->CapturePicture(pane, QString::fromLocal8Bit(path.toLocal8Bit()),
-                                    m_services.captureFormat ? m_services.captureFormat() : 0);
+            Front()->CapturePicture(pane, QString::fromLocal8Bit(path.toLocal8Bit()), CaptureFormat());
         break;
     }
     case BTN_SOUND:
@@ -288,6 +287,14 @@ void CDisplayWidget::ExclusiveSound(int pane)
     }
 }
 
+int CDisplayWidget::CaptureFormat() const
+{
+    // Read at the moment of the snapshot, so a changed setting applies at once.
+    if (m_services.captureFormat)
+        return m_services.captureFormat();
+    return Data()->GetConfigCopy().storage.nCapture;
+}
+
 QString CDisplayWidget::SnapshotFileName(int pane)
 {
     CPlayWndInfo *wnd = Live(pane);
@@ -302,7 +309,7 @@ QString CDisplayWidget::SnapshotFileName(int pane)
         Data()->GetStorageConfig(&storage);
         folder = storage.strPicturePath;
     }
-    const int format = m_services.captureFormat ? m_services.captureFormat() : 0;
+    const int format = CaptureFormat();
     const QString device = SanitizeFileNamePart(name.isEmpty() ? address : name);
     const QString channel =
         SanitizeFileNamePart(QStringLiteral("%1_%2").arg(Tr(QStringLiteral("Dev.Channel"))).arg(wnd->nChannel + 1));

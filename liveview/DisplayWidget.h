@@ -81,6 +81,8 @@ public:
     // its device is unknown. Device and channel parts are made safe for a
     // file name.
     QString SnapshotFileName(int pane);
+    // The capture format: the services' answer, else the storage settings (0 JPEG, other BMP).
+    int CaptureFormat() const;
     // The front's PTZ code of a library mouse command; -1 for others.
     static int PtzCodeOfMouseCommand(int command);
 

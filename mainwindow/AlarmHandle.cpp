@@ -190,7 +190,7 @@ bool CAlarmHandle::AcceptAll()
     if (m_services.acceptAll)
         return m_services.acceptAll();
     CDataCenter *dc = DataCenter();
-    return dc && dc->GetConfig().alarm.bAcceptAll;
+    return dc && dc->GetConfigCopy().alarm.bAcceptAll;
 }
 
 CDataCenter *CAlarmHandle::DataCenter() const

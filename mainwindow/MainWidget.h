@@ -40,6 +40,7 @@
 #include "mainwindow/MessageRoad.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/ports/EmapWindowPort.h"
+#include "mainwindow/ports/LiveFrontPorts.h"
 
 #include <QFrame>
 #include <QFont>
@@ -477,6 +478,9 @@ private:
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
     std::unique_ptr<CClient> m_ownBackupClient;   // made by this window
+    // The live front's storage-index port (with the device services only);
+    // the front is released before the index and this port.
+    std::unique_ptr<IStorageIndexPort> m_storageIndex;
     const std::function<void(const QString &)> m_aboutBox;
     const std::function<void(QMenu &)> m_runMenu;
     const std::function<int(QDialog &)> m_runDialog;

@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -37,13 +36,8 @@ int CMainWidget::RecordingsWaitMs() const
 {
     if (m_recordingsWaitMs >= 0)
         return m_recordingsWaitMs;
-    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
-    QSettings settings(file, QSettings::IniFormat);
-    bool ok = false;
-    int secs = settings.value(QLatin1String(kRecordingsWaitKey), kDefaultRecordingsWaitSecs).toInt(&ok);
-    if (!ok || secs <= 0)
-        secs = kDefaultRecordingsWaitSecs;
-    return std::min(secs, kMaxRecordingsWaitSecs) * 1000;
+    return CDataCenter::GetInstance()->GlobalWaitMs(QLatin1String(kRecordingsWaitKey), kDefaultRecordingsWaitSecs,
+                                                    kMaxRecordingsWaitSecs);
 }
 
 int CMainWidget::Post(PROCESS_MSG &msg)

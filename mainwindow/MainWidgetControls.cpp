@@ -100,7 +100,7 @@ void CMainWidget::slot_ButtonClick(QAction *action)
     case MENU_LOGOUT: {
         // The next start asks for the log-in again, whatever the answer.
         CDataCenter *dc = CDataCenter::GetInstance();
-        dc->GetConfig().bAutoLogin = false;
+        dc->UpdateConfig([](SYSTEM_CONFIG &c) { c.bAutoLogin = false; });
         if (!dc->SaveConfig())
             qCWarning(lcControls, "the settings could not be saved with automatic log-in off");
         if (Ask(Text("Tip.Are you sure to Logout?"), Text("System.Prompt")) == 1)

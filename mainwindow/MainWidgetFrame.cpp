@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -238,8 +237,7 @@ void CMainWidget::InitUI()
         return;
     }
 
-    QSettings config(userDir + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-    setWindowTitle(config.value(QStringLiteral("Basic/Title")).toString());
+    setWindowTitle(ReadConfigValue(userDir, QStringLiteral("Basic/Title")).toString());
     const QString icon = m_ctx->GetIconPath(QStringLiteral("IPC"), QStringLiteral("MainWnd"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));

@@ -1,4 +1,5 @@
 #include "core/appcontext/AppContext.h"
+#include "core/datacenter/SystemConfig.h"
 
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
@@ -8,7 +9,6 @@
 #include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 
 #include <atomic>
 
@@ -67,8 +67,7 @@ CAppContext::CAppContext(const QString &appDir)
 
     const QString userDir = FolderBeside(appDir, QStringLiteral("../User"));
     if (!userDir.isEmpty()) {
-        QSettings config(userDir + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-        const QString oem = config.value(QStringLiteral("UIStyle/OEMType")).toString();
+        const QString oem = ReadConfigValue(userDir, QStringLiteral("UIStyle/OEMType")).toString();
         if (oem == QLatin1String("OEM_Talvin"))
             nOemType = 1;
         else if (oem == QLatin1String("OEM_Brova"))
@@ -227,9 +226,16 @@ void CAppContext::ReleaseLogicMdl()
         logicMdl = nullptr;
         bLogicMdlReleased = true;
     }
-    // Deleted without the lock: the hub's destructor joins threads whose UI
-    // callback posts into the event store.
-    delete hub;
+    // Stopped and deleted without the lock: the hub's threads post into the
+    // event store through the UI callback until they end. A hub whose
+    // threads did not end within its bound is left alive, so the close-down
+    // goes on and nothing a stuck thread still uses is freed.
+    if (!hub)
+        return;
+    if (hub->Shutdown())
+        delete hub;
+    else
+        qCritical("the logic hub's threads did not stop within their bound; the close-down goes on without them");
 }
 
 // --- video-window records

@@ -82,6 +82,27 @@ bool NodeTextsAreStrict(const TiXmlNode *node)
     return true;
 }
 
+// Drops what a store never holds and the writer would put back in a form
+// the parser refuses: processing instructions and declarations anywhere but
+// as the document's first node, and other markup the parser keeps unread
+// (<!DOCTYPE ...>). Comments and elements stay. What loaded then saves into
+// a file that loads again with the same content.
+void DropForeignNodes(TiXmlNode *node, bool isDocument)
+{
+    TiXmlNode *child = node->FirstChild();
+    bool first = true;
+    while (child) {
+        TiXmlNode *next = child->NextSibling();
+        const bool ownDeclaration = isDocument && first && child->ToDeclaration();
+        if ((child->ToDeclaration() && !ownDeclaration) || child->ToUnknown())
+            node->RemoveChild(child);
+        else if (child->ToElement())
+            DropForeignNodes(child, false);
+        first = false;
+        child = next;
+    }
+}
+
 } // namespace
 
 int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc)
@@ -109,6 +130,7 @@ int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc)
         doc.Clear();
         return XmlResult::FileFailed;
     }
+    DropForeignNodes(&doc, true);
     return XmlResult::Ok;
 }
 

@@ -35,7 +35,9 @@ enum class XmlFileAccess {
 // path, FileFailed when the file is missing, unreadable, not well-formed XML,
 // holds a zero byte or malformed UTF-8 (overlong forms, surrogates, a cut
 // character), or has content the parser would leave unread. `doc` is cleared
-// first, so on failure it holds nothing half-read.
+// first, so on failure it holds nothing half-read. Processing instructions,
+// declarations other than the file's own first one and <!DOCTYPE ...> are
+// dropped from what loads, so a document loaded and saved loads again.
 int LoadXmlFile(const QString &path, TiXmlDocument &doc);
 
 // The same for bytes already in memory.

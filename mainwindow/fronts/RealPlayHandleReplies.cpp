@@ -29,6 +29,8 @@ constexpr int kOperationLog = 10;
 constexpr int kDisconnectAlarm = 7;
 // Button of a video pane that shows the recording.
 constexpr int kRecordButton = 1;
+// Button of a video pane that shows the sound.
+constexpr int kSoundButton = 4;
 // Capture kinds of alarm snapshots, stored under one record type.
 constexpr int kAlarmCaptureA = 15;
 constexpr int kAlarmCaptureB = 16;
@@ -61,6 +63,7 @@ void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_M
     case CMD_CLOSE_VIDEO_BY_CAMERA: OnCloseByCameraResponse(request); break;
     case CMD_CLOSE_DEVICE_VIDEOS: OnCloseDeviceResponse(request, response); break;
     case CMD_EXCHANGE_VIDEO_WND: OnExchangeVideoWndResponse(response); break;
+    case CMD_SET_DECODE_PARAM: OnSetDecodeParamResponse(request, response); break;
     case CMD_START_RECORD:
     case CMD_STOP_RECORD: OnRecordResponse(request); break;
     case CMD_LOGIN_DEVICE: OnLoginResponse(request, response); break;
@@ -69,7 +72,7 @@ void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_M
         if (response.nResult != 0 && m_services.context)
             m_services.context->nTalkDeviceId = 0;
         break;
-    default: break;  // 159 (never sent), 353 and the rest
+    default: break;  // 353 and the rest
     }
 }
 
@@ -176,6 +179,32 @@ void CRealPlayHandle::OnExchangeVideoWndResponse(const PROCESS_MSG &response)
         mw->SetActiveWnd(b);
         mw->SetWndTitle(a, 0, wa->strTitle);
         mw->SetWndTitle(b, 0, wb->strTitle);
+    }
+}
+
+void CRealPlayHandle::OnSetDecodeParamResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
+{
+    CMainWidget *mw = m_services.mainWidget;
+    if (response.nResult != 0 || !mw)
+        return;
+    const SetDecodeParamMsg m = SetDecodeParamMsg::From(request);
+    auto showButtons = [this, mw](int window) {
+        const CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
+        if (!wnd)
+            return false;
+        mw->SetWndBtnState(window, kRecordButton, wnd->bRecording ? 1 : 0);
+        mw->SetWndBtnState(window, kSoundButton, wnd->bSound ? 1 : 0);
+        return true;
+    };
+    const int active = m_services.context ? m_services.context->nActiveLiveWnd.load() : -1;
+    if (m.window != 0 && m.nativeWindow == 0) {
+        if (showButtons(m.windowNumber) && m.windowNumber == active)
+            mw->FreshRtMonitor(m.windowNumber);
+    } else if (m.window != 0 && m.nativeWindow != 0) {
+        showButtons(m.windowNumber);
+        showButtons(m.partnerWindowNumber);
+        if (active >= 0)
+            mw->FreshRtMonitor(active);
     }
 }
 
@@ -403,7 +432,7 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
     if (!ctx || ctx->TakeAlarmLinkEvent(static_cast<unsigned>(message.nChannel), &event) != 0)
         return -1;
     const bool start = message.nParam3 == 1;
-    const ALARM_CONFIG settings = DataCenter()->GetConfig().alarm;
+    const ALARM_CONFIG settings = DataCenter()->GetConfigCopy().alarm;
     CMainWidget *mw = m_services.mainWidget;
     {
         QMutexLocker l(&m_portMutex);

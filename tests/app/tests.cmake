@@ -1,9 +1,10 @@
 # The start-up tests run the client's executables from a temporary tree: the
 # client itself, the SDK stand-ins and the backup stand-in must be built.
-foreach(_t tst_clientstart tst_clientstartskin)
+foreach(_t tst_clientstart tst_clientstartskin tst_clientstorage)
   add_dependencies(${_t} ovxclient sdk_layout arkivo_sim)
   target_compile_definitions(${_t} PRIVATE OVX_CLIENT_EXECUTABLE="$<TARGET_FILE:ovxclient>")
 endforeach()
-set_tests_properties(tst_clientstart PROPERTIES TIMEOUT 600)
+set_tests_properties(tst_clientstart tst_clientstorage PROPERTIES TIMEOUT 600)
 # The smoke run reads the stand-ins' test pictures out of the live panes.
 target_link_libraries(tst_clientstart PRIVATE ovx_standins_headers ovx_videopane)
+target_link_libraries(tst_clientstorage PRIVATE ovx_standins_headers ovx_videopane)
