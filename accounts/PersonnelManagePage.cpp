@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QRegExpValidator>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
@@ -45,6 +46,25 @@ QString Tr(const char *key)
 
 constexpr int kMaxNameBytes = 63;
 constexpr int kMaxPictureBytes = 255;
+
+// The whole file; a null array when it cannot be read.
+QByteArray ReadWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    if (bytes.isNull())
+        bytes = QByteArray("");
+    return bytes;
+}
+
+void WriteWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
 
 } // namespace
 
@@ -554,10 +574,14 @@ void CPersonnelManagePage::slot_OnBtnOK()
             return;
         }
         info.UserID = id;
-        m_pEditCard->SetUserFolder(FolderOf(name));
+        const QString folder = FolderOf(name);
+        const bool newFolder = !QFileInfo::exists(folder);
+        m_pEditCard->SetUserFolder(folder);
         if (m_pEditCard->SaveUserInfo() != 0 || m_pEditCard->SaveDeviceRights(true) != 0
             || dc->SaveUserList() != 0) {
             list->RemoveUser(id);
+            if (newFolder)
+                RemoveUserFolder(folder);
             Prompt("Tip.Failed to save the user!");
             return;
         }
@@ -582,7 +606,16 @@ void CPersonnelManagePage::slot_OnBtnOK()
         // A system manager's powers are not edited here.
         if (info.UserType != USER_TYPE_MANAGER)
             info.UserPower = PowerFromButtons();
-        if (m_pEditCard->SaveUserInfo() != 0 || m_pEditCard->SaveDeviceRights(false) != 0) {
+        // userinfo.xml goes back to what it held when data.xml cannot follow.
+        const QString infoPath = m_pEditCard->UserFolder() + QStringLiteral("/userinfo.xml");
+        const QByteArray before = ReadWhole(infoPath);
+        if (m_pEditCard->SaveUserInfo() != 0) {
+            Prompt("Tip.Failed to save the user!");
+            return;
+        }
+        if (m_pEditCard->SaveDeviceRights(false) != 0) {
+            if (!before.isNull())
+                WriteWhole(infoPath, before);
             Prompt("Tip.Failed to save the user!");
             return;
         }
