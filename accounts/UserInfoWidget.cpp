@@ -88,6 +88,8 @@ CUserInfoWidget::CUserInfoWidget(bool alwaysExpanded, QWidget *parent) : QFrame(
     grid->addWidget(m_lbPower, 1, 2, 1, 3);
     grid->addWidget(m_lbPhone1, 2, 1);
     grid->addWidget(m_lbPhone, 2, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
 
     m_tableDevice = new QTableWidget(0, 4, this);
     m_tableDevice->setObjectName(QStringLiteral("m_tableDevice"));
