@@ -197,8 +197,23 @@ private slots:
         QCOMPARE(card.PowerText(), text);
     }
 
+    void cardRowsAndSavedRights_data()
+    {
+        QTest::addColumn<bool>("deviceFileLoaded");
+        QTest::addColumn<QList<int>>("saved");
+        QTest::newRow("device file loaded: unknown id dropped") << true << QList<int>({3, 7});
+        QTest::newRow("device file not loaded: unknown ids kept") << false << QList<int>({3, 7, 55});
+    }
     void cardRowsAndSavedRights()
     {
+        QFETCH(bool, deviceFileLoaded);
+        QFETCH(QList<int>, saved);
+        if (!deviceFileLoaded) {
+            // The data center as after a device file that did not load.
+            CDataCenter::ReleaseInstance();
+            CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
+            QVERIFY(!CDataCenter::GetInstance()->DeviceFileLoaded());
+        }
         // Device 7 twice, an id the data center does not know, and device 3.
         const QString file = Guard() + "/data.xml";
         QVERIFY(WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<DeviceInfo>\n<Device ID=\"7\" />\n"
@@ -208,16 +223,19 @@ private slots:
         std::strcpy(card.UserInfo().UserName, "Guard1");
         card.SetUserFolder(Guard());
         card.LoadDevices(file);
-        QCOMPARE(card.DeviceTable()->rowCount(), 2);
-        QCOMPARE(card.DeviceTable()->item(0, 0)->text(), QStringLiteral("7"));
-        QCOMPARE(card.DeviceTable()->item(0, 1)->text(), QStringLiteral("Yard"));
-        QCOMPARE(card.DeviceTable()->item(0, 2)->text(), QStringLiteral("192.168.1.7"));
-        card.slot_SingleDevice(7, false); // already shown: no second row
-        card.slot_SingleDevice(99, true); // not shown: nothing
-        QCOMPARE(card.DeviceTable()->rowCount(), 2);
-        // The data center read its file whole, so the unknown id goes.
+        if (deviceFileLoaded) {
+            QCOMPARE(card.DeviceTable()->rowCount(), 2);
+            QCOMPARE(card.DeviceTable()->item(0, 0)->text(), QStringLiteral("7"));
+            QCOMPARE(card.DeviceTable()->item(0, 1)->text(), QStringLiteral("Yard"));
+            QCOMPARE(card.DeviceTable()->item(0, 2)->text(), QStringLiteral("192.168.1.7"));
+            card.slot_SingleDevice(7, false); // already shown: no second row
+            card.slot_SingleDevice(99, true); // not shown: nothing
+            QCOMPARE(card.DeviceTable()->rowCount(), 2);
+        } else {
+            QCOMPARE(card.DeviceTable()->rowCount(), 0);
+        }
         QCOMPARE(card.SaveDeviceRights(true), 0);
-        QCOMPARE(DataIds(file), QList<int>({3, 7}));
+        QCOMPARE(DataIds(file), saved);
         const QByteArray xml = ReadFile(file);
         QVERIFY(!xml.contains("DevName"));
         QVERIFY(xml.startsWith("<?xml"));
@@ -314,6 +332,26 @@ private slots:
         QCOMPARE(DataIds(Users() + "/guard2/data.xml"), QList<int>({3, 7}));
         QVERIFY(ListedNames(UserList()).contains("guard2"));
         QCOMPARE(LogTexts(), QStringList({Tr("User.Add user") + "guard2"}));
+    }
+
+    void failedAddLeavesNoEntry()
+    {
+        // A file where the new user's folder would go.
+        QVERIFY(WriteFile(Users() + "/guard2", "not a folder"));
+        const QByteArray listBefore = ReadFile(UserList());
+        CPersonnelManagePage page(nullptr, nullptr, nullptr, AppDir());
+        PersonnelPageProbe form(page);
+        PromptRecorder prompts;
+        form.add()->click();
+        form.name()->setText("guard2");
+        form.ok()->click();
+        QCOMPARE(prompts.texts, Texts({"Tip.Failed to save the user!"}));
+        QVERIFY(form.editorOpen());
+        QVERIFY(!CDataCenter::GetInstance()->GetUserList()->Contains("guard2"));
+        QCOMPARE(ReadFile(UserList()), listBefore);
+        QCOMPARE(page.Cards().size(), 2);
+        QCOMPARE(ReadFile(Users() + "/guard2"), QByteArray("not a folder"));
+        QVERIFY(LogTexts().isEmpty());
     }
 
     void editKeepsIdentityAndHiddenPowers()
