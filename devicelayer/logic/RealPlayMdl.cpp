@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcLiveVideo, "ovx.live", QtInfoMsg)
 
 namespace {
@@ -945,25 +947,39 @@ int CRealPlayMdl::ProcessStreamStatus()
         QMutexLocker lock(&m_queueMutex);
         pending.swap(m_statusQueue);
     }
+    // Every broken stream is reported first, then the sessions are closed:
+    // closing one stream may take a while, and the windows of the others
+    // must not wait for it to show their state. The report needs no channel
+    // lock (an open that holds one may be waiting for its device).
+    struct Broken {
+        ChannelPtr channel;
+        int handle;
+    };
+    std::vector<Broken> broken;
     for (const STREAM_STATUS_ENTRY &entry : pending) {
         if (!IsBrokenStreamStatus(entry.nStatus))
             continue;
         const ChannelPtr channel = FindChannelByHandle(entry.nHandle);
         if (!channel)
             continue;
-        QMutexLocker lock(&channel->lock);
-        CRealPlaySession &session = channel->session;
-        // Closed (and perhaps opened anew) since the SDK reported it.
-        if (session.GetRealPlayHandle() != entry.nHandle)
+        if (std::any_of(broken.begin(), broken.end(), [&](const Broken &b) { return b.channel == channel; }))
             continue;
         int result = -1;
         MapPlaybackError(entry.nStatus, &result);
-        const int deviceId = session.GetDeviceId();
-        const int channelNo = session.GetChannel();
+        // The device and channel of a session never change: read without the lock.
+        PostStreamStatus(channel->session.GetDeviceId(), channel->session.GetChannel(), result);
+        broken.push_back(Broken{channel, entry.nHandle});
+    }
+    for (const Broken &b : broken) {
+        QMutexLocker lock(&b.channel->lock);
+        CRealPlaySession &session = b.channel->session;
+        // Closed (and perhaps opened anew) since the SDK reported it.
+        if (session.GetRealPlayHandle() != b.handle)
+            continue;
         // A recording of the broken stream is closed and reported like any
         // other stop, so its file is not lost to the storage index.
-        CloseChannelLocked(MakeChannelKey(deviceId, channelNo), channel, RECORD_CLOSE_COMMAND, false, true);
-        PostStreamStatus(deviceId, channelNo, result);
+        CloseChannelLocked(MakeChannelKey(session.GetDeviceId(), session.GetChannel()), b.channel,
+                           RECORD_CLOSE_COMMAND, false, true);
     }
     return 1;
 }

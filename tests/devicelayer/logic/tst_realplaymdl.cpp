@@ -493,8 +493,8 @@ void TestRealPlayMdl::brokenStream()
         QCOMPARE(m.nChannel, 1);
         QCOMPARE(m.nParam2, reported);
         QCOMPARE(m.nParam3, 0);
-        QVERIFY(WaitUntil([&] { return LiveStreams() == 0; }));
-        QCOMPARE(PlayState(kGate, 6).state, 0);
+        // The report comes first; the session is closed right after it.
+        QVERIFY(WaitUntil([&] { return LiveStreams() == 0 && PlayState(kGate, 6).state == 0; }));
         QCOMPARE(Live()->SessionCount(), 1);
         // The recording of the broken stream is closed and reported.
         const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
