@@ -11,6 +11,7 @@
 #include "devicelayer/sessions/LiveFileNames.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -368,13 +369,64 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
         return 0;
     }
     const ChannelPtr channel = FindOrAddChannel(MakeChannelKey(m.deviceId, m.channel), m.deviceId, m.channel);
-    // The open may wait for the device: it runs on an open worker.
-    RunOnChannel(channel, true, [this, channel, m] { OpenOnChannel(channel, m); });
+    // The open may wait for the device: it runs on an open worker, and the
+    // stream-status worker answers it as failed when its wait is over.
+    auto pending = std::make_shared<PendingOpen>();
+    pending->request = m;
+    pending->deadlineMs = Clock()->NowMs() + OpenWaitMs();
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_pendingOpens.push_back(pending);
+    }
+    StartStatusWorker();
+    RunOnChannel(channel, true, [this, channel, pending] { OpenOnChannel(channel, pending); });
     return 0;
 }
 
-void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &m)
+int CRealPlayMdl::OpenWaitMs()
 {
+    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
+    QSettings settings(file, QSettings::IniFormat);
+    bool ok = false;
+    int secs = settings.value(QLatin1String("Wait/LiveOpenSeconds"), kDefaultOpenWaitSecs).toInt(&ok);
+    if (!ok || secs <= 0)
+        secs = kDefaultOpenWaitSecs;
+    return secs * 1000;
+}
+
+bool CRealPlayMdl::TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending)
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), pending), m_pendingOpens.end());
+    if (pending->answered)
+        return false;
+    pending->answered = true;
+    return true;
+}
+
+void CRealPlayMdl::AnswerOverdueOpens()
+{
+    const qint64 now = Clock()->NowMs();
+    std::vector<std::shared_ptr<PendingOpen>> overdue;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        for (const auto &pending : m_pendingOpens) {
+            if (!pending->answered && pending->deadlineMs <= now) {
+                pending->answered = true;
+                overdue.push_back(pending);
+            }
+        }
+    }
+    for (const auto &pending : overdue) {
+        qCWarning(lcLiveVideo, "device %d channel %d: no answer to the open in time", pending->request.deviceId,
+                  pending->request.channel);
+        PostVideoOpenResult(pending->request, VIDEO_OPEN_FAILED);
+    }
+}
+
+void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_ptr<PendingOpen> &pending)
+{
+    const OpenVideoMsg &m = pending->request;
     CDataCenter *dc = CDataCenter::GetInstance();
     const std::string key = MakeChannelKey(m.deviceId, m.channel);
     QWidget *window = WindowOf(m.window);
@@ -383,7 +435,8 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &
     CRealPlaySession &session = channel->session;
 
     int result = VIDEO_OPEN_OK;
-    if (session.GetRealPlayHandle() == 0) {
+    const bool fresh = session.GetRealPlayHandle() == 0;
+    if (fresh) {
         session.SetStreamType(m.streamType);
         const int opened = session.OpenVideo(window, m.nativeWindow, m.windowIndex);
         channel->handle.store(session.GetRealPlayHandle());
@@ -403,6 +456,22 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &
             dc->SetChannelPlayState(key, state);
             session.AddWindow(window, m.nativeWindow);
         }
+    }
+    if (!TakeOpenAnswer(pending)) {
+        // The window was told that the open failed and will ask again:
+        // what opened late for it is closed.
+        if (result == VIDEO_OPEN_OK) {
+            if (fresh) {
+                CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, true, true);
+            } else {
+                session.CloseVideo(window, m.nativeWindow);
+                CHANNEL_PLAY_STATE state;
+                dc->GetChannelPlayState(key, &state);
+                state.wndKindMask &= VIDEO_WINDOW_KIND_ALL & ~bit;
+                dc->SetChannelPlayState(key, state);
+            }
+        }
+        return;
     }
     PostVideoOpenResult(m, result);
 
@@ -942,6 +1011,7 @@ void CRealPlayMdl::StreamStatusLoop()
 
 int CRealPlayMdl::ProcessStreamStatus()
 {
+    AnswerOverdueOpens();
     std::deque<STREAM_STATUS_ENTRY> pending;
     {
         QMutexLocker lock(&m_queueMutex);
