@@ -210,25 +210,39 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
 
     std::uint8_t *memory = nullptr;
     int pitch = 0;
-    const int locked = m_offscreen->Lock(&memory, &pitch);
-    if (locked == softdraw::SDERR_SURFACELOST) {
-        qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
-        m_rgb->Restore();
-        if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
-            Uninit();
-            return SetUp() < 0 ? -1 : 0;
-        }
-        m_offscreen->Restore();
-        return 0;
-    }
-    if (locked != softdraw::SD_OK)
-        return 0;
+    int skipped = 0;
+    if (!LockOffscreen(m_offscreen.get(), &memory, &pitch, &skipped))
+        return skipped;
     Convert(y, u, v, m_width, m_height, m_width / 2, m_offscreen->Format(), memory, pitch);
     m_offscreen->Unlock();
 
     if (m_rgb->Blt(nullptr, m_offscreen.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
         return 0;
     return Present();
+}
+
+// Locks an off-screen surface for a frame. A lost surface is restored (the
+// whole set is made again after a display-mode change) and the frame is
+// skipped; *skipped is then what Render() answers.
+bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped)
+{
+    *skipped = 0;
+    const int locked = surface->Lock(memory, pitch);
+    if (locked == softdraw::SD_OK)
+        return true;
+    if (locked == softdraw::SDERR_SURFACELOST) {
+        qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
+        m_rgb->Restore();
+        if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
+            Uninit();
+            *skipped = SetUp() < 0 ? -1 : 0;
+            return false;
+        }
+        m_offscreen->Restore();
+        if (m_shrunk)
+            m_shrunk->Restore();
+    }
+    return false;
 }
 
 // Whether the picture (or its zoom rectangle) is larger than the window in
@@ -283,20 +297,9 @@ int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, co
 
     std::uint8_t *memory = nullptr;
     int pitch = 0;
-    const int locked = m_shrunk->Lock(&memory, &pitch);
-    if (locked == softdraw::SDERR_SURFACELOST) {
-        qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
-        m_rgb->Restore();
-        if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
-            Uninit();
-            return SetUp() < 0 ? -1 : 0;
-        }
-        m_offscreen->Restore();
-        m_shrunk->Restore();
-        return 0;
-    }
-    if (locked != softdraw::SD_OK)
-        return 0;
+    int skipped = 0;
+    if (!LockOffscreen(m_shrunk.get(), &memory, &pitch, &skipped))
+        return skipped;
     Convert(sy, su, sv, dw, dh, dcw, m_shrunk->Format(), memory, pitch);
     m_shrunk->Unlock();
     if (m_rgb->Blt(nullptr, m_shrunk.get(), nullptr) != softdraw::SD_OK)

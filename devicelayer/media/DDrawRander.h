@@ -79,6 +79,7 @@ private:
     PaneGeometry Geometry() const;
     static void Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v, int w, int h,
                         int chromaStride, softdraw::PixelFormat format, std::uint8_t *memory, int pitch);
+    bool LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped);
     bool ShrinksWhole(const QRect &crop) const;
     int RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
     int Present();
