@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <QSettings>
 
 namespace {
 constexpr int kDefaultRemoteConfigWaitSecs = 30;
@@ -19,15 +18,9 @@ constexpr char kRemoteConfigWaitKey[] = "Wait/RemoteConfigSeconds";
 
 int CMainWidget::RemoteConfigWaitMs() const
 {
-    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
-    QSettings settings(file, QSettings::IniFormat);
-    bool ok = false;
-    int secs = settings.value(QLatin1String(kRemoteConfigWaitKey), kDefaultRemoteConfigWaitSecs).toInt(&ok);
-    // Beyond an hour the value is a typing error (and its milliseconds would
-    // not fit an int): the default holds.
-    if (!ok || secs <= 0 || secs > kMaxRemoteConfigWaitSecs)
-        secs = kDefaultRemoteConfigWaitSecs;
-    return secs * 1000;
+    // Beyond an hour the value is a typing error: the bound holds.
+    return CDataCenter::GetInstance()->GlobalWaitMs(QLatin1String(kRemoteConfigWaitKey), kDefaultRemoteConfigWaitSecs,
+                                                    kMaxRemoteConfigWaitSecs);
 }
 
 // The host is the centre page of the remote configuration: it takes the

@@ -11,7 +11,6 @@
 #include "devicelayer/sessions/LiveFileNames.h"
 
 #include <QDir>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -385,13 +384,8 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
 
 int CRealPlayMdl::OpenWaitMs()
 {
-    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
-    QSettings settings(file, QSettings::IniFormat);
-    bool ok = false;
-    int secs = settings.value(QLatin1String("Wait/LiveOpenSeconds"), kDefaultOpenWaitSecs).toInt(&ok);
-    if (!ok || secs <= 0)
-        secs = kDefaultOpenWaitSecs;
-    return secs * 1000;
+    return CDataCenter::GetInstance()->GlobalWaitMs(QStringLiteral("Wait/LiveOpenSeconds"), kDefaultOpenWaitSecs,
+                                                    kMaxOpenWaitSecs);
 }
 
 bool CRealPlayMdl::TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending)

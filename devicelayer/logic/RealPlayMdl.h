@@ -117,6 +117,7 @@ public:
     // The bound of an open's wait for the device: "Wait/LiveOpenSeconds" of
     // the shared Config.ini (seconds, above 0), read through the data center.
     static constexpr int kDefaultOpenWaitSecs = 10;
+    static constexpr int kMaxOpenWaitSecs = 3600;
     static int OpenWaitMs();
     // Pack interval of manual recordings when the settings give 0.
     static constexpr int kDefaultPackMinutes = 30;

@@ -299,8 +299,8 @@ void TestSubRemoteCfg::waitBoundFromConfig_data()
     QTest::newRow("unset") << QString() << 30000;
     QTest::newRow("45 s") << "45" << 45000;
     QTest::newRow("an hour") << "3600" << 3600000;
-    QTest::newRow("beyond an hour") << "3601" << 30000;
-    QTest::newRow("milliseconds overflow an int") << "3000000" << 30000;
+    QTest::newRow("beyond an hour: an hour") << "3601" << 3600000;
+    QTest::newRow("milliseconds would overflow an int") << "3000000" << 3600000;
     QTest::newRow("zero") << "0" << 30000;
     QTest::newRow("negative") << "-5" << 30000;
     QTest::newRow("not a number") << "soon" << 30000;
