@@ -15,6 +15,7 @@
 // Threads: GUI thread, apart from the three IPlaybackWindow entry points
 // (message thread), which only queue.
 
+#include "core/util/Clock.h"
 #include "devicelayer/sessions/PlaybackStore.h"
 #include "playback/DownloadTask.h"
 #include "playback/LocalRecordSearchWidget.h"
@@ -33,6 +34,7 @@
 
 class CAppContext;
 class CDevRecordSearchWidget;
+class CDownloadList;
 class CMainWidget;
 class CSearchResultFrame;
 class CMyToolBox;
@@ -54,8 +56,10 @@ public:
     // mainWindow: the parent whose geometry and full-screen operation are
     // used, and whose road this window registers with (null: none).
     // `local`: the local search's index and decode channels (tests).
+    // `clock`: the download queue's tick (null: the system clock).
     explicit CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context = nullptr,
-                          const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES());
+                          const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES(),
+                          std::shared_ptr<CClock> clock = nullptr);
     ~CPlayBackDlg() override;
 
     // IPlaybackWindowView (GUI thread)
@@ -88,7 +92,7 @@ public:
     CSearchResultFrame *ResultFrame() const { return m_resultFrame; }
     CMyToolBox *Accordion() const { return m_accordion; }
     QWidget *CentralWidget() const { return m_central; }
-    QWidget *DownloadList() const { return m_downloadList; }
+    CDownloadList *DownloadList() const { return m_downloadList; }
     QWidget *SidePanel() const { return m_left; }
     QWidget *TopBar() const { return m_topWiget; }
     QToolButton *TabButton(int id) const;
@@ -187,7 +191,7 @@ private:
     QWidget *m_downloadItem = nullptr;
     CVideoWnd *m_grid = nullptr;
     CSearchResultFrame *m_resultFrame = nullptr;
-    QWidget *m_downloadList = nullptr;
+    CDownloadList *m_downloadList = nullptr;
     QRect m_normalGeometry;
     QButtonGroup *m_tabGroup = nullptr;
     CMyToolBox *m_accordion = nullptr;

@@ -11,7 +11,9 @@
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -206,8 +208,12 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
         return;
     const bool picture = playinfo.files.front().byPicture != 0 || playinfo.bOpenPicture;
     if (playinfo.nSourceId == 0) {
-        if (picture)
-            front->StartFileDownload(playinfo, QStringLiteral("tmp.jpg"));
+        if (picture) {
+            // A file of the client's own in the temporary folder, one per task.
+            const QString path = QDir(QDir::tempPath()).filePath(
+                QStringLiteral("ovxclient-picture-%1-%2.jpg").arg(QCoreApplication::applicationPid()).arg(m_ctx->NextSequence()));
+            front->StartFileDownload(playinfo, path);
+        }
         else
             front->StartFilePlayback(playinfo);
     } else if (!picture) {

@@ -8,6 +8,7 @@
 #include "core/language/InitLanguage.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
+#include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/Buttons.h"
