@@ -4,8 +4,9 @@
 // RunClient. Once the devices are logged in, the child opens the Playback
 // tab, searches a day of the front recorder's channel 1, plays a found file
 // in pane 0 from the result list (the pane's frame numbers are the recorded seconds), pauses,
-// resumes, plays faster, seeks and stops it with the pane's own buttons, and
-// closes the client; it ends with the number of failed checks.
+// resumes, plays faster, seeks and stops it with the pane's own buttons,
+// downloads two files through the queue, and closes the client; it ends with
+// the number of failed checks.
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
@@ -16,13 +17,16 @@
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
+#include "core/datacenter/SystemConfig.h"
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
+#include "uikit/ToolBox.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
@@ -34,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -230,6 +235,47 @@ void PlayBack(CMainWidget &window, Posted &posted)
     Check(count && livetest::WaitUntil([count] { return count() == 0; }),
           QStringLiteral("no playback runs in the stand-in after the stop"));
 
+    // Two recordings of the day queued from the result list complete one
+    // after the other, each file the stand-in's bytes of its span.
+    auto pace = NetSdkExport<PFN_SimNet_SetRecordingPace>("SimNet_SetRecordingPace");
+    if (pace)
+        pace(10000);
+    search->Parts().result->click();
+    results->Table()->item(0, 0)->setCheckState(Qt::Checked);
+    results->Table()->item(1, 0)->setCheckState(Qt::Checked);
+    RECORD_FILE_INFO wanted[2];
+    const bool rowsThere = results->RowFile(0, &wanted[0]) && results->RowFile(1, &wanted[1]);
+    results->DownloadButton()->click();
+    dlg->Accordion()->setCurrentItem(2);
+    CDownloadList *downloads = dlg->DownloadList();
+    Check(rowsThere && dlg->CentralWidget() == downloads && downloads->Count() == 2,
+          QStringLiteral("the download list shows the two queued files"));
+    STORAGE_CONFIG storage;
+    CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    QDir folder(storage.strRemoteRecordPath);
+    auto done = [&](int row) {
+        const DOWNLOAD_TASK_INFO *task = downloads->Task(downloads->TaskIdAt(row));
+        return task && task->nState == DOWNLOAD_DONE;
+    };
+    Check(livetest::WaitUntil([&] { return done(0) && done(1); }, 60000), QStringLiteral("both downloads complete"));
+    bool equal = rowsThere;
+    for (int i = 0; i < 2 && equal; ++i) {
+        const QString path = folder.filePath(CDownloadList::FileName(*downloads->Task(downloads->TaskIdAt(i)),
+                                                                     dvr.nDevFac, QStringLiteral("Front DVR"), storage.nRecordType));
+        QFile file(path);
+        livetest::WaitUntil([&] { return file.exists(); });
+        QByteArray expected(int(wanted[i].nFileSize), 0);
+        const long long n = readRecording ? readRecording(dvr.lLoginHandle, 1, wanted[i].tmStart, wanted[i].tmEnd,
+                                                          expected.data(), expected.size())
+                                          : -1;
+        equal = file.open(QIODevice::ReadOnly) && n == expected.size() && file.readAll() == expected;
+    }
+    Check(equal, QStringLiteral("each downloaded file equals the recorded bytes of its span"));
+    Check(livetest::WaitUntil([&] { return folder.entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }),
+          QStringLiteral("no partial file is left"));
+    if (pace)
+        pace(100);
+
     // Another tab hides the playback window.
     dlg->TabButton(TAB_MONITOR)->click();
     Check(!dlg->isVisible() && window.CurrentTabButton() == window.TabButton(TAB_MONITOR),
@@ -308,6 +354,7 @@ void TestPlaybackClient::playsARecordingInTheClient()
         std::fputs(output.constData(), stdout);  // the whole of it: a test message is cut short
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS: no playback runs in the stand-in after the stop"), output.constData());
+    QVERIFY2(output.contains("PASS: each downloaded file equals the recorded bytes of its span"), output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
 }
 
