@@ -104,9 +104,10 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     m_verticalLayout->addWidget(m_grid);
     m_central = m_grid;
 
+    m_clock = clock ? clock : CClock::System();
     DOWNLOAD_LIST_SERVICES downloads;
     downloads.context = m_ctx;
-    downloads.clock = std::move(clock);
+    downloads.clock = m_clock;
     m_downloadList = new CDownloadList(downloads, this);
     m_downloadList->hide();
 
@@ -784,7 +785,7 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
             return;
         if (task.nPlayWnd == active && !wnd->seeking)
             emit sig_wndPose(task.nPlayWnd, ulong(uint32_t(event.value)), true);
-        if (uint32_t(event.value) == task.tmEnd && front)
+        if (uint32_t(event.value) >= task.tmEnd && front)
             front->StopTimePlayback(event.taskId, 0, false);
         return;
     }

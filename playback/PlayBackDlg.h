@@ -29,6 +29,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,7 @@ class CSearchResultFrame;
 class CMyToolBox;
 class CPictureButton;
 class CPlaybackHandle;
+class CPlayWndInfo;
 class QButtonGroup;
 class QGridLayout;
 class QHBoxLayout;
@@ -85,6 +87,13 @@ public:
     void ClearDayBar();
     void UpdateViewType();
     void SetPaneButtonState(int pane, Btn_type_EX button, int state);
+    // The snapshot (kind 1) or clip (kind 2) path of a pane, stamped with the
+    // clock's local time; false (no path) for another kind or a device the
+    // data center no longer holds.
+    bool BuildMediaFilePath(int kind, int pane, QString *path, int format);
+    // Asks the operator for a recorded file to open (empty: none chosen);
+    // replaced by tests. Default: a file dialog.
+    void SetFileChooser(std::function<QString(QWidget *parent)> chooser) { m_chooseFile = std::move(chooser); }
 
     CVideoWnd *Grid() const { return m_grid; }
     CDevRecordSearchWidget *DeviceSearch() const { return m_deviceSearch; }
@@ -163,6 +172,9 @@ private:
     void OnPlaybackPosition(const PROCESS_MSG &message);
     void OnSeekReply(const PROCESS_MSG &request);
     void ShowWndPosition(int window, ulong value, bool byTime);
+    void OpenFileInPane(int pane);
+    void Snapshot(int pane);
+    void ToggleClip(int pane, CPlayWndInfo *wnd);
     QString Text(const char *key) const;
 
     CMainWidget *const m_mainWindow;
@@ -201,5 +213,7 @@ private:
     int m_nBarChannel = 0;
     bool m_bFullScreen = false;
     bool m_bPanelRight = false;
+    std::shared_ptr<CClock> m_clock;
+    std::function<QString(QWidget *)> m_chooseFile;
     int m_nPreviousPane = 0;
 };
