@@ -134,8 +134,10 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     connect(m_accordion, qOverload<QWidget *>(&CMyToolBox::currentItemChanged), this, &CPlayBackDlg::slot_switPage);
     connect(m_grid, &CVideoWnd::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd);
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &CPlayBackDlg::slot_btnClicked);
+    // A front made later (the main window makes its fronts after its pages)
+    // registers this window itself.
     if (CPlaybackHandle *front = Front())
-        connect(front, &CPlaybackHandle::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd);
+        connect(front, &CPlaybackHandle::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd, Qt::UniqueConnection);
     connect(m_tabFullScreen, &QToolButton::clicked, this, &CPlayBackDlg::slot_fullScreen);
     connect(m_grid, &CVideoWnd::sig_SliderMoved, this, &CPlayBackDlg::slot_SliderMoved);
     connect(m_grid, &CVideoWnd::sig_VoiceChanged, this, &CPlayBackDlg::slot_VoiceChange);

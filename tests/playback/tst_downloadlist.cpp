@@ -9,6 +9,7 @@
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
 
@@ -22,10 +23,8 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
+using playbacktest::Text;
+
 
 uint32_t At(int y, int mo, int d, int h, int mi, int s)
 {
@@ -75,14 +74,13 @@ private slots:
 private:
     // Advances the clock by one tick and runs it.
     void TickNow();
-    int Starts() { return m_tap->Of(CMD_START_PLAYBACK).size(); }
-    unsigned LastTransfer() { return PlaybackStartMsg::From(m_tap->Of(CMD_START_PLAYBACK).last()).taskId; }
+    int Starts() { return m_fixture.tap->Of(CMD_START_PLAYBACK).size(); }
+    unsigned LastTransfer() { return PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskId; }
 
     QTemporaryDir m_dir;
     std::unique_ptr<CAppContext> m_ctx;
     std::shared_ptr<CManualClock> m_clock;
-    fronttest::CPostTap *m_tap = nullptr;
-    CPlaybackHandle *m_front = nullptr;
+    playbacktest::CFrontFixture m_fixture;
     CPlayBackDlg *m_dlg = nullptr;
     CDownloadList *m_list = nullptr;
 };
@@ -103,17 +101,9 @@ void TestDownloadList::initTestCase()
 
 void TestDownloadList::init()
 {
-    m_tap = new fronttest::CPostTap;
-    PLAYBACK_FRONT_SERVICES services;
-    services.context = m_ctx.get();
-    services.poster = m_tap->Poster();
-    services.stopAllSound = [] { return true; };
-    services.channel = [](int) { return nullptr; };
-    m_front = CPlaybackHandle::Create(services);
+    m_fixture.SetUp(m_ctx.get());
     m_dlg = new CPlayBackDlg(nullptr, m_ctx.get(), LOCAL_SEARCH_SERVICES(), m_clock);
     m_list = m_dlg->DownloadList();
-    for (int i = 0; i < 9; ++i)
-        m_ctx->GetPlaybackWindow(i)->Reset();
     for (int id : {51, 52, 53})
         CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 100 + id);
 }
@@ -122,9 +112,7 @@ void TestDownloadList::cleanup()
 {
     delete m_dlg;
     m_dlg = nullptr;
-    CPlaybackHandle::Release();
-    delete m_tap;
-    m_tap = nullptr;
+    m_fixture.TearDown();
 }
 
 void TestDownloadList::TickNow()
@@ -185,11 +173,11 @@ void TestDownloadList::firstEndsThenSecondStarts()
         QTRY_COMPARE(m_list->Count(), 1);
         QVERIFY(!m_list->Task(first));
     }
-    const int stops = m_tap->Of(CMD_STOP_PLAYBACK).size();
+    const int stops = m_fixture.tap->Of(CMD_STOP_PLAYBACK).size();
     QCOMPARE(stops, end == QLatin1String("failed") ? 0 : 1);
     TickNow();
     QCOMPARE(Starts(), 2);
-    QCOMPARE(PlaybackStartMsg::From(m_tap->Of(CMD_START_PLAYBACK).last()).taskType, int(PLAYBACK_TASK_DOWNLOAD_FILE));
+    QCOMPARE(PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskType, int(PLAYBACK_TASK_DOWNLOAD_FILE));
     // Ids keep rising across removals.
     QVERIFY(m_list->AddTask(Task(51, 2, At(2026, 3, 2, 10, 0, 0))));
     QCOMPARE(m_list->TaskIdAt(m_list->Count() - 1), first + 2);
@@ -255,7 +243,7 @@ void TestDownloadList::longPathFailsAtOnce()
     TickNow();
     QCOMPARE(m_list->LastPath(),
              m_dir.filePath(QStringLiteral("remote/04_10.5.0.52_1_20150307_080509.h264")));
-    QCOMPARE(PlaybackStartMsg::From(m_tap->Of(CMD_START_PLAYBACK).last()).downloadPath, m_list->LastPath());
+    QCOMPARE(PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).downloadPath, m_list->LastPath());
     m_list->FlushStatus(LastTransfer(), DOWNLOAD_FAILED, QString());
 
     QString &folder = CDataCenter::GetInstance()->GetConfig().storage.strRemoteRecordPath;
@@ -297,7 +285,7 @@ void TestDownloadList::stopAndResume()
     CDownloadListItem *row = m_list->Row(0);
     QVERIFY(row->StopButton()->isEnabled());
     row->StopButton()->click();
-    QCOMPARE(PlaybackStopMsg::From(m_tap->Of(CMD_STOP_PLAYBACK).last()).taskId, first);
+    QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, first);
     QVERIFY(!m_list->IsBusy());
     row->StopButton()->click();  // resume: waiting again
     QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_WAITING));
@@ -342,7 +330,7 @@ void TestDownloadList::startReplies()
     QFETCH(int, state);
     QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
     TickNow();
-    const PROCESS_MSG request = m_tap->Of(CMD_START_PLAYBACK).last();
+    const PROCESS_MSG request = m_fixture.tap->Of(CMD_START_PLAYBACK).last();
     PROCESS_MSG reply = request;
     reply.nKind = MSG_RESPONSE;
     reply.nResult = result;
@@ -369,7 +357,7 @@ void TestDownloadList::transferErrorEvent()
     m.To(msg);
     std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
     QTRY_COMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
-    QCOMPARE(PlaybackStopMsg::From(m_tap->Of(CMD_STOP_PLAYBACK).last()).taskId, transfer);
+    QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, transfer);
     QVERIFY(!m_list->IsBusy());
 }
 

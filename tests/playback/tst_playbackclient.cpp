@@ -125,6 +125,8 @@ void PlayBack(CMainWidget &window, Posted &posted)
     Check(front != nullptr, QStringLiteral("the playback front exists"));
     if (!front)
         return;
+    Check(front->Receiver() == static_cast<IPlaybackFrontReceiver *>(dlg),
+          QStringLiteral("the playback window receives the front's notices"));
 
     // The device search lists the logged-in recorder with its channels.
     CDevRecordSearchWidget *search = dlg->DeviceSearch();

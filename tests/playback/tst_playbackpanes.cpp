@@ -12,6 +12,7 @@
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/TipsDlg.h"
@@ -30,10 +31,8 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
+using playbacktest::Text;
+
 
 const QDate kDay(2026, 3, 2);
 
@@ -80,11 +79,9 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<CAppContext> m_ctx;
     std::shared_ptr<CManualClock> m_clock;
-    fronttest::CPostTap *m_tap = nullptr;
-    CPlaybackHandle *m_front = nullptr;
+    playbacktest::CFrontFixture m_fixture;
     CPlayBackDlg *m_dlg = nullptr;
-    QStringList m_prompts;
-    std::atomic<int> m_soundStops{0};
+    playbacktest::CPromptLog m_prompts;
 };
 
 void TestPlaybackPanes::initTestCase()
@@ -98,41 +95,23 @@ void TestPlaybackPanes::initTestCase()
     STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
     storage.strPicturePath = m_dir.filePath(QStringLiteral("pic"));
     storage.strHandleRecordPath = m_dir.filePath(QStringLiteral("clip"));
-    TipsDlg::SetAnswerer([this](TipsDlg &box) {
-        m_prompts.append(box.TextLabel()->text());
-        return 1;
-    });
+    m_prompts.Install();
 }
 
 void TestPlaybackPanes::init()
 {
     CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
-    m_tap = new fronttest::CPostTap;
-    PLAYBACK_FRONT_SERVICES services;
-    services.context = m_ctx.get();
-    services.poster = m_tap->Poster();
-    services.stopAllSound = [this] {
-        ++m_soundStops;
-        return true;
-    };
-    services.channel = [](int) { return nullptr; };
-    m_front = CPlaybackHandle::Create(services);
-    for (int i = 0; i < 9; ++i)
-        m_ctx->GetPlaybackWindow(i)->Reset();
-    m_ctx->nActivePlaybackWnd = 0;
+    m_fixture.SetUp(m_ctx.get());
     m_ctx->nTalkDeviceId = 0;
     m_dlg = new CPlayBackDlg(nullptr, m_ctx.get(), LOCAL_SEARCH_SERVICES(), m_clock);
-    m_prompts.clear();
-    m_soundStops = 0;
+    m_prompts.texts.clear();
 }
 
 void TestPlaybackPanes::cleanup()
 {
     delete m_dlg;
     m_dlg = nullptr;
-    CPlaybackHandle::Release();
-    delete m_tap;
-    m_tap = nullptr;
+    m_fixture.TearDown();
 }
 
 CPlayWndInfo *TestPlaybackPanes::PlayDevice(int pane, int device, int channel)
@@ -142,7 +121,7 @@ CPlayWndInfo *TestPlaybackPanes::PlayDevice(int pane, int device, int channel)
     task.nChannel = channel;
     task.nPlayWnd = pane;
     task.files.push_back(File(device, channel));
-    m_front->StartFilePlayback(task);
+    m_fixture.front->StartFilePlayback(task);
     return m_ctx->GetPlaybackWindow(pane);
 }
 
@@ -152,32 +131,32 @@ void TestPlaybackPanes::layoutButtonsOnIdlePanes()
     QCOMPARE(m_dlg->Grid()->ShownCount(), 4);
     m_dlg->slot_BtnClicked(5, BTN_SHOW_EIGHT);
     QCOMPARE(m_dlg->Grid()->ShownCount(), 8);
-    QVERIFY(m_tap->Posted().isEmpty());
+    QVERIFY(m_fixture.tap->Posted().isEmpty());
 }
 
 void TestPlaybackPanes::multiplayButtons()
 {
     PlayDevice(0, 61, 0);
     PlayDevice(1, 61, 1);
-    m_front->StartTimePlaybacks({});
-    QVERIFY(m_front->AllWindowsMode());
+    m_fixture.front->StartTimePlaybacks({});
+    QVERIFY(m_fixture.front->AllWindowsMode());
     // Pause toggles every busy window and sets its button.
     m_dlg->slot_BtnClicked(1, BTN_PAUSE);
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->nPlayStatus, 2);
     QCOMPARE(m_ctx->GetPlaybackWindow(1)->nPlayStatus, 2);
     QCOMPARE(m_dlg->Grid()->WndBtnState(0, BTN_PAUSE), 1);
     QCOMPARE(m_dlg->Grid()->WndBtnState(1, BTN_PAUSE), 1);
-    QCOMPARE(m_tap->Of(CMD_PAUSE_PLAYBACK).size(), 2);
+    QCOMPARE(m_fixture.tap->Of(CMD_PAUSE_PLAYBACK).size(), 2);
     // Opening a file is refused.
     m_dlg->SetFileChooser([](QWidget *) { return QStringLiteral("/tmp/never.dav"); });
     m_dlg->slot_BtnClicked(3, BTN_OPEN_FILE);
-    QCOMPARE(m_prompts, QStringList{Text("Tip.Multiplaying now,please first close multiplay!")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.Multiplaying now,please first close multiplay!")});
     // Closing one pane closes and resets all nine.
     QSignalSpy resets(m_dlg, &CPlayBackDlg::sig_ResetWndBtnStatus);
     m_dlg->slot_BtnClicked(0, BTN_CLOSE);
     QCOMPARE(m_ctx->GetPlaybackWindow(1)->nState, 0);
     QCOMPARE(resets.size(), 9);
-    QVERIFY(!m_front->AllWindowsMode());
+    QVERIFY(!m_fixture.front->AllWindowsMode());
 }
 
 void TestPlaybackPanes::openingAFileReplacesThePane()
@@ -193,7 +172,7 @@ void TestPlaybackPanes::openingAFileReplacesThePane()
     QVERIFY(!asked.isEmpty());
     // The device playback is stopped first (no decode channel here, so the
     // file itself does not open).
-    QCOMPARE(PlaybackStopMsg::From(m_tap->Of(CMD_STOP_PLAYBACK).last()).taskId, old);
+    QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, old);
     QCOMPARE(wnd->nState, 0);
 }
 
@@ -227,17 +206,17 @@ void TestPlaybackPanes::timePlaybackPanes()
     }
     m_dlg->Grid()->SetSelectedTime(8, 15, 0);
     emit m_dlg->Grid()->sig_TimerSliderdbClicked(0);
-    QCOMPARE(m_prompts, QStringList());
+    QCOMPARE(m_prompts.texts, QStringList());
     QCOMPARE(m_dlg->DeviceSearch()->Checked().size(), channels);
     QCOMPARE(m_dlg->Grid()->ShownCount(), panes);
-    QCOMPARE(m_tap->Of(CMD_START_PLAYBACK).size(), channels);
-    QCOMPARE(m_front->AllWindowsMode(), channels > 1);
+    QCOMPARE(m_fixture.tap->Of(CMD_START_PLAYBACK).size(), channels);
+    QCOMPARE(m_fixture.front->AllWindowsMode(), channels > 1);
     TIME_PLAYBACK_INFO task;
-    const unsigned last = PlaybackStartMsg::From(m_tap->Of(CMD_START_PLAYBACK).last()).taskId;
+    const unsigned last = PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskId;
     QCOMPARE(CPlaybackStore::Instance()->FindTimePlayback(last, &task), 0);
     QCOMPARE(task.tmPlayFrom, At(8, 15));
     QCOMPARE(task.nPlayWnd, channels > 1 ? channels - 1 : 0);
-    m_front->CloseAllWindows();
+    m_fixture.front->CloseAllWindows();
     for (unsigned id : ids)
         CPlaybackStore::Instance()->RemoveQueryResult(id);
 }
@@ -250,17 +229,17 @@ void TestPlaybackPanes::seekOnTheTaskDay()
     task.tmBegin = At(0, 0);
     task.tmPlayFrom = At(1, 0);
     task.tmEnd = At(23, 0);
-    QVERIFY(m_front->StartTimePlayback(task, false));
+    QVERIFY(m_fixture.front->StartTimePlayback(task, false));
     const unsigned id = unsigned(m_ctx->GetPlaybackWindow(0)->nTaskId);
     m_dlg->Grid()->SetSelectedTime(8, 15, 0);
     emit m_dlg->Grid()->sig_TimerSliderReleased(0);
-    const QList<PROCESS_MSG> seeks = m_tap->Of(CMD_SEEK_PLAYBACK);
+    const QList<PROCESS_MSG> seeks = m_fixture.tap->Of(CMD_SEEK_PLAYBACK);
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(PlaybackSeekMsg::From(seeks.first()).taskId, id);
     TIME_PLAYBACK_INFO stored;
     QCOMPARE(CPlaybackStore::Instance()->FindTimePlayback(id, &stored), 0);
     QCOMPARE(stored.tmPlayFrom, At(8, 15));
-    m_front->CloseAllWindows();
+    m_fixture.front->CloseAllWindows();
 }
 
 void TestPlaybackPanes::noRecordForTheActivePane()
@@ -270,8 +249,8 @@ void TestPlaybackPanes::noRecordForTheActivePane()
     Series_Play_Info_t task;
     task.files.push_back(File(61, 0));
     m_dlg->slot_StartFilePlayback(task);
-    QCOMPARE(m_prompts, (QStringList{Text("Tip.Please select one Window!"), Text("Tip.Please select one Window!")}));
-    QVERIFY(m_tap->Posted().isEmpty());
+    QCOMPARE(m_prompts.texts, (QStringList{Text("Tip.Please select one Window!"), Text("Tip.Please select one Window!")}));
+    QVERIFY(m_fixture.tap->Posted().isEmpty());
 }
 
 void TestPlaybackPanes::names_data()
@@ -339,9 +318,9 @@ void TestPlaybackPanes::activation()
     CPlayWndInfo *wnd = PlayDevice(1, 61, 0);
     wnd->bSound = true;
     m_ctx->nTalkDeviceId = 61;
-    const int stops = m_soundStops;
+    const int stops = m_fixture.soundStops;
     m_dlg->slot_onActiveWnd(1);
-    QCOMPARE(m_soundStops.load(), stops);
+    QCOMPARE(m_fixture.soundStops.load(), stops);
     QCOMPARE(m_dlg->Grid()->ViewType(), PLAYBACK_VIEW_SLIDER);
 
     // A file task of vendor 4 cannot be clipped.
@@ -361,7 +340,7 @@ void TestPlaybackPanes::timeTaskStopsAtOrPastItsEnd()
     task.tmBegin = At(8, 0);
     task.tmPlayFrom = At(8, 0);
     task.tmEnd = At(8, 10);
-    QVERIFY(m_front->StartTimePlayback(task, false));
+    QVERIFY(m_fixture.front->StartTimePlayback(task, false));
     const unsigned id = unsigned(m_ctx->GetPlaybackWindow(0)->nTaskId);
     m_ctx->GetPlaybackWindow(0)->seeking = false;
     auto position = [this, id](uint32_t value) {
@@ -372,17 +351,15 @@ void TestPlaybackPanes::timeTaskStopsAtOrPastItsEnd()
         m.value = int(value);
         PROCESS_MSG msg;
         m.To(msg);
-        std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
-        bool done = false;
-        QMetaObject::invokeMethod(m_dlg, [&done] { done = true; }, Qt::QueuedConnection);
-        QTRY_VERIFY(done);
+        playbacktest::OnOtherThread([this, msg] { m_dlg->HandlePlaybackNotify(msg); });
+        QVERIFY(playbacktest::Drain(m_dlg));
     };
     position(At(8, 5));
     QCOMPARE(m_dlg->Grid()->CursorSecond(), 8 * 3600 + 5 * 60);
-    QCOMPARE(m_tap->Of(CMD_STOP_PLAYBACK).size(), 0);
+    QCOMPARE(m_fixture.tap->Of(CMD_STOP_PLAYBACK).size(), 0);
     // A playback at a faster pace skips the end second.
     position(At(8, 10, 2));
-    QCOMPARE(m_tap->Of(CMD_STOP_PLAYBACK).size(), 1);
+    QCOMPARE(m_fixture.tap->Of(CMD_STOP_PLAYBACK).size(), 1);
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
 }
 
