@@ -1,6 +1,7 @@
 #include "app/ClientMain.h"
 
 #include "core/appcontext/MyApplication.h"
+#include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/NewPlayer.h"
@@ -24,7 +25,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QProcess>
-#include <QSettings>
 #include <QTextStream>
 
 #include <memory>
@@ -82,7 +82,8 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
     const QString bootDir = ExecutableDir(argc, argv, start);
     qCDebug(lcStart) << "application directory" << bootDir;
     CInitLanguage::Instance()->SetPath(bootDir);
-    CInitLanguage::Instance()->LoadConfig(bootDir + QStringLiteral("/../User/Config.ini"));
+    CInitLanguage::Instance()->SelectLanguage(
+        ReadConfigValue(bootDir + QStringLiteral("/../User"), QStringLiteral("Basic/Language")).toString());
 
     CMyApplication app(argc, argv, start.instanceKey.isEmpty() ? DefaultInstanceKey() : start.instanceKey,
                        start.instanceFolder);
@@ -104,8 +105,7 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
     }
 
     {
-        QSettings config(appDir + QStringLiteral("/../User/Config.ini"), QSettings::IniFormat);
-        const QString title = config.value(QStringLiteral("Basic/Title")).toString();
+        const QString title = ReadConfigValue(appDir + QStringLiteral("/../User"), QStringLiteral("Basic/Title")).toString();
         if (!title.isEmpty())
             QCoreApplication::setApplicationName(title);
     }

@@ -114,26 +114,7 @@ bool CMapInfoFile::HoldsDamagedFile() const
 
 bool CMapInfoFile::SetDamagedFileAside(QString *asidePath)
 {
-    if (!HoldsDamagedFile())
-        return true;
-    if (!QFileInfo::exists(m_path)) {
-        m_guard.NoteLoad(m_path, false); // gone meanwhile: nothing to keep
-        return true;
-    }
-    const QString base = m_path + QStringLiteral(".damaged");
-    QString aside = base;
-    for (int n = 2; QFileInfo::exists(aside); ++n) {
-        if (n > 999)
-            return false;
-        aside = base + QStringLiteral("-%1").arg(n);
-    }
-    if (!QFile::rename(m_path, aside))
-        return false;
-    // Nothing is left at the path to lose.
-    m_guard.NoteLoad(m_path, false);
-    if (asidePath)
-        *asidePath = aside;
-    return true;
+    return m_path.isEmpty() || m_guard.SetDamagedFileAside(m_path, asidePath);
 }
 
 int CMapInfoFile::NextPictureId() const

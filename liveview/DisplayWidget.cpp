@@ -31,8 +31,6 @@ class RealPlayFront : public ILiveGridFront
 public:
     static CRealPlayHandle *H() { return CRealPlayHandle::Instance(); }
     void CloseVideo(int w, int k) override { if (H()) H()->CloseVideo(w, k); }
-    int StartRecordAll() override { return H() ? H()->StartRecordAll() : 0; }
-    void StopRecordAll() override { if (H()) H()->StopRecordAll(); }
     int ToggleRecord(int w) override { return H() ? H()->ToggleRecord(w) : 0; }
     void StartRecord(const CPlayWndInfo *w) override { if (H()) H()->StartRecord(w); }
     bool CapturePicture(int w, const QString &p, int v) override { return H() && H()->CapturePicture(w, p, v); }
@@ -221,16 +219,13 @@ void CDisplayWidget::slot_OnWndBtnClicked(int pane, Btn_type_EX button)
         Front()->CloseVideo(pane, 1);
         break;
     case BTN_RECORD:
-        ShowRecordError(Front()->StartRecordAll());
-        break;
     case BTN_STOP_RECORD:
-        Front()->StopRecordAll();
+        RecordPane(pane, button == BTN_RECORD);
         break;
     case BTN_SNAPSHOT: {
         const QString path = SnapshotFileName(pane);
         if (!path.isEmpty())
-            Front()->CapturePicture(pane, QString::fromLocal8Bit(path.toLocal8Bit()),
-                                    m_services.captureFormat ? m_services.captureFormat() : 0);
+            Front()->CapturePicture(pane, QString::fromLocal8Bit(path.toLocal8Bit()), CaptureFormat());
         break;
     }
     case BTN_SOUND:
@@ -239,6 +234,23 @@ void CDisplayWidget::slot_OnWndBtnClicked(int pane, Btn_type_EX button)
     default:
         break;
     }
+}
+
+// The record button acts on its own pane only. The pane asks to stop while
+// its button shows "on", to start otherwise (the side panel's button always
+// asks to start, which toggles); the button follows the front's answer.
+void CDisplayWidget::RecordPane(int pane, bool toggle)
+{
+    CPlayWndInfo *wnd = Live(pane);
+    if (!wnd || wnd->nState != 1) {
+        m_videoWnd->SetWndBtnState(pane, BTN_RECORD, 0);
+        return;
+    }
+    const bool recording = Data()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel));
+    if (toggle || recording)
+        ShowRecordError(Front()->ToggleRecord(pane));
+    else
+        m_videoWnd->SetWndBtnState(pane, BTN_RECORD, 0);
 }
 
 void CDisplayWidget::ExclusiveSound(int pane)
@@ -288,6 +300,14 @@ void CDisplayWidget::ExclusiveSound(int pane)
     }
 }
 
+int CDisplayWidget::CaptureFormat() const
+{
+    // Read at the moment of the snapshot, so a changed setting applies at once.
+    if (m_services.captureFormat)
+        return m_services.captureFormat();
+    return Data()->GetConfigCopy().storage.nCapture;
+}
+
 QString CDisplayWidget::SnapshotFileName(int pane)
 {
     CPlayWndInfo *wnd = Live(pane);
@@ -302,7 +322,7 @@ QString CDisplayWidget::SnapshotFileName(int pane)
         Data()->GetStorageConfig(&storage);
         folder = storage.strPicturePath;
     }
-    const int format = m_services.captureFormat ? m_services.captureFormat() : 0;
+    const int format = CaptureFormat();
     const QString device = SanitizeFileNamePart(name.isEmpty() ? address : name);
     const QString channel =
         SanitizeFileNamePart(QStringLiteral("%1_%2").arg(Tr(QStringLiteral("Dev.Channel"))).arg(wnd->nChannel + 1));
@@ -335,8 +355,7 @@ void CDisplayWidget::slot_OnRBtnWnd(int pane)
         a->setCheckable(true);
         a->setChecked(wnd->nFunction == VIDEO_FUNCTION_ZOOM);
     }
-    const std::string key = QStringLiteral("%1:%2").arg(wnd->nDeviceId).arg(wnd->nChannel).toStdString();
-    add(Data()->IsChannelRecording(key) ? QStringLiteral("Dis.Stop Record") : QStringLiteral("Dis.Start Record"), 6);
+    add(Data()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel)) ? QStringLiteral("Dis.Stop Record") : QStringLiteral("Dis.Start Record"), 6);
     menu.addSeparator();
     add(QStringLiteral("Dis.Close Video"), 4);
     add(QStringLiteral("Dis.Close All Video"), 5);

@@ -34,8 +34,7 @@ class ILiveGridFront
 public:
     virtual ~ILiveGridFront() = default;
     virtual void CloseVideo(int window, int kind) = 0;
-    virtual int StartRecordAll() = 0;
-    virtual void StopRecordAll() = 0;
+    // Starts the window's manual recording, or stops it while one runs.
     virtual int ToggleRecord(int window) = 0;
     virtual void StartRecord(const CPlayWndInfo *wnd) = 0;
     virtual bool CapturePicture(int window, const QString &path, int value) = 0;
@@ -81,6 +80,8 @@ public:
     // its device is unknown. Device and channel parts are made safe for a
     // file name.
     QString SnapshotFileName(int pane);
+    // The capture format: the services' answer, else the storage settings (0 JPEG, other BMP).
+    int CaptureFormat() const;
     // The front's PTZ code of a library mouse command; -1 for others.
     static int PtzCodeOfMouseCommand(int command);
 
@@ -115,6 +116,7 @@ private:
     void Fresh(int pane);
     int Ask(const QString &key, bool hideCancel);
     void ShowRecordError(int result);
+    void RecordPane(int pane, bool toggle);
     void ExclusiveSound(int pane);
     void SetMode(int pane, int mode);
     bool DeviceKnown(int deviceId, int *vendor = nullptr, QString *name = nullptr, QString *address = nullptr);

@@ -50,7 +50,7 @@ CRTMonitorOption *MakeSidePanel(CMainWidget *window, const RTMONITOR_SERVICES &s
             grid->slot_setActiveWnd(pane);
     };
     commands->showRemoteConfigure = [window](const DEVICE_INFO &device) {
-        window->intPageRemoteCfg(static_cast<ulong>(device.nID));
+        window->slot_ShowRemoteConfigure(&device);
     };
     panel->SetTreeCommands(std::move(commands));
 

@@ -100,7 +100,10 @@ void PTZContralWidget::BuildForm()
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(9, 7, 9, 7);
     main->setSpacing(5);
-    main->setSizeConstraint(QLayout::SetFixedSize);
+    // As high as its rows need; as wide as the side panel, the rows sharing
+    // that width (a fixed size from the rows' wishes would reach past the
+    // panel where labels draw wider).
+    main->setSizeConstraint(width > 0 ? QLayout::SetDefaultConstraint : QLayout::SetFixedSize);
 
     // Pad and lens rows.
     auto *top = new QHBoxLayout;
@@ -135,7 +138,9 @@ void PTZContralWidget::BuildForm()
                                                                    : QStringLiteral("PTZ_Camera_operation_DEL"),
                                                           &w, &h, false, false, kPicSetting));
             button->setFixedSize(w > 0 ? w : 24, h > 0 ? h : 24);
-            button->setText(col == 0 ? QStringLiteral("+") : QStringLiteral("-"));
+            // The skin's pictures carry the "+" and "-": a text over them
+            // would draw the sign twice.
+            button->setAccessibleName(col == 0 ? QStringLiteral("+") : QStringLiteral("-"));
             *lensButtons[row][col] = button;
             lens->addWidget(button, row, col + 1);
         }
@@ -221,6 +226,8 @@ void PTZContralWidget::BuildForm()
     switchRow(3, "PTZ.Scan", m_btnScan, "PTZ.Pattern", m_btnPattern);
     switchRow(4, "PTZ.Light", m_btnLight, "PTZ.Wiper", m_btnWiper);
     main->addLayout(grid);
+    if (width > 0)
+        setFixedHeight(main->sizeHint().height());
 
     if (ctx->GetOemType() != 2) {
         setStyleSheet(QStringLiteral("QWidget#PTZContralWidget{%1}")

@@ -94,19 +94,6 @@ bool ValidPreset(int number)
 
 } // namespace
 
-// ------------------------------------------------------------ validator
-
-CUtf8LengthValidator::CUtf8LengthValidator(int maxBytes, QObject *parent)
-    : QValidator(parent)
-    , m_maxBytes(maxBytes)
-{
-}
-
-QValidator::State CUtf8LengthValidator::validate(QString &input, int &) const
-{
-    return input.toUtf8().size() <= m_maxBytes ? Acceptable : Invalid;
-}
-
 // ------------------------------------------------------------ shared base
 
 CPtzDialogBase::CPtzDialogBase(const PTZ_SERVICES &services, QWidget *parent)

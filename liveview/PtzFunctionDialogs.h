@@ -32,8 +32,8 @@
 #include "core/appcontext/ProcessMsg.h"
 #include "liveview/PtzServices.h"
 #include "uikit/TitleDialog.h"
+#include "uikit/Utf8LengthValidator.h"
 
-#include <QValidator>
 
 #include <string>
 
@@ -45,19 +45,6 @@ class QSpinBox;
 class QTableWidget;
 class QToolButton;
 class QWidget;
-
-// Accepts a text of at most maxBytes bytes of UTF-8 and refuses anything
-// longer (nothing is cut, so no character is split).
-class CUtf8LengthValidator : public QValidator
-{
-    Q_OBJECT
-public:
-    CUtf8LengthValidator(int maxBytes, QObject *parent);
-    State validate(QString &input, int &pos) const override;
-
-private:
-    int m_maxBytes;
-};
 
 // What both dialogs share: the channel they are bound to, the line-scan and
 // pattern buttons, the message helpers and the reply road.

@@ -36,6 +36,8 @@ CRTMonitorOption::CRTMonitorOption(QWidget *parent, const RTMONITOR_SERVICES &se
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No frame: the sections take the panel's whole width.
+    setFrameShape(QFrame::NoFrame);
 
     // 2-3. The skin's side width and background.
     CAppContext *app = CAppContext::Instance();

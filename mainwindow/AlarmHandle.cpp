@@ -5,10 +5,11 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
-#include "mainwindow/AlarmLinkRules.h"
 #include "mainwindow/MainWindowLog.h"
 
 #include <QMutexLocker>
+
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcAlarmHandle, "ovx.mainwindow.alarm", QtInfoMsg)
 
@@ -182,7 +183,7 @@ CAlarmTypeLinkage *CAlarmHandle::FindLinkage(int deviceId, int channel, int alar
     const int channelType = alarmType == ALARM_TYPE_INPUT ? kAlarmInput : kVideoChannel;
     if (m_services.findLinkage)
         return m_services.findLinkage(deviceId, channel, channelType, alarmType);
-    return CloneAlarmLinkage(CAlarmLinkRules::Instance(), deviceId, channel, channelType, alarmType);
+    return CloneAlarmLinkage(DataCenter(), deviceId, channel, channelType, alarmType);
 }
 
 bool CAlarmHandle::AcceptAll()
@@ -190,10 +191,29 @@ bool CAlarmHandle::AcceptAll()
     if (m_services.acceptAll)
         return m_services.acceptAll();
     CDataCenter *dc = DataCenter();
-    return dc && dc->GetConfig().alarm.bAcceptAll;
+    return dc && dc->GetConfigCopy().alarm.bAcceptAll;
 }
 
 CDataCenter *CAlarmHandle::DataCenter() const
 {
     return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
+}
+
+CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType)
+{
+    constexpr int kShortMax = std::numeric_limits<short>::max();
+    constexpr int kShortMin = std::numeric_limits<short>::min();
+    if (!dc || channel < kShortMin || channel > kShortMax || alarmType < kShortMin || alarmType > kShortMax)
+        return nullptr;
+    CAlarmTypeLinkage *clone = nullptr;
+    dc->LockAlarmLink();
+    if (CAlarmLinkConfig *config = dc->GetAlarmLinkConfig()) {
+        const CAlarmLinkSource *source =
+            config->FindSource(deviceId, static_cast<short>(channel), static_cast<short>(channelType));
+        const CAlarmTypeLinkage *linkage = source ? source->FindTypeLinkage(static_cast<short>(alarmType)) : nullptr;
+        if (linkage && !linkage->IsEmpty())
+            clone = linkage->Clone();
+    }
+    dc->UnlockAlarmLink();
+    return clone;
 }

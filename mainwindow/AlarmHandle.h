@@ -18,8 +18,8 @@
 // Threads: PushMessage on the message thread; the thread body (run) on the
 // alarm thread; Start, Stop, Instance and Release on the GUI thread.
 // Locks: m_queueMutex guards the queue only, held while a message is
-// appended, taken or the queue cleared. The rules are read under their own
-// lock (see AlarmLinkRules.h), never together with m_queueMutex; the posts go
+// appended, taken or the queue cleared. The rules are read under the data
+// center's alarm-link lock, never together with m_queueMutex; the posts go
 // through the context's stores, whose mutexes are leaves.
 
 #include "core/appcontext/ProcessMsg.h"
@@ -58,7 +58,7 @@ struct ALARM_HANDLE_SERVICES {
     std::shared_ptr<CClock> clock;
     // A copy (owned by the caller) of the rule of (device, channel, channel
     // type, alarm type) when it holds a policy, else null; empty: the user's
-    // rules of AlarmLinkRules.h.
+    // rules in the data center (CloneAlarmLinkage).
     std::function<CAlarmTypeLinkage *(int device, int channel, int channelType, int alarmType)> findLinkage;
     // Whether every alarm start is noticed; empty: the data center's setting.
     std::function<bool()> acceptAll;
@@ -67,6 +67,12 @@ struct ALARM_HANDLE_SERVICES {
     // Bound of Stop(-1), ms.
     int stopTimeoutMs = 5000;
 };
+
+// A copy, owned by the caller, of the rule of an alarm type of one alarm
+// source in the data center's rules when that rule holds at least one policy;
+// null otherwise. The copy is made under the alarm-link lock, which is
+// released before returning.
+CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType);
 
 class CAlarmHandle : public QThread
 {

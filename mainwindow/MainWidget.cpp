@@ -1,5 +1,7 @@
 #include "mainwindow/MainWidget.h"
 
+#include "mainwindow/fronts/StorageIndexAdapter.h"
+
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "devicelayer/logic/UiBridge.h"
@@ -66,7 +68,8 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
       m_runMenu(services.runMenu),
       m_runDialog(services.runDialog),
       m_stopAllSound(services.stopAllSound),
-      m_emapFactory(services.emapWindow)
+      m_emapFactory(services.emapWindow),
+      m_noticeBarFactory(services.noticeBar)
 {
     g_mainWidget.store(this);
     RegisterMainSignalTypes();
@@ -130,10 +133,15 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     m_bFullScreen = false;
     CreateBackupClient(services);
     if (m_ownBackupClient)
-        StartBackup(CDataCenter::GetInstance()->GetConfig().bStartRecordPlan);
+        StartBackup(CDataCenter::GetInstance()->GetConfigCopy().bStartRecordPlan);
 
-    if (m_bDeviceServices)
-        CStorageIndexDB::Instance();
+    if (m_bDeviceServices) {
+        // Recordings and snapshots of the live grid go into the index; a full
+        // disk starts its clean-up.
+        m_storageIndex = std::make_unique<CStorageIndexAdapter>(CStorageIndexDB::Instance());
+        if (CRealPlayHandle *live = CRealPlayHandle::Instance())
+            live->SetStorageIndex(m_storageIndex.get());
+    }
 
     // The log-in goes to the operation log.
     PROCESS_MSG login;
@@ -220,6 +228,10 @@ void CMainWidget::CloseAllWork()
     StopPlaybacks();
     qCDebug(lcCloseDown, "playbacks stopped");
 
+    // The alarm video pop-up closes no more panes on its own.
+    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
+        QMetaObject::invokeMethod(alarmVideo, "StopCloseTimer", Qt::DirectConnection);
+
     // A running monitor plan stops before the modules it drives.
     StopMonitorPlan();
     qCDebug(lcCloseDown, "monitor plan stopped");
@@ -239,6 +251,7 @@ void CMainWidget::CloseAllWork()
         CDecodeChannelPool::DestroyInstance();
         qCDebug(lcCloseDown, "decode channels released");
         CStorageIndexDB::DestroyInstance();
+        m_storageIndex.reset();
         qCDebug(lcCloseDown, "storage index released");
         // The vendor libraries stay loaded until the process ends.
         CSDKManager::Instance()->Release();
@@ -254,7 +267,7 @@ int CMainWidget::RunTimeCheck()
     if (m_bClosed)
         return 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    if (!m_timeCheck.IsDue(m_clock->Now(), dc->GetConfig().timeCheck))
+    if (!m_timeCheck.IsDue(m_clock->Now(), dc->GetConfigCopy().timeCheck))
         return 0;
     int told = 0;
     for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {

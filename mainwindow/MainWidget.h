@@ -40,6 +40,7 @@
 #include "mainwindow/MessageRoad.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/ports/EmapWindowPort.h"
+#include "mainwindow/ports/LiveFrontPorts.h"
 
 #include <QFrame>
 #include <QFont>
@@ -164,6 +165,10 @@ struct MAIN_WIDGET_SERVICES {
     std::function<int(QDialog &dialog)> runDialog;
     // Stops the sound of every player; empty: StopAllPlayerSound.
     std::function<bool()> stopAllSound;
+    // Makes the alarm notice bar (an IAlarmNoticeBarPort widget), placed in
+    // the status bar and started once the separate windows are made; empty:
+    // no bar.
+    MainPageFactory noticeBar;
 };
 
 class CMainWidget : public QFrame, public IMainWindowPort
@@ -217,6 +222,8 @@ public:
     QWidget *CurrentSideWidget() const { return m_curSide; }
     // The page made for a MAIN_PAGE, null before its first use.
     QWidget *Page(int page) const;
+    // The alarm notice bar of the status bar; null without one.
+    QWidget *NoticeBar() const { return m_noticeBar.data(); }
     QWidget *OptionWidget() const { return m_optionWidget; }
     QWidget *CenterWidget() const { return m_centerWidget; }
     QWidget *TopWidget() const { return m_topWiget; }
@@ -393,6 +400,8 @@ public slots:
     void intPageBusManage(bool = false);
     void intPageSysManage(bool = false);
     void intPageRemoteCfg(long device = 0);
+    // The remote-configuration page for the device; null does nothing.
+    void slot_ShowRemoteConfigure(const DEVICE_INFO *device);
     // 0-5 choose the page of that tab as a click would; any value shows the
     // top bar.
     void slot_ChangePage(int page);
@@ -456,6 +465,7 @@ private:
     // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
     void CreateSeparateWindows();
     void CreateCpuGauge();
+    void CreateNoticeBar();
     QWidget *MakeSeparatePage(int kind);
     // The backup client of this window (MainWidget.cpp).
     void CreateBackupClient(const MAIN_WIDGET_SERVICES &services);
@@ -480,11 +490,16 @@ private:
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;
     std::unique_ptr<CClient> m_ownBackupClient;   // made by this window
+    // The live front's storage-index port (with the device services only);
+    // the front is released before the index and this port.
+    std::unique_ptr<IStorageIndexPort> m_storageIndex;
     const std::function<void(const QString &)> m_aboutBox;
     const std::function<void(QMenu &)> m_runMenu;
     const std::function<int(QDialog &)> m_runDialog;
     const std::function<bool()> m_stopAllSound;
     const EmapWindowFactory m_emapFactory;
+    const MainPageFactory m_noticeBarFactory;
+    QPointer<QWidget> m_noticeBar;
     IEmapWindowPort *m_emap = nullptr;            // its window is a child
     QPointer<QWidget> m_emapWidget;
     QPointer<GetCPURate> m_cpuGauge;
@@ -520,4 +535,8 @@ private:
     QToolButton *m_curTabButton = nullptr;
     bool m_bUserFolder = false;
     bool m_bClosing = false;
+    // The close-down (recordings stopped, backup program asked to quit) is
+    // closing the windows: their close events are accepted.
+    bool m_bClosingWindows = false;
+    int m_closeDownRuns = 0;   // close-downs run so far
 };

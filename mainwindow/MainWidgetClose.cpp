@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
@@ -37,13 +36,8 @@ int CMainWidget::RecordingsWaitMs() const
 {
     if (m_recordingsWaitMs >= 0)
         return m_recordingsWaitMs;
-    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
-    QSettings settings(file, QSettings::IniFormat);
-    bool ok = false;
-    int secs = settings.value(QLatin1String(kRecordingsWaitKey), kDefaultRecordingsWaitSecs).toInt(&ok);
-    if (!ok || secs <= 0)
-        secs = kDefaultRecordingsWaitSecs;
-    return std::min(secs, kMaxRecordingsWaitSecs) * 1000;
+    return CDataCenter::GetInstance()->GlobalWaitMs(QLatin1String(kRecordingsWaitKey), kDefaultRecordingsWaitSecs,
+                                                    kMaxRecordingsWaitSecs);
 }
 
 int CMainWidget::Post(PROCESS_MSG &msg)
@@ -126,8 +120,11 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
 {
     if (m_bClosing)
         return; // the close under way goes on by itself
+    const int runs = m_closeDownRuns;
     if (bShowTip && Ask(Text("Tip.Are you sure to Shutdown?"), Text("System.Prompt")) == 0)
         return;
+    if (m_bClosing || m_closeDownRuns != runs)
+        return; // closed another way while the question was open
     qCDebug(lcCloseDown, "Ovx3.0----on_closeBtn_clicked");
     m_bClosing = true;
     m_ctx->bRestartAfterClose = bExit;
@@ -140,22 +137,35 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
     }
     m_ctx->nBackupState = BACKUP_NONE;
     m_bClosing = false;
+    ++m_closeDownRuns;
 
+    m_bClosingWindows = true;
+    QApplication::closeAllWindows();
+    m_bClosingWindows = false;
     if (bExit) {
-        QApplication::closeAllWindows();
         if (m_exitLoop)
             m_exitLoop(EXIT_CODE_RESTART);
         else
             QCoreApplication::exit(EXIT_CODE_RESTART);
-    } else {
-        QApplication::closeAllWindows();
-        if (m_exitLoop)
-            m_exitLoop(0);
+    } else if (m_exitLoop) {
+        m_exitLoop(0);
     }
 }
 
+// Every way out runs the close button's close-down: a close of the window
+// system or a termination signal arrives here first, is held back, and runs
+// it without the question; the close-down then closes the windows.
 void CMainWidget::closeEvent(QCloseEvent *event)
 {
+    if (m_bClosing) {
+        event->ignore();  // the close-down under way closes the windows itself
+        return;
+    }
+    if (!m_bClosingWindows && !m_bClosed) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { on_closeBtn_clicked(false, false); }, Qt::QueuedConnection);
+        return;
+    }
     if (!m_bClosed)
         CDataCenter::GetInstance()->SaveDeviceFile();
     event->accept();

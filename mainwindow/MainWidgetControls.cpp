@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcControls, "ovx.mainwindow.controls", QtInfoMsg)
 
 namespace {
@@ -98,7 +100,7 @@ void CMainWidget::slot_ButtonClick(QAction *action)
     case MENU_LOGOUT: {
         // The next start asks for the log-in again, whatever the answer.
         CDataCenter *dc = CDataCenter::GetInstance();
-        dc->GetConfig().bAutoLogin = false;
+        dc->UpdateConfig([](SYSTEM_CONFIG &c) { c.bAutoLogin = false; });
         if (!dc->SaveConfig())
             qCWarning(lcControls, "the settings could not be saved with automatic log-in off");
         if (Ask(Text("Tip.Are you sure to Logout?"), Text("System.Prompt")) == 1)
@@ -240,7 +242,8 @@ bool CMainWidget::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
     case QEvent::Move:
         if (event->type() == QEvent::Resize && watched == m_topWidget)
-            m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1, 0);
+            m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1,
+                              std::max(0, (m_topWidget->height() - m_sysButton->height()) / 2));
         if (watched == m_statusBar && m_cpuGauge)
             m_cpuGauge->move(width() - m_cpuGauge->width(), height() - m_cpuGauge->height());
         break;

@@ -7,6 +7,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "mainwindow/ports/PlaybackFrontPort.h"
@@ -47,7 +48,20 @@ void CMainWidget::CreateCommandFronts()
     CONFIGURE_FRONT_SERVICES configure;
     configure.context = m_ctx;
     configure.mainWidget = this;
-    m_road.SetConfigureFront(CConfigureHandle::Create(configure));
+    CConfigureHandle *configureFront = CConfigureHandle::Create(configure);
+    m_road.SetConfigureFront(configureFront);
+
+    // The shared device model of the pages follows the device and group
+    // operations of this window and the configuration front's channel names.
+    CMyDeviceListModel *model = CMyDeviceListModel::Instance();
+    connect(this, &CMainWidget::sig_AddDevice, model, &CDeviceTreeModelBase::slot_AddDevice);
+    connect(this, &CMainWidget::sig_DelDevice, model, &CDeviceTreeModelBase::slot_DelDevice);
+    connect(this, &CMainWidget::sig_UpdateDevice, model, &CDeviceTreeModelBase::slot_UpDateDevice);
+    connect(this, &CMainWidget::sig_DelGroupOrg, model, &CDeviceTreeModelBase::slot_DelGroup);
+    connect(this, &CMainWidget::sig_EditGroupOrg, model, &CDeviceTreeModelBase::slot_UpDateGroup);
+    connect(configureFront, &CConfigureHandle::sig_RefreshChannelName, model,
+            &CDeviceTreeModelBase::slot_RefreshChannelName);
+    connect(configureFront, &CConfigureHandle::sig_deviceLogined, model, &CDeviceTreeModelBase::slot_UpDateDevice);
 
     PLAYBACK_FRONT_SERVICES playback;
     playback.context = m_ctx;
@@ -89,6 +103,7 @@ void CMainWidget::ReleaseCommandFronts()
     CRealPlayHandle::Release();
     CConfigureHandle::Release();
     CPlaybackHandle::Release();
+    CMyDeviceListModel::DestroyInstance();
 }
 
 // --- devices
@@ -108,11 +123,9 @@ int CMainWidget::AddDevice(DEVICE_INFO device)
 int CMainWidget::ModifyDevice(DEVICE_INFO device)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    DeviceInfoRef stored(dc->GetDevice(device.nID));
-    if (!stored)
-        return -1;
     DEVICE_INFO before;
-    DeviceInfoAssign(&before, *stored.get());
+    if (!dc->CopyDevice(device.nID, &before))
+        return -1;
     const int compare = CDataCenter::CompareDeviceInfo(before, device);
     const int result = dc->ModifyDevice(device.nID, &device);
     if (result != 0)

@@ -4,7 +4,9 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/skin/SkinText.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
+#include "mainwindow/ports/AlarmNoticeBarPort.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
 #include "platform/standins/cpugauge/GetCPURate.h"
 #include "uikit/Buttons.h"
@@ -16,10 +18,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +57,9 @@ void ConnectIfSignal(const QObject *sender, const char *signal, const QObject *r
         return;
     QObject::connect(sender, ("2" + QByteArray(signal)).constData(), receiver, ("1" + QByteArray(slot)).constData());
 }
+
+// The title bar's size when the skin has no logo.
+const QSize kTitleBarSize(400, 40);
 
 CPictureButton *MakeSysButton(QWidget *parent, const char *name, bool checkable)
 {
@@ -215,12 +221,15 @@ void CMainWidget::InitUI()
     ApplyOEMStyle();
 
     const QString logoPath = m_appDir + QStringLiteral("/../Resources/NVRLogoText.png");
-    // A missing logo gives the logo area the size of an empty picture.
+    // The title bar takes the logo's size; without a logo it keeps the
+    // form's size, so that the user menu and the window buttons stay there.
     const QPixmap logo = QFileInfo::exists(logoPath) ? QPixmap(logoPath) : QPixmap();
-    m_textLogo->setFixedSize(logo.size());
+    const QSize logoSize = logo.isNull() ? kTitleBarSize : logo.size();
+    m_textLogo->setFixedSize(logoSize);
     if (!logo.isNull())
-        m_textLogo->setStyleSheet(QStringLiteral("QWidget{background-image:url(%1);}").arg(logoPath));
-    m_topWidget->setFixedHeight(logo.height());
+        m_textLogo->setStyleSheet(
+            QStringLiteral("QWidget#TextLogoWidget{background-image:url(%1);}").arg(SkinText::CssString(logoPath)));
+    m_topWidget->setFixedHeight(logoSize.height());
 
     const QString userDir = m_appDir + QStringLiteral("/../User");
     m_bUserFolder = QDir(userDir).exists();
@@ -229,8 +238,7 @@ void CMainWidget::InitUI()
         return;
     }
 
-    QSettings config(userDir + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-    setWindowTitle(config.value(QStringLiteral("Basic/Title")).toString());
+    setWindowTitle(ReadConfigValue(userDir, QStringLiteral("Basic/Title")).toString());
     const QString icon = m_ctx->GetIconPath(QStringLiteral("IPC"), QStringLiteral("MainWnd"));
     if (!icon.isEmpty())
         setWindowIcon(QIcon(icon));
@@ -238,9 +246,15 @@ void CMainWidget::InitUI()
     if (!titleBack.isEmpty() && QFileInfo::exists(titleBack))
         m_topWidget->setStyleSheet(QStringLiteral("QWidget#m_topWidget{ background-image:url(%1);}").arg(titleBack));
 
+    // The bars' fragments are bodies of their own rules: given to the bar
+    // bare they would also paint over the picture buttons inside it. The tab
+    // buttons take the skin's rules for them.
     const QString oem = QStringLiteral("OEMStyle.conf");
-    m_tabWidget->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem));
-    m_topWiget->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem));
+    m_tabWidget->setStyleSheet(
+        QStringLiteral("QWidget#tabWidget{%1}").arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem))
+        + m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabButton"), oem));
+    m_topWiget->setStyleSheet(
+        QStringLiteral("QWidget#topWiget{%1}").arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem)));
     m_statusBar->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_statusBar"), oem));
     m_optionWidget->setStyleSheet(QStringLiteral("QWidget#OptionWidget{%1}")
                                       .arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_CTGround"), oem)));
@@ -252,11 +266,16 @@ void CMainWidget::InitUI()
     m_ctx->SetPictureButtonStyle(m_KeyMenu, QStringLiteral("MainWig_MenuNorm_Chk"), pics);
     if (m_ctx->nSysButtonWidth > 0 && m_ctx->nSysButtonHeight > 0)
         m_sysButton->setFixedSize(m_ctx->nSysButtonWidth, m_ctx->nSysButtonHeight);
+    // The user-menu key is sized like the window buttons beside it, so that
+    // its pictures show unsqueezed and it is as easy to hit.
     if (m_ctx->nSingleButtonWidth > 0 && m_ctx->nSingleButtonHeight > 0) {
-        for (CPictureButton *b : {m_minBtn, m_closeBtn, m_maxBtn})
+        for (CPictureButton *b : {m_KeyMenu, m_minBtn, m_closeBtn, m_maxBtn})
             b->setFixedSize(m_ctx->nSingleButtonWidth, m_ctx->nSingleButtonHeight);
     }
     m_sysbtnLayout->setSpacing(m_ctx->nSysButtonSpace);
+    // The box sits at the bar's right edge, centred in its height.
+    m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1,
+                      std::max(0, (m_topWidget->height() - m_sysButton->height()) / 2));
 
     m_curTabButton = m_tabs[TAB_MONITOR];
     intPageMonitor(true);
@@ -320,6 +339,7 @@ void CMainWidget::CreateSeparateWindows()
         ConnectIfSlot(this, "sig_AddDevice(long)", notice, "slot_addDevice(long)");
         ConnectIfSlot(this, "sig_DelDevice(long,long)", notice, "slot_delDevice(long,long)");
     }
+    CreateNoticeBar();
 
     // The e-map window: the size of the main window, hidden.
     if (m_emapFactory && !m_emap) {
@@ -362,6 +382,26 @@ void CMainWidget::CreateCpuGauge()
     m_cpuGauge->setGeometry(800, 665, 180, 25);
     m_cpuGauge->show();
     m_cpuGauge->raise();
+}
+
+void CMainWidget::CreateNoticeBar()
+{
+    if (m_noticeBar || !m_noticeBarFactory)
+        return;
+    QWidget *bar = m_noticeBarFactory(this);
+    auto *port = dynamic_cast<IAlarmNoticeBarPort *>(bar);
+    if (!port) {
+        delete bar;
+        return;
+    }
+    m_noticeBar = bar;
+    bar->setParent(m_statusBar);
+    bar->setGeometry(10, 0, 631, 25);
+    bar->show();
+    ConnectIfSlot(this, "sig_InsertAlarmInfo(long)", bar, "slot_InsertOneAlarmToTalbe(long)");
+    ConnectIfSlot(this, "sig_InsertOperateInfo(long,QString)", bar, "slot_InsertOneOperatetoTalbe(long,QString)");
+    ConnectIfSignal(bar, "sig_mousePress()", this, "slot_ShowAllInfoDlg()");
+    port->StartRolling();
 }
 
 GetCPURate *CMainWidget::CpuGauge() const
@@ -480,10 +520,7 @@ void CMainWidget::intPageSysManage(bool)
 
 void CMainWidget::intPageRemoteCfg(long device)
 {
-    m_optionWidget->hide();
-    QWidget *page = ShowCenterPage(PAGE_REMOTE_CONFIG);
-    if (page->metaObject()->indexOfMethod("SetDevice(long)") >= 0)
-        QMetaObject::invokeMethod(page, "SetDevice", Q_ARG(long, device));
+    intPageRemoteCfg(static_cast<ulong>(device));
 }
 
 void CMainWidget::slot_ChangePage(int page)

@@ -26,7 +26,7 @@ void CMainWidget::SavePreview()
     if (m_bClosed)
         return;
     CDataCenter *dc = CDataCenter::GetInstance();
-    if (!dc->GetConfig().bRecoverPreview)
+    if (!dc->GetConfigCopy().bRecoverPreview)
         return;
     const QString path = PreviewPath();
     if (path.isEmpty())
@@ -66,7 +66,7 @@ void CMainWidget::SavePreview()
 int CMainWidget::LoadPreview()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    if (!dc->GetConfig().bRecoverPreview)
+    if (!dc->GetConfigCopy().bRecoverPreview)
         return 0;
     PREVIEW_LAYOUT layout;
     if (!ReadPreviewFile(PreviewPath(), &layout))

@@ -11,16 +11,14 @@ unsigned MakeNotice(CAppContext *ctx, const PROCESS_MSG &msg, unsigned char kind
 {
     if (!ctx)
         return 0;
-    ALARM_INFO *info = ctx->NewAlarmInfo();
-    if (!info)
-        return 0;
-    info->byType = static_cast<unsigned char>(msg.nParam2 & 0xff);
-    info->byKind = kind;
-    info->bStale = 0;
-    info->nDeviceId = msg.nDeviceId;
-    info->byChannel = static_cast<unsigned char>(msg.nChannel & 0xff);
-    info->tReceived = static_cast<std::int64_t>(static_cast<std::uint32_t>(msg.nParam8));
-    return info->nInfoId;
+    ALARM_INFO info;
+    info.byType = static_cast<unsigned char>(msg.nParam2 & 0xff);
+    info.byKind = kind;
+    info.byRead = 0;
+    info.nDeviceId = msg.nDeviceId;
+    info.byChannel = static_cast<unsigned char>(msg.nChannel & 0xff);
+    info.tReceived = static_cast<std::int64_t>(static_cast<std::uint32_t>(msg.nParam8));
+    return ctx->NewAlarmInfo(info);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mainwindow/PreviewFile.h"
 
+#include "core/util/FixedText.h"
 #include "core/util/PasswordCipher.h"
 #include "core/xmlstores/XmlFile.h"
 
@@ -50,7 +51,7 @@ bool ReadPreviewFile(const QString &path, PREVIEW_LAYOUT *out)
     PREVIEW_LAYOUT layout;
     layout.screenNumber = screens;
     layout.bProj = IntOr(monitor, "bProj", 0) != 0;
-    layout.projName = AttributeText(monitor, "ProjName").left(PREVIEW_MAX_NAME);
+    layout.projName = LeftOnCharBoundary(AttributeText(monitor, "ProjName"), PREVIEW_MAX_NAME);
     int walked = 0;
     for (const TiXmlElement *e = monitor->FirstChildElement(); e && walked < screens && walked < PREVIEW_MAX_SCREENS;
          e = e->NextSiblingElement(), ++walked) {

@@ -1,6 +1,8 @@
 #include "plans/PlanPages.h"
 
+#include "plans/BusManagePage.h"
+
 void InstallPlanPages(MAIN_WIDGET_SERVICES &services)
 {
-    (void)services;
+    services.pages[PAGE_BUSINESS] = [](CMainWidget *window) -> QWidget * { return new CBusManagePage(window); };
 }

@@ -180,7 +180,8 @@ CMyFilterTreeView::CMyFilterTreeView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     m_searchButton->setStyleSheet(
-        QStringLiteral("QToolButton{border:1px solid #CCCCCC; border-left:0px;background-image:url(%1);} "
+        QStringLiteral("QToolButton{border:1px solid #CCCCCC; border-left:0px;background-image:url(%1);"
+                       "background-repeat:no-repeat;background-position:center;} "
                        "QToolButton:pressed{border-style:inset;}")
             .arg(CAppContext::Instance()->GetIconPath(QStringLiteral("search"), QStringLiteral("MainWnd"))));
     m_searchEdit->setStyleSheet(QStringLiteral(

@@ -1,4 +1,5 @@
 #include "core/appcontext/AppContext.h"
+#include "core/datacenter/SystemConfig.h"
 
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
@@ -8,7 +9,6 @@
 #include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSettings>
 
 #include <atomic>
 
@@ -67,8 +67,7 @@ CAppContext::CAppContext(const QString &appDir)
 
     const QString userDir = FolderBeside(appDir, QStringLiteral("../User"));
     if (!userDir.isEmpty()) {
-        QSettings config(userDir + QStringLiteral("/Config.ini"), QSettings::IniFormat);
-        const QString oem = config.value(QStringLiteral("UIStyle/OEMType")).toString();
+        const QString oem = ReadConfigValue(userDir, QStringLiteral("UIStyle/OEMType")).toString();
         if (oem == QLatin1String("OEM_Talvin"))
             nOemType = 1;
         else if (oem == QLatin1String("OEM_Brova"))
@@ -90,11 +89,7 @@ CAppContext::~CAppContext()
     ClearAlarmLinkEvents();
     {
         QMutexLocker lock(&alarmInfoMutex);
-        qDeleteAll(alarmInfos);
         alarmInfos.clear();
-        for (ALARM_INFO *info : freeAlarmInfos)
-            delete info;
-        freeAlarmInfos.clear();
     }
     for (CPlayWndInfo *&wnd : windows) {
         delete wnd;
@@ -227,9 +222,16 @@ void CAppContext::ReleaseLogicMdl()
         logicMdl = nullptr;
         bLogicMdlReleased = true;
     }
-    // Deleted without the lock: the hub's destructor joins threads whose UI
-    // callback posts into the event store.
-    delete hub;
+    // Stopped and deleted without the lock: the hub's threads post into the
+    // event store through the UI callback until they end. A hub whose
+    // threads did not end within its bound is left alive, so the close-down
+    // goes on and nothing a stuck thread still uses is freed.
+    if (!hub)
+        return;
+    if (hub->Shutdown())
+        delete hub;
+    else
+        qCritical("the logic hub's threads did not stop within their bound; the close-down goes on without them");
 }
 
 // --- video-window records
@@ -295,37 +297,51 @@ CPlayWndInfo *CAppContext::FindPlaybackWindow(int deviceId, int channel) const
 
 // --- ALARM_INFO pool
 
-ALARM_INFO *CAppContext::NewAlarmInfo()
+unsigned CAppContext::NewAlarmInfo(const ALARM_INFO &record)
 {
     QMutexLocker lock(&alarmInfoMutex);
-    ALARM_INFO *info = nullptr;
-    if (freeAlarmInfos.empty()) {
-        info = new ALARM_INFO();
-        info->nInfoId = alarmInfoIds.Next();
-    } else {
-        // Oldest released first; it keeps its id and contents.
-        info = freeAlarmInfos.front();
-        freeAlarmInfos.pop_front();
-    }
-    alarmInfos.insert(info->nInfoId, info);
-    return info;
+    // The next id after the last one handed out; after a wrap ids still
+    // registered are skipped, and 0 is never used.
+    unsigned id = lastAlarmInfoId;
+    do {
+        ++id;
+    } while (id == 0 || alarmInfos.contains(id));
+    lastAlarmInfoId = id;
+    ALARM_INFO &stored = alarmInfos[id];
+    stored = record;
+    stored.nInfoId = id;
+    return id;
 }
 
-ALARM_INFO *CAppContext::FindAlarmInfo(unsigned id) const
+bool CAppContext::FindAlarmInfo(unsigned id, ALARM_INFO *out) const
 {
     QMutexLocker lock(&alarmInfoMutex);
-    return alarmInfos.value(id, nullptr);
+    const auto it = alarmInfos.constFind(id);
+    if (it == alarmInfos.constEnd())
+        return false;
+    if (out)
+        *out = it.value();
+    return true;
+}
+
+bool CAppContext::MarkAlarmInfoRead(unsigned id)
+{
+    QMutexLocker lock(&alarmInfoMutex);
+    const auto it = alarmInfos.find(id);
+    if (it == alarmInfos.end())
+        return false;
+    it.value().byRead = 1;
+    return true;
 }
 
 bool CAppContext::ReleaseAlarmInfo(unsigned id)
 {
     QMutexLocker lock(&alarmInfoMutex);
-    auto it = alarmInfos.find(id);
-    if (it == alarmInfos.end())
-        return false;
-    ALARM_INFO *info = it.value();
-    info->bStale = 1;
-    freeAlarmInfos.push_back(info);
-    alarmInfos.erase(it);
-    return true;
+    return alarmInfos.remove(id) > 0;
+}
+
+int CAppContext::AlarmInfoCount() const
+{
+    QMutexLocker lock(&alarmInfoMutex);
+    return alarmInfos.size();
 }

@@ -27,9 +27,11 @@
 //   message thread when the response arrives.
 // - Alarm-link store: written by the alarm handler's thread, taken by the
 //   message thread.
-// - ALARM_INFO pool: allocated on the message thread, looked up and released on
-//   the GUI thread. A record is never freed while the context lives (released
-//   records are kept for reuse), so a pointer handed out stays valid.
+// - ALARM_INFO pool: records are taken on the message thread, looked up on the
+//   GUI thread and released on the alarm notice list's trim worker. Nothing
+//   hands out a pointer: a take stores a copy under a fresh id, a look-up
+//   copies the record out and the read flag is set in place, each under
+//   alarmInfoMutex; a released id never answers again.
 // - Window records and the skin: GUI thread and message thread, no lock.
 // - Run-time values: read and written directly; the ints and flags are atomic.
 //
@@ -48,6 +50,7 @@
 #include "core/appcontext/ProcessMsg.h"
 
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QRgb>
@@ -157,13 +160,18 @@ public:
     CPlayWndInfo *FindPlaybackWindow(int deviceId, int channel) const;
 
     // --- ALARM_INFO pool
-    // A registered record: the record released longest ago (keeping its id and
-    // contents, bStale 1), or a zero-filled one with a new id.
-    ALARM_INFO *NewAlarmInfo();
-    ALARM_INFO *FindAlarmInfo(unsigned id) const;
-    // Unregisters the record, marks it stale and keeps it for reuse; false
-    // when the id is not registered.
+    // Registers a copy of `record` under an id that no registered record
+    // holds and that was not handed out since the last wrap of the counter
+    // (never 0); the copy's nInfoId is that id. Returns the id.
+    unsigned NewAlarmInfo(const ALARM_INFO &record);
+    // Copies the registered record out; false (out untouched) when the id is
+    // not registered. `out` may be null to test for the id.
+    bool FindAlarmInfo(unsigned id, ALARM_INFO *out) const;
+    // Sets the record's read flag; false when the id is not registered.
+    bool MarkAlarmInfoRead(unsigned id);
+    // Unregisters the record; false when the id is not registered.
     bool ReleaseAlarmInfo(unsigned id);
+    int AlarmInfoCount() const;
 
     // --- icon table and button style sheets (IconSetting.Conf, PicSetting.Conf)
     void LoadTreeIcons();
@@ -286,8 +294,7 @@ private:
     QMutex alarmLinkMutex;
     CIdCounter alarmLinkIds;
 
-    QMap<unsigned, ALARM_INFO *> alarmInfos;
-    std::deque<ALARM_INFO *> freeAlarmInfos;
-    CIdCounter alarmInfoIds;
+    QHash<unsigned, ALARM_INFO> alarmInfos;   // guarded by alarmInfoMutex
+    unsigned lastAlarmInfoId = 0;             // guarded by alarmInfoMutex
     mutable QMutex alarmInfoMutex;
 };

@@ -115,6 +115,7 @@ void CPlayWndInfo::Reset()
     nStayTime = 0;
     pPartner = nullptr;
     bSecondary = false;
+    nDecodeMode = 0;
     delete[] pTimeBar;
     pTimeBar = nullptr;
     strTitle.clear();

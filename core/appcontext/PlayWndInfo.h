@@ -80,6 +80,7 @@ public:
     int nStayTime = 0;           // alarm video: seconds the window stays open
     CPlayWndInfo *pPartner = nullptr; // the other record of a pair of windows
     bool bSecondary = false;     // second window of such a pair
+    int nDecodeMode = 0;         // live windows: the decode mode last set (3 pairs the window with the next)
     std::uint32_t *pTimeBar = nullptr; // day bar of a playback by time, TIME_BAR_PIXELS pixels
     // Playback windows: the task and the file it shows.
     int taskType = 0;            // 0 by file, 1 by time

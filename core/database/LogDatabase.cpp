@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMutexLocker>
@@ -13,7 +14,9 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcLogDb, "ovx.core.logdb", QtWarningMsg)
 
@@ -41,7 +44,6 @@ CLogDatabase::CLogDatabase(std::shared_ptr<CClock> clock)
 
 CLogDatabase::~CLogDatabase()
 {
-    StopPurge();
     Close();
 }
 
@@ -124,13 +126,20 @@ bool CLogDatabase::Open(const QString &userFolder)
     else
         qCWarning(lcLogDb) << "no user folder" << userFolder;
     StartPurge();
+    if (ok)
+        StartWriter();
     return ok;
 }
 
 void CLogDatabase::Close()
 {
     // A connection must not go while its thread runs a statement on it.
+    StopWriter();
     StopPurge();
+    if (m_writerThread) {
+        qCWarning(lcLogDb) << "log database left open: the writer still runs";
+        return;
+    }
     if (m_purgeThread) {
         qCWarning(lcLogDb) << "log database left open: the purge worker still runs";
         return;
@@ -193,8 +202,16 @@ bool CLogDatabase::InsertAlarm(ALARM_INFO alarm)
                        TimeText(alarm.tReceived)});
 }
 
+void CLogDatabase::QueueAlarm(const ALARM_INFO &alarm)
+{
+    Queue(kAlarmSuffix, QStringLiteral("INSERT INTO %1(devID,channelNo,alarmType,receiveTime)VALUES(?,?,?,?)"),
+          {alarm.nDeviceId, static_cast<int>(alarm.byChannel), static_cast<int>(alarm.byType),
+           TimeText(alarm.tReceived)});
+}
+
 bool CLogDatabase::DeleteAlarmsOfDevice(int deviceId)
 {
+    WaitWritten();
     return RunOnTable(kAlarmSuffix, QStringLiteral("DELETE from %1 where devID=?"), {deviceId});
 }
 
@@ -215,6 +232,7 @@ int CLogDatabase::QueryAlarms(ALARM_LOG_QUERY query)
     const QString table = TableFor(query.user, kAlarmSuffix);
     if (table.isEmpty())
         return -1;
+    WaitWritten();
     QString text = QStringLiteral("SELECT id, devID, channelNo, alarmType, receiveTime from %1 "
                                   "where receiveTime>=? and receiveTime <? and alarmType = ?")
                        .arg(table);
@@ -267,6 +285,14 @@ bool CLogDatabase::InsertOperation(OPERATION_LOG entry)
                       {TimeText(entry.notice->tReceived), QString::fromUtf8(entry.description)});
 }
 
+void CLogDatabase::QueueOperation(qint64 time, const QString &description)
+{
+    char text[sizeof OPERATION_LOG::description];
+    CopyFixedText(text, description);
+    Queue(kOperationSuffix, QStringLiteral("INSERT INTO %1(receiveTime , description)VALUES(?,?)"),
+          {TimeText(time), QString::fromUtf8(text)});
+}
+
 bool CLogDatabase::DeleteOperation(qint64 time)
 {
     return RunOnTable(kOperationSuffix, QStringLiteral("DELETE from %1 where receiveTime=?"), {TimeText(time)});
@@ -279,6 +305,7 @@ int CLogDatabase::QueryOperations(OPERATION_LOG_QUERY query)
     const QString table = TableFor(query.user, kOperationSuffix);
     if (table.isEmpty())
         return -1;
+    WaitWritten();
     QSqlDatabase db = m_connections.ForThisThread();
     if (!db.isOpen())
         return -1;
@@ -301,6 +328,113 @@ int CLogDatabase::QueryOperations(OPERATION_LOG_QUERY query)
         CopyFixedText(out.description, q.value(2).toString());
     }
     return n;
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+void CLogDatabase::Queue(const char *suffix, const QString &sql, QVariantList values)
+{
+    const QString table = TableFor(QString(), suffix);
+    if (table.isEmpty())
+        return;
+    QMutexLocker lock(&m_writeMutex);
+    m_pending.push_back({sql.arg(table), std::move(values)});
+    ++m_queuedRows;
+    m_writeWake.wakeOne();
+}
+
+bool CLogDatabase::WaitWritten(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker lock(&m_writeMutex);
+    const qint64 target = m_queuedRows;
+    while (m_writtenRows < target) {
+        if (!m_writerRunning || !m_writtenWake.wait(&m_writeMutex, deadline))
+            return m_writtenRows >= target;
+    }
+    return true;
+}
+
+qint64 CLogDatabase::RowsWritten() const
+{
+    QMutexLocker lock(&m_writeMutex);
+    return m_writtenRows;
+}
+
+void CLogDatabase::StartWriter()
+{
+    if (m_writerThread)
+        return;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        m_writerStop = false;
+        m_writerRunning = true;
+    }
+    m_writerThread = QThread::create([this] { WriterLoop(); });
+    m_writerThread->start(QThread::InheritPriority);
+}
+
+void CLogDatabase::StopWriter()
+{
+    if (!m_writerThread)
+        return;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        m_writerStop = true;
+        m_writeWake.wakeAll();
+    }
+    if (!m_writerThread->wait(kStopWaitMs)) {
+        qCWarning(lcLogDb) << "log writer did not end in time";
+        return;
+    }
+    delete m_writerThread;
+    m_writerThread = nullptr;
+}
+
+void CLogDatabase::WriterLoop()
+{
+    QSqlDatabase db = m_connections.ForThisThread();
+    for (;;) {
+        std::vector<PendingRow> batch;
+        {
+            QMutexLocker lock(&m_writeMutex);
+            while (m_pending.empty() && !m_writerStop)
+                m_writeWake.wait(&m_writeMutex);
+            if (m_pending.empty())
+                break;   // stop asked and everything written
+            const size_t n = std::min<size_t>(m_pending.size(), kWriteBatchRows);
+            batch.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                batch.push_back(std::move(m_pending.front()));
+                m_pending.pop_front();
+            }
+        }
+        // One transaction per batch: a commit per row would cost a disk
+        // sync per alarm.
+        const bool inTransaction = db.isOpen() && db.transaction();
+        for (const PendingRow &row : batch) {
+            if (!db.isOpen())
+                break;
+            QSqlQuery q(db);
+            q.prepare(row.sql);
+            for (const QVariant &value : row.values)
+                q.addBindValue(value);
+            Run(q);
+        }
+        if (inTransaction && !db.commit()) {
+            qCWarning(lcLogDb) << "log batch not committed:" << db.lastError().text();
+            db.rollback();
+        }
+        QMutexLocker lock(&m_writeMutex);
+        m_writtenRows += static_cast<qint64>(batch.size());
+        m_writtenWake.wakeAll();
+    }
+    db = QSqlDatabase();
+    m_connections.ReleaseThisThread();
+    QMutexLocker lock(&m_writeMutex);
+    m_writerRunning = false;
+    m_writtenWake.wakeAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,13 @@
 // name only when it is made of ASCII letters and digits; any other name makes
 // the operation fail (false, or -1 for a search).
 //
+// The alarm notice list writes through a writer thread: QueueAlarm and
+// QueueOperation only append the row to a queue (the table is chosen by the
+// logged-in user at that moment) and the writer inserts what has gathered in
+// one transaction, in queue order. Searches and deletes first wait (bounded)
+// until the rows queued before them are written, so they see them. Close
+// writes what is still queued before it ends the writer.
+//
 // A purge worker deletes, about every nine seconds but at most once a day,
 // the rows older than the configured retention periods of the logged-in user.
 //
@@ -23,7 +30,8 @@
 // each thread on a connection of its own (CSqlConnections); the purge worker
 // has its own connection too. SQLite serialises the writers (a writer waits up
 // to CSqlConnections::kBusyTimeoutMs for another's lock). m_mutex guards the
-// user name and the retention source and is a leaf. Start/StopPurge are called
+// user name and the retention source and is a leaf; m_writeMutex guards the
+// write queue and is a leaf too. Start/StopPurge, Open and Close are called
 // by the owner's thread.
 
 #include "core/database/SqlConnections.h"
@@ -33,8 +41,10 @@
 #include <QMutex>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -79,6 +89,7 @@ public:
     static constexpr qint64 kPurgeEverySecs = 86400;   // a purge at most once a day
     static constexpr int kStopWaitMs = 5000;           // bound of StopPurge's join
     static constexpr int kDefaultRetentionDays = 30;
+    static constexpr int kWriteBatchRows = 500;        // most rows of one transaction
 
     explicit CLogDatabase(std::shared_ptr<CClock> clock = CClock::System());
     ~CLogDatabase();
@@ -109,6 +120,10 @@ public:
     void DropTables(const QString &user);
 
     bool InsertAlarm(ALARM_INFO alarm);
+    // Queues the row for the writer thread (logged-in user's table); a bad
+    // user name drops it.
+    void QueueAlarm(const ALARM_INFO &alarm);
+    // Deletes the device's rows, those still queued included.
     bool DeleteAlarmsOfDevice(int deviceId);
     bool DeleteAlarm(ALARM_INFO alarm);
     // The number of rows written to the output, or -1 (no output, no table,
@@ -117,6 +132,15 @@ public:
 
     // Descriptions longer than 255 bytes are cut at a character boundary.
     bool InsertOperation(OPERATION_LOG entry);
+    // Queues an operation row; the description is cut to 255 bytes of UTF-8
+    // at a character boundary.
+    void QueueOperation(qint64 time, const QString &description);
+    // Waits until every row queued before the call is written (or failed);
+    // true at once when nothing is queued, false when the bound passed or no
+    // writer runs while rows wait.
+    bool WaitWritten(int timeoutMs = kStopWaitMs);
+    // Rows the writer has handled since construction (written or failed).
+    qint64 RowsWritten() const;
     bool DeleteOperation(qint64 time);
     int QueryOperations(OPERATION_LOG_QUERY query);
 
@@ -146,6 +170,16 @@ private:
     void PurgeLoop(qint64 startMs);
     void PurgeOnce(qint64 now);
 
+    struct PendingRow {
+        QString sql;              // the statement, table name filled in
+        QVariantList values;      // bound in order
+    };
+    void Queue(const char *suffix, const QString &sql, QVariantList values);
+    void StartWriter();
+    // Ends the writer after it has written what is queued (bounded).
+    void StopWriter();
+    void WriterLoop();
+
     std::shared_ptr<CClock> m_clock;
     CSqlConnections m_connections;
 
@@ -158,4 +192,14 @@ private:
     qint64 m_lastPurge = 0;           // purge worker only
     std::atomic<int> m_purgeChecks{0};
     std::atomic<int> m_purges{0};
+
+    mutable QMutex m_writeMutex;      // leaf; guards the members below
+    QWaitCondition m_writeWake;       // rows queued or stop asked
+    QWaitCondition m_writtenWake;     // a batch written
+    std::deque<PendingRow> m_pending;
+    qint64 m_queuedRows = 0;          // rows ever queued
+    qint64 m_writtenRows = 0;         // rows ever handled by the writer
+    bool m_writerStop = false;
+    bool m_writerRunning = false;
+    QThread *m_writerThread = nullptr; // owner's thread only
 };

@@ -567,18 +567,59 @@ int CDataCenter::SaveDeviceFile()
 
 bool CDataCenter::LoadConfig()
 {
-    return LoadSystemConfig(&m_config, GetGlobalConfigDir(), GetDataDirectory());
+    // The files are read into a copy of the record (a key that is absent
+    // keeps what stands), which is then applied whole.
+    SYSTEM_CONFIG loaded = GetConfigCopy();
+    const bool ok = LoadSystemConfig(&loaded, GetGlobalConfigDir(), GetDataDirectory());
+    SetConfig(loaded);
+    return ok;
 }
 
 bool CDataCenter::SaveConfig()
 {
-    return SaveSystemConfig(m_config, GetGlobalConfigDir(), GetDataDirectory());
+    return SaveSystemConfig(GetConfigCopy(), GetGlobalConfigDir(), GetDataDirectory());
+}
+
+SYSTEM_CONFIG CDataCenter::GetConfigCopy() const
+{
+    QMutexLocker lock(&m_configLock);
+    return m_config;
+}
+
+void CDataCenter::SetConfig(const SYSTEM_CONFIG &config)
+{
+    QMutexLocker lock(&m_configLock);
+    m_config = config;
+}
+
+void CDataCenter::UpdateConfig(const std::function<void(SYSTEM_CONFIG &)> &edit)
+{
+    if (!edit)
+        return;
+    QMutexLocker lock(&m_configLock);
+    edit(m_config);
+}
+
+QVariant CDataCenter::ReadGlobalSetting(const QString &key, const QVariant &absent) const
+{
+    return ReadConfigValue(GetGlobalConfigDir(), key, absent);
+}
+
+bool CDataCenter::WriteGlobalSettings(const ConfigValues &values, const QStringList &removed)
+{
+    return WriteConfigValues(GetGlobalConfigDir(), values, removed);
+}
+
+int CDataCenter::GlobalWaitMs(const QString &key, int defaultSecs, int maxSecs) const
+{
+    return SecondsSettingToMs(ReadGlobalSetting(key), defaultSecs, maxSecs);
 }
 
 int CDataCenter::GetStorageConfig(STORAGE_CONFIG *out)
 {
     if (!out)
         return 0;
+    QMutexLocker lock(&m_configLock);
     const STORAGE_CONFIG &s = m_config.storage;
     out->strPicturePath = s.strPicturePath;
     out->strHandleRecordPath = s.strHandleRecordPath;

@@ -25,8 +25,11 @@
 //   the last entry handed out, so entries removed meanwhile are skipped.
 // - Look-ups copy data out under the table's lock; nothing hands out a
 //   pointer into a cache except the shared, counted device records.
-// - The settings record (GetConfig) has no lock: the GUI thread loads and
-//   saves it, other threads read whatever values stand.
+// - The settings lock guards the settings record: it is applied whole
+//   (SetConfig, UpdateConfig, LoadConfig) and copied out whole
+//   (GetConfigCopy, GetStorageConfig) under it. It is a leaf: nothing else is
+//   locked while it is held. Config.ini files are read and written only
+//   through the settings functions (here and core/datacenter/SystemConfig.h).
 // - GetInstance/ReleaseInstance: the first call comes from the GUI thread
 //   before any logic-module thread exists; release is the last step of the
 //   shutdown.
@@ -240,17 +243,36 @@ public:
     // names and live-stream states.
     void ClearDeviceCache(int device);
 
-    // --- Settings. ---
-    // Reads both Config.ini files into the settings record; true.
+    // --- Settings (settings lock). ---
+    // Reads both Config.ini files and applies what they hold as one record;
+    // true.
     bool LoadConfig();
-    // Writes the settings record to both files; true only when both were
-    // really written.
+    // Writes a copy of the settings record to both files; true only when
+    // both were really written.
     bool SaveConfig();
-    // The settings record, read and edited in place by the pages.
+    // The settings record itself, for the GUI thread: reads there see the
+    // last record applied. Changes made while other threads may read go
+    // through SetConfig or UpdateConfig, never through this reference.
     SYSTEM_CONFIG &GetConfig() { return m_config; }
+    // A copy of the whole record, taken under the settings lock: what every
+    // thread other than the GUI thread reads.
+    SYSTEM_CONFIG GetConfigCopy() const;
+    // Applies a whole record under the settings lock.
+    void SetConfig(const SYSTEM_CONFIG &config);
+    // Runs `edit` on the record with the settings lock held (keep it short;
+    // it must take no other lock).
+    void UpdateConfig(const std::function<void(SYSTEM_CONFIG &)> &edit);
     // Copies the storage folders and limits (not nCapture and nRecordType,
     // which the caller's record keeps); 0.
     int GetStorageConfig(STORAGE_CONFIG *out);
+
+    // Single keys of the shared Config.ini (file G, GetGlobalConfigDir()):
+    // what no field of the record holds (log-in choices, window title,
+    // waits). See ReadConfigValue and WriteConfigValues.
+    QVariant ReadGlobalSetting(const QString &key, const QVariant &absent = QVariant()) const;
+    bool WriteGlobalSettings(const ConfigValues &values, const QStringList &removed = QStringList());
+    // A wait of file G in seconds as milliseconds (SecondsSettingToMs).
+    int GlobalWaitMs(const QString &key, int defaultSecs, int maxSecs) const;
 
     // The TV wall's decoders, by decoder device id (the TV-wall page keeps
     // its own id -> monitor table). Replaced whole by the TV-wall page and
@@ -402,6 +424,7 @@ private:
     QString m_dataDirectory;
     QString m_globalConfigDir;
 
+    mutable QMutex m_configLock; // the settings lock: guards m_config
     SYSTEM_CONFIG m_config;
 
     // --- The user's data (DataCenterUsers.cpp). ---

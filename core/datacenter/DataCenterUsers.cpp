@@ -12,7 +12,6 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSettings>
 
 #include <set>
 
@@ -131,6 +130,7 @@ void CDataCenter::LoadUserData()
 
     m_logDatabase->SetUserName(GetUserName());
     m_logDatabase->SetRetentionSource([this](int *alarmDays, int *systemDays) {
+        QMutexLocker lock(&m_configLock);
         *alarmDays = m_config.logSave.nAlarmLogSaveTime;
         *systemDays = m_config.logSave.nSystemLogSaveTime;
     });
@@ -363,16 +363,14 @@ int CDataCenter::SaveUserLoginInfo(bool rememberPassword)
     const QString globalDir = GetGlobalConfigDir();
     if (globalDir.isEmpty() || !QFileInfo(globalDir).isDir())
         return -1;
-    QSettings ini(QDir(globalDir).filePath(QLatin1String(CONFIG_FILE_NAME)), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
+    bool written = false;
     if (m_userInfo.UserType == USER_TYPE_MANAGER && rememberPassword) {
-        ini.setValue(QStringLiteral("Login/PW"), FixedTextToString(m_userInfo.UserPassword));
+        written = WriteConfigValues(globalDir, {{QStringLiteral("Login/PW"), FixedTextToString(m_userInfo.UserPassword)}});
     } else {
-        ini.setValue(QStringLiteral("Login/RemeberPW"), false);
-        ini.remove(QStringLiteral("Login/PW"));
+        written = WriteConfigValues(globalDir, {{QStringLiteral("Login/RemeberPW"), false}},
+                                    QStringList{QStringLiteral("Login/PW")});
     }
-    ini.sync();
     if (saved != 0)
         return saved;
-    return ini.status() == QSettings::NoError ? 0 : -102;
+    return written ? 0 : -102;
 }

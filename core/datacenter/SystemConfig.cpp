@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -79,6 +83,14 @@ constexpr int kDayMaskBits = 0xFF;
 constexpr int kDefaultTimePackInterval = 15;
 // Log retention in days when the value is 0 or missing.
 constexpr int kDefaultLogSaveDays = 10;
+
+// Held while any Config.ini is open; recursive because loading applies the
+// password key setting of the same file.
+QRecursiveMutex &ConfigFileLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
 
 void OpenIni(QSettings &s)
 {
@@ -347,6 +359,7 @@ bool LoadSystemConfig(SYSTEM_CONFIG *config, const QString &globalDir, const QSt
 {
     if (!config)
         return true;
+    QMutexLocker lock(&ConfigFileLock());
     ApplyPasswordKeySetting(globalDir);
     if (!globalDir.isEmpty() && QDir(globalDir).exists())
         ReadGlobalFile(config, globalDir);
@@ -356,6 +369,7 @@ bool LoadSystemConfig(SYSTEM_CONFIG *config, const QString &globalDir, const QSt
 
 bool SaveSystemConfig(const SYSTEM_CONFIG &config, const QString &globalDir, const QString &dataDir)
 {
+    QMutexLocker lock(&ConfigFileLock());
     bool ok = true;
     if (!globalDir.isEmpty() && QDir(globalDir).exists())
         ok = WriteGlobalFile(config, globalDir);
@@ -368,6 +382,7 @@ bool SaveSystemConfig(const SYSTEM_CONFIG &config, const QString &globalDir, con
 bool ApplyPasswordKeySetting(const QString &globalDir)
 {
     QByteArray key;
+    QMutexLocker lock(&ConfigFileLock());
     if (!globalDir.isEmpty() && QDir(globalDir).exists()) {
         QSettings s(IniPath(globalDir), QSettings::IniFormat);
         OpenIni(s);
@@ -409,4 +424,41 @@ QString DecodeStoredSecret(const QString &stored)
     const QString secret = QString::fromUtf8(password);
     std::memset(password, 0, sizeof password);
     return secret;
+}
+
+QVariant ReadConfigValue(const QString &dir, const QString &key, const QVariant &absent)
+{
+    if (dir.isEmpty() || !QFileInfo(IniPath(dir)).isFile())
+        return absent;
+    QMutexLocker lock(&ConfigFileLock());
+    QSettings s(IniPath(dir), QSettings::IniFormat);
+    OpenIni(s);
+    return s.value(key, absent);
+}
+
+bool WriteConfigValues(const QString &dir, const ConfigValues &values, const QStringList &removed)
+{
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return false;
+    QMutexLocker lock(&ConfigFileLock());
+    QSettings s(IniPath(dir), QSettings::IniFormat);
+    OpenIni(s);
+    for (const auto &value : values)
+        s.setValue(value.first, value.second);
+    for (const QString &key : removed)
+        s.remove(key);
+    return Flush(s);
+}
+
+int SecondsSettingToMs(const QVariant &value, int defaultSecs, int maxSecs)
+{
+    const int cap = INT_MAX / 1000;
+    maxSecs = std::clamp(maxSecs, 1, cap);
+    defaultSecs = std::clamp(defaultSecs, 1, maxSecs);
+    bool ok = false;
+    const qlonglong secs = value.toLongLong(&ok);
+    qlonglong chosen = defaultSecs;
+    if (ok && secs > 0)
+        chosen = std::min<qlonglong>(secs, maxSecs);
+    return static_cast<int>(chosen * 1000);
 }

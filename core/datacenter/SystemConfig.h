@@ -16,13 +16,19 @@
 // the key bytes as hexadecimal text (1 to 56 bytes); when absent or unreadable
 // the built-in key is used.
 //
-// Threads and locks: SYSTEM_CONFIG has no lock. It is written by the GUI
-// thread when the settings are loaded or saved, and read by other threads,
-// which take the values that stand at that moment. The load and save functions
-// touch only their arguments and the files.
+// Threads and locks: SYSTEM_CONFIG itself has no lock; the data center keeps
+// the one record under its settings lock (CDataCenter::SetConfig,
+// GetConfigCopy). Every read and write of a Config.ini file goes through the
+// functions below, which take one process-wide file lock, so a reader never
+// sees a file half written by another thread.
 
 #include <QString>
+#include <QStringList>
 #include <QTime>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 // The administrator account: its name (compared with the lower-cased user
 // name) and the name of its folder under ../User.
@@ -140,3 +146,19 @@ bool EncodeStoredSecret(const QString &secret, QString *stored);
 // value itself when it is not in that form or does not decipher (a value an
 // older file wrote in clear).
 QString DecodeStoredSecret(const QString &stored);
+
+// --- Single keys of a Config.ini (file lock held while the file is open). ---
+// The value of `key` in <dir>/Config.ini, or `absent` when the folder, the
+// file or the key is missing.
+QVariant ReadConfigValue(const QString &dir, const QString &key, const QVariant &absent = QVariant());
+// Sets `values` and removes `removed` in <dir>/Config.ini. True when the
+// file was written and flushed; false (nothing written) when the folder is
+// missing.
+using ConfigValues = std::vector<std::pair<QString, QVariant>>;
+bool WriteConfigValues(const QString &dir, const ConfigValues &values, const QStringList &removed = QStringList());
+
+// A setting in seconds that becomes milliseconds: a value that is not a
+// whole number or is not above 0 gives `defaultSecs`; a value above
+// `maxSecs` gives `maxSecs`. The product is computed in 64 bits and always
+// fits an int (maxSecs is capped at INT_MAX / 1000).
+int SecondsSettingToMs(const QVariant &value, int defaultSecs, int maxSecs);

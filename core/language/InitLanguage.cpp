@@ -85,13 +85,20 @@ bool CInitLanguage::SetPath(const QString &appDir)
 
 bool CInitLanguage::LoadConfig(const QString &configFile)
 {
-    QWriteLocker locker(&lock);
     qCDebug(lcLanguage) << "Language catalogue: settings file" << configFile;
     QString file = configFile;
-    if (file.isEmpty())
+    if (file.isEmpty()) {
+        QReadLocker locker(&lock);
         file = QFileInfo(QDir(strAppDir).filePath(QStringLiteral("../User/Config.ini"))).absoluteFilePath();
+    }
 
-    strLanguage = CIniTextReader(file).Value(QStringLiteral("Basic/Language"));
+    return SelectLanguage(CIniTextReader(file).Value(QStringLiteral("Basic/Language")));
+}
+
+bool CInitLanguage::SelectLanguage(const QString &language)
+{
+    QWriteLocker locker(&lock);
+    strLanguage = language;
 
     // A new call starts from nothing, so the result always says whether the
     // language now configured was found.

@@ -51,6 +51,10 @@ public:
     // case-sensitive match; when several do, the last in the list). Returns
     // whether a language was selected.
     bool LoadConfig(const QString &configFile = QString());
+    // Loads the language file that carries `language`, as LoadConfig does
+    // with the name it reads (the start-up reads the setting through the
+    // data center's settings functions).
+    bool SelectLanguage(const QString &language);
 
     // The text of "String/<key>" in the selected file; the key itself when no
     // file is loaded or the text is missing or empty.

@@ -82,6 +82,27 @@ bool NodeTextsAreStrict(const TiXmlNode *node)
     return true;
 }
 
+// Drops what a store never holds and the writer would put back in a form
+// the parser refuses: processing instructions and declarations anywhere but
+// as the document's first node, and other markup the parser keeps unread
+// (<!DOCTYPE ...>). Comments and elements stay. What loaded then saves into
+// a file that loads again with the same content.
+void DropForeignNodes(TiXmlNode *node, bool isDocument)
+{
+    TiXmlNode *child = node->FirstChild();
+    bool first = true;
+    while (child) {
+        TiXmlNode *next = child->NextSibling();
+        const bool ownDeclaration = isDocument && first && child->ToDeclaration();
+        if ((child->ToDeclaration() && !ownDeclaration) || child->ToUnknown())
+            node->RemoveChild(child);
+        else if (child->ToElement())
+            DropForeignNodes(child, false);
+        first = false;
+        child = next;
+    }
+}
+
 } // namespace
 
 int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc)
@@ -109,6 +130,7 @@ int ParseXmlBytes(const QByteArray &bytes, TiXmlDocument &doc)
         doc.Clear();
         return XmlResult::FileFailed;
     }
+    DropForeignNodes(&doc, true);
     return XmlResult::Ok;
 }
 
@@ -271,4 +293,28 @@ int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFil
     if (BlocksSaveTo(path))
         return XmlResult::FileFailed;
     return SaveXmlFile(doc, path, access);
+}
+
+bool DamagedFileGuard::SetDamagedFileAside(const QString &path, QString *asidePath)
+{
+    if (!BlocksSaveTo(path))
+        return true;
+    if (!QFileInfo::exists(path)) {
+        m_damaged.remove(GuardedPath(path)); // gone meanwhile: nothing to keep
+        return true;
+    }
+    const QString base = path + QStringLiteral(".damaged");
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        if (n > 999)
+            return false;
+        aside = base + QStringLiteral("-%1").arg(n);
+    }
+    if (!QFile::rename(path, aside))
+        return false;
+    // Nothing is left at the path to lose.
+    m_damaged.remove(GuardedPath(path));
+    if (asidePath)
+        *asidePath = aside;
+    return true;
 }

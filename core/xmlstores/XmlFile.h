@@ -35,7 +35,9 @@ enum class XmlFileAccess {
 // path, FileFailed when the file is missing, unreadable, not well-formed XML,
 // holds a zero byte or malformed UTF-8 (overlong forms, surrogates, a cut
 // character), or has content the parser would leave unread. `doc` is cleared
-// first, so on failure it holds nothing half-read.
+// first, so on failure it holds nothing half-read. Processing instructions,
+// declarations other than the file's own first one and <!DOCTYPE ...> are
+// dropped from what loads, so a document loaded and saved loads again.
 int LoadXmlFile(const QString &path, TiXmlDocument &doc);
 
 // The same for bytes already in memory.
@@ -103,6 +105,12 @@ public:
     // failed to load.
     int Save(const TiXmlDocument &doc, const QString &path,
              XmlFileAccess access = XmlFileAccess::Normal) const;
+
+    // Moves a file at `path` that failed to load aside (to "<path>.damaged",
+    // or that name with "-2", "-3", ... when taken), so that the next Save
+    // may write a new one: true when nothing was in the way or it was moved
+    // (the new name in *asidePath), false when it could not be moved.
+    bool SetDamagedFileAside(const QString &path, QString *asidePath = nullptr);
 
 private:
     Scope m_scope;

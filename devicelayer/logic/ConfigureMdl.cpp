@@ -77,34 +77,33 @@ bool RunKindOf(int command, bool stop, int *kind)
 
 } // namespace
 
-// The device of a message with its SDK, held for one handler.
+// A copy of the device of a message, taken under the data center's device
+// lock, with its SDK, held for one handler: an edit or a new log-in meanwhile
+// cannot tear the address, user and password sent to the SDK.
 class CConfigureMdl::CDeviceAccess
 {
 public:
     CDeviceAccess(const CONFIGURE_MODULE_SERVICES &services, int deviceId)
-        : m_device(services.pDataCenter ? services.pDataCenter->GetDevice(deviceId) : nullptr)
+        : m_found(services.pDataCenter && services.pDataCenter->CopyDevice(deviceId, &m_copy))
     {
-        if (m_device && services.pSdkManager)
-            m_sdk = services.pSdkManager->GetNetSDK(m_device->nDevFac);
-    }
-    ~CDeviceAccess()
-    {
-        if (m_device)
-            DeviceInfoRelease(m_device);
+        if (m_found && services.pSdkManager)
+            m_sdk = services.pSdkManager->GetNetSDK(m_copy.nDevFac);
     }
     CDeviceAccess(const CDeviceAccess &) = delete;
     CDeviceAccess &operator=(const CDeviceAccess &) = delete;
 
-    bool HasDevice() const { return m_device != nullptr; }
+    bool HasDevice() const { return m_found; }
     // The device and its SDK are there.
-    bool Ready() const { return m_device && m_sdk; }
-    DEVICE_INFO *Device() const { return m_device; }
+    bool Ready() const { return m_found && m_sdk; }
+    // The handler's own copy (null when there is no device).
+    DEVICE_INFO *Device() { return m_found ? &m_copy : nullptr; }
     CNetSDK *Sdk() const { return m_sdk; }
     // The log-in handle, 0 when there is none (or no device).
-    int LoginHandle() const { return m_device ? m_device->lLoginHandle : 0; }
+    int LoginHandle() const { return m_found ? m_copy.lLoginHandle : 0; }
 
 private:
-    DEVICE_INFO *m_device;
+    DEVICE_INFO m_copy;
+    bool m_found = false;
     CNetSDK *m_sdk = nullptr;
 };
 
@@ -749,20 +748,21 @@ int CConfigureMdl::HandleSetDecoderLink(PROCESS_PACKET *packet)
     const DEVICE_INFO *src = source.Device();
     DECODER_CHANNEL_ENTRY &entry = block->stChannel[m.decoderChannel];
     entry.nEnable = 1;
-    entry.nValue8 = 0;
-    entry.nValue16 = 0;
-    entry.nValue56 = 1;
-    CopyFixedField(entry.szAddress, src->szAddress);
-    entry.nPort = src->nPort;
-    CopyFixedField(entry.szUserName, src->szUserName);
-    CopyFixedField(entry.szPassword, src->szPassword);
-    entry.nValue224 = 0;
-    entry.nSourceChannel = m.sourceChannel;
-    entry.nValue244 = 0;
+    entry.nLinkMode = DECODER_LINK_SINGLE;
+    entry.nCfgNumber = 0;
+    REMOTE_CH_CFG &source0 = entry.stRemote[0];
+    source0.nEnable = 1;
+    CopyFixedField(source0.szAddress, src->szAddress);
+    source0.nPort = src->nPort;
+    CopyFixedField(source0.szUserName, src->szUserName);
+    CopyFixedField(source0.szPassword, src->szPassword);
+    source0.nDevType = 0;
+    source0.nRemoteChannel = m.sourceChannel;
+    source0.nTransport = 0;
     const bool written = decoder.Sdk()->SetDevConfig(handle, NETSDK_CFG_DECODER_CHANNELS, m.decoderChannel,
                                                      block.get(), 0, false);
     // The source's password does not stay in memory longer than needed.
-    std::memset(entry.szPassword, 0, sizeof(entry.szPassword));
+    std::memset(source0.szPassword, 0, sizeof(source0.szPassword));
     if (!written)
         return -1;
     Answer(*packet, 1);

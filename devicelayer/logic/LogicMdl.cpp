@@ -6,6 +6,10 @@
 #include "devicelayer/logic/PlayBackMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
+#include <QDeadlineTimer>
+
+#include <utility>
+
 namespace {
 
 // Stands in for a module whose commands this build does not carry out yet:
@@ -61,20 +65,53 @@ void CLogicMdl::CreateModules(const ModuleFactory &factory)
 
 CLogicMdl::~CLogicMdl()
 {
-    Stop();
-    StopModules();
+    Shutdown();
     for (CProcessBase **m : {&m_pRealPlay, &m_pConfigure, &m_pTalk, &m_pPlayback, &m_pLogin}) {
-        delete *m;
+        // A module still running would fault when destroyed: it is left to
+        // the process's end.
+        if (*m && (*m)->isRunning())
+            qCritical("a logic module's thread is still running at close-down; it is left running");
+        else
+            delete *m;
         *m = nullptr;
     }
 }
 
+namespace {
+
+// Waits for `thread` until `deadline`; logs a miss.
+bool JoinUntil(CProcessBase *thread, const QDeadlineTimer &deadline, const char *what)
+{
+    if (!thread || !thread->isRunning() || QThread::currentThread() == thread)
+        return !thread || !thread->isRunning();
+    if (thread->wait(deadline))
+        return true;
+    qCritical("the %s thread did not stop within its join bound", what);
+    return false;
+}
+
+} // namespace
+
+bool CLogicMdl::Shutdown()
+{
+    const QDeadlineTimer deadline(m_joinMs);
+    RequestStop();
+    const bool hub = JoinUntil(this, deadline, "logic hub");
+    return StopModules() && hub;
+}
+
 bool CLogicMdl::StopModules()
 {
+    const QDeadlineTimer deadline(m_joinMs);
+    const std::pair<CProcessBase *, const char *> modules[] = {
+        {m_pRealPlay, "live-video module"}, {m_pLogin, "log-in module"}, {m_pConfigure, "configuration module"},
+        {m_pTalk, "talk module"}, {m_pPlayback, "playback module"}};
+    for (const auto &m : modules)
+        if (m.first)
+            m.first->RequestStop();
     bool ok = true;
-    for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
-        if (m)
-            ok = m->Stop();
+    for (const auto &m : modules)
+        ok = JoinUntil(m.first, deadline, m.second) && ok;
     return ok;
 }
 

@@ -45,9 +45,20 @@ public:
     CLogicMdl();
     explicit CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback = nullptr,
                        void *uiUser = nullptr);
-    // Stops the hub, then the modules (live, login, configure, talk,
-    // playback), then deletes them with the login module last.
+    // Shuts down (when not done yet), then deletes the modules that ended,
+    // with the login module last. Owners call Shutdown first and delete the
+    // hub only when it returned true.
     ~CLogicMdl() override;
+
+    // Stops the hub, then the modules (live, login, configure, talk,
+    // playback): every stop flag is set first, then each thread is waited
+    // for until one shared deadline, the join bound from now. A thread that
+    // misses it is logged. True when every thread ended.
+    bool Shutdown() override;
+    // The join bound in ms (ProcessBase's default unless set); values below
+    // 1 keep the default.
+    void SetJoinTimeoutMs(int ms) { m_joinMs = ms > 0 ? ms : kDefaultJoinMs; }
+    int JoinTimeoutMs() const { return m_joinMs; }
 
     int RouteMessage(PROCESS_PACKET *packet) override;
     // A request addressed to the hub itself (a code outside every module's
@@ -60,6 +71,7 @@ public:
     // MODULE_UI, addressed by its command code, and queues it in the hub.
     void SubmitFromUi(const PROCESS_MSG &msg) override;
     void SetUiCallback(UiMessageCallback callback, void *user);
+    // Stops the modules within the join bound; true when all ended.
     bool StopModules();
 
     // The module that owns a command code (MODULE_LOGIC outside every range).
@@ -70,6 +82,7 @@ public:
 private:
     void CreateModules(const ModuleFactory &factory);
 
+    int m_joinMs = kDefaultJoinMs;
     CProcessBase *m_pRealPlay = nullptr;
     CProcessBase *m_pLogin = nullptr;
     CProcessBase *m_pConfigure = nullptr;

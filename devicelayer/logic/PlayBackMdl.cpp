@@ -175,7 +175,10 @@ int CPlayBackMdl::HandleQueryRecord(PROCESS_PACKET *packet)
     RECORD_QUERY query;
     if (CPlaybackStore::Instance()->GetQuery(queryId, &query) != 0)
         return -1;
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(query.nDeviceId));
+    // A copy taken under the device lock: an edit or a new log-in meanwhile
+    // cannot change what is sent.
+    DEVICE_INFO copy;
+    const DEVICE_INFO *device = CDataCenter::GetInstance()->CopyDevice(query.nDeviceId, &copy) ? &copy : nullptr;
     if (!device)
         return -1;
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(device->nDevFac);
@@ -272,8 +275,8 @@ int CPlayBackMdl::StartFileTask(PROCESS_PACKET *packet)
     Series_Play_Info_t task;
     if (CPlaybackStore::Instance()->FindFilePlayback(m.taskId, &task) != 0)
         return -1;  // an unknown task starts nothing, and says so
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
         return -7;
     CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
     if (!session)
@@ -295,8 +298,8 @@ int CPlayBackMdl::StartTimeTask(PROCESS_PACKET *packet)
     TIME_PLAYBACK_INFO task;
     if (CPlaybackStore::Instance()->FindTimePlayback(m.taskId, &task) != 0)
         return -1;
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
         return -7;
     CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
     if (!session)
@@ -398,8 +401,8 @@ int CPlayBackMdl::HandleSetDecodeParam(PROCESS_PACKET *packet)
         SendResponse(*packet, 0);
         return 0;
     }
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
         return -7;
     CPlaybackSession *session = FindSession(ChannelKey(task.nDeviceId, task.nChannel));
     if (!session)

@@ -9,10 +9,10 @@ CProcessBase::CProcessBase(CLogicMdl *parent, bool router)
 
 CProcessBase::~CProcessBase()
 {
-    // Owners call Stop first; a thread that still runs here would outlive
-    // the object, so stop it rather than destroy a running QThread.
-    if (isRunning())
-        Stop();
+    // Owners stop the thread first and delete only a thread that ended; one
+    // that still runs here is given the join bound once more.
+    if (isRunning() && !Stop())
+        qCritical("a logic module is destroyed while its thread still runs");
     {
         QMutexLocker l(&m_inboxMutex);
         m_inbox.clear();
@@ -30,13 +30,16 @@ void CProcessBase::Start(int priority)
     start(static_cast<QThread::Priority>(priority));
 }
 
+void CProcessBase::RequestStop()
+{
+    QMutexLocker l(&m_inboxMutex);
+    m_stop.store(true);
+    m_inboxNotEmpty.wakeAll();
+}
+
 bool CProcessBase::Stop(unsigned long timeout)
 {
-    {
-        QMutexLocker l(&m_inboxMutex);
-        m_stop.store(true);
-        m_inboxNotEmpty.wakeAll();
-    }
+    RequestStop();
     if (!isRunning())
         return true;
     if (QThread::currentThread() == this)

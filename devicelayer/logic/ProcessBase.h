@@ -45,9 +45,15 @@ public:
     ~CProcessBase() override;
 
     virtual void Start(int priority = QThread::InheritPriority);
+    // Bound of a thread join when the caller names none (the "thread joins"
+    // wait of the settings, 5 s by default).
+    static constexpr int kDefaultJoinMs = 5000;
+
+    // Sets the stop flag and wakes the loop, without waiting.
+    void RequestStop();
     // Sets the stop flag and waits up to `timeout` ms for the thread; the
     // handler in progress completes first. Returns whether the thread ended.
-    virtual bool Stop(unsigned long timeout = ULONG_MAX);
+    virtual bool Stop(unsigned long timeout = kDefaultJoinMs);
 
     virtual int RouteMessage(PROCESS_PACKET *packet);
     // 0: the handler answered (or will answer after a parked wait); any other

@@ -407,7 +407,7 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &
     if (result == VIDEO_OPEN_OK && m.captureAfterOpen != 0) {
         time_t when = 0;
         const QString path = BuildCaptureFileName(m.deviceId, m.channel, m.captureSource, &when);
-        const bool ok = !path.isEmpty() && session.CatchPic(path, dc->GetConfig().storage.nCapture);
+        const bool ok = !path.isEmpty() && session.CatchPic(path, dc->GetConfigCopy().storage.nCapture);
         PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path);
     }
 }
@@ -621,7 +621,7 @@ QString CRealPlayMdl::BuildCaptureFileName(int deviceId, int channel, int captur
 
     STORAGE_CONFIG storage;
     dc->GetStorageConfig(&storage);
-    const int captureFormat = dc->GetConfig().storage.nCapture;
+    const int captureFormat = dc->GetConfigCopy().storage.nCapture;
     const QDateTime now = LiveNow();
     if (when)
         *when = static_cast<time_t>(now.toSecsSinceEpoch());

@@ -1,6 +1,7 @@
 #include "devicelayer/logic/UiBridge.h"
 
 #include "core/appcontext/AppContext.h"
+#include "core/datacenter/DataCenter.h"
 
 void InstallLogicBridge(CAppContext *ctx, UiMessageCallback callback, void *user,
                         const CLogicMdl::ModuleFactory &modules)
@@ -9,7 +10,10 @@ void InstallLogicBridge(CAppContext *ctx, UiMessageCallback callback, void *user
         return;
     ctx->SetLogicMdlFactory([callback, user, modules]() -> ILogicHub * {
         // The callback is in place before the hub and its modules start.
-        return new CLogicMdl(modules, callback, user);
+        auto *hub = new CLogicMdl(modules, callback, user);
+        hub->SetJoinTimeoutMs(CDataCenter::GetInstance()->GlobalWaitMs(
+            QStringLiteral("Wait/ThreadJoinSeconds"), CProcessBase::kDefaultJoinMs / 1000, 600));
+        return hub;
     });
 }
 

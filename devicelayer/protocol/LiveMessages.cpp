@@ -118,8 +118,10 @@ SetDecodeParamMsg SetDecodeParamMsg::From(const PROCESS_MSG &msg)
     r.deviceId = msg.nDeviceId;
     r.channel = msg.nChannel;
     r.decodeMode = msg.nParam2;
+    r.windowNumber = msg.nParam3;
     r.window = msg.nParam5;
     r.nativeWindow = msg.nParam6;
+    r.partnerWindowNumber = msg.nParam9;
     r.key = FixedFieldBytes(msg.szText);
     return r;
 }
@@ -130,8 +132,10 @@ void SetDecodeParamMsg::To(PROCESS_MSG &msg) const
     msg.nDeviceId = deviceId;
     msg.nChannel = channel;
     msg.nParam2 = decodeMode;
+    msg.nParam3 = windowNumber;
     msg.nParam5 = window;
     msg.nParam6 = nativeWindow;
+    msg.nParam9 = partnerWindowNumber;
     std::memset(msg.szText, 0, sizeof(msg.szText));
     CopyFixedText(msg.szText, sizeof(msg.szText), key.data(), key.size());
 }

@@ -96,12 +96,16 @@ struct StartRecordMsg {
 };
 
 // 159 CMD_SET_DECODE_PARAM (request).
+// The live front's window pairing fills the window numbers and, for a pair,
+// puts the partner's widget into nativeWindow; the reply carries them back.
 struct SetDecodeParamMsg {
     int deviceId = 0;            // nDeviceId
     int channel = 0;             // nChannel
     int decodeMode = 0;          // nParam2
-    std::intptr_t window = 0;    // nParam5
-    std::intptr_t nativeWindow = 0;  // nParam6
+    int windowNumber = 0;        // nParam3: the (first) live window
+    std::intptr_t window = 0;    // nParam5: the first window's widget
+    std::intptr_t nativeWindow = 0;  // nParam6: the native window, or the partner's widget of a pair
+    int partnerWindowNumber = 0; // nParam9: the partner live window of a pair
     std::string key;             // szText: the decode key text (at most PROCESS_MSG_TEXT_SIZE - 1 bytes)
     static SetDecodeParamMsg From(const PROCESS_MSG &msg);
     void To(PROCESS_MSG &msg) const;

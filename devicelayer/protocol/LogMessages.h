@@ -8,6 +8,7 @@
 // Threads: plain values, no shared state.
 
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/FixedText.h"
 
 #include <QByteArray>
 
@@ -35,10 +36,6 @@ struct OperationLogMsg {
         msg.nParam2 = logType;
         msg.nParam8 = time;
         // Cut at a character boundary, always terminated.
-        int n = std::min<int>(text.size(), int(sizeof msg.szText) - 1);
-        while (n > 0 && n < text.size() && (static_cast<unsigned char>(text.at(n)) & 0xC0) == 0x80)
-            --n;
-        std::memset(msg.szText, 0, sizeof msg.szText);
-        std::memcpy(msg.szText, text.constData(), std::size_t(n));
+        CopyFixedText(msg.szText, sizeof msg.szText, text.constData(), std::size_t(text.size()));
     }
 };

@@ -207,7 +207,7 @@ LibraryHandle CSDKManager::LoadCatalogued(const char *kind, int fac, const char 
 
 void CSDKManager::LoadNetSDKs()
 {
-    const RELAY_CONFIG relay = CDataCenter::GetInstance()->GetConfig().relay;
+    const RELAY_CONFIG relay = CDataCenter::GetInstance()->GetConfigCopy().relay;
     for (const NET_SDK_INFO &e : NetCatalogue()) {
         m_decode.insert(e.fac, e.decode);
         if (m_netSdks.contains(e.fac))

@@ -57,6 +57,8 @@ void ConnectDeviceSignals(CMainWidget *main, CConfigureHandle *configure, CDevic
                          [tree](QTreeWidgetItem *item, long device, int channel, int image, bool ipc, bool alarm) {
                              if (IsRowOf(tree, item, TREE_NODE_DEVICE, device))
                                  tree->slot_SetChannelImage(item, channel, image, ipc, alarm);
+                             // A closed channel's picture: an open may have waited for it.
+                             tree->OpenWaitingChannels();
                          });
         QObject::connect(main, &CMainWidget::sig_DelDevTreeItem, tree,
                          [tree](QTreeWidgetItem *item, int nodeType, long id, bool flag) {

@@ -81,6 +81,7 @@ void CDeviceTreeWidget::OnNMDblclkTree1(const QModelIndex &index)
 {
     if (!index.isValid() || index != m_devTreeView->currentIndex() || !m_commands)
         return;
+    m_waitingOpens.clear();  // the operator's newer command decides
     QTreeWidgetItem *row = RowOfViewIndex(index);
     if (!row || !TreeNodeFromVariant(row->data(0, TREE_NODE_ROLE), nullptr))
         return;
@@ -257,6 +258,7 @@ void CDeviceTreeWidget::RunMenuCommand(int command)
 {
     if (!m_commands)
         return;
+    m_waitingOpens.clear();  // the operator's newer command decides
     QTreeWidgetItem *row = RowOfViewIndex(m_devTreeView->currentIndex());
     if (!row || !TreeNodeFromVariant(row->data(0, TREE_NODE_ROLE), nullptr))
         return;
@@ -386,9 +388,9 @@ void CDeviceTreeWidget::OpenAllOfDevice(int device, int stream)
     SelectedWindow(&selected);
     const int start = selected >= 0 && selected < split ? selected : 0;
     int w = start;
+    m_waitingOpens.clear();
     for (int j = 0; j < channels; ++j) {
-        m_commands->CloseChannelVideos(device, j);
-        m_commands->OpenVideo(device, j, stream, w, 1);
+        ReopenInWindow(device, j, stream, w);
         w = w + 1 < split ? w + 1 : 0;
         if (w == start)
             break;
@@ -406,6 +408,7 @@ void CDeviceTreeWidget::OpenAllOfGroup(int group, int stream)
     SelectedWindow(&selected);
     const int start = selected >= 0 && selected < split ? selected : 0;
     int w = start;
+    m_waitingOpens.clear();
     for (const GROUP_DEVICE_STATE &entry : devices) {
         int channels = 0;
         {
@@ -417,13 +420,48 @@ void CDeviceTreeWidget::OpenAllOfGroup(int group, int stream)
             channels = record->nTotalChannel;
         }
         for (int j = 0; j < channels; ++j) {
-            m_commands->CloseChannelVideos(entry.nDeviceID, j);
-            m_commands->OpenVideo(entry.nDeviceID, j, stream, w, 1);
+            ReopenInWindow(entry.nDeviceID, j, stream, w);
             w = w + 1 < split ? w + 1 : 0;
             if (w == start)
                 return;
         }
     }
+}
+
+// Closes the channel wherever it shows and opens it in the window. The live
+// front opens a channel's stream only once: while the stream this close ends
+// is still open the open waits, and OpenWaitingChannels sends it when the
+// device layer reports the channel closed (the window that showed it may
+// also have been closed by an earlier open into that window).
+void CDeviceTreeWidget::ReopenInWindow(int device, int channel, int stream, int window)
+{
+    CHANNEL_PLAY_STATE play;
+    const bool sameStreamOpen = CDataCenter::GetInstance()->GetChannelPlayState(ChannelKey(device, channel), &play)
+                                && play.state == 1 && play.streamType == stream;
+    m_commands->CloseChannelVideos(device, channel);
+    if (sameStreamOpen)
+        m_waitingOpens.push_back(WAITING_OPEN{device, channel, stream, window});
+    else
+        m_commands->OpenVideo(device, channel, stream, window, 1);
+}
+
+void CDeviceTreeWidget::OpenWaitingChannels()
+{
+    if (m_waitingOpens.empty() || !m_commands)
+        return;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    std::vector<WAITING_OPEN> ready;
+    for (auto it = m_waitingOpens.begin(); it != m_waitingOpens.end();) {
+        CHANNEL_PLAY_STATE play;
+        if (dc->GetChannelPlayState(ChannelKey(it->device, it->channel), &play) && play.state == 1) {
+            ++it;
+            continue;
+        }
+        ready.push_back(*it);
+        it = m_waitingOpens.erase(it);
+    }
+    for (const WAITING_OPEN &open : ready)
+        m_commands->OpenVideo(open.device, open.channel, open.stream, open.window, 1);
 }
 
 void CDeviceTreeWidget::CloseAllOfGroup(int group)

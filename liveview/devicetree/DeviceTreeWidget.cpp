@@ -88,7 +88,7 @@ CDeviceTreeWidget::CDeviceTreeWidget(QWidget *parent) : QWidget(parent)
     verticalLayout->setSizeConstraint(QLayout::SetMaximumSize);
 
     m_devTreeView = new CMyFilterTreeView(this);
-    m_devTreeView->setMaximumWidth(241);
+    // As wide as the side panel the skin gives (setFixedWidth below).
     m_devTreeView->setFocusPolicy(Qt::NoFocus);
     m_devTreeView->setStyleSheet(QString());
     m_devTreeView->setDropIndicatorShown(true);

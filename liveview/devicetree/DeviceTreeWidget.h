@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <vector>
+
 class CMyFilterTreeView;
 class IDeviceTreeCommands;
 class QAction;
@@ -78,6 +80,9 @@ public:
     QMenu *BuildMenu(const QModelIndex &index);
     // Runs the command of a menu entry on the view's current index.
     void RunMenuCommand(int command);
+    // Opens what "open all" left waiting for its channel's earlier stream to
+    // close; called whenever a channel's play state may have changed.
+    void OpenWaitingChannels();
 
 signals:
     void OnCreateDevChannelItem(QTreeWidgetItem *pParent, long lDevID, int nChannelNo, int nAlarmChannel, bool bIpc);
@@ -120,12 +125,22 @@ private:
     void OpenAllOfDevice(int device, int stream);
     void OpenAllOfGroup(int group, int stream);
     void CloseAllOfGroup(int group);
+    void ReopenInWindow(int device, int channel, int stream, int window);
+
+    // An open that waits until the channel's earlier stream has closed.
+    struct WAITING_OPEN {
+        int device;
+        int channel;
+        int stream;
+        int window;
+    };
 
     QVBoxLayout *verticalLayout = nullptr;
     CMyFilterTreeView *m_devTreeView = nullptr;
     QMyTreeWidget *m_pTree = nullptr;
     QSet<const QTreeWidgetItem *> m_rows;
     IDeviceTreeCommands *m_commands = nullptr;
+    std::vector<WAITING_OPEN> m_waitingOpens;
 };
 
 

@@ -50,7 +50,7 @@ CToolsMoreWidget::CToolsMoreWidget(const TOOLS_SERVICES &services, QWidget *pare
     m_btnAlarm->setEnabled(dc->HasRight(kRightAlarmLink));
     m_btnStoragePlan->SetEnabled(dc->HasRight(kRightBackup));
 
-    m_btnStoragePlan->setChecked(dc->GetConfig().bStartRecordPlan);
+    m_btnStoragePlan->setChecked(dc->GetConfigCopy().bStartRecordPlan);
 
     if (ctx->GetOemType() == 2) {
         setStyleSheet(QStringLiteral("color:rgb(255,255,255);"));

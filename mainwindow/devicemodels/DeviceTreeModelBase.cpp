@@ -168,24 +168,46 @@ QStandardItem *CDeviceTreeModelBase::FindGroupItem(QStandardItem *start, int gro
     return nullptr;
 }
 
+namespace {
+
+// Depth first below `start`: the first device row with that id.
+QStandardItem *FindDeviceRowBelow(const QStandardItem *start, int deviceId)
+{
+    for (int i = 0; start && i < start->rowCount(); ++i) {
+        QStandardItem *child = start->child(i);
+        if (!CDeviceTreeModelBase::HasNode(child))
+            continue;
+        const Tree_Item_Node node = CDeviceTreeModelBase::NodeOf(child);
+        if (node.type == TREE_NODE_DEVICE && node.id == deviceId)
+            return child;
+        if (node.type == TREE_NODE_GROUP)
+            if (QStandardItem *hit = FindDeviceRowBelow(child, deviceId))
+                return hit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QStandardItem *CDeviceTreeModelBase::FindDeviceItem(int deviceId, int groupId) const
 {
     int group = groupId;
     {
-        DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(deviceId));
-        if (device)
-            group = device->nOrgID;
+        DEVICE_INFO device;
+        if (CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
+            group = device.nOrgID;
     }
-    QStandardItem *groupItem = FindGroupItem(m_pTopItem, group);
-    if (!groupItem)
-        return nullptr;
-    for (int i = 0; i < groupItem->rowCount(); ++i) {
-        QStandardItem *child = groupItem->child(i);
-        const Tree_Item_Node node = NodeOf(child);
-        if (HasNode(child) && node.type == TREE_NODE_DEVICE && node.id == deviceId)
-            return child;
+    if (QStandardItem *groupItem = FindGroupItem(m_pTopItem, group)) {
+        for (int i = 0; i < groupItem->rowCount(); ++i) {
+            QStandardItem *child = groupItem->child(i);
+            const Tree_Item_Node node = NodeOf(child);
+            if (HasNode(child) && node.type == TREE_NODE_DEVICE && node.id == deviceId)
+                return child;
+        }
     }
-    return nullptr;
+    // An edit may have moved the device to another group: its row still
+    // hangs under the group it had.
+    return FindDeviceRowBelow(invisibleRootItem(), deviceId);
 }
 
 void CDeviceTreeModelBase::RemoveItem(QStandardItem *item, bool removeSelf)
@@ -256,17 +278,25 @@ void CDeviceTreeModelBase::slot_DelDevice(long lDevID, long lORGID)
 
 void CDeviceTreeModelBase::slot_UpDateDevice(long lDevID)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(int(lDevID), &device))
         return;
-    QStandardItem *row = FindDeviceItem(int(lDevID), device->nOrgID);
+    QStandardItem *row = FindDeviceItem(int(lDevID), device.nOrgID);
     if (!row)
         return;
-    if (ChildCountChanged(row, *device.get())) {
-        RemoveItem(row, false);
-        CreateChildItems(row, *device.get());
+    const QStandardItem *parentRow = row->parent();
+    if (parentRow && NodeOf(parentRow).type == TREE_NODE_GROUP && NodeOf(parentRow).id != device.nOrgID) {
+        // The device changed group: its row moves there (with the groups
+        // it leaves empty removed), as a new device's row would be made.
+        slot_DelDevice(lDevID, NodeOf(parentRow).id);
+        slot_AddDevice(lDevID);
+        return;
     }
-    const QString text = DeviceText(*device.get());
+    if (ChildCountChanged(row, device)) {
+        RemoveItem(row, false);
+        CreateChildItems(row, device);
+    }
+    const QString text = DeviceText(device);
     if (row->text() != text)
         row->setText(text);
 }

@@ -31,6 +31,8 @@ public:
     static CMyDeviceListModel *Instance();
     // Deletes the shared model and clears the pointer.
     static void DestroyInstance();
+    // The shared model when it exists, else null (makes none).
+    static CMyDeviceListModel *Existing() { return s_instance; }
 
     explicit CMyDeviceListModel(QObject *parent = nullptr);
     ~CMyDeviceListModel() override;

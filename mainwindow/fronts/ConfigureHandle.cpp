@@ -238,6 +238,14 @@ void CConfigureHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_
             emit refreshDecodeScreenDiv(static_cast<ulong>(response.nDeviceId));
         }
         break;
+    case CMD_SET_SCREEN_DIVISION: {
+        const ScreenDivisionMsg m = ScreenDivisionMsg::From(request);
+        const int screens = m.single ? 1 : 4;
+        if (result >= 0)
+            DataCenter()->SetDecoderScreenDivision(m.deviceId, screens);
+        emit screenDivisionSet(result >= 0, static_cast<ulong>(m.deviceId), screens);
+        break;
+    }
     case CMD_ALARM_OUTPUT: {
         if (result != 0)
             break;
@@ -251,6 +259,6 @@ void CConfigureHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_
         break;
     }
     default:
-        break;  // 266, 271, 272 and the rest
+        break;  // 266, 272 and the rest
     }
 }

@@ -88,6 +88,9 @@ signals:
     // Reply to 269: whether the decoder took the link.
     void linkWallResponse(bool ok);
     void refreshDecodeScreenDiv(ulong decoder);
+    // Reply to 271: whether the decoder took the division (1 or 4 screens),
+    // which is then stored as the decoder's division.
+    void screenDivisionSet(bool ok, ulong decoder, int screens);
     void sig_RefreshChannelName(long lDevID);
     void sig_GetChannelNameResult(long lDevid, int nResult);
     void sig_SetChannelResult(long lDevID, int nResult);

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcLiveFront, "ovx.mainwindow.livefront", QtInfoMsg)
 
@@ -327,9 +328,76 @@ void CRealPlayHandle::PostCloseVideo(CPlayWndInfo *wnd)
     c.stopRecord = wnd->bRecording ? 1 : 0;
     c.windowKind = wnd->nOpenPurpose;
     c.window = reinterpret_cast<std::intptr_t>(wnd->pSurface);
+    c.nativeWindow = static_cast<std::intptr_t>(wnd->hWnd);
     c.To(m);
     Post(m);
     wnd->Reset();
+}
+
+void CRealPlayHandle::PairWindowsForDecodeParam(int deviceId, int channel, int window, int mode)
+{
+    CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
+    if (!wnd || wnd->nState != 1 || wnd->nOpenPurpose != 1 || wnd->nStreamType != 1)
+        return;
+    PREVIEW_WINDOW_RECORD record;
+    if (DataCenter()->GetPreviewWindow(deviceId, channel, &record) != 0 || !record.svacEnabled)
+        return;
+    SetDecodeParamMsg m;
+    m.deviceId = deviceId;
+    m.channel = channel;
+    m.decodeMode = mode;
+    m.key.assign(record.decodeText, strnlen(record.decodeText, sizeof record.decodeText));
+    if (record.roi) {
+        // The region-of-interest flag travels as byte 16 of the text.
+        if (m.key.size() < 17)
+            m.key.resize(17, '\0');
+        m.key[16] = 1;
+    }
+    constexpr int kPairMode = 3;
+    if (wnd->pPartner && mode != kPairMode) {
+        CPlayWndInfo *partner = wnd->pPartner;
+        m.windowNumber = partner->nwndNo;
+        m.window = static_cast<std::intptr_t>(reinterpret_cast<quintptr>(wnd->pSurface));
+        partner->Reset();
+        partner->nDecodeMode = mode;
+        wnd->pPartner = nullptr;
+        wnd->bSecondary = false;
+        wnd->nDecodeMode = mode;
+    } else if (!wnd->pPartner && mode == kPairMode) {
+        const int next = (window + 1) % CAppContext::LIVE_WINDOWS;
+        CPlayWndInfo *partner = Window(next, VIDEO_WINDOW_LIVE);
+        if (!partner) {
+            wnd->nDecodeMode = mode;
+        } else {
+            if (partner->nState == 1)
+                CloseVideo(next, VIDEO_WINDOW_LIVE);
+            partner->nDeviceId = deviceId;
+            partner->nChannel = channel;
+            for (CPlayWndInfo *w : {wnd, partner}) {
+                w->nPlayStatus = 1;
+                w->nState = 1;
+                w->nOpenPurpose = 1;
+                w->nStreamType = 1;
+                w->nDecodeMode = mode;
+            }
+            wnd->pPartner = partner;
+            wnd->bSecondary = false;
+            partner->pPartner = wnd;
+            partner->bSecondary = true;
+            m.windowNumber = window;
+            m.partnerWindowNumber = next;
+            m.window = static_cast<std::intptr_t>(reinterpret_cast<quintptr>(wnd->pSurface));
+            m.nativeWindow = static_cast<std::intptr_t>(reinterpret_cast<quintptr>(partner->pSurface));
+        }
+    } else {
+        wnd->nDecodeMode = mode;
+    }
+    PROCESS_MSG msg;
+    m.To(msg);
+    msg.nKind = MSG_REQUEST;
+    Post(msg);
+    if (CMainWidget *mw = m_services.mainWidget)
+        mw->SetWndMessage(window, 0, QString());
 }
 
 void CRealPlayHandle::CloseVideo(int window, int kind)
@@ -369,7 +437,7 @@ void CRealPlayHandle::StartRecord(const CPlayWndInfo *wnd)
         return;
     PROCESS_MSG m;
     m.nKind = MSG_REQUEST;
-    StartRecordMsg{wnd->nDeviceId, wnd->nChannel, DataCenter()->GetConfig().storage.nRecordType}.To(m);
+    StartRecordMsg{wnd->nDeviceId, wnd->nChannel, DataCenter()->GetConfigCopy().storage.nRecordType}.To(m);
     m.nContextId = wnd->nwndNo;
     Post(m);
 }

@@ -115,6 +115,12 @@ public:
     void NotifyDeviceAdded(int deviceId);
     void NotifyDeviceRemoved(int deviceId);
     void NotifyDeviceChanged(int deviceId);
+    // Sets a live window's decode mode (159) from the channel's stored
+    // preview record: mode 3 pairs the window with the next one (63 with 0),
+    // another mode undoes a pair. Only for a window showing main-stream live
+    // video opened from the live view, and only when the stored record is
+    // enabled; the reply updates the buttons of the windows it names.
+    void PairWindowsForDecodeParam(int deviceId, int channel, int window, int mode);
 
     // --- parked commands
     unsigned ParkCommand(const PROCESS_MSG &msg);
@@ -140,6 +146,7 @@ private:
     void OnCloseByCameraResponse(const PROCESS_MSG &request);
     void OnCloseDeviceResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void OnExchangeVideoWndResponse(const PROCESS_MSG &response);
+    void OnSetDecodeParamResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void OnRecordResponse(const PROCESS_MSG &request);
     void OnLoginResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void ResumeParkedOpenVideo(const PROCESS_MSG &request);

@@ -13,6 +13,7 @@
 #include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/protocol/LoginMessages.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
 #include <QFile>
@@ -29,6 +30,8 @@ constexpr int kOperationLog = 10;
 constexpr int kDisconnectAlarm = 7;
 // Button of a video pane that shows the recording.
 constexpr int kRecordButton = 1;
+// Button of a video pane that shows the sound.
+constexpr int kSoundButton = 4;
 // Capture kinds of alarm snapshots, stored under one record type.
 constexpr int kAlarmCaptureA = 15;
 constexpr int kAlarmCaptureB = 16;
@@ -61,6 +64,7 @@ void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_M
     case CMD_CLOSE_VIDEO_BY_CAMERA: OnCloseByCameraResponse(request); break;
     case CMD_CLOSE_DEVICE_VIDEOS: OnCloseDeviceResponse(request, response); break;
     case CMD_EXCHANGE_VIDEO_WND: OnExchangeVideoWndResponse(response); break;
+    case CMD_SET_DECODE_PARAM: OnSetDecodeParamResponse(request, response); break;
     case CMD_START_RECORD:
     case CMD_STOP_RECORD: OnRecordResponse(request); break;
     case CMD_LOGIN_DEVICE: OnLoginResponse(request, response); break;
@@ -69,7 +73,7 @@ void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_M
         if (response.nResult != 0 && m_services.context)
             m_services.context->nTalkDeviceId = 0;
         break;
-    default: break;  // 159 (never sent), 353 and the rest
+    default: break;  // 353 and the rest
     }
 }
 
@@ -110,8 +114,10 @@ void CRealPlayHandle::OnCloseByWndResponse(const PROCESS_MSG &request)
     if (c.windowKind == VIDEO_WINDOW_ALARM) {
         if (Window(c.windowNumber, VIDEO_WINDOW_ALARM))
             mw->ResetWnd(c.windowNumber, 1);
-    } else if (Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
-        mw->ResetWnd(c.windowNumber, 0);
+    } else if (const CPlayWndInfo *wnd = Window(c.windowNumber, VIDEO_WINDOW_LIVE)) {
+        // A window that shows another video by now keeps its picture.
+        if (wnd->nState != 1)
+            mw->ResetWnd(c.windowNumber, 0);
     }
 }
 
@@ -179,6 +185,32 @@ void CRealPlayHandle::OnExchangeVideoWndResponse(const PROCESS_MSG &response)
     }
 }
 
+void CRealPlayHandle::OnSetDecodeParamResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
+{
+    CMainWidget *mw = m_services.mainWidget;
+    if (response.nResult != 0 || !mw)
+        return;
+    const SetDecodeParamMsg m = SetDecodeParamMsg::From(request);
+    auto showButtons = [this, mw](int window) {
+        const CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
+        if (!wnd)
+            return false;
+        mw->SetWndBtnState(window, kRecordButton, wnd->bRecording ? 1 : 0);
+        mw->SetWndBtnState(window, kSoundButton, wnd->bSound ? 1 : 0);
+        return true;
+    };
+    const int active = m_services.context ? m_services.context->nActiveLiveWnd.load() : -1;
+    if (m.window != 0 && m.nativeWindow == 0) {
+        if (showButtons(m.windowNumber) && m.windowNumber == active)
+            mw->FreshRtMonitor(m.windowNumber);
+    } else if (m.window != 0 && m.nativeWindow != 0) {
+        showButtons(m.windowNumber);
+        showButtons(m.partnerWindowNumber);
+        if (active >= 0)
+            mw->FreshRtMonitor(active);
+    }
+}
+
 void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
 {
     const int deviceId = request.nDeviceId;
@@ -195,6 +227,8 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
     CMainWidget *mw = m_services.mainWidget;
     if (!mw)
         return;
+    if (wnd && wnd->nState == 1)
+        mw->SetWndBtnState(window, kRecordButton, recording ? 1 : 0);
     {
         DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
         if (device) {
@@ -284,6 +318,13 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
             mw->InsertDeviceToPlayback(deviceId, 0);
             mw->UpdateDevice(deviceId);
         }
+        // A decoder the automatic log-in brought in has its screen division
+        // read as after the operator's log-in, unless that read is known.
+        DEVICE_INFO device;
+        if (dc->CopyDevice(deviceId, &device) && device.nDevType == DEVICE_TYPE_DECODER
+            && dc->GetDecoderScreenDivision(deviceId) == 0)
+            if (CConfigureHandle *configure = CConfigureHandle::Instance())
+                configure->GetScreenDivision(deviceId);
     } else {
         DeviceInfoRef device(dc->GetDevice(deviceId));
         if (device) {
@@ -403,7 +444,7 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
     if (!ctx || ctx->TakeAlarmLinkEvent(static_cast<unsigned>(message.nChannel), &event) != 0)
         return -1;
     const bool start = message.nParam3 == 1;
-    const ALARM_CONFIG settings = DataCenter()->GetConfig().alarm;
+    const ALARM_CONFIG settings = DataCenter()->GetConfigCopy().alarm;
     CMainWidget *mw = m_services.mainWidget;
     {
         QMutexLocker l(&m_portMutex);

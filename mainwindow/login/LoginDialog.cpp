@@ -24,7 +24,6 @@
 #include <QPixmap>
 #include <QRegExpValidator>
 #include <QScreen>
-#include <QSettings>
 
 namespace {
 
@@ -37,11 +36,6 @@ const QString kKeyUser = QStringLiteral("Login/User");
 const QString kKeyRemember = QStringLiteral("Login/RemeberPW");
 const QString kKeyAuto = QStringLiteral("Login/AutoLogin");
 const QString kKeyPassword = QStringLiteral("Login/PW");
-
-void OpenSettings(QSettings &ini)
-{
-    ini.setIniCodec("UTF-8");
-}
 
 } // namespace
 
@@ -77,19 +71,18 @@ LoginDialog::LoginDialog(QWidget *parent)
         m_OKBtn->setStyleSheet(QStringLiteral("CPictureButton{border: 0px; background-image:url(%1);}").arg(brova));
     }
 
-    QSettings ini(SettingsPath(), QSettings::IniFormat);
-    OpenSettings(ini);
-    setWindowTitle(ini.value(kKeyTitle, QStringLiteral("Ovx")).toString());
+    const CDataCenter *dc = CDataCenter::GetInstance();
+    setWindowTitle(dc->ReadGlobalSetting(kKeyTitle, QStringLiteral("Ovx")).toString());
     setWindowIcon(QIcon(ctx->GetIconPath(QStringLiteral("IPC"), QStringLiteral("MainWnd"))));
 
     // A stored name that may not become a path is not offered.
-    const QString storedUser = ini.value(kKeyUser).toString();
+    const QString storedUser = dc->ReadGlobalSetting(kKeyUser).toString();
     if (CDataCenter::IsValidUserName(storedUser))
         m_usrCombo->addItem(storedUser);
-    m_SaveBtn->setChecked(ini.value(kKeyRemember, false).toBool());
-    m_Autobtn->setChecked(ini.value(kKeyAuto, false).toBool());
+    m_SaveBtn->setChecked(dc->ReadGlobalSetting(kKeyRemember, false).toBool());
+    m_Autobtn->setChecked(dc->ReadGlobalSetting(kKeyAuto, false).toBool());
     if (m_SaveBtn->isChecked()) {
-        const QByteArray stored = ini.value(kKeyPassword).toString().toLatin1();
+        const QByteArray stored = dc->ReadGlobalSetting(kKeyPassword).toString().toLatin1();
         char plain[PASSWORD_BUFFER_SIZE] = {};
         if (!stored.isEmpty() && DecryptPassword(stored.constData(), plain, sizeof plain))
             m_PswEdit->setText(QString::fromUtf8(plain));
@@ -275,29 +268,26 @@ void LoginDialog::onOkClicked()
     SaveLoginSettings(typedName, password);
     // The settings record was read before the choices were written: it keeps
     // the auto-login choice just made, so later saves of the record keep it.
-    dc->GetConfig().bAutoLogin = m_Autobtn->isChecked();
+    const bool autoLogin = m_Autobtn->isChecked();
+    dc->UpdateConfig([autoLogin](SYSTEM_CONFIG &c) { c.bAutoLogin = autoLogin; });
     accept();
 }
 
 void LoginDialog::SaveLoginSettings(const QString &typedName, const QString &password)
 {
-    QSettings ini(SettingsPath(), QSettings::IniFormat);
-    OpenSettings(ini);
     bool remember = m_SaveBtn->isChecked();
     QByteArray text;
     if (remember && !EncipherUserPassword(password, &text)) {
         qCWarning(lcLoginDialog) << "the password cannot be remembered";
         remember = false;
     }
-    ini.setValue(kKeyUser, typedName);
-    ini.setValue(kKeyRemember, remember);
-    ini.setValue(kKeyAuto, m_Autobtn->isChecked());
+    ConfigValues values{{kKeyUser, typedName}, {kKeyRemember, remember}, {kKeyAuto, m_Autobtn->isChecked()}};
+    QStringList removed;
     if (remember)
-        ini.setValue(kKeyPassword, QString::fromLatin1(text));
+        values.emplace_back(kKeyPassword, QString::fromLatin1(text));
     else
-        ini.remove(kKeyPassword);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
+        removed << kKeyPassword;
+    if (!CDataCenter::GetInstance()->WriteGlobalSettings(values, removed))
         qCWarning(lcLoginDialog) << "the log-in settings were not written:" << SettingsPath();
 }
 

@@ -119,6 +119,15 @@ void CSubRemoteCfg::ShowConfigWindow(bool show)
     CallExport<PFN_Configure_MoveWindow>(m_library, "Configure_MoveWindow", false, &area, show);
 }
 
+void CSubRemoteCfg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_library && isVisible()) {
+        const QRect area = geometry();
+        CallExport<PFN_Configure_MoveWindow>(m_library, "Configure_MoveWindow", false, &area, true);
+    }
+}
+
 int CSubRemoteCfg::GetConfigCallback(int command, int channel, intptr_t input, void *buffer, void *context,
                                      int bufferSize)
 {

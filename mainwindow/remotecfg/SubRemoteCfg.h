@@ -100,6 +100,8 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The library's page follows the host's size while it shows.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Arms the wait, posts through `post`, and waits for the reply of the

@@ -328,49 +328,86 @@ static_assert(sizeof(CHANNEL_SOURCE_CONFIG) == 52, "CHANNEL_SOURCE_CONFIG size")
 static_assert(offsetof(CHANNEL_SOURCE_CONFIG, nSourceType) == 4, "CHANNEL_SOURCE_CONFIG layout");
 static_assert(offsetof(CHANNEL_SOURCE_CONFIG, nProtocol) == 8, "CHANNEL_SOURCE_CONFIG layout");
 
-// One decoder channel's entry of configuration command 49: the source that
-// the decoder channel shows. Fields the client does not write are passed
-// back as read.
+// One source of a decoder channel (a remote-channel configuration): the
+// device and channel the decoder fetches by itself.
+struct REMOTE_CH_CFG {
+    int32_t nEnable;            // 0 or 1
+    char szName[32];            // 4: UTF-8
+    char szAddress[64];         // 36: the source's address, Latin-1
+    int32_t nPort;              // 100
+    char szUserName[32];        // 104: Latin-1
+    char szPassword[32];        // 136: Latin-1
+    int32_t nDevType;           // 168: the source's protocol code
+    int32_t nRemoteChannel;     // 172: the source's channel, from 0
+    int32_t nStreamType;        // 176: 0 main stream, 1 sub stream
+    int32_t nPresetNo;          // 180
+    int32_t nPresetEnable;      // 184: 0 or 1
+    int32_t nTransport;         // 188: 0 TCP, 1 UDP
+    uint8_t byReserved192[20];
+};
+static_assert(sizeof(REMOTE_CH_CFG) == 212, "REMOTE_CH_CFG size");
+static_assert(offsetof(REMOTE_CH_CFG, szName) == 4, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, szAddress) == 36, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nPort) == 100, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, szUserName) == 104, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, szPassword) == 136, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nDevType) == 168, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nRemoteChannel) == 172, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nStreamType) == 176, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nPresetNo) == 180, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nPresetEnable) == 184, "REMOTE_CH_CFG layout");
+static_assert(offsetof(REMOTE_CH_CFG, nTransport) == 188, "REMOTE_CH_CFG layout");
+
+enum : int32_t {
+    REMOTE_CH_CFG_MAX = 32,     // configurations of one decoder channel
+    DECODER_LINK_SINGLE = 0,    // the channel shows configuration nCfgNumber
+    DECODER_LINK_MULTIPLE = 1,  // the channel goes through its configurations
+};
+
+// One decoder channel's entry of configuration command 49 (its digital
+// channel tour): which sources the decoder channel shows and how. Fields the
+// client does not write are passed back as read.
 struct DECODER_CHANNEL_ENTRY {
-    int32_t nEnable;            // 0: the client writes 1
+    int32_t nEnable;            // 0 or 1
     int32_t nReserved4;
-    int32_t nValue8;            // 8: the client writes 0
-    int32_t nReserved12;
-    int32_t nValue16;           // 16: the client writes 0
-    uint8_t byReserved20[36];
-    int32_t nValue56;           // 56: the client writes 1
-    uint8_t byReserved60[32];
-    char szAddress[64];         // 92: the source device's address
-    int32_t nPort;              // 156
-    char szUserName[32];        // 160
-    char szPassword[32];        // 192
-    int32_t nValue224;          // 224: the client writes 0
-    int32_t nSourceChannel;     // 228
-    uint8_t byReserved232[12];
-    int32_t nValue244;          // 244: the client writes 0
-    uint8_t byReserved248[6624];
+    int32_t nLinkMode;          // 8: DECODER_LINK_SINGLE or DECODER_LINK_MULTIPLE
+    int32_t nStayTime;          // 12: seconds on each configuration in multiple mode
+    int32_t nCfgNumber;         // 16: the configuration single mode shows, from 0
+    int32_t nReserved20;
+    int32_t nDecodePolicy;      // 24: -2 (most real-time) to 2 (most fluent)
+    int32_t nAVDecode;          // 28: 0 video, 1 audio, 2 both
+    uint8_t byReserved32[20];
+    int32_t nCfgCount;          // 52: configurations in use; a device may report more than 32
+    REMOTE_CH_CFG stRemote[REMOTE_CH_CFG_MAX];   // 56 + 212 n
+    uint8_t byReserved6840[32];
 };
 static_assert(sizeof(DECODER_CHANNEL_ENTRY) == 6872, "DECODER_CHANNEL_ENTRY size");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nValue8) == 8, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nValue16) == 16, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nValue56) == 56, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, szAddress) == 92, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nPort) == 156, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, szUserName) == 160, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, szPassword) == 192, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nValue224) == 224, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nSourceChannel) == 228, "DECODER_CHANNEL_ENTRY layout");
-static_assert(offsetof(DECODER_CHANNEL_ENTRY, nValue244) == 244, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nLinkMode) == 8, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nStayTime) == 12, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nCfgNumber) == 16, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nDecodePolicy) == 24, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nAVDecode) == 28, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, nCfgCount) == 52, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, stRemote) == 56, "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, stRemote) + offsetof(REMOTE_CH_CFG, szAddress) == 92,
+              "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, stRemote) + offsetof(REMOTE_CH_CFG, nTransport) == 244,
+              "DECODER_CHANNEL_ENTRY layout");
+static_assert(offsetof(DECODER_CHANNEL_ENTRY, byReserved6840) == 6840, "DECODER_CHANNEL_ENTRY layout");
 
 enum : int32_t { DECODER_CHANNEL_MAX = 32 };
 
 // Block of configuration command 49: all decoder channels of a device.
 struct DECODER_CHANNEL_CONFIG {
-    int32_t nCount;
+    int32_t nCount;             // header: neither the client nor a channel write changes it
     DECODER_CHANNEL_ENTRY stChannel[DECODER_CHANNEL_MAX];   // entry n at 4 + 6872 n
 };
 static_assert(sizeof(DECODER_CHANNEL_CONFIG) == 219908, "DECODER_CHANNEL_CONFIG size");
 static_assert(offsetof(DECODER_CHANNEL_CONFIG, stChannel) == 4, "DECODER_CHANNEL_CONFIG layout");
+
+// The same records under the names the TV-wall pages use.
+using DIGI_CH_TOUR = DECODER_CHANNEL_ENTRY;
+using DIGI_CH_TOUR_CFG = DECODER_CHANNEL_CONFIG;
 
 // ---------------------------------------------------------------------------
 // Record search (device recordings and pictures)

@@ -1,9 +1,14 @@
 # The start-up tests run the client's executables from a temporary tree: the
 # client itself, the SDK stand-ins and the backup stand-in must be built.
-foreach(_t tst_clientstart)
+foreach(_t tst_clientstart tst_clientstartskin tst_clientstorage tst_clientsettings tst_clientalarms)
   add_dependencies(${_t} ovxclient sdk_layout arkivo_sim)
   target_compile_definitions(${_t} PRIVATE OVX_CLIENT_EXECUTABLE="$<TARGET_FILE:ovxclient>")
 endforeach()
-set_tests_properties(tst_clientstart PROPERTIES TIMEOUT 600)
+set_tests_properties(tst_clientstart tst_clientstorage tst_clientsettings PROPERTIES TIMEOUT 600)
 # The smoke run reads the stand-ins' test pictures out of the live panes.
 target_link_libraries(tst_clientstart PRIVATE ovx_standins_headers ovx_videopane)
+target_link_libraries(tst_clientstorage PRIVATE ovx_standins_headers ovx_videopane)
+target_link_libraries(tst_clientsettings PRIVATE ovx_standins_headers)
+# The alarm run raises alarms through the network SDK stand-in's controls.
+set_tests_properties(tst_clientalarms PROPERTIES TIMEOUT 300)
+target_link_libraries(tst_clientalarms PRIVATE ovx_standins_headers)

@@ -6,13 +6,17 @@
 //   with the number of failed checks;
 // - the real ovxclient in the tree, ended with SIGTERM;
 // - the smoke test on the default data: every device logs in, the live
-//   pages show the simulated devices and their pictures at once, a double
-//   click opens a channel, and the layout survives the close.
+//   pages show the simulated devices and their pictures at once, "open all"
+//   opens every channel of the NVR, a double click opens a channel, a
+//   snapshot has the main stream's size, a pane's record button toggles that
+//   pane only, and the layout survives the close.
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/records/DeviceInfo.h"
+#include "core/datacenter/SystemConfig.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "liveview/DisplayWidget.h"
 #include "liveview/RTMonitorOption.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
@@ -20,7 +24,9 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "mainwindow/PreviewFile.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/login/LoginDialog.h"
+#include "support/ArkivoStatus.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/LiveTreeRows.h"
@@ -29,6 +35,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QToolButton>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -48,7 +57,7 @@ const char kLobbyTour[] = "Lobby tour";
 
 // --------------------------------------------------------------- child side
 
-constexpr auto Check = &clienttree::ChildCheck;
+using clienttree::Check;
 
 // Ids of the devices of the data center and how many have a log-in handle.
 void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
@@ -77,6 +86,8 @@ const DEFAULT_DEVICE kDefaultDevices[] = {
 };
 const int kFrontDvr = 3;
 const char kFrontDvrTag[] = "DVR1";
+const int kStoreNvr = 4;
+const char kStoreNvrTag[] = "NVR1";
 
 // Two pictures of the device's channel, the second with a later frame number.
 bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
@@ -87,8 +98,90 @@ bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
            && later > first;
 }
 
+// "Open all" on the Store NVR while two of its channels show in windows
+// other than their own: all eight channels open, one to a window from the
+// selected window 0 on.
+void OpenAllOfTheNvr(CMainWidget &window, CDeviceTreeWidget &tree)
+{
+    CAppContext *ctx = window.Context();
+    CVideoWnd *panes = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID))->VideoWnd();
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    // The restored layout shows channel 0 in window 3.
+    front->OpenVideo(kStoreNvr, 1, 1, 1, VIDEO_WINDOW_LIVE);
+    Check(ShowsRisingPictures(panes->GetHWND(3), kStoreNvrTag, 0) && ShowsRisingPictures(panes->GetHWND(1), kStoreNvrTag, 1),
+          QStringLiteral("the NVR's channels 0 and 1 show in windows 3 and 1"));
+
+    ctx->nActiveLiveWnd = 0;
+    tree.View()->setCurrentIndex(tree.ViewIndex(DeviceRow(kStoreNvr)));
+    tree.RunMenuCommand(CDeviceTreeWidget::MENU_OPEN_ALL_MAIN);
+    Check(ctx->nSplitCount.load() >= 8, QStringLiteral("open all asks for a split of eight windows"));
+    int open = 0;
+    for (int channel = 0; channel < 8; ++channel) {
+        CPlayWndInfo *wnd = ctx->GetWindow(channel);
+        if (livetest::WaitUntil([wnd, channel] {
+                return wnd->nState == 1 && wnd->nDeviceId == kStoreNvr && wnd->nChannel == channel;
+            }) && ShowsRisingPictures(panes->GetHWND(channel), kStoreNvrTag, channel))
+            ++open;
+    }
+    Check(open == 8, QStringLiteral("open all shows the NVR's eight channels in windows 0-7 (%1 of 8)").arg(open));
+}
+
+// A snapshot of window 3 (the recorder's channel 2, opened with the main
+// stream) is at the main stream's size; the record button of window 3 turns
+// its recording on, off and on again and touches no other window. The
+// recording still runs at the close, which stops it.
+void SnapshotAndRecord(CMainWidget &window)
+{
+    CAppContext *ctx = window.Context();
+    CDataCenter *dc = CDataCenter::GetInstance();
+    CVideoWnd *panes = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID))->VideoWnd();
+    STORAGE_CONFIG &storage = dc->GetConfig().storage;
+    const QString root = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    storage.strPicturePath = root + QStringLiteral("/Picture");
+    storage.strHandleRecordPath = root + QStringLiteral("/Record");
+    storage.nCapture = 0;
+    QDir().mkpath(storage.strHandleRecordPath);
+
+    QTest::mouseClick(panes->GetHWND(3), Qt::LeftButton);
+    Check(ctx->nActiveLiveWnd.load() == 3, QStringLiteral("a click makes window 3 the active one"));
+    QTest::mouseClick(panes->PaneButton(3, BTN_SNAPSHOT), Qt::LeftButton);
+    QImage picture;
+    livetest::WaitUntil([&] {
+        const QFileInfoList files = QDir(storage.strPicturePath).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files);
+        if (!files.isEmpty())
+            picture = QImage(files.first().filePath());
+        return !picture.isNull();
+    });
+    Check(picture.size() == QSize(704, 576),
+          QStringLiteral("the main-stream snapshot is at the recorder's main size (%1x%2)")
+              .arg(picture.width()).arg(picture.height()));
+
+    QToolButton *record = panes->PaneButton(3, BTN_RECORD);
+    const std::string key = MakeChannelKey(kFrontDvr, 2);
+    QStringList seen;
+    for (const bool on : {true, false, true}) {
+        QTest::mouseClick(record, Qt::LeftButton);
+        const bool shown = livetest::WaitUntil([&] {
+            return dc->IsChannelRecording(key) == on && ctx->GetWindow(3)->bRecording == on
+                   && panes->WndBtnState(3, BTN_RECORD) == int(on) && record->isChecked() == on;
+        });
+        seen << (shown ? (on ? QStringLiteral("on") : QStringLiteral("off")) : QStringLiteral("?"));
+    }
+    Check(seen == QStringList({"on", "off", "on"}),
+          QStringLiteral("the record button of window 3 shows on, off, on (%1)").arg(seen.join(QLatin1Char(','))));
+    bool othersUntouched = true;
+    for (int w = 0; w < ctx->nSplitCount.load(); ++w) {
+        const CPlayWndInfo *wnd = ctx->GetWindow(w);
+        if (w != 3 && (wnd->bRecording || panes->WndBtnState(w, BTN_RECORD) != 0
+                       || dc->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel))))
+            othersUntouched = false;
+    }
+    Check(othersUntouched, QStringLiteral("no other window records"));
+}
+
 // The smoke run on the shown window: the tree of the default devices, the
-// restored layout's live video, a double click on a channel.
+// restored layout's live video, "open all" on the NVR, a double click on a
+// channel, a snapshot and the record button.
 void Smoke(CMainWidget &window)
 {
     auto *grid = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID));
@@ -117,8 +210,10 @@ void Smoke(CMainWidget &window)
     Check(ShowsRisingPictures(panes->GetHWND(0), kFrontDvrTag, 0),
           QStringLiteral("the restored window 0 shows the recorder's channel 0 live"));
 
-    // A double click on channel 2 opens it in the active window 3.
     CAppContext *ctx = window.Context();
+    OpenAllOfTheNvr(window, *tree);
+
+    // A double click on channel 2 opens it in the active window 3.
     ctx->nActiveLiveWnd = 3;
     QTreeWidgetItem *channel = DeviceRow(kFrontDvr)->child(2);
     const QModelIndex index = tree->ViewIndex(channel);
@@ -129,6 +224,8 @@ void Smoke(CMainWidget &window)
           QStringLiteral("the double click opens the channel in window 3"));
     Check(ShowsRisingPictures(panes->GetHWND(3), kFrontDvrTag, 2),
           QStringLiteral("window 3 shows the recorder's channel 2 with rising frame numbers"));
+
+    SnapshotAndRecord(window);
 }
 
 bool ProcessGone(qint64 pid)
@@ -320,18 +417,11 @@ void TestClientStart::startsOnTheDefaultData()
         QVERIFY(WriteFile(preview, layout.toUtf8()));
     }
 
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch), mode});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(120000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const clienttree::CHILD_RUN run = clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch), mode});
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started, qPrintable(run.error));
+    QVERIFY2(run.ended, output.constData());
+    QVERIFY2(run.exitedWithZero, output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
     QVERIFY2(output.contains("PASS: logged in without the log-in dialog"), output.constData());
     QVERIFY2(output.contains(shows.toUtf8()), output.constData());
@@ -376,6 +466,10 @@ void TestClientStart::endsWithZeroOnSigterm()
     QVERIFY2(output.contains("close requested by signal 15"), output.constData());
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
     QVERIFY2(client.exitCode() == 0, output.constData());
+    // The signal ran the close button's close-down: the backup program got
+    // the quit command (its one command).
+    const QMap<QString, QString> status = ReadArkivoStatus(tree.Root() + QStringLiteral("/User/admin/Arkivo.status"));
+    QCOMPARE(status.value(QStringLiteral("commands")), QStringLiteral("1"));
 }
 
 int main(int argc, char **argv)

@@ -41,6 +41,8 @@ private slots:
     void counterSkipsUsedIds();
     void nonAsciiNameSurvives();
     void brokenFileIsNeverSavedOver();
+    void reloadsAfterSave_data();
+    void reloadsAfterSave();
     void missingContainersAreAdded();
     void hotSpotKeys_data();
     void hotSpotKeys();
@@ -207,6 +209,37 @@ void TestMapInfoFile::hotSpotKeys()
     TiXmlDocument doc;
     doc.Parse(xml.constData());
     QCOMPARE(CMapInfoFile::HotSpotKey(doc.RootElement()), key);
+}
+
+void TestMapInfoFile::reloadsAfterSave_data()
+{
+    QTest::addColumn<QByteArray>("inside"); // markup inside <IMGINFO>
+
+    QTest::newRow("nested declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    QTest::newRow("processing instruction") << QByteArray("<?editor v=\"2\"?>");
+    QTest::newRow("comment") << QByteArray("<!-- maps -->");
+}
+
+void TestMapInfoFile::reloadsAfterSave()
+{
+    QFETCH(QByteArray, inside);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/map.info");
+    Write(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><EMAPDATA><GlobalID id=\"10001\"/><IMGINFO>" + inside
+                    + "<IMG id=\"10001\" name=\"Hall\" image=\"hall.png\" desc=\"\"/></IMGINFO><MAPINFO/></EMAPDATA>");
+    {
+        CMapInfoFile file;
+        QVERIFY(file.Open(dir.path()));
+        QVERIFY(file.FindPicture(10001));
+        QCOMPARE(file.Save(), int(XmlResult::Ok));
+    }
+    CMapInfoFile file;
+    QVERIFY(file.Open(dir.path()));
+    TiXmlElement *img = file.FindPicture(10001);
+    QVERIFY(img);
+    QCOMPARE(AttributeText(img, "name"), QStringLiteral("Hall"));
+    QCOMPARE(Count(file.ImgInfo(), "IMG"), 1);
+    QCOMPARE(ReadAll(path).count(QStringLiteral("<?")), 1);
 }
 
 QTEST_MAIN(TestMapInfoFile)

@@ -19,9 +19,8 @@ namespace {
 struct FakeFront : ILiveGridFront {
     QStringList calls;
     void CloseVideo(int w, int k) override { calls << QStringLiteral("close %1 %2").arg(w).arg(k); }
-    int StartRecordAll() override { calls << "recordall"; return 0; }
-    void StopRecordAll() override { calls << "stopall"; }
-    int ToggleRecord(int w) override { calls << QStringLiteral("toggle %1").arg(w); return 0; }
+    int recordResult = 0;
+    int ToggleRecord(int w) override { calls << QStringLiteral("toggle %1").arg(w); return recordResult; }
     void StartRecord(const CPlayWndInfo *w) override { calls << QStringLiteral("record %1").arg(w->nwndNo); }
     bool CapturePicture(int w, const QString &p, int v) override
     {
@@ -150,6 +149,56 @@ private slots:
         g.widget->slot_OnRBtnWnd(2);
         QVERIFY(g.front.calls.isEmpty());
         QCOMPARE(w->nFunction, -1);
+    }
+
+    // The record button acts on its own pane: a press while off asks to start
+    // (the side panel's button toggles the same way), a press while on asks
+    // to stop; a stop of a channel that no longer records only puts the
+    // button off. Other panes are never touched.
+    void recordButtonActsOnItsPane_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("shownState");   // -1: left as it was
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("start") << true << false << int(BTN_RECORD) << 0 << "toggle 3" << -1 << "";
+        QTest::newRow("stop") << true << true << int(BTN_STOP_RECORD) << 0 << "toggle 3" << -1 << "";
+        QTest::newRow("side panel toggles off") << true << true << int(BTN_RECORD) << 0 << "toggle 3" << -1 << "";
+        QTest::newRow("stop when already stopped") << true << false << int(BTN_STOP_RECORD) << 0 << "" << 0 << "";
+        QTest::newRow("no video") << false << false << int(BTN_RECORD) << 0 << "" << 0 << "";
+        QTest::newRow("no folder") << true << false << int(BTN_RECORD) << -1 << "toggle 3" << -1
+                                   << "Tip.The directory is not exist!";
+        QTest::newRow("disk full") << true << false << int(BTN_RECORD) << -2 << "toggle 3" << -1
+                                   << "Tip.There is no enough disk space!";
+    }
+
+    void recordButtonActsOnItsPane()
+    {
+        QFETCH(bool, live);
+        QFETCH(bool, recording);
+        QFETCH(int, button);
+        QFETCH(int, result);
+        QFETCH(QString, call);
+        QFETCH(int, shownState);
+        QFETCH(QString, prompt);
+        Grid g;
+        g.Live(1, 501, 1);   // another playing pane: never touched
+        if (live)
+            g.Live(3, 501, 3);
+        CDataCenter *dc = CDataCenter::GetInstance();
+        dc->SetChannelRecording(MakeChannelKey(501, 3), recording);
+        g.widget->VideoWnd()->SetWndBtnState(3, BTN_RECORD, 1);
+        g.front.recordResult = result;
+
+        g.widget->slot_OnWndBtnClicked(3, static_cast<Btn_type_EX>(button));
+        dc->SetChannelRecording(MakeChannelKey(501, 3), false);
+        QCOMPARE(g.front.calls, call.isEmpty() ? QStringList() : QStringList{call});
+        QCOMPARE(g.asked, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+        QCOMPARE(g.widget->VideoWnd()->WndBtnState(3, BTN_RECORD), shownState < 0 ? 1 : shownState);
+        QCOMPARE(g.widget->VideoWnd()->WndBtnState(1, BTN_RECORD), 0);
     }
 
     void menuByVendor_data()

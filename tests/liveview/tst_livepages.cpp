@@ -3,28 +3,35 @@
 // through the installed factories, the tree of the simulated devices filled
 // by the log-in states the live-video front hands the panel, a double click
 // that opens a channel in the active pane, the main window's device signals
-// reaching the tree, and the panel leaving the road when it goes.
+// reaching the tree, the record button of one pane, "open all" on a device
+// whose channels show elsewhere, and the panel leaving the road when it goes.
 
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/SystemConfig.h"
 #include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "liveview/LivePages.h"
 #include "liveview/PTZContralWidget.h"
 #include "mainwindow/AlarmHandle.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
 #include "liveview/devicetree/MyTreeWidget.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
+#include "platform/os/DiskSpace.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/LiveTestSupport.h"
 #include "support/LiveTreeRows.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,6 +82,8 @@ private slots:
     void pagesAndTheTreeOfTheSimulatedDevices();
     void doubleClickOpensTheChannelInTheActivePane();
     void ptzPanelSendsThroughTheLiveFront();
+    void recordButtonTogglesItsOwnPane();
+    void openAllOpensEveryChannelOfTheDevice();
     void deviceSignalsReachTheTree();
     void destroyedPanelLeavesTheRoad();
 
@@ -189,6 +198,116 @@ void TestLivePages::ptzPanelSendsThroughTheLiveFront()
     ctx->nActiveLiveWnd = 1;
     Panel()->PtzPanel()->slot_btnClicked(0, 0);
     QVERIFY(livetest::WaitUntil([&] { return lastPtz("CAMA", 2, &command, &param) == 0; }));
+}
+
+// The pane's record button records that pane's channel only, shows "on"
+// while it records, and a press while on stops it. A snapshot of the other
+// pane, which runs on that pane's channel after anything the clicks could
+// have sent there, is the marker; it also shows the main stream's size.
+void TestLivePages::recordButtonTogglesItsOwnPane()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    STORAGE_CONFIG &storage = dc->GetConfig().storage;
+    storage.strHandleRecordPath = m_dir.filePath(QStringLiteral("Record"));
+    storage.strPicturePath = m_dir.filePath(QStringLiteral("Picture"));
+    storage.nCapture = 0;
+    QVERIFY(QDir().mkpath(storage.strHandleRecordPath));
+    SetDiskSpaceSource([](const QString &, DISK_SPACE_INFO *info) {
+        info->totalBytes = 1ull << 40;
+        info->freeBytes = 1ull << 38;
+        return true;
+    });
+    CAppContext *ctx = m_main->Context();
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    CVideoWnd *panes = Grid()->VideoWnd();
+    const int own = 2, other = 3;
+    front->OpenVideo(kGate, 6, 1, own, VIDEO_WINDOW_LIVE);
+    front->OpenVideo(kGate, 7, 1, other, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(own), "CAMA", 6, 0, nullptr));
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(other), "CAMA", 7, 0, nullptr));
+
+    QTest::mouseClick(panes->GetHWND(other), Qt::LeftButton);
+    QTest::mouseClick(panes->GetHWND(own), Qt::LeftButton);
+    QCOMPARE(ctx->nActiveLiveWnd.load(), own);
+    QToolButton *record = panes->PaneButton(own, BTN_RECORD);
+    QVERIFY(record->isEnabled());
+    const std::string ownKey = MakeChannelKey(kGate, 6);
+    const std::string otherKey = MakeChannelKey(kGate, 7);
+    for (const bool on : {true, false, true}) {
+        QTest::mouseClick(record, Qt::LeftButton);
+        QVERIFY2(livetest::WaitUntil([&] {
+                     return dc->IsChannelRecording(ownKey) == on && ctx->GetWindow(own)->bRecording == on
+                            && panes->WndBtnState(own, BTN_RECORD) == int(on) && record->isChecked() == on;
+                 }),
+                 on ? "recording on" : "recording off");
+    }
+
+    QTest::mouseClick(panes->GetHWND(other), Qt::LeftButton);
+    QTest::mouseClick(panes->PaneButton(other, BTN_SNAPSHOT), Qt::LeftButton);
+    QImage picture;
+    QVERIFY(livetest::WaitUntil([&] {
+        const QFileInfoList files = QDir(storage.strPicturePath).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files);
+        if (!files.isEmpty())
+            picture = QImage(files.first().filePath());
+        return !picture.isNull();
+    }));
+    QCOMPARE(picture.size(), QSize(704, 576));   // the main stream
+    QVERIFY(!dc->IsChannelRecording(otherKey));
+    QVERIFY(!ctx->GetWindow(other)->bRecording);
+    QCOMPARE(panes->WndBtnState(other, BTN_RECORD), 0);
+    QVERIFY(dc->IsChannelRecording(ownKey));
+
+    // Closing the pane ends its recording.
+    front->CloseVideo(own, VIDEO_WINDOW_LIVE);
+    front->CloseVideo(other, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitUntil([&] { return !dc->IsChannelRecording(ownKey); }));
+    SetDiskSpaceSource({});
+}
+
+// "Open all" on a device two of whose channels already show elsewhere ends
+// with every channel open, one to a window from the selected one on.
+void TestLivePages::openAllOpensEveryChannelOfTheDevice()
+{
+    CDeviceTreeWidget *tree = Panel()->DeviceTree();
+    QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kNvr) == 16; }));
+    CAppContext *ctx = m_main->Context();
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    CVideoWnd *panes = Grid()->VideoWnd();
+    Grid()->setPageNum(16);
+    // Channel 0 in a window no channel goes to, channel 5 in window 2, where
+    // channel 2 goes before channel 5's turn comes.
+    front->OpenVideo(kNvr, 0, 1, 20, VIDEO_WINDOW_LIVE);
+    front->OpenVideo(kNvr, 5, 1, 2, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(20), "NVRA", 0, 0, nullptr));
+    QVERIFY(livetest::WaitForPicture(panes->GetHWND(2), "NVRA", 5, 0, nullptr));
+
+    ctx->nActiveLiveWnd = 0;
+    tree->View()->setCurrentIndex(tree->ViewIndex(DeviceRow(kNvr)));
+    tree->RunMenuCommand(CDeviceTreeWidget::MENU_OPEN_ALL_MAIN);
+
+    for (int channel = 0; channel < 16; ++channel) {
+        CPlayWndInfo *wnd = ctx->GetWindow(channel);
+        QVERIFY2(livetest::WaitUntil([&] {
+                     return wnd->nState == 1 && wnd->nDeviceId == kNvr && wnd->nChannel == channel;
+                 }),
+                 qPrintable(QStringLiteral("window %1").arg(channel)));
+        unsigned first = 0;
+        QVERIFY2(livetest::WaitForPicture(panes->GetHWND(channel), "NVRA", channel, 0, &first),
+                 qPrintable(QStringLiteral("picture of channel %1").arg(channel)));
+        QVERIFY(livetest::WaitForPicture(panes->GetHWND(channel), "NVRA", channel, first, nullptr));
+    }
+    // One stream per channel: the two that were open were not left behind.
+    QVERIFY(livetest::WaitUntil([&] { return m_standIns.net3.counter("LiveStreams") == 16; }));
+
+    for (int window = 0; window < 16; ++window)
+        front->CloseVideo(window, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitUntil([&] {
+        QTreeWidgetItem *row = DeviceRow(kNvr);
+        for (int i = 0; i < row->childCount(); ++i)
+            if (row->child(i)->icon(0).cacheKey() != IconKey(2, 1))
+                return false;
+        return m_standIns.net3.counter("LiveStreams") == 0;
+    }));
 }
 
 void TestLivePages::deviceSignalsReachTheTree()

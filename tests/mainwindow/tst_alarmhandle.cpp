@@ -4,7 +4,6 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 #include "mainwindow/AlarmHandle.h"
-#include "mainwindow/AlarmLinkRules.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -79,7 +78,13 @@ void TestAlarmHandle::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     m_ctx.reset(new CAppContext(m_dir.path() + QStringLiteral("/bin")));
-    QCOMPARE(CAlarmLinkRules::Instance()->LoadAlarmLinkFile(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/alarmlink.xml")), 0);
+    {
+        CDataCenter *rules = CDataCenter::GetInstance();
+        rules->LockAlarmLink();
+        const int loaded = rules->GetAlarmLinkConfig()->LoadFromFile(OVX_TEST_DATA_DIR "/mainwindow/alarmlink.xml");
+        rules->UnlockAlarmLink();
+        QCOMPARE(loaded, 0);
+    }
     DEVICE_INFO device;
     device.nID = kDevice;
     CopyFixedText(device.szDevName, "Gate");

@@ -29,6 +29,7 @@ private slots:
     void sidePanelRightAndFullScreen();
     void stopRecordings();
     void closeButton();
+    void windowSystemCloseRunsTheCloseDown();
 };
 
 namespace {
@@ -298,6 +299,41 @@ void TestMainTabs::closeButton()
     answer = 1;
     w.on_closeBtn_clicked();
     QCOMPARE(exits, (QList<int>{EXIT_CODE_RESTART, 0}));
+}
+
+// A close of the window system (and a termination signal, which the client
+// turns into one) runs the close button's close-down without its question:
+// the recordings are stopped before the window goes.
+void TestMainTabs::windowSystemCloseRunsTheCloseDown()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    int questions = 0;
+    QList<int> exits;
+    QStringList stops;
+    MAIN_WIDGET_SERVICES services = Quiet();
+    services.ask = [&questions](const QString &, const QString &) { return ++questions, 1; };
+    services.exitLoop = [&exits](int code) { exits << code; };
+    services.poster = [&](PROCESS_MSG &msg) {
+        if (msg.nCommand == CMD_STOP_RECORD) {
+            const QString key = QStringLiteral("%1:%2").arg(msg.nDeviceId).arg(msg.nChannel);
+            stops << key;
+            dc->SetChannelRecording(key.toStdString(), false);  // the file is reported closed
+        }
+        return 0;
+    };
+    CMainWidget w(nullptr, services);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    dc->SetChannelRecording("4:2", true);
+
+    QVERIFY(!w.close());   // held back until the close-down has run
+    QVERIFY(w.isVisible());
+    QVERIFY(stops.isEmpty());
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(stops, QStringList{"4:2"});
+    QCOMPARE(exits, QList<int>{0});
+    QCOMPARE(questions, 0);
+    QVERIFY(!w.Context()->bRestartAfterClose.load());
 }
 
 QTEST_MAIN(TestMainTabs)

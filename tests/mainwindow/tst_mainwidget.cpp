@@ -197,17 +197,18 @@ void TestMainWidget::noticesFromLogRecords()
     QTRY_COMPARE_WITH_TIMEOUT(win.log.lines.size(), 1, 5000);
     const long alarmId = win.log.lines.first().section(' ', 1, 1).toLong();
     QCOMPARE(win.log.lines.first(), QStringLiteral("alarm %1").arg(alarmId));
-    ALARM_INFO *info = win.ctx->FindAlarmInfo(unsigned(alarmId));
-    QVERIFY(info);
+    ALARM_INFO record;
+    const ALARM_INFO *info = &record;
+    QVERIFY(win.ctx->FindAlarmInfo(unsigned(alarmId), &record));
     QCOMPARE(int(info->byType), 3);
     QCOMPARE(int(info->byChannel), 5);
     QCOMPARE(int(info->byKind), 1);
-    QCOMPARE(int(info->bStale), 0);
+    QCOMPARE(int(info->byRead), 0);
     QCOMPARE(info->nDeviceId, 7);
     QCOMPARE(info->tReceived, qint64(4294967295LL));
 
-    // The viewer lets the alarm notice go; an operation notice may get its
-    // record again and is still an operation notice. Its text fills all 256
+    // The viewer lets the alarm notice go; the operation notice gets an id
+    // of its own and is an operation notice. Its text fills all 256
     // bytes without a terminator and is read within them.
     QVERIFY(win.ctx->ReleaseAlarmInfo(unsigned(alarmId)));
     PROCESS_MSG operation = Note(CMD_LOG_RECORD);
@@ -221,11 +222,12 @@ void TestMainWidget::noticesFromLogRecords()
     const QString line = win.log.lines.at(1);
     const long operationId = line.section(' ', 1, 1).toLong();
     QCOMPARE(line.section(' ', 2), QString(256, QLatin1Char('x')));
-    info = win.ctx->FindAlarmInfo(unsigned(operationId));
-    QVERIFY(info);
+    QVERIFY(operationId != alarmId);
+    QVERIFY(!win.ctx->FindAlarmInfo(unsigned(alarmId), nullptr));
+    QVERIFY(win.ctx->FindAlarmInfo(unsigned(operationId), &record));
     QCOMPARE(int(info->byKind), 0);
     QCOMPARE(int(info->byType), 10);
-    QCOMPARE(int(info->bStale), 0);
+    QCOMPARE(int(info->byRead), 0);
     QCOMPARE(info->nDeviceId, 2);
     QCOMPARE(info->tReceived, qint64(1700000000));
 }

@@ -11,7 +11,6 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "mainwindow/AlarmHandle.h"
-#include "mainwindow/AlarmLinkRules.h"
 #include "mainwindow/MainWidget.h"
 #include "support/LiveTestSupport.h"
 #include "support/RecordingOwners.h"
@@ -83,7 +82,13 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     device.nOrgID = 1;
     QVERIFY(dc->StoreDevice(device));
     dc->GetConfig().alarm.bAcceptAll = false;
-    QCOMPARE(CAlarmLinkRules::Instance()->LoadAlarmLinkFile(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/alarmlink.xml")), 0);
+    {
+        CDataCenter *rules = CDataCenter::GetInstance();
+        rules->LockAlarmLink();
+        const int loaded = rules->GetAlarmLinkConfig()->LoadFromFile(OVX_TEST_DATA_DIR "/mainwindow/alarmlink.xml");
+        rules->UnlockAlarmLink();
+        QCOMPARE(loaded, 0);
+    }
 
     auto *w = new CMainWidget;
     CAppContext *ctx = w->Context();
@@ -176,8 +181,9 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     QCOMPARE(alarmNotices.size(), 2);  // one for the alarm input's start, one for the marker
     for (QThread *t : noticeThreads)
         QCOMPARE(t, QThread::currentThread());
-    const ALARM_INFO *notice = ctx->FindAlarmInfo(unsigned(alarmNotices.first()));
-    QVERIFY(notice);
+    ALARM_INFO noticeRecord;
+    QVERIFY(ctx->FindAlarmInfo(unsigned(alarmNotices.first()), &noticeRecord));
+    const ALARM_INFO *notice = &noticeRecord;
     QCOMPARE(notice->nDeviceId, kDevice);
     QCOMPARE(int(notice->byType), int(ALARM_TYPE_INPUT));
     QCOMPARE(int(notice->byChannel), 0);

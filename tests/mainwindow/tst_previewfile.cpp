@@ -13,6 +13,8 @@ private slots:
     void restorable();
     void olderClearPassword();
     void badFiles();
+    void reloadsAfterSave_data();
+    void reloadsAfterSave();
 };
 
 namespace {
@@ -151,6 +153,50 @@ void TestPreviewFile::badFiles()
     QVERIFY(!ReadPreviewFile(Write(dir, "<preview><other ScreenNumber=\"4\"/></preview>"), &layout));
     QVERIFY(!ReadPreviewFile(Write(dir, "<preview><monitor/></preview>"), &layout));
     QVERIFY(layout.windows.empty());
+}
+
+void TestPreviewFile::reloadsAfterSave_data()
+{
+    QTest::addColumn<QByteArray>("inside"); // markup inside <monitor>
+    QTest::addColumn<QString>("name");      // plan name as the file holds it
+    QTest::addColumn<QString>("expected");  // plan name read back
+
+    const QString a254(254, QLatin1Char('a'));
+    const QString four = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("nested declaration") << QByteArray("<?xml version=\"1.0\"?>") << "Night" << "Night";
+    QTest::newRow("instruction and comment") << QByteArray("<?pi x?><!-- c -->") << "Night" << "Night";
+    QTest::newRow("2-byte character at the cut")
+        << QByteArray() << a254 + QString::fromUtf8("\xC3\xA9\xC3\xA9") << a254 + QString::fromUtf8("\xC3\xA9");
+    QTest::newRow("3-byte character at the cut")
+        << QByteArray() << a254 + QString::fromUtf8("\xE2\x82\xAC!") << a254 + QString::fromUtf8("\xE2\x82\xAC");
+    QTest::newRow("4-byte character at the cut") << QByteArray() << a254 + four << a254;
+}
+
+void TestPreviewFile::reloadsAfterSave()
+{
+    QFETCH(QByteArray, inside);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><preview><monitor ScreenNumber=\"4\" bProj=\"1\" ProjName=\"";
+    xml += name.toUtf8() + "\">" + inside
+           + "<Wnd WndNo=\"1\" RealPlayType=\"1\" DevID=\"2\" ChannelNo=\"0\" PlayStatus=\"1\"/></monitor></preview>";
+    const QString path = Write(dir, xml);
+    PREVIEW_LAYOUT layout;
+    QVERIFY(ReadPreviewFile(path, &layout));
+    QCOMPARE(layout.projName, expected);
+    QVERIFY(WritePreviewFile(path, layout));
+
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray saved = raw.readAll();
+    QCOMPARE(QString::fromUtf8(saved).toUtf8(), saved); // valid UTF-8 throughout
+    PREVIEW_LAYOUT back;
+    QVERIFY(ReadPreviewFile(path, &back));
+    QCOMPARE(back.projName, expected);
+    QCOMPARE(int(back.windows.size()), 1);
+    QCOMPARE(back.windows[0].deviceId, 2L);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewFile)

@@ -59,7 +59,7 @@ const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 const int kFrontDvr = 3;
 const char kFrontDvrTag[] = "DVR1";
 
-constexpr auto Check = &clienttree::ChildCheck;
+constexpr auto Check = &clienttree::Check;
 
 bool AllLoggedIn()
 {

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTcpServer>
@@ -117,21 +118,53 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The checks of a client run as a child of its test: each is printed as
-// "PASS: what" or "FAIL: what" for the parent to read, and the child ends
-// with the number that failed (ChildFailures).
+// The child side of a run in the tree: each check is printed as
+// "PASS: what" or "FAIL: what" for the parent to read, and the failures are
+// counted (the child ends with their number).
 inline int &ChildFailures()
 {
     static int failures = 0;
     return failures;
 }
 
-inline void ChildCheck(bool ok, const QString &what)
+inline void Check(bool ok, const QString &what)
 {
     std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
     std::fflush(stdout);
     if (!ok)
         ++ChildFailures();
+}
+
+// One run of a program placed in the tree: started with the tree's
+// environment from the tree's root, waited for up to `waitMs` (killed after
+// that), its standard output and error together.
+struct CHILD_RUN {
+    bool started = false;
+    bool ended = false;
+    bool exitedWithZero = false;
+    QString error;
+    QByteArray output;
+};
+
+inline CHILD_RUN RunInTree(const CClientTree &tree, const QString &program, const QStringList &arguments,
+                           int waitMs = 120000)
+{
+    CHILD_RUN run;
+    QProcess child;
+    child.setProcessEnvironment(tree.Environment());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(tree.Root());
+    child.start(program, arguments);
+    run.started = child.waitForStarted(10000);
+    run.error = child.errorString();
+    if (!run.started)
+        return run;
+    run.ended = child.waitForFinished(waitMs);
+    if (!run.ended)
+        child.kill(), child.waitForFinished(5000);
+    run.output = child.readAll();
+    run.exitedWithZero = run.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
 }
 
 } // namespace clienttree

@@ -15,12 +15,16 @@
 // "backupPeriod.xml"; the user root is OVX_BACKUP_USER_ROOT, or "../User"
 // beside the program without it.
 //
-// It records nothing. Its state goes to a status file, rewritten (through a
+// While its state is "recording" it records the plan (ArkivoRecorder.h); the
+// plan is read at start and at every restart. Its state goes to a status file, rewritten (through a
 // temporary file) after every change: OVX_BACKUP_STATUS_FILE, or
 // "<user root>/<user>/Arkivo.status" without it. Lines:
 //   user=<name>  mode=TimeRecord|NoTimeRecord  state=recording|paused
 //   port=<port>  commands=<count>  plan_reads=<count>
 //   backup.xml=<size>:<sha1>|missing  backupPeriod.xml=<size>:<sha1>|missing
+//   channels=<n>  files=<closed files>  failed_opens=<n>  plan=<summary>
+//   clock=<time of its clock>
+//   channel.<device>.<channel>=idle|recording|unreachable|full
 // The file is first written once the port is open.
 
 #include <QtGlobal>

@@ -1,5 +1,6 @@
 // The backup stand-in: see ArkivoControl.h.
 #include "platform/standins/arkivo/ArkivoControl.h"
+#include "platform/standins/arkivo/ArkivoRecorder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -35,7 +37,13 @@ public:
         m_statusPath = statusFile.isEmpty() ? m_userFolder + QStringLiteral("/Arkivo.status")
                                             : QString::fromLocal8Bit(statusFile);
         connect(&m_server, &QTcpServer::newConnection, this, [this] { OnConnection(); });
+        m_recorder = std::make_unique<arkivo::CArkivoRecorder>(
+            m_userFolder, QDir::cleanPath(userRoot), QCoreApplication::applicationDirPath() + QStringLiteral("/SDK"));
+        m_tick.setInterval(100);
+        connect(&m_tick, &QTimer::timeout, this, [this] { Tick(); });
     }
+
+    ~Arkivo() override { m_recorder->Stop(); }
 
     bool Listen()
     {
@@ -52,10 +60,21 @@ public:
             return false;
         ReadPlan();
         WriteStatus();
+        m_tick.start();
         return true;
     }
 
 private:
+    void Tick()
+    {
+        m_recorder->Tick(m_recording);
+        const QByteArray status = m_recorder->Status();
+        if (status != m_recorderStatus) {
+            m_recorderStatus = status;
+            WriteStatus();
+        }
+    }
+
     void OnConnection()
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -85,10 +104,13 @@ private:
             m_recording = true;
         } else if (command == "qprocess::pause\n") {
             m_recording = false;
+            m_recorder->Stop();
         } else if (command == "qprocess::restart\n") {
             ReadPlan();
         } else if (command == "qprocess::quite\n") {
             quit = !Switch(arkivo::kIgnoreQuitVariable);
+            if (quit)
+                m_recorder->Stop();
         } else {
             known = false;
         }
@@ -129,6 +151,7 @@ private:
     void ReadPlan()
     {
         ++m_planReads;
+        m_recorder->Load();
         m_backupPlan = FileSummary(m_userFolder + QStringLiteral("/backup.xml"));
         m_periodPlan = FileSummary(m_userFolder + QStringLiteral("/backupPeriod.xml"));
     }
@@ -147,6 +170,7 @@ private:
         text += "plan_reads=" + QByteArray::number(m_planReads) + '\n';
         text += "backup.xml=" + m_backupPlan.toUtf8() + '\n';
         text += "backupPeriod.xml=" + m_periodPlan.toUtf8() + '\n';
+        text += m_recorderStatus;
         file.write(text);
         file.commit();
     }
@@ -162,6 +186,9 @@ private:
     int m_planReads = 0;
     QString m_backupPlan;
     QString m_periodPlan;
+    std::unique_ptr<arkivo::CArkivoRecorder> m_recorder;
+    QTimer m_tick;
+    QByteArray m_recorderStatus;
 };
 
 bool ValidUserName(const QString &name)

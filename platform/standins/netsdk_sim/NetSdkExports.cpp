@@ -229,4 +229,9 @@ NETSDK_EXPORT int SimNet_GetDeviceAddress(const char* device, char* address, int
 {
     return Sim().GetDeviceAddress(device, address, size, port);
 }
+NETSDK_EXPORT int SimNet_GetDecoderScreen(const char* device, int screen, char* text, int size)
+{
+    return Sim().GetDecoderScreen(device, screen, text, size);
+}
+NETSDK_EXPORT int SimNet_StepDecoderTours(const char* device) { return Sim().StepDecoderTours(device); }
 NETSDK_EXPORT int SimNet_GetLastError(void) { return CNetSdkSim::LastError(); }

@@ -76,6 +76,8 @@ DECODER_CHANNEL_CONFIG& DecoderOf(SimDevice& d)
     if (!d.decoder) {
         d.decoder.reset(new DECODER_CHANNEL_CONFIG());
         d.decoder->nCount = d.channels;
+        for (DECODER_CHANNEL_ENTRY& entry : d.decoder->stChannel)
+            entry.nCfgCount = d.decoderConfigs;
     }
     return *d.decoder;
 }
@@ -660,9 +662,8 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
         SetLastError(SIMNET_ERR_CHANNEL);
         return 0;
     }
-    // 0 is the main stream; the sub-stream answers to 1 and to 2, because
-    // the client's callers number it both ways (the monitor plans 0 main,
-    // 1 sub; the live view 1 main, 2 sub).
+    // Stream types: 1 main stream, 2 sub-stream; 0 is taken as the main
+    // stream too.
     if (streamType < 0 || streamType > 2) {
         SetLastError(SIMNET_ERR_STREAM_TYPE);
         return 0;
@@ -677,7 +678,7 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
     }
     const WorkerPtr s = NewWorkerLocked(loginHandle, device, user);
     s->channel = channel;
-    s->setting = device->streams[streamType == 0 ? 0 : 1];
+    s->setting = device->streams[streamType == 2 ? 1 : 0];
     s->dataCallback = callback;
     s->audio = device->audio;
     return StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);
@@ -868,6 +869,108 @@ bool CNetSdkSim::SetDevConfig(int loginHandle, int command, int channel, const v
     }
     d.counters["ConfigWrites"] += 1;
     return true;
+}
+
+namespace {
+
+// The configuration a decoder channel shows now: single mode its numbered
+// configuration, multiple mode the enabled configuration its tour has
+// stepped to. Null when there is none.
+const REMOTE_CH_CFG* ShownConfiguration(const DECODER_CHANNEL_ENTRY& entry, int steps)
+{
+    const int count = std::max(0, std::min(int(entry.nCfgCount), int(REMOTE_CH_CFG_MAX)));
+    if (entry.nLinkMode == DECODER_LINK_SINGLE) {
+        if (entry.nCfgNumber < 0 || entry.nCfgNumber >= count)
+            return nullptr;
+        const REMOTE_CH_CFG& cfg = entry.stRemote[entry.nCfgNumber];
+        return cfg.nEnable ? &cfg : nullptr;
+    }
+    std::vector<const REMOTE_CH_CFG*> enabled;
+    for (int i = 0; i < count; ++i)
+        if (entry.stRemote[i].nEnable)
+            enabled.push_back(&entry.stRemote[i]);
+    return enabled.empty() ? nullptr : enabled[size_t(steps) % enabled.size()];
+}
+
+}  // namespace
+
+int CNetSdkSim::GetDecoderScreen(const char* device, int screen, char* text, int size)
+{
+    if (!text || size <= 0 || screen < 0)
+        return -1;
+    std::string shown;
+    bool hasSource = false;
+    std::string address, user, password, path;
+    int port = 0, sourceChannel = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SimDevicePtr d = FindDeviceLocked(device);
+        if (!d)
+            return -1;
+        // Mode 0 shows the single window's channel; mode 2 one screen per
+        // channel of the mask, in channel order.
+        int channel = -1;
+        if (d->screen.nMode == 0) {
+            if (screen == 0)
+                channel = d->screen.byChannel;
+        } else {
+            int seen = 0;
+            for (int ch = 0; ch < std::min(d->channels, int(DECODER_CHANNEL_MAX)); ++ch) {
+                if (!(uint32_t(d->screen.nChannelMask) & (1u << ch)))
+                    continue;
+                if (seen++ == screen) {
+                    channel = ch;
+                    break;
+                }
+            }
+        }
+        if (channel < 0 || channel >= DECODER_CHANNEL_MAX)
+            return -1;
+        const DECODER_CHANNEL_ENTRY& entry = DecoderOf(*d).stChannel[channel];
+        if (!entry.nEnable) {
+            shown = "off";
+        } else if (const REMOTE_CH_CFG* cfg = ShownConfiguration(entry, d->decoderTourStep[channel])) {
+            hasSource = true;
+            address = SimBoundedText(cfg->szAddress, sizeof(cfg->szAddress));
+            port = cfg->nPort;
+            user = SimBoundedText(cfg->szUserName, sizeof(cfg->szUserName));
+            password = SimBoundedText(cfg->szPassword, sizeof(cfg->szPassword));
+            sourceChannel = cfg->nRemoteChannel;
+        } else {
+            shown = "no source";
+        }
+        path = SimDataFilePath(m_devicesPath, "OVX_NETSDK_SIM_DEVICES", "SimDevices.ini");
+    }
+    if (hasSource) {
+        // The source is looked for among every device of the file, whichever
+        // library copy serves it.
+        std::vector<SimDevicePtr> all;
+        int delay = 0;
+        SimLoadDevices(path, -1, &all, &delay);
+        shown = "no source";
+        for (const SimDevicePtr& source : all) {
+            if (source->address != address || source->port != port)
+                continue;
+            if (source->user != user || source->password != password)
+                shown = "login failed";
+            else if (sourceChannel >= 0 && sourceChannel < source->channels)
+                shown = source->key + ":" + std::to_string(sourceChannel + 1);
+            break;
+        }
+    }
+    SimCopyText(text, size_t(size), shown);
+    return 0;
+}
+
+int CNetSdkSim::StepDecoderTours(const char* device)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SimDevicePtr d = FindDeviceLocked(device);
+    if (!d)
+        return -1;
+    for (int& step : d->decoderTourStep)
+        ++step;
+    return 0;
 }
 
 bool CNetSdkSim::MakeKeyFrame(int loginHandle, int channel)

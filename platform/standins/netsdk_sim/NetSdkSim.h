@@ -99,6 +99,8 @@ public:
     int GetAlarmOutput(const char* device, int output);
     int GetLastTalkFrame(const char* device, void* out, int size);
     int GetDeviceAddress(const char* device, char* address, int size, int* port);
+    int GetDecoderScreen(const char* device, int screen, char* text, int size);
+    int StepDecoderTours(const char* device);
 
     // Runs f(SimDevice&) on the device under the device mutex and returns
     // its result; -1 for an unknown device (controls of SimConfigState.cpp).

@@ -143,6 +143,24 @@ typedef int (*PFN_SimNet_GetLastTalkFrame)(const char*, void*, int);
 int SimNet_GetDeviceAddress(const char* device, char* address, int size, int* port);
 typedef int (*PFN_SimNet_GetDeviceAddress)(const char*, char*, int, int*);
 
+// What screen `screen` of a decoder shows. Screen division mode 0 shows one
+// screen (0), the single window's channel; mode 2 one screen per channel of
+// its mask, in channel order. The text: "off" when the decoder channel's
+// tour entry is not enabled; else for the configuration it shows now (single
+// mode: the one its number names, when enabled and within the count;
+// multiple mode: the enabled one its tour has stepped to) the key of the
+// simulated device of the device file whose address and port match and the
+// channel from 1 ("DVR1:3"), "login failed" when user or password do not
+// match, "no source" when there is no such device, channel or configuration.
+// 0, or -1 for an unknown device or a screen not shown.
+int SimNet_GetDecoderScreen(const char* device, int screen, char* text, int size);
+typedef int (*PFN_SimNet_GetDecoderScreen)(const char*, int, char*, int);
+
+// Every multiple-mode decoder channel of the device steps on to its next
+// enabled configuration.
+int SimNet_StepDecoderTours(const char* device);
+typedef int (*PFN_SimNet_StepDecoderTours)(const char*);
+
 // The error code of the last failed entry point call on the calling thread.
 int SimNet_GetLastError(void);
 typedef int (*PFN_SimNet_GetLastError)(void);

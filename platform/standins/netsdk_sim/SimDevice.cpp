@@ -123,6 +123,7 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
     d->capFlag = uint8_t(Clamp(intKey("CapFlag", 0), 0, 255));
     d->maxLogins = Clamp(intKey("MaxLogins", 8), 1, 1000);
     d->maxStreams = Clamp(intKey("MaxStreams", 32), 1, 1000);
+    d->decoderConfigs = Clamp(intKey("DecoderConfigs", 0), 0, 1000);
     d->audio = intKey("Audio", 0) != 0;
     d->streams[0] = SimStreamSetting{ 704, 576, 25, SIM_KIND_VIDEO };
     d->streams[1] = SimStreamSetting{ 352, 288, 25, SIM_KIND_VIDEO };

@@ -26,6 +26,9 @@
 //   followed by ",raw" for raw I420 pictures instead of the test picture's
 //   stand-in data; Audio [0]: live streams carry audio packets
 //   SourceType [0], SourceProtocol [0], DecodeEnable [0]: configuration 51/6
+//   DecoderConfigs [0]    each decoder channel's configuration count in
+//                         configuration 49 (as the device reports it; may be
+//                         above the 32 the record holds)
 
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/sdkabi/NetSdkTypes.h"
@@ -66,6 +69,7 @@ struct SimDevice {
     SimStreamSetting streams[2];
     bool audio = false;
     std::vector<TALK_AUDIO_FORMAT> talkFormats;
+    int decoderConfigs = 0;
 
     // Run-time state (guarded by the library's mutex).
     int state = SIM_DEVICE_ONLINE;
@@ -73,6 +77,7 @@ struct SimDevice {
     std::vector<SimChannelState> chans;
     SCREEN_DIVISION_CONFIG screen{};
     std::unique_ptr<DECODER_CHANNEL_CONFIG> decoder;   // made on first use
+    int decoderTourStep[DECODER_CHANNEL_MAX] = {};     // multiple mode: steps taken (SimNet_StepDecoderTours)
     ZR_NET_CONFIGURE net{};                            // last block written with configuration 41
     ZR_CONFIG_NET_COMMON lanNet{};                     // the network block a LAN search reports
     std::vector<uint8_t> alarmOutputs;

@@ -2,6 +2,7 @@
 
 #include "platform/standins/common/SimIni.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,22 @@ QString &LanguageFile()
 constexpr int kTitleHeight = 22;
 // The tool buttons of a pane's title bar, in bar order.
 constexpr Btn_type_EX kToolButtons[] = {BTN_RECORD, BTN_SNAPSHOT, BTN_SOUND, BTN_CLOSE};
+
+// A pane button's style: its pictures from the client's skin
+// ("<appDir>/../Resources/buttons/pane_<name>_<state>.png"), the "on" picture
+// while a record or sound button is checked.
+QString PaneButtonStyle(const QString &name, bool checkable)
+{
+    QString base = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/buttons/pane_") + name;
+    base.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    auto url = [&base](const char *state) { return QStringLiteral("url(\"%1_%2.png\")").arg(base, QLatin1String(state)); };
+    QString style = QStringLiteral("QToolButton{border:0px;background:transparent;image:%1;}"
+                                   "QToolButton:hover{image:%2;}")
+                        .arg(url("normal"), url("hover"));
+    if (checkable)
+        style += QStringLiteral("QToolButton:checked{image:%1;}").arg(url("on"));
+    return style + QStringLiteral("QToolButton:disabled{image:%1;}").arg(url("disable"));
+}
 
 int ToolSlot(Btn_type_EX button)
 {
@@ -226,6 +243,8 @@ CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
                              text("VideoWnd.Close")};
     const QString names[4] = {QStringLiteral("btnRecord"), QStringLiteral("btnSnapshot"), QStringLiteral("btnSound"),
                               QStringLiteral("btnClose")};
+    const QString pictures[4] = {QStringLiteral("record"), QStringLiteral("snapshot"), QStringLiteral("sound"),
+                                 QStringLiteral("close")};
     const QString volumeTip = text("VideoWnd.Volume");
     m_modeTexts[0] = text("VideoWnd.PTZ");
     m_modeTexts[1] = text("VideoWnd.Zoom");
@@ -257,6 +276,7 @@ CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
             button->setFocusPolicy(Qt::NoFocus);
             button->setCheckable(kToolButtons[t] == BTN_RECORD || kToolButtons[t] == BTN_SOUND);
             button->setFixedSize(18, 18);
+            button->setStyleSheet(PaneButtonStyle(pictures[t], button->isCheckable()));
             button->setEnabled(false);
             const Btn_type_EX kind = kToolButtons[t];
             connect(button, &QToolButton::clicked, this, [this, i, t, kind] {

@@ -222,74 +222,80 @@ void TestAppContext::alarmLinkEvents()
 void TestAppContext::alarmInfoReuse()
 {
     TempContext c;
-    QVector<ALARM_INFO *> infos;
+    ALARM_INFO fill;
+    fill.nDeviceId = 77;
+    fill.byType = 3;
+    fill.nInfoId = 999;          // the pool gives its own id
+    QVector<unsigned> ids;
     for (int i = 0; i < 6; ++i)
-        infos << c->NewAlarmInfo();
+        ids << c->NewAlarmInfo(fill);
     for (int i = 0; i < 6; ++i) {
-        QCOMPARE(infos[i]->nInfoId, unsigned(i + 1));
-        QCOMPARE(infos[i]->nDeviceId, 0);
-        QCOMPARE(infos[i]->bStale, (unsigned char)0);
-        QCOMPARE(c->FindAlarmInfo(unsigned(i + 1)), infos[i]);
+        QCOMPARE(ids[i], unsigned(i + 1));
+        ALARM_INFO out;
+        QVERIFY(c->FindAlarmInfo(ids[i], &out));
+        QCOMPARE(out.nInfoId, ids[i]);
+        QCOMPARE(out.nDeviceId, 77);
+        QCOMPARE(int(out.byRead), 0);
     }
 
-    ALARM_INFO *five = infos[4];
-    five->nDeviceId = 77;
-    five->byType = 3;
-    ALARM_INFO *two = infos[1];
+    // A look-up is a copy: changing it leaves the record; the read flag is
+    // set through the pool.
+    ALARM_INFO copy;
+    QVERIFY(c->FindAlarmInfo(5, &copy));
+    copy.byRead = 1;
+    copy.nDeviceId = 1;
+    QVERIFY(c->FindAlarmInfo(5, &copy));
+    QCOMPARE(int(copy.byRead), 0);
+    QCOMPARE(copy.nDeviceId, 77);
+    QVERIFY(c->MarkAlarmInfoRead(5));
+    QVERIFY(c->FindAlarmInfo(5, &copy));
+    QCOMPARE(int(copy.byRead), 1);
+
     QVERIFY(c->ReleaseAlarmInfo(5));
     QVERIFY(!c->ReleaseAlarmInfo(5));   // released twice
     QVERIFY(!c->ReleaseAlarmInfo(42));  // never registered
-    QVERIFY(!c->FindAlarmInfo(5));
+    QVERIFY(!c->FindAlarmInfo(5, nullptr));
+    QVERIFY(!c->MarkAlarmInfoRead(5));
     QVERIFY(c->ReleaseAlarmInfo(2));
 
-    // First released, first reused: under its old id, old contents, stale.
-    ALARM_INFO *reused = c->NewAlarmInfo();
-    QCOMPARE(reused, five);
-    QCOMPARE(reused->nInfoId, 5u);
-    QCOMPARE(reused->nDeviceId, 77);
-    QCOMPARE(reused->byType, (unsigned char)3);
-    QCOMPARE(reused->bStale, (unsigned char)1);
-    QCOMPARE(c->FindAlarmInfo(5), five);
-    QCOMPARE(c->NewAlarmInfo(), two);
-
-    // Free list empty again: a new zero-filled record under a new id.
-    ALARM_INFO *fresh = c->NewAlarmInfo();
-    QCOMPARE(fresh->nInfoId, 7u);
-    QCOMPARE(fresh->bStale, (unsigned char)0);
-    QVERIFY(c->ReleaseAlarmInfo(3));  // left released: freed with the context
+    // A take after releases gets a fresh id: an old id never answers again.
+    const unsigned next = c->NewAlarmInfo(ALARM_INFO());
+    QCOMPARE(next, 7u);
+    QVERIFY(!c->FindAlarmInfo(5, nullptr));
+    QVERIFY(!c->FindAlarmInfo(2, nullptr));
+    QCOMPARE(c->AlarmInfoCount(), 5);
 }
 
 void TestAppContext::alarmInfoPoolUnderConcurrentUse()
 {
-    // Records made on one thread are looked up and released on another: the
-    // pool stays consistent (no record handed out twice, none lost).
+    // Records taken on one thread are looked up, marked and released on
+    // others: every take gets an id no other live record holds, and a
+    // look-up always sees the record of its own id.
     TempContext c;
     constexpr int kThreads = 4, kRounds = 3000;
-    std::atomic<int> doubled{0};
+    std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&c, &doubled, t] {
+        threads.emplace_back([&c, &wrong, t] {
             for (int i = 0; i < kRounds; ++i) {
-                ALARM_INFO *info = c->NewAlarmInfo();
-                info->nDeviceId = t;
-                info->byChannel = static_cast<unsigned char>(i);
-                if (c->FindAlarmInfo(info->nInfoId) != info || info->nDeviceId != t)
-                    ++doubled;
-                if (!c->ReleaseAlarmInfo(info->nInfoId))
-                    ++doubled;
+                ALARM_INFO info;
+                info.nDeviceId = t;
+                info.byChannel = static_cast<unsigned char>(i);
+                const unsigned id = c->NewAlarmInfo(info);
+                ALARM_INFO out;
+                if (!c->FindAlarmInfo(id, &out) || out.nDeviceId != t || out.nInfoId != id
+                    || out.byChannel != static_cast<unsigned char>(i))
+                    ++wrong;
+                if (!c->MarkAlarmInfoRead(id) || !c->ReleaseAlarmInfo(id))
+                    ++wrong;
             }
         });
     }
     for (auto &t : threads)
         t.join();
-    QCOMPARE(doubled.load(), 0);
-    // Each thread held at most one record at a time: the pool never grew
-    // beyond that, and every record is free now.
-    QSet<unsigned> ids;
-    for (int i = 0; i < kThreads + 1; ++i)
-        ids.insert(c->NewAlarmInfo()->nInfoId);
-    QCOMPARE(ids.size(), kThreads + 1);
-    QVERIFY(*std::max_element(ids.begin(), ids.end()) <= unsigned(kThreads + 1));
+    QCOMPARE(wrong.load(), 0);
+    QCOMPARE(c->AlarmInfoCount(), 0);
+    QCOMPARE(c->NewAlarmInfo(ALARM_INFO()), unsigned(kThreads * kRounds + 1));
 }
 
 void TestAppContext::windowRanges_data()

@@ -63,6 +63,8 @@ private slots:
     void openFailsWithoutUserFolder();
     void connectionPerThread();
     void purgeOnceADayWithRetention();
+    void queuedRowsAreWrittenInOrderAndSeenBySearches();
+    void closeWritesWhatIsQueued();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -445,6 +447,73 @@ void TestLogDatabase::purgeOnceADayWithRetention()
     QCOMPARE(db.Purges(), 2);
     QCOMPARE(RunSqlite3(db.GetFile(), count).trimmed(), QStringLiteral("0,1"));
     db.StopPurge();
+}
+
+void TestLogDatabase::queuedRowsAreWrittenInOrderAndSeenBySearches()
+{
+    // More rows than one batch, queued faster than they are written: all of
+    // them arrive, in the order queued, and a search right after the last
+    // queue sees every one without an explicit wait.
+    const int rows = CLogDatabase::kWriteBatchRows * 2 + 37;
+    for (int i = 0; i < rows; ++i)
+        m_db->QueueAlarm(Alarm(i + 1, i % 16, 1, Noon()));
+    m_db->QueueOperation(Noon(), QStringLiteral("Ger\u00e4t 'T\u00fcr' ge\u00e4ndert ") + QString(300, QChar(0x00e9)));
+
+    std::vector<ALARM_INFO> out(static_cast<std::size_t>(rows));
+    ALARM_LOG_QUERY q;
+    q.alarmType = 1;
+    q.from = Noon();
+    q.to = Noon() + 1;
+    q.limit = rows;
+    q.output = out.data();
+    QCOMPARE(m_db->QueryAlarms(q), rows);
+    bool ok = false;
+    const QString ids = RunSqlite3(m_db->GetFile(), QStringLiteral("SELECT group_concat(devID) FROM "
+                                                                   "(SELECT devID FROM bobalarm ORDER BY id);"), &ok);
+    QVERIFY(ok);
+    QStringList expected;
+    for (int i = 0; i < rows; ++i)
+        expected << QString::number(i + 1);
+    QCOMPARE(ids.trimmed(), expected.join(QLatin1Char(',')));
+
+    // The long description is cut within 255 bytes at a character boundary.
+    ALARM_INFO notice;
+    OPERATION_LOG entry;
+    entry.notice = &notice;
+    OPERATION_LOG_QUERY oq;
+    oq.from = Noon();
+    oq.to = Noon() + 1;
+    oq.output = &entry;
+    oq.limit = 1;
+    QCOMPARE(m_db->QueryOperations(oq), 1);
+    const QByteArray text(entry.description);
+    QVERIFY(text.size() <= 255 && text.size() >= 254);
+    QVERIFY(QString::fromUtf8(text).startsWith(QStringLiteral("Ger\u00e4t 'T\u00fcr'")));
+    QCOMPARE(QString::fromUtf8(text).toUtf8(), text);
+
+    // Deleting a device removes its rows even when they were still queued.
+    m_db->QueueAlarm(Alarm(9999, 0, 1, Noon()));
+    QVERIFY(m_db->DeleteAlarmsOfDevice(9999));
+    q.deviceId = 9999;
+    QCOMPARE(m_db->QueryAlarms(q), 0);
+    QVERIFY(m_db->WaitWritten(1000));
+}
+
+void TestLogDatabase::closeWritesWhatIsQueued()
+{
+    for (int i = 0; i < 300; ++i)
+        m_db->QueueAlarm(Alarm(1, 0, 1, Noon() + i));
+    // A row of a user whose name is no table name is dropped at once.
+    m_db->SetUserName(QStringLiteral("bad name"));
+    m_db->QueueAlarm(Alarm(2, 0, 1, Noon()));
+    m_db->SetUserName(QStringLiteral("bob"));
+    const QString file = m_db->GetFile();
+    m_db->Close();
+    QCOMPARE(m_db->RowsWritten(), qint64(300));
+    bool ok = false;
+    const QString count = RunSqlite3(file, QStringLiteral("SELECT count(*) FROM bobalarm;"), &ok);
+    QVERIFY(ok);
+    QCOMPARE(count.trimmed(), QStringLiteral("300"));
 }
 
 QTEST_GUILESS_MAIN(TestLogDatabase)

@@ -688,8 +688,8 @@ void TestConfigureMdl::remoteConfigBlocksTravelAsLoans()
         QCOMPARE(WaitAnswer(tourGet.nSeq).nResult, 1);
     }
     QCOMPARE(tour->nCount, 4);
-    tour->stChannel[2].nSourceChannel = 3;
-    CopyFixedText(tour->stChannel[2].szAddress, "127.0.0.24");
+    tour->stChannel[2].stRemote[0].nRemoteChannel = 3;
+    CopyFixedText(tour->stChannel[2].stRemote[0].szAddress, "127.0.0.24");
     PROCESS_MSG tourSet = tourGet;
     tourSet.nCommand = CMD_SET_DIGITAL_CHANNEL_TOUR;
     tourSet.nParam8 = 2;
@@ -710,8 +710,8 @@ void TestConfigureMdl::remoteConfigBlocksTravelAsLoans()
         QCOMPARE(WaitAnswer(tourGet.nSeq).nResult, 1);
     }
     QCOMPARE(again->nCount, 0);   // only the channel's entry is copied
-    QCOMPARE(again->stChannel[2].nSourceChannel, 3);
-    QCOMPARE(QByteArray(again->stChannel[2].szAddress), QByteArray("127.0.0.24"));
+    QCOMPARE(again->stChannel[2].stRemote[0].nRemoteChannel, 3);
+    QCOMPARE(QByteArray(again->stChannel[2].stRemote[0].szAddress), QByteArray("127.0.0.24"));
 
     // A loan too short for the channel's entry: refused, nothing written.
     std::vector<char> shortBlock(1000, 0x33);
@@ -796,12 +796,15 @@ void TestConfigureMdl::decoderSettings()
     QCOMPARE(m_net3.deviceConfig("DEC1", NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), int(sizeof(*block))), 0);
     const DECODER_CHANNEL_ENTRY &e = block->stChannel[1];
     QCOMPARE(e.nEnable, 1);
-    QCOMPARE(e.nValue56, 1);
-    QCOMPARE(QByteArray(e.szAddress), QByteArray("127.0.0.24"));
-    QCOMPARE(e.nPort, 8000);
-    QCOMPARE(QByteArray(e.szUserName), QByteArray("admin"));
-    QCOMPARE(QByteArray(e.szPassword), QByteArray("nvr12345"));
-    QCOMPARE(e.nSourceChannel, 3);
+    QCOMPARE(e.nLinkMode, int(DECODER_LINK_SINGLE));
+    QCOMPARE(e.nCfgNumber, 0);
+    const REMOTE_CH_CFG &source = e.stRemote[0];
+    QCOMPARE(source.nEnable, 1);
+    QCOMPARE(QByteArray(source.szAddress), QByteArray("127.0.0.24"));
+    QCOMPARE(source.nPort, 8000);
+    QCOMPARE(QByteArray(source.szUserName), QByteArray("admin"));
+    QCOMPARE(QByteArray(source.szPassword), QByteArray("nvr12345"));
+    QCOMPARE(source.nRemoteChannel, 3);
     QCOMPARE(block->stChannel[0].nEnable, 0);
     DecoderLinkMsg{kDec1, 1, kMissing, 3}.To(link);
     QCOMPARE(Request(link).nResult, -1);

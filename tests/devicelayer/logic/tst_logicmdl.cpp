@@ -111,6 +111,7 @@ private slots:
     void floodFromSeveralThreadsKeepsEverySendersOrder();
     void shutdownIsPromptAndDeliversNothingAfter();
     void alarmModuleAnswersNothing();
+    void stuckModuleDoesNotHoldUpShutdown();
 };
 
 void TestLogicMdl::destinationByCode_data()
@@ -306,6 +307,57 @@ void TestLogicMdl::alarmModuleAnswersNothing()
     QCOMPARE(alarm.ProcessOneMessage(), 1);
     QCOMPARE(alarm.SendMessage(&p), -1);
     QCOMPARE(p.msg.nSeq, 5u);
+}
+
+namespace {
+
+// A configuration module whose handler does not return until released.
+class CStuckModule : public CProcessBase
+{
+public:
+    explicit CStuckModule(CLogicMdl *hub) : CProcessBase(hub, false) {}
+    ~CStuckModule() override { Stop(); }
+    int DealWithOneRequest(PROCESS_PACKET *) override
+    {
+        entered.release();
+        release.tryAcquire(1, 20000);
+        return -1;
+    }
+    QSemaphore entered;
+    QSemaphore release;
+};
+
+} // namespace
+
+void TestLogicMdl::stuckModuleDoesNotHoldUpShutdown()
+{
+    CJournal journal;
+    CStuckModule *stuck = nullptr;
+    auto *hub = new CLogicMdl([&](int id, CLogicMdl *h) -> CProcessBase * {
+        if (id == MODULE_CONFIGURE)
+            return stuck = new CStuckModule(h);
+        return new CTestModule(id, h, &journal);
+    });
+    QVERIFY(stuck);
+    hub->SetJoinTimeoutMs(300);
+    hub->SubmitFromUi(Msg(CMD_GET_PRESETS, MSG_REQUEST, 1));
+    QVERIFY(stuck->entered.tryAcquire(1, 5000));
+
+    QTest::ignoreMessage(QtCriticalMsg, "the configuration module thread did not stop within its join bound");
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!hub->Shutdown());
+    QVERIFY2(t.elapsed() < 3000, "one stuck module costs at most the join bound");
+    QVERIFY(t.elapsed() >= 250);
+    // The other threads ended; the stuck one still runs and the hub stays.
+    QVERIFY(!hub->isRunning());
+    QVERIFY(!hub->Module(MODULE_REALPLAY)->isRunning());
+    QVERIFY(stuck->isRunning());
+
+    // Once its handler returns, the module ends and the hub can go.
+    stuck->release.release();
+    QVERIFY(hub->Shutdown());
+    delete hub;
 }
 
 QTEST_GUILESS_MAIN(TestLogicMdl)

@@ -134,9 +134,10 @@ void TestLiveMessages::roundTrip_data()
     QTest::newRow("157 start record") << Make(CMD_START_RECORD, record,
         {{"nDeviceId", 8}, {"nChannel", 9}, {"nParam2", -1}});
 
-    SetDecodeParamMsg decode{1, 2, 3, wideA, wideB, "secret-key"};
+    SetDecodeParamMsg decode{1, 2, 3, 17, wideA, wideB, 18, "secret-key"};
     QTest::newRow("159 decode parameters") << Make(CMD_SET_DECODE_PARAM, decode,
-        {{"nDeviceId", 1}, {"nChannel", 2}, {"nParam2", 3}, {"nParam5", wideA}, {"nParam6", wideB}},
+        {{"nDeviceId", 1}, {"nChannel", 2}, {"nParam2", 3}, {"nParam3", 17}, {"nParam5", wideA}, {"nParam6", wideB},
+         {"nParam9", 18}},
         QByteArray("secret-key"));
 
     OpenVideoMsg open{21, 22, 1, 2, 12, wideA, wideB, 1, 63, 30, QStringLiteral("Gate \u00e9")};

@@ -10,6 +10,7 @@
 #include "support/DeviceTreeFixture.h"
 
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 using namespace treetest;
@@ -171,20 +172,28 @@ private slots:
         QCOMPARE(model.supportedDragActions(), Qt::CopyAction);
     }
 
-    void movedDeviceIsLookedForUnderItsNewGroup()
+    void deviceFollowsAChangeOfGroup()
     {
         StandardGroups();
         QVERIFY(AddDevice({10, 3, "Door", 1}));
+        QVERIFY(AddDevice({11, 4, "Yard", 1}));
         CMyDeviceListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->nOrgID = 4;
-            treetest::SetText(dev->szDevName, sizeof dev->szDevName, "Renamed");
+            DEVICE_INFO edited;
+            QVERIFY(CDataCenter::GetInstance()->CopyDevice(10, &edited));
+            edited.nOrgID = 4;
+            treetest::SetText(edited.szDevName, sizeof edited.szDevName, "Renamed");
+            treetest::SetText(edited.szAddress, sizeof edited.szAddress, "10.0.0.10");
+            QCOMPARE(CDataCenter::GetInstance()->ModifyDevice(10, &edited), 0);
         }
         model.slot_UpDateDevice(10);
+        // The row moved under its new group; the groups it left empty went.
+        QCOMPARE(Rows(&model), (QStringList{"Site", "  South", "    Yard", "      Channel1", "    Renamed",
+                                            "      Channel1"}));
+        // Found under the new group from now on, also by the old group's id.
         model.slot_DelDevice(10, 3);
-        QVERIFY(Find(&model, "Door"));
-        QVERIFY(!Find(&model, "Renamed"));
+        QCOMPARE(Rows(&model), (QStringList{"Site", "  South", "    Yard", "      Channel1"}));
     }
 
     void rowsAndFlags()

@@ -90,7 +90,8 @@ void TestConfigureHandle::replies_data()
     QTest::newRow("270 failed") << 270 << -1 << 0 << "" << "" << 0;
     QTest::newRow("269 linked") << 269 << 1 << 0 << "link" << "true" << 0;
     QTest::newRow("269 failed") << 269 << -1 << 0 << "link" << "false" << 0;
-    QTest::newRow("271") << 271 << 0 << 0 << "" << "" << 0;
+    QTest::newRow("271 all windows") << 271 << 0 << 0 << "division set" << "true 22 4" << 4;
+    QTest::newRow("271 failed") << 271 << -1 << 0 << "division set" << "false 22 4" << 0;
 }
 
 void TestConfigureHandle::replies()
@@ -117,6 +118,9 @@ void TestConfigureHandle::replies()
     });
     c << connect(m_front.get(), &CConfigureHandle::refreshDecodeScreenDiv, this,
                  [&](ulong d) { add("division", QString::number(d)); });
+    c << connect(m_front.get(), &CConfigureHandle::screenDivisionSet, this, [&](bool ok, ulong d, int screens) {
+        add("division set", QStringLiteral("%1 %2 %3").arg(ok ? "true" : "false").arg(d).arg(screens));
+    });
     c << connect(m_front.get(), &CConfigureHandle::linkWallResponse, this,
                  [&](bool ok) { add("link", ok ? "true" : "false"); });
 

@@ -91,6 +91,10 @@ private slots:
     void recordFiles();
     void captureResults();
     void lostDeviceMarksOnlyOperatorWindows();
+    void decodeParamPairing_data();
+    void decodeParamPairing();
+    void decodeParamReply_data();
+    void decodeParamReply();
 
 private:
     CPlayWndInfo *Pane(int i) { return m_ctx->GetWindow(i); }
@@ -604,11 +608,186 @@ void TestRealPlayHandle::lostDeviceMarksOnlyOperatorWindows()
     QCOMPARE(m_tap.Posted()[0].nParam8, 501);
     QCOMPARE(reconnect.count(), 1);
     QCOMPARE(alarms.count(), 1);
-    const ALARM_INFO *info = m_ctx->FindAlarmInfo(unsigned(alarms.first().at(0).toLongLong()));
-    QVERIFY(info);
+    ALARM_INFO infoRecord;
+    QVERIFY(m_ctx->FindAlarmInfo(unsigned(alarms.first().at(0).toLongLong()), &infoRecord));
+    const ALARM_INFO *info = &infoRecord;
     QCOMPARE(info->nDeviceId, kIpc);
     QCOMPARE(int(info->byType), 7);
     CDataCenter::GetInstance()->SetDeviceState(kIpc, DEVICE_STATE_LOGGED_IN);
+}
+
+namespace {
+
+// Live video of the main stream opened from the live view.
+void ShowLive(CPlayWndInfo *wnd, int device, int channel)
+{
+    wnd->nState = 1;
+    wnd->nPlayStatus = 1;
+    wnd->nOpenPurpose = 1;
+    wnd->nStreamType = 1;
+    wnd->nDeviceId = device;
+    wnd->nChannel = channel;
+}
+
+std::intptr_t WidgetValue(const QWidget *w)
+{
+    return static_cast<std::intptr_t>(reinterpret_cast<quintptr>(w));
+}
+
+} // namespace
+
+void TestRealPlayHandle::decodeParamPairing_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("paired");      // the window starts paired with the next
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("stream");       // the window's stream type
+    QTest::addColumn<bool>("enabled");     // the stored preview record's enable flag
+    QTest::addColumn<int>("partner");      // window expected as the partner after the call, -1 none
+    QTest::addColumn<int>("param2");       // -1: nothing posted
+    QTest::addColumn<int>("param8");
+    QTest::addColumn<bool>("firstOwner");  // param[4] is the window's widget
+    QTest::addColumn<bool>("partnerOwner");// param[5] is the partner's widget
+
+    QTest::newRow("pair with the next window") << 5 << false << 3 << 1 << true << 6 << 5 << 6 << true << true;
+    QTest::newRow("63 pairs with 0") << 63 << false << 3 << 1 << true << 0 << 63 << 0 << true << true;
+    QTest::newRow("another mode undoes a pair") << 5 << true << 1 << 1 << true << -1 << 6 << 0 << true << false;
+    QTest::newRow("pair mode on a pair keeps it") << 5 << true << 3 << 1 << true << 6 << 0 << 0 << false << false;
+    QTest::newRow("mode alone") << 5 << false << 1 << 1 << true << -1 << 0 << 0 << false << false;
+    QTest::newRow("record not enabled") << 5 << false << 3 << 1 << false << -1 << -1 << 0 << false << false;
+    QTest::newRow("sub stream") << 5 << false << 3 << 2 << true << -1 << -1 << 0 << false << false;
+}
+
+void TestRealPlayHandle::decodeParamPairing()
+{
+    QFETCH(int, window);
+    QFETCH(bool, paired);
+    QFETCH(int, mode);
+    QFETCH(int, stream);
+    QFETCH(bool, enabled);
+    QFETCH(int, partner);
+    QFETCH(int, param2);
+    QFETCH(int, param8);
+    QFETCH(bool, firstOwner);
+    QFETCH(bool, partnerOwner);
+
+    const int next = (window + 1) % CAppContext::LIVE_WINDOWS;
+    QWidget first, second;
+    CPlayWndInfo *wnd = Pane(window);
+    CPlayWndInfo *other = Pane(next);
+    wnd->pSurface = &first;
+    other->pSurface = &second;
+    ShowLive(wnd, kLogged, 2);
+    wnd->nStreamType = stream;
+    if (paired) {
+        ShowLive(other, kLogged, 2);
+        wnd->pPartner = other;
+        other->pPartner = wnd;
+        other->bSecondary = true;
+    } else {
+        ShowLive(other, kIpc, 0); // something else shows there: closed first
+    }
+    PREVIEW_WINDOW_RECORD record;
+    CopyFixedText(record.decodeText, "key");
+    record.roi = true;
+    record.svacEnabled = enabled;
+    CDataCenter::GetInstance()->SetPreviewWindow(kLogged, 2, record);
+    QSignalSpy messages(m_main.get(), &CMainWidget::sig_SetWndMessage);
+
+    m_front->PairWindowsForDecodeParam(kLogged, 2, window, mode);
+
+    const QList<PROCESS_MSG> posted = m_tap.Of(CMD_SET_DECODE_PARAM);
+    if (param2 < 0) {
+        QVERIFY(posted.isEmpty());
+        QCOMPARE(wnd->pPartner, static_cast<CPlayWndInfo *>(nullptr));
+    } else {
+        QCOMPARE(posted.size(), 1);
+        const SetDecodeParamMsg m = SetDecodeParamMsg::From(posted[0]);
+        QCOMPARE(m.deviceId, kLogged);
+        QCOMPARE(m.channel, 2);
+        QCOMPARE(m.decodeMode, mode);
+        QCOMPARE(posted[0].nKind, int(MSG_REQUEST));
+        QCOMPARE(m.windowNumber, param2);
+        QCOMPARE(m.partnerWindowNumber, param8);
+        QCOMPARE(m.window, firstOwner ? WidgetValue(&first) : 0);
+        QCOMPARE(m.nativeWindow, partnerOwner ? WidgetValue(&second) : 0);
+        QCOMPARE(QByteArray(posted[0].szText), QByteArray("key"));
+        QCOMPARE(int(posted[0].szText[16]), 1); // the second flag
+        QCOMPARE(wnd->nDecodeMode, mode);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].at(0).toInt(), window);
+        QVERIFY(messages[0].at(2).toString().isEmpty());
+    }
+    if (partner >= 0) {
+        QCOMPARE(wnd->pPartner, Pane(partner));
+        QCOMPARE(Pane(partner)->pPartner, wnd);
+        QVERIFY(Pane(partner)->bSecondary);
+        QCOMPARE(Pane(partner)->nDeviceId, kLogged);
+        QCOMPARE(Pane(partner)->nChannel, 2);
+        QCOMPARE(Pane(partner)->nState, 1);
+        QCOMPARE(Pane(partner)->nStreamType, 1);
+        if (!paired) // what showed there before was closed first
+            QCOMPARE(m_tap.Of(CMD_CLOSE_VIDEO_BY_WND).size(), 1);
+    } else if (paired) {
+        QCOMPARE(other->nState, 0); // the former partner is reset
+        QCOMPARE(other->pPartner, static_cast<CPlayWndInfo *>(nullptr));
+        QCOMPARE(other->nDecodeMode, mode);
+    }
+    wnd->pSurface = nullptr;
+    other->pSurface = nullptr;
+}
+
+void TestRealPlayHandle::decodeParamReply_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("first");       // param[4] set
+    QTest::addColumn<bool>("second");      // param[5] set
+    QTest::addColumn<int>("window");       // param[2]
+    QTest::addColumn<QString>("buttons");  // "window:button:state" of the updates
+    QTest::addColumn<int>("refreshed");    // window refreshed, -1 none
+
+    QTest::newRow("one window, the active one") << 0 << true << false << kPane << "5:1:1 5:4:0" << kPane;
+    QTest::newRow("one window, not active") << 0 << true << false << 2 << "2:1:0 2:4:1" << -1;
+    QTest::newRow("a pair") << 0 << true << true << 2 << "2:1:0 2:4:1 3:1:0 3:4:0" << kPane;
+    QTest::newRow("failed") << -1 << true << true << 2 << "" << -1;
+    QTest::newRow("mode alone") << 0 << false << false << 0 << "" << -1;
+}
+
+void TestRealPlayHandle::decodeParamReply()
+{
+    QFETCH(int, result);
+    QFETCH(bool, first);
+    QFETCH(bool, second);
+    QFETCH(int, window);
+    QFETCH(QString, buttons);
+    QFETCH(int, refreshed);
+
+    Pane(kPane)->bRecording = true;
+    Pane(2)->bSound = true;
+    SetDecodeParamMsg m;
+    m.deviceId = kLogged;
+    m.windowNumber = window;
+    m.partnerWindowNumber = window + 1;
+    m.window = first ? 0x1000 : 0;
+    m.nativeWindow = second ? 0x2000 : 0;
+    PROCESS_MSG request;
+    m.To(request);
+    request.nKind = MSG_REQUEST;
+    PROCESS_MSG response = request;
+    response.nKind = MSG_RESPONSE;
+    response.nResult = result;
+    QSignalSpy states(m_main.get(), &CMainWidget::sig_SetWndBtnState);
+    QSignalSpy fresh(m_main.get(), &CMainWidget::sig_freshRtMonitor);
+
+    m_front->HandleResponse(request, response);
+
+    QStringList got;
+    for (const QList<QVariant> &s : states)
+        got << QStringLiteral("%1:%2:%3").arg(s.at(0).toInt()).arg(s.at(1).toInt()).arg(s.at(2).toInt());
+    QCOMPARE(got.join(QLatin1Char(' ')), buttons);
+    QCOMPARE(fresh.size(), refreshed >= 0 ? 1 : 0);
+    if (refreshed >= 0)
+        QCOMPARE(fresh[0].at(0).toInt(), refreshed);
 }
 
 QTEST_MAIN(TestRealPlayHandle)

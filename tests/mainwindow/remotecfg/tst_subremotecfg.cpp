@@ -3,7 +3,9 @@
 // requests, a reply matched before the number is known, the time-out), input
 // held back while painting and timers go on, and a configuration block of a
 // simulated device read and written back through the stand-in library, the
-// configuration front, the real modules and the network stand-in.
+// configuration front, the real modules and the network stand-in; the
+// wait's bound read from Config.ini, and the host as the main window's
+// centre page.
 
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
@@ -73,6 +75,10 @@ private slots:
     void timeOutAnswersFailure();
     void waitPaintsButHoldsInput();
     void blockReadAndWrittenEndToEnd();
+    // Each makes a main window of its own (without device services).
+    void waitBoundFromConfig_data();
+    void waitBoundFromConfig();
+    void hostIsTheCentrePage();
 
 private:
     std::shared_ptr<CManualClock> m_clock = std::make_shared<CManualClock>();
@@ -276,6 +282,85 @@ void TestSubRemoteCfg::waitPaintsButHoldsInput()
     // After the wait input works again.
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicked.size(), 1);
+}
+
+MAIN_WIDGET_SERVICES WindowOnly()
+{
+    MAIN_WIDGET_SERVICES services;
+    services.startDeviceServices = false;
+    services.ask = [](const QString &, const QString &) { return 1; };
+    return services;
+}
+
+void TestSubRemoteCfg::waitBoundFromConfig_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("unset") << QString() << 30000;
+    QTest::newRow("45 s") << "45" << 45000;
+    QTest::newRow("an hour") << "3600" << 3600000;
+    QTest::newRow("beyond an hour") << "3601" << 30000;
+    QTest::newRow("milliseconds overflow an int") << "3000000" << 30000;
+    QTest::newRow("zero") << "0" << 30000;
+    QTest::newRow("negative") << "-5" << 30000;
+    QTest::newRow("not a number") << "soon" << 30000;
+}
+
+void TestSubRemoteCfg::waitBoundFromConfig()
+{
+    QFETCH(QString, value);
+    QFETCH(int, waitMs);
+    QTemporaryDir dir;
+    CDataCenter::GetInstance()->SetGlobalConfigDir(dir.path());
+    if (!value.isNull()) {
+        QFile file(dir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Wait]\nRemoteConfigSeconds=" + value.toUtf8() + "\n");
+    }
+    CMainWidget w(nullptr, WindowOnly());
+    QCOMPARE(w.RemoteConfigWaitMs(), waitMs);
+}
+
+// The host takes the main window's centre area as its page (the library's
+// page filling it), and choosing a tab puts that tab's page in its place.
+void TestSubRemoteCfg::hostIsTheCentrePage()
+{
+    QTemporaryDir dir;
+    CDataCenter::GetInstance()->SetGlobalConfigDir(dir.path());
+    CMainWidget w(nullptr, WindowOnly());
+    w.resize(1280, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *live = w.CurrentCenterPage();
+
+    CSubRemoteCfg *host = w.intPageRemoteCfg(ulong(kDevice));
+    QVERIFY2(host->LibraryLoaded(), qPrintable(host->LibraryError()));
+    QCOMPARE(w.CurrentCenterPage(), static_cast<QWidget *>(host));
+    QCOMPARE(host->parentWidget(), w.CenterWidget());
+    QVERIFY(host->isVisible());
+    QVERIFY(!w.OptionWidget()->isVisible());
+    QTRY_COMPARE(host->size(), w.CenterWidget()->contentsRect().size());
+    auto *caps = host->findChild<QLabel *>(QStringLiteral("capsLabel"));
+    QVERIFY(caps && caps->isVisible());
+    QWidget *page = caps;
+    while (page->parentWidget() != host)
+        page = page->parentWidget();
+    QTRY_COMPARE(page->geometry(), host->rect());
+    // The page follows the window's size.
+    w.resize(1400, 900);
+    QTRY_COMPARE(page->geometry(), host->rect());
+    QCOMPARE(host->rect().size(), w.CenterWidget()->contentsRect().size());
+
+    QTest::mouseClick(w.TabButton(TAB_MONITOR), Qt::LeftButton);
+    QCOMPARE(w.CurrentCenterPage(), live);
+    QVERIFY(!host->isVisible());
+    QVERIFY(w.OptionWidget()->isVisible());
+
+    // A later request shows the same host for the other device.
+    QCOMPARE(w.intPageRemoteCfg(ulong(kDevice + 1)), host);
+    QCOMPARE(host->Device(), kDevice + 1);
+    QCOMPARE(w.CurrentCenterPage(), static_cast<QWidget *>(host));
+    QVERIFY(host->isVisible());
 }
 
 void TestSubRemoteCfg::blockReadAndWrittenEndToEnd()

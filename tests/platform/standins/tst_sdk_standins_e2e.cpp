@@ -194,8 +194,8 @@ void TestSdkStandinsEndToEnd::liveVideoThroughBothStandIns()
         QVERIFY(startPlay(p->port, 0));
     }
     int error = 0;
-    const int dvrLive = startLive(dvr, dvrPipe.channel, 1, 0, &Pipe::OnLiveData, &dvrPipe, &error);
-    const int ipcLive = startLive(ipc, ipcPipe.channel, 1, 0, &Pipe::OnLiveData, &ipcPipe, &error);
+    const int dvrLive = startLive(dvr, dvrPipe.channel, 2, 0, &Pipe::OnLiveData, &dvrPipe, &error);
+    const int ipcLive = startLive(ipc, ipcPipe.channel, 2, 0, &Pipe::OnLiveData, &ipcPipe, &error);
     QVERIFY(dvrLive != 0 && ipcLive != 0);
     QTRY_VERIFY_WITH_TIMEOUT(dvrPipe.pictures >= 10 && ipcPipe.pictures >= 10, kWaitMs);
 

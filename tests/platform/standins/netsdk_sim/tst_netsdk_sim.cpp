@@ -56,6 +56,8 @@ struct NetLib {
     PFN_SimNet_GetLastTalkFrame GetLastTalkFrame = nullptr;
     PFN_SimNet_GetDeviceAddress GetDeviceAddress = nullptr;
     PFN_SimNet_GetLastError GetLastError = nullptr;
+    PFN_SimNet_GetDecoderScreen GetDecoderScreen = nullptr;
+    PFN_SimNet_StepDecoderTours StepDecoderTours = nullptr;
 
     template <typename T>
     bool Resolve(T* out, const char* name)
@@ -86,7 +88,9 @@ struct NetLib {
                && Resolve(&GetLastPtz, "SimNet_GetLastPtz") && Resolve(&GetAlarmOutput, "SimNet_GetAlarmOutput")
                && Resolve(&GetLastTalkFrame, "SimNet_GetLastTalkFrame")
                && Resolve(&GetDeviceAddress, "SimNet_GetDeviceAddress")
-               && Resolve(&GetLastError, "SimNet_GetLastError");
+               && Resolve(&GetLastError, "SimNet_GetLastError")
+               && Resolve(&GetDecoderScreen, "SimNet_GetDecoderScreen")
+               && Resolve(&StepDecoderTours, "SimNet_StepDecoderTours");
     }
 
     int LoginD1(DEVICE_LOGIN_PARAM* param = nullptr)
@@ -221,6 +225,7 @@ private slots:
     void droppedConnectionReachesDisconnectCallback();
     void brokenStreamReportsStatus();
     void configurationIsKeptPerDevice();
+    void decoderScreensShowTheirSources();
     void ptzPresetsAndToursAreKept();
     void lanSearchAndNetworkChangeOverLan();
     void talkCarriesAudioBothWays();
@@ -351,10 +356,10 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped_data()
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("tag");
 
-    QTest::newRow("main stream 704x576") << false << 2 << 0 << 704 << 576 << "D1";
-    QTest::newRow("sub stream 356x288") << false << 3 << 1 << 356 << 288 << "D1";
-    QTest::newRow("sub stream as type 2") << false << 3 << 2 << 356 << 288 << "D1";
-    QTest::newRow("raw pictures 352x288") << true << 0 << 1 << 352 << 288 << "D2";
+    QTest::newRow("main stream 704x576") << false << 2 << 1 << 704 << 576 << "D1";
+    QTest::newRow("type 0 as the main stream") << false << 2 << 0 << 704 << 576 << "D1";
+    QTest::newRow("sub stream 356x288") << false << 3 << 2 << 356 << 288 << "D1";
+    QTest::newRow("raw pictures 352x288") << true << 0 << 2 << 352 << 288 << "D2";
 }
 
 void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
@@ -600,12 +605,12 @@ void TestNetSdkSim::configurationIsKeptPerDevice()
     auto decoder = std::make_unique<DECODER_CHANNEL_CONFIG>();
     QVERIFY(m_net0.GetDevConfig(login, NETSDK_CFG_DECODER_CHANNELS, 1, nullptr, decoder.get(), 1000, 0, false));
     decoder->stChannel[1].nEnable = 1;
-    decoder->stChannel[1].nSourceChannel = 3;
+    decoder->stChannel[1].stRemote[0].nRemoteChannel = 3;
     decoder->stChannel[2].nEnable = 1;
     QVERIFY(m_net0.SetDevConfig(login, NETSDK_CFG_DECODER_CHANNELS, 1, decoder.get(), 0, false));
     auto stored = std::make_unique<DECODER_CHANNEL_CONFIG>();
     QCOMPARE(m_net0.GetDeviceConfig("D1", NETSDK_CFG_DECODER_CHANNELS, -1, stored.get(), int(sizeof(*stored))), 0);
-    QCOMPARE(stored->stChannel[1].nSourceChannel, 3);
+    QCOMPARE(stored->stChannel[1].stRemote[0].nRemoteChannel, 3);
     QCOMPARE(stored->stChannel[1].nEnable, 1);
     QCOMPARE(stored->stChannel[2].nEnable, 0);
 
@@ -628,6 +633,70 @@ void TestNetSdkSim::configurationIsKeptPerDevice()
     const int moved = m_net0.LoginDevice("127.0.0.9", 9000, "admin", "pw1", nullptr, 0);
     QVERIFY(moved != 0);
     m_net0.Logout(moved);
+}
+
+// What a decoder's screens show follows its tour entries and its screen
+// division; sources are found in the whole device file.
+void TestNetSdkSim::decoderScreensShowTheirSources()
+{
+    const QByteArray file = QByteArrayLiteral(OVX_TEST_DATA_DIR "/platform/standins/netsdk_sim/DecoderDevices.ini");
+    QCOMPARE(m_net0.Reset(file.constData()), 0);
+    DEVICE_LOGIN_PARAM param{};
+    const int login = m_net0.LoginDevice("127.0.0.40", 8000, "admin", "dec1", &param, NETSDK_LOGIN_DIRECT);
+    QVERIFY(login != 0);
+    auto block = std::make_unique<DECODER_CHANNEL_CONFIG>();
+    QVERIFY(m_net0.GetDevConfig(login, NETSDK_CFG_DECODER_CHANNELS, -1, nullptr, block.get(), 1000, 0, false));
+    QCOMPARE(block->stChannel[3].nCfgCount, 40);   // as the device file says, above the record's 32
+
+    auto screen = [&](int index) {
+        char text[64] = {};
+        return m_net0.GetDecoderScreen("DEC1", index, text, int(sizeof(text))) == 0 ? QByteArray(text)
+                                                                                    : QByteArray("-");
+    };
+    auto source = [](REMOTE_CH_CFG& cfg, const char* address, int port, const char* password, int channel) {
+        cfg.nEnable = 1;
+        std::strcpy(cfg.szAddress, address);
+        cfg.nPort = port;
+        std::strcpy(cfg.szUserName, "admin");
+        std::strcpy(cfg.szPassword, password);
+        cfg.nRemoteChannel = channel;
+    };
+    DECODER_CHANNEL_ENTRY& e0 = block->stChannel[0];
+    e0.nEnable = 1;
+    e0.nLinkMode = DECODER_LINK_SINGLE;
+    e0.nCfgNumber = 1;
+    source(e0.stRemote[1], "127.0.0.41", 37777, "dvr1", 2);
+    DECODER_CHANNEL_ENTRY& e1 = block->stChannel[1];
+    e1.nEnable = 1;
+    e1.nCfgNumber = 0;
+    source(e1.stRemote[0], "127.0.0.41", 37777, "wrong", 0);
+    DECODER_CHANNEL_ENTRY& e2 = block->stChannel[2];
+    e2.nEnable = 1;
+    e2.nLinkMode = DECODER_LINK_MULTIPLE;
+    source(e2.stRemote[0], "127.0.0.41", 37777, "dvr1", 0);
+    source(e2.stRemote[5], "127.0.0.99", 37777, "dvr1", 0);
+    QVERIFY(m_net0.SetDevConfig(login, NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), 0, false));
+
+    // All windows at start: one screen per channel.
+    QCOMPARE(screen(0), QByteArray("DVR1:3"));
+    QCOMPARE(screen(1), QByteArray("login failed"));
+    QCOMPARE(screen(2), QByteArray("DVR1:1"));
+    QCOMPARE(screen(3), QByteArray("off"));
+    QCOMPARE(screen(4), QByteArray("-"));
+    QCOMPARE(m_net0.StepDecoderTours("DEC1"), 0);
+    QCOMPARE(screen(2), QByteArray("no source"));
+    QCOMPARE(screen(0), QByteArray("DVR1:3"));   // single mode does not step
+
+    // One window: only screen 0, showing the window's channel.
+    SCREEN_DIVISION_CONFIG division{};
+    QVERIFY(m_net0.GetDevConfig(login, NETSDK_CFG_SCREEN_DIVISION, -1, nullptr, &division, 1000, 0, false));
+    QCOMPARE(division.nMode, 2);
+    division.nMode = 0;
+    division.byChannel = 1;
+    QVERIFY(m_net0.SetDevConfig(login, NETSDK_CFG_SCREEN_DIVISION, -1, &division, 0, false));
+    QCOMPARE(screen(0), QByteArray("login failed"));
+    QCOMPARE(screen(1), QByteArray("-"));
+    QCOMPARE(m_net0.GetDecoderScreen("NONE", 0, nullptr, 0), -1);
 }
 
 void TestNetSdkSim::ptzPresetsAndToursAreKept()

@@ -1,0 +1,336 @@
+// The search panel of the alarm notice window: the alarm and operation log
+// searches, the device, channel, type and user lists.
+#include "alarms/AlarmNoticeWidget.h"
+
+#include "alarms/AlarmTexts.h"
+#include "core/appcontext/AppContext.h"
+#include "core/database/LogDatabase.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/util/FixedText.h"
+#include "uikit/Buttons.h"
+#include "uikit/TipsDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include <vector>
+
+namespace {
+
+// The administrator's user name, compared in lower case.
+const char kAdmin[] = "admin";
+
+} // namespace
+
+void CAlarmNoticeWidget::BuildSearchPanel()
+{
+    auto *grid = new QGridLayout(m_widget2);
+    m_radioAlarm = new QRadioButton(m_widget2);
+    m_radioAlarm->setObjectName(QStringLiteral("m_radioAlarm"));
+    m_radioAlarm->setChecked(true);
+    m_radioOperate = new QRadioButton(m_widget2);
+    m_radioOperate->setObjectName(QStringLiteral("m_radioOperate"));
+    m_radioGroup = new QButtonGroup(this);
+    m_radioGroup->addButton(m_radioAlarm, 0);
+    m_radioGroup->addButton(m_radioOperate, 1);
+    m_btSearch = new CPictureButton(m_widget2);
+    m_btSearch->setObjectName(QStringLiteral("m_btSearch"));
+    if (m_ctx)
+        m_ctx->SetPictureButtonStyle(m_btSearch, QStringLiteral("UIInside_Operate_Chk"),
+                                     QStringLiteral("PicSetting.Conf"));
+
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(m_widget2);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    auto list = [this](const char *name) {
+        auto *c = new QComboBox(m_widget2);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    m_lbUser = label("m_lbUser");
+    m_cmbUser = list("m_cmbUser");
+    m_lbAlarmType = label("m_lbAlarmType");
+    m_cmbAlarmType = list("m_cmbAlarmType");
+    m_lbDevice = label("m_lbDevice");
+    m_cmbDevice = list("m_cmbDevice");
+    m_lbChannel = label("m_lbChannel");
+    m_cmbChannel = list("m_cmbChannel");
+    m_lbStartTime = label("m_lbStartTime");
+    m_lbEndTime = label("m_lbEndTime");
+    m_timeBeg = new QDateTimeEdit(m_widget2);
+    m_timeBeg->setObjectName(QStringLiteral("m_timeBeg"));
+    m_timeBeg->setMinimumWidth(140);
+    m_timeEnd = new QDateTimeEdit(m_widget2);
+    m_timeEnd->setObjectName(QStringLiteral("m_timeEnd"));
+    m_timeEnd->setMinimumWidth(140);
+
+    grid->addWidget(m_radioAlarm, 0, 0);
+    grid->addWidget(m_radioOperate, 0, 1, 1, 2);
+    grid->addWidget(m_btSearch, 0, 5);
+    grid->addWidget(m_lbUser, 1, 0);
+    grid->addWidget(m_cmbUser, 1, 1);
+    grid->addWidget(m_lbAlarmType, 1, 2);
+    grid->addWidget(m_cmbAlarmType, 1, 3);
+    grid->addWidget(m_lbDevice, 1, 4);
+    grid->addWidget(m_cmbDevice, 1, 5);
+    grid->addWidget(m_lbChannel, 1, 6);
+    grid->addWidget(m_cmbChannel, 1, 7);
+    grid->addWidget(m_lbStartTime, 2, 0);
+    grid->addWidget(m_timeBeg, 2, 1, 1, 3);
+    grid->addWidget(m_lbEndTime, 2, 4);
+    grid->addWidget(m_timeEnd, 2, 5, 1, 3);
+
+    RefreshUserList();
+    for (int type = 0; type < 8; ++type)
+        m_cmbAlarmType->addItem(alarmtext::TypeText(type), type);
+    m_cmbAlarmType->setCurrentIndex(0);
+
+    const QDate today = QDate::currentDate();
+    m_timeBeg->setDateTime(QDateTime(today, QTime(0, 0, 0)));
+    m_timeEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+
+    CDataCenter *dc = CDataCenter::GetInstance();
+    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        QString name = FixedTextToString(device->szDevName);
+        if (name.isEmpty())
+            name = FixedTextToString(device->szAddress);
+        m_cmbDevice->addItem(name, device->nID);
+        DeviceInfoRelease(device);
+    }
+
+    connect(m_radioGroup, &QButtonGroup::idClicked, this,
+            &CAlarmNoticeWidget::slot_btnSearchInfo);
+    connect(m_btSearch, &QToolButton::clicked, this, &CAlarmNoticeWidget::slot_btnSearchClicked);
+    connect(m_cmbDevice, QOverload<int>::of(&QComboBox::activated), this, &CAlarmNoticeWidget::slot_cmbDevChange);
+    connect(m_cmbAlarmType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CAlarmNoticeWidget::slot_cmgTypeChange);
+
+    m_radioAlarm->setText(alarmtext::Tr("Alarm.AlarmInfo"));
+    m_radioOperate->setText(alarmtext::Tr("Alarm.SysInfo"));
+    m_btSearch->setText(alarmtext::Tr("Alarm.Search"));
+    m_lbUser->setText(alarmtext::Tr("Alarm.User"));
+    m_lbAlarmType->setText(alarmtext::Tr("Alarm.AlarmType"));
+    m_lbDevice->setText(alarmtext::Tr("Alarm.Device"));
+    m_lbChannel->setText(alarmtext::Tr("Alarm.ChannelNo"));
+    m_lbStartTime->setText(alarmtext::Tr("Alarm.StartTime"));
+    m_lbEndTime->setText(alarmtext::Tr("Alarm.EndTime"));
+}
+
+void CAlarmNoticeWidget::Prompt(const char *key)
+{
+    TipsDlg box(this);
+    box.setObjectName(QLatin1String(key));
+    box.ShowMessage(alarmtext::Tr(key), alarmtext::Tr("System.Prompt"), true, 0);
+}
+
+void CAlarmNoticeWidget::RefreshUserList()
+{
+    m_cmbUser->clear();
+    if (!QDir(m_appDir + QStringLiteral("/../User")).exists()) {
+        Prompt("Tip.Can't find the user!");
+        return;
+    }
+    CDataCenter *dc = CDataCenter::GetInstance();
+    if (!dc->IsAdmin()) {
+        m_lbUser->hide();
+        m_cmbUser->hide();
+        return;
+    }
+    m_lbUser->show();
+    m_cmbUser->show();
+    m_cmbUser->addItem(QLatin1String(kAdmin));
+    CUserListStore *users = dc->GetUserList();
+    USER_LIST_ENTRY entry;
+    for (int r = users->GetFirstUser(entry); r == 0; r = users->GetNextUser(entry, false)) {
+        const QString name = FixedTextToString(entry.UserName);
+        if (name.toLower() != QLatin1String(kAdmin))
+            m_cmbUser->addItem(name);
+    }
+}
+
+void CAlarmNoticeWidget::FillChannels(int deviceId, int kind)
+{
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
+        return;
+    const int count = kind == NOTICE_ALARM_INPUT ? device.nAlarmInChannel : device.nTotalChannel;
+    for (int i = 0; i < count; ++i)
+        m_cmbChannel->addItem(QString::number(i + 1), i);
+    m_cmbChannel->setCurrentIndex(count > 0 ? 0 : -1);
+}
+
+void CAlarmNoticeWidget::PrepareSearchTab()
+{
+    m_widget2->show();
+    m_cmbChannel->clear();
+    if (m_cmbDevice->currentIndex() >= 0)
+        FillChannels(m_cmbDevice->currentData().toInt(), m_channelKind);
+    const bool noChannel = alarmtext::HasNoChannel(m_cmbAlarmType->currentData().toInt());
+    // In the operation search the channel controls stay hidden.
+    m_lbChannel->setVisible(!noChannel && m_searchMode == 0);
+    m_cmbChannel->setVisible(!noChannel && m_searchMode == 0);
+}
+
+void CAlarmNoticeWidget::slot_btnSearchInfo(int ntype)
+{
+    const bool alarm = ntype == 0;
+    m_lbAlarmType->setVisible(alarm);
+    m_cmbAlarmType->setEnabled(alarm);
+    m_cmbAlarmType->setVisible(alarm);
+    m_cmbDevice->setEnabled(alarm);
+    m_lbChannel->setVisible(alarm);
+    m_cmbChannel->setEnabled(alarm);
+    m_cmbChannel->setVisible(alarm);
+    m_widget3->setVisible(alarm);
+    m_searchMode = ntype;
+}
+
+void CAlarmNoticeWidget::slot_btnSearchClicked()
+{
+    m_tableAlarm->clearContents();
+    m_tableAlarm->setRowCount(0);
+    if (m_searchMode == 0)
+        SearchAlarmLog();
+    else
+        SearchOperationLog();
+}
+
+void CAlarmNoticeWidget::slot_cmbDevChange(int index)
+{
+    m_cmbChannel->clear();
+    FillChannels(m_cmbDevice->itemData(index).toInt(), m_channelKind);
+}
+
+void CAlarmNoticeWidget::slot_cmgTypeChange(int index)
+{
+    const int type = m_cmbAlarmType->itemData(index).toInt();
+    const bool noChannel = alarmtext::HasNoChannel(type);
+    m_lbChannel->setVisible(!noChannel);
+    m_cmbChannel->setVisible(!noChannel);
+    if ((type == 0 || m_channelKind == 0) && type != m_channelKind) {
+        m_cmbChannel->clear();
+        if (m_cmbDevice->currentIndex() >= 0)
+            FillChannels(m_cmbDevice->currentData().toInt(), type);
+        m_channelKind = type;
+    }
+}
+
+int CAlarmNoticeWidget::FindDeviceIndex(long deviceId) const
+{
+    return m_cmbDevice->findData(static_cast<int>(deviceId));
+}
+
+void CAlarmNoticeWidget::slot_addDevice(long lDevID)
+{
+    QString name;
+    if (!alarmtext::DeviceName(static_cast<int>(lDevID), &name) || FindDeviceIndex(lDevID) >= 0)
+        return;
+    m_cmbDevice->addItem(name, static_cast<int>(lDevID));
+}
+
+void CAlarmNoticeWidget::slot_delDevice(long lDevID, long lorgID)
+{
+    Q_UNUSED(lorgID);
+    const int index = FindDeviceIndex(lDevID);
+    if (index >= 0)
+        m_cmbDevice->removeItem(index);
+    if (CLogDatabase *log = Log())
+        log->DeleteAlarmsOfDevice(static_cast<int>(lDevID));
+}
+
+void CAlarmNoticeWidget::slot_UpDateDevice(long lDevID)
+{
+    QString name;
+    const int index = FindDeviceIndex(lDevID);
+    if (index < 0 || !alarmtext::DeviceName(static_cast<int>(lDevID), &name))
+        return;
+    m_cmbDevice->setItemText(index, name);
+    if (index == m_cmbDevice->currentIndex())
+        slot_cmbDevChange(index);
+}
+
+void CAlarmNoticeWidget::SearchAlarmLog()
+{
+    const qint64 from = m_timeBeg->dateTime().toSecsSinceEpoch();
+    const qint64 to = m_timeEnd->dateTime().toSecsSinceEpoch();
+    if (m_cmbDevice->currentIndex() < 0) {
+        Prompt("Tip.Please select one device!");
+        return;
+    }
+    if (m_cmbAlarmType->currentIndex() < 0) {
+        Prompt("Tip.Please select the search alarm type!");
+        return;
+    }
+    if (from >= to) {
+        Prompt("Tip.Please make sure the search time is right!");
+        return;
+    }
+    std::vector<ALARM_INFO> rows(kSearchRows);
+    ALARM_LOG_QUERY query;
+    query.user = m_cmbUser->currentText();
+    query.deviceId = m_cmbDevice->currentData().toInt();
+    query.channel = m_cmbChannel->currentIndex() >= 0 ? m_cmbChannel->currentData().toInt() : -1;
+    query.alarmType = m_cmbAlarmType->currentData().toInt();
+    query.from = from;
+    query.to = to;
+    query.limit = kSearchRows;
+    query.output = rows.data();
+    CLogDatabase *log = Log();
+    const int found = log ? log->QueryAlarms(query) : -1;
+    if (found <= 0) {
+        Prompt("Tip.No log info!");
+        return;
+    }
+    const bool channel = !alarmtext::HasNoChannel(query.alarmType);
+    const QString typeText = m_cmbAlarmType->currentText();
+    for (int i = 0; i < found; ++i) {
+        const ALARM_INFO &row = rows[static_cast<size_t>(i)];
+        QString name;
+        if (!alarmtext::DeviceName(row.nDeviceId, &name))
+            continue;
+        QString text = alarmtext::Tr("Alarm.Device") + QStringLiteral("[%1].").arg(name);
+        if (channel)
+            text += alarmtext::Tr("Alarm.Channel") + QStringLiteral("[%1].").arg(int(row.byChannel) + 1);
+        InsertTopRow(alarmtext::TimeText(row.tReceived, "yyyy-MM-dd hh:mm:ss"), text + typeText, 0, Qt::red, nullptr);
+    }
+}
+
+void CAlarmNoticeWidget::SearchOperationLog()
+{
+    const qint64 from = m_timeBeg->dateTime().toSecsSinceEpoch();
+    const qint64 to = m_timeEnd->dateTime().toSecsSinceEpoch();
+    if (from >= to) {
+        Prompt("Tip.Please make sure the search time is right!");
+        return;
+    }
+    std::vector<ALARM_INFO> times(kSearchRows);
+    std::vector<OPERATION_LOG> rows(kSearchRows);
+    for (int i = 0; i < kSearchRows; ++i)
+        rows[static_cast<size_t>(i)].notice = &times[static_cast<size_t>(i)];
+    OPERATION_LOG_QUERY query;
+    query.user = m_cmbUser->currentText();
+    query.from = from;
+    query.to = to;
+    query.output = rows.data();
+    query.limit = kSearchRows;
+    CLogDatabase *log = Log();
+    const int found = log ? log->QueryOperations(query) : -1;
+    if (found <= 0) {
+        Prompt("Tip.No log info!");
+        return;
+    }
+    const QColor text = m_tableAlarm->palette().color(QPalette::Text);
+    for (int i = 0; i < found; ++i) {
+        const OPERATION_LOG &row = rows[static_cast<size_t>(i)];
+        InsertTopRow(alarmtext::TimeText(row.notice->tReceived, "yyyy-MM-dd hh:mm:ss"),
+                     FixedTextToString(row.description), 0, text, nullptr);
+    }
+}

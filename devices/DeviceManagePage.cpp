@@ -1,0 +1,94 @@
+#include "devices/DeviceManagePage.h"
+
+#include "core/appcontext/AppContext.h"
+#include "devices/DeviceAddPage.h"
+#include "devices/GroupManagerWidget.h"
+#include "uikit/ToolBox.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+CDeviceManagePage::CDeviceManagePage(QWidget *parent, const DEVICE_PAGE_SERVICES &services)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CDeviceManagePage"));
+    resize(766, 563);
+    horizontalLayout = new QHBoxLayout(this);
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+    option = new QWidget(this);
+    option->setObjectName(QStringLiteral("option"));
+    option->setFixedWidth(210);
+    optionLayout = new QVBoxLayout(option);
+    optionLayout->setSpacing(0);
+    optionLayout->setContentsMargins(0, 0, 1, 0);
+    widget_2 = new QWidget(this);
+    widget_2->setObjectName(QStringLiteral("widget_2"));
+    pageLayout = new QVBoxLayout(widget_2);
+    pageLayout->setSpacing(0);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout->addWidget(option);
+    horizontalLayout->addWidget(widget_2);
+
+    if (CAppContext *ctx = devpage::Context(services))
+        option->setStyleSheet(QStringLiteral("QWidget#option{%1}")
+                                  .arg(ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"),
+                                                          QStringLiteral("OEMStyle.conf"))));
+
+    m_pToolBox = new CMyToolBox(this);
+    m_pGroupPage = new CGroupManagerWidget(this, services);
+    m_pToolBox->AddItem(devpage::Text("Dev.Device Group"), m_pGroupPage, 0);
+    optionLayout->addWidget(m_pToolBox);
+    OEMInterFaceTweaks(devpage::Context(services));
+    connect(m_pToolBox, QOverload<int>::of(&CMyToolBox::currentItemChanged), this, &CDeviceManagePage::switchPage);
+    m_pDevicePage = new CDeviceAddPage(this, services);
+    pageLayout->addWidget(m_pDevicePage);
+    m_pToolBox->setCurrentItem(0);
+
+    connect(this, &CDeviceManagePage::sig_searchResult, m_pDevicePage, &CDeviceAddPage::slot_searchResult);
+    connect(m_pGroupPage, &CGroupManagerWidget::sig_selOrg, m_pDevicePage, &CDeviceAddPage::slot_selOrg);
+}
+
+CDeviceManagePage::~CDeviceManagePage()
+{
+    if (m_detach)
+        m_detach();
+}
+
+void CDeviceManagePage::switchPage(int index)
+{
+    m_pDevicePage->OnPageSwitched(index);
+}
+
+void CDeviceManagePage::SearchResult(int result, int first, int second)
+{
+    emit sig_searchResult(result, first, second);
+}
+
+void CDeviceManagePage::OnSetNetworkResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
+{
+    if (m_pDevicePage)
+        m_pDevicePage->OnSetNetworkResponse(request, response);
+}
+
+void CDeviceManagePage::OEMInterFaceTweaks(CAppContext *ctx)
+{
+    if (!ctx)
+        return;
+    const CAppContext::SideMargins &m = ctx->playbackSideMargins;
+    // A skin without the side width keeps the form's.
+    if (ctx->nPlaybackSideWidth > 0) {
+        option->setFixedWidth(ctx->nPlaybackSideWidth);
+        optionLayout->setContentsMargins(m.left, m.top, m.right, m.bottom);
+        m_pGroupPage->setFixedWidth(qMax(0, ctx->nPlaybackSideWidth - m.left - m.right));
+    }
+    if (ctx->nLeftRight != 0) {
+        horizontalLayout->removeWidget(option);
+        horizontalLayout->removeWidget(widget_2);
+        horizontalLayout->addWidget(widget_2);
+        horizontalLayout->addWidget(option);
+    }
+    int space = 0;
+    ctx->GetMainSpacing(&space);
+    horizontalLayout->setSpacing(space);
+}

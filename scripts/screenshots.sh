@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Takes screenshots of the client started by the run command, on a virtual
+# display: the first screen, the user menu, the side panel and a 16-window
+# split. Needs xvfb, imagemagick and xdotool (Debian packages; installed when
+# missing and run as root).
+#   scripts/screenshots.sh [output folder]      default: ./shots
+# The 16-window split is shown by a second client started from the same build
+# on a scratch copy of its data whose saved layout asks for 16 windows; the
+# operator's data in build/User is not changed by that run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${OVX_BUILD_DIR:-$root/build}"
+out="$(mkdir -p "${1:-shots}" && cd "${1:-shots}" && pwd)"
+settle="${OVX_SHOT_SETTLE:-8}"   # seconds for the devices to log in and show video
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+[ -x /usr/bin/import ] || need+=(imagemagick)
+command -v xdotool >/dev/null || need+=(xdotool)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then echo "missing: ${need[*]} (apt-get install ${need[*]})" >&2; exit 1; fi
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+# A free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+client=""
+scratch=""
+cleanup() {
+  if [ -n "$client" ] && kill -0 "$client" 2>/dev/null; then
+    kill -TERM "$client" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$client" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$client" 2>/dev/null || true
+  fi
+  kill "$xvfb" 2>/dev/null || true
+  [ -n "$scratch" ] && rm -rf "$scratch"
+}
+trap cleanup EXIT
+for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+shot() { /usr/bin/import -window root "$out/$1"; echo "$out/$1"; }
+
+# Waits for the client's main window (the widest visible window of the
+# process) and sets win_x, win_y, win_w, win_h.
+wait_window() {
+  local pid="$1" deadline=$((SECONDS + ${2:-600})) id best="" bestw=0
+  while [ $SECONDS -lt $deadline ]; do
+    kill -0 "$pid" 2>/dev/null || { echo "the client ended early" >&2; return 1; }
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      if [ "$WIDTH" -gt "$bestw" ]; then best="$id"; bestw="$WIDTH"; fi
+    done
+    if [ -n "$best" ] && [ "$bestw" -ge 800 ]; then
+      eval "$(xdotool getwindowgeometry --shell "$best")"
+      win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "no main window appeared" >&2
+  return 1
+}
+
+stop_client() {
+  kill -TERM "$client" 2>/dev/null || true
+  for _ in $(seq 1 150); do kill -0 "$client" 2>/dev/null || break; sleep 0.2; done
+  client=""
+}
+
+# 1. The run command itself: builds what is missing and starts the client.
+"$root/scripts/run.sh" >"$out/client.log" 2>&1 &
+client=$!
+wait_window "$client" 1200
+sleep "$settle"
+shot first-screen.png
+
+# The user menu: its key is the first of the four buttons at the title bar's
+# right end (the skin's box of 4 x 30 by 24 pixels, 1 pixel from the edge,
+# centred in the 40-pixel bar).
+xdotool mousemove $((win_x + win_w - 1 - 120 + 15)) $((win_y + 20)) click 1
+sleep 1
+shot user-menu.png
+xdotool key Escape
+sleep 0.5
+
+# The side panel: the window's right-hand part, where the skin places it.
+/usr/bin/import -window root -crop "320x${win_h}+$((win_x + win_w - 320))+${win_y}" +repage "$out/side-panel.png"
+echo "$out/side-panel.png"
+stop_client
+
+# 2. A 16-window split: the same build on a scratch copy of its data.
+scratch="$(mktemp -d)"
+mkdir -p "$scratch/bin"
+ln "$build/bin/ovxclient" "$scratch/bin/ovxclient" 2>/dev/null || cp "$build/bin/ovxclient" "$scratch/bin/ovxclient"
+# Programs are linked (or copied), so that they find their data beside them
+# in the scratch tree; folders (SDK/) are symbolic links.
+for f in "$build/bin/"*; do
+  name="$(basename "$f")"
+  case "$name" in ovxclient|tst_*) continue ;; esac
+  if [ -d "$f" ]; then ln -s "$f" "$scratch/bin/$name"
+  else ln "$f" "$scratch/bin/$name" 2>/dev/null || cp "$f" "$scratch/bin/$name"; fi
+done
+ln -s "$build/Resources" "$scratch/Resources"
+ln -s "$build/Language" "$scratch/Language"
+cp -r "$build/User" "$scratch/User"
+sed -i 's/ScreenNumber="[0-9]*"/ScreenNumber="16"/' "$scratch/User/admin/preview.xml"
+OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" XDG_RUNTIME_DIR="$scratch" \
+  "$scratch/bin/ovxclient" >"$out/client-split.log" 2>&1 &
+client=$!
+wait_window "$client" 120
+sleep "$settle"
+shot split-16.png
+stop_client

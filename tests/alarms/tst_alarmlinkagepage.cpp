@@ -1,0 +1,459 @@
+// The alarm-linkage rules page, wired to a source list as the business page
+// wires them: a new source, adding linked channels from the device tree,
+// panes, stay times, row edits, decoders, recording times, save, cancel and
+// a save after the list was rebuilt.
+
+#include "alarms/AlarmLinkagePage.h"
+#include "alarms/AlarmSourceList.h"
+#include "core/appcontext/AppContext.h"
+#include "support/AlarmLinkFixture.h"
+#include "uikit/Buttons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace linktest;
+
+namespace {
+
+struct Section
+{
+    Section()
+    {
+        QDir(ctxDir.path()).mkpath(QStringLiteral("bin"));
+        ctx = std::make_unique<CAppContext>(ctxDir.path() + QStringLiteral("/bin"));
+        ALARM_LINKAGE_SERVICES s;
+        s.context = ctx.get();
+        page = std::make_unique<CAlarmLinkagePage>(nullptr, s);
+        page->hide();
+        QObject::connect(&list, &CAlarmSourceList::sig_ShowCurrentAlarmLinkInfo, page.get(),
+                         &CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo);
+        QObject::connect(&list, &CAlarmSourceList::sig_ShowAlarmPage, page.get(), &CAlarmLinkagePage::slot_ShowAlarmPage);
+        QObject::connect(page.get(), &CAlarmLinkagePage::sig_saveAlarmSource, &list,
+                         &CAlarmSourceList::slot_saveAlarmSource);
+    }
+    // Stores `config` in the data center, refreshes and selects the first item.
+    void ShowStored(const CAlarmLinkConfig &config)
+    {
+        Rules::Replace(&config);
+        list.slot_refreshAllAlarmList();
+        list.SetCurrentIndex(0);
+    }
+    // A new source added through the list.
+    void AddNew(int device, int channelItem)
+    {
+        list.slot_refreshAllAlarmList();
+        list.SetAddDialogRunner([device, channelItem](CAddAlarmSourceDlg &dialog) {
+            dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(device));
+            dialog.ChannelList()->setCurrentIndex(channelItem);
+            dialog.slot_onOk();
+            return dialog.result();
+        });
+        list.newItem();
+    }
+    void Link(int type, int id, int index = 0) { page->slot_DbClickDeviceTree(TreeIndex(Node(type, id, index))); }
+    QString Cell(int row, int column) const
+    {
+        const QTableWidgetItem *item = page->Table()->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QStringList Panes() const
+    {
+        QStringList out;
+        for (int r = 0; r < page->Table()->rowCount(); ++r)
+            out << Cell(r, 2);
+        return out;
+    }
+
+    Rules rules;
+    QTemporaryDir ctxDir;
+    std::unique_ptr<CAppContext> ctx;
+    CAlarmSourceList list;
+    std::unique_ptr<CAlarmLinkagePage> page;
+};
+
+} // namespace
+
+class TestAlarmLinkagePage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void newSourceShowsAnEmptyRule();
+    void panesAreTakenLowestFirst();
+    void deviceNodesAndStayTimes_data();
+    void deviceNodesAndStayTimes();
+    void rowEdits();
+    void decoderLinks();
+    void recordingTimes_data();
+    void recordingTimes();
+    void saveAndCancel();
+    void goneDeviceKeepsItsPolicy();
+    void saveWhileTheBackupRunsAsks();
+    void saveAfterTheListWasRebuiltWritesNothing();
+};
+
+void TestAlarmLinkagePage::initTestCase()
+{
+    StoreDevices();
+    CDataCenter::GetInstance()->m_tvWallDecoderIds = {kWallB, kWallA, 99};
+}
+
+void TestAlarmLinkagePage::newSourceShowsAnEmptyRule()
+{
+    Section s;
+    s.AddNew(kRecorder, 1);
+    QVERIFY(s.page->isVisibleTo(nullptr) || !s.page->isHidden());
+    QComboBox *types = s.page->AlarmTypeList();
+    QCOMPARE(types->count(), 3);
+    QCOMPARE(types->currentIndex(), 0);
+    QCOMPARE(types->itemData(0).toInt(), 1);
+    QCOMPARE(types->itemData(2).toInt(), 3);
+    QCOMPARE(s.page->Table()->rowCount(), 0);
+    QVERIFY(!s.page->EmapButton()->isChecked() && !s.page->CaptureButton()->isChecked()
+            && !s.page->SoundButton()->isChecked() && !s.page->RecordCheck()->isChecked());
+    QCOMPARE(s.page->TimeAfterList()->currentText(), QStringLiteral("20"));
+    QVERIFY(!s.page->RecordGroup()->isHidden());
+    types->setCurrentIndex(1);
+    QVERIFY(s.page->RecordGroup()->isHidden());
+
+    // An alarm input source offers the one input type; decoders on the wall
+    // that the data center holds, in id order.
+    s.AddNew(kGate, 4);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemData(0).toInt(), 0);
+    QComboBox *decoders = s.page->DecoderList();
+    QCOMPARE(decoders->count(), 3);
+    QCOMPARE(decoders->itemText(1), QStringLiteral("a:b"));
+    QCOMPARE(decoders->itemText(2), QStringLiteral("Wall"));
+}
+
+void TestAlarmLinkagePage::panesAreTakenLowestFirst()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    for (int channel = 0; channel < 3; ++channel)
+        s.Link(TREE_NODE_CHANNEL, kRecorder, channel);
+    QCOMPARE(s.Panes(), (QStringList{"1", "2", "3"}));
+    // Delete the row on pane 2 (index 1): the next channel takes pane index 1.
+    qobject_cast<QPushButton *>(s.page->Table()->cellWidget(1, 6))->click();
+    QCOMPARE(s.Panes(), (QStringList{"1", "3"}));
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 3);
+    QCOMPARE(s.Panes(), (QStringList{"1", "3", "2"}));
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 3);
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.This policy is exist!"});
+    for (int channel = 4; channel < 10; ++channel)
+        s.Link(TREE_NODE_CHANNEL, kRecorder, channel);
+    QCOMPARE(s.page->Table()->rowCount(), 9);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 10);
+    QCOMPARE(s.page->Table()->rowCount(), 9);
+    QCOMPARE(s.rules.prompts.last(), QStringLiteral("Tip.All windows are exist!"));
+}
+
+void TestAlarmLinkagePage::deviceNodesAndStayTimes_data()
+{
+    QTest::addColumn<int>("nodeType");
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("stay");
+    QTest::addColumn<QString>("prompt");   // empty: none
+    QTest::addColumn<QString>("row");      // "device channel stay", empty: no row
+    QTest::newRow("camera node links channel 0") << int(TREE_NODE_DEVICE) << kCamera << "20" << "" << "Lobby 1 20";
+    QTest::newRow("recorder node links nothing") << int(TREE_NODE_DEVICE) << kRecorder << "20" << "" << "";
+    QTest::newRow("group node links nothing") << int(TREE_NODE_GROUP) << 0 << "20" << "" << "";
+    QTest::newRow("stay 10") << int(TREE_NODE_CHANNEL) << kRecorder << "10" << "" << "Yard 1 10";
+    QTest::newRow("stay 43200") << int(TREE_NODE_CHANNEL) << kRecorder << "43200" << "" << "Yard 1 43200";
+    QTest::newRow("stay 9") << int(TREE_NODE_CHANNEL) << kRecorder << "9"
+                            << "Tip.The stay time should be between 10 seconds and 12 hours!" << "";
+    QTest::newRow("stay 43201") << int(TREE_NODE_CHANNEL) << kRecorder << "43201"
+                                << "Tip.The stay time should be between 10 seconds and 12 hours!" << "";
+    QTest::newRow("stay not a number") << int(TREE_NODE_CHANNEL) << kRecorder << "ten"
+                                       << "Tip.The stay time should be between 10 seconds and 12 hours!" << "";
+    QTest::newRow("stay empty") << int(TREE_NODE_CHANNEL) << kRecorder << "" << "Tip.Stay time can't be empty!" << "";
+}
+
+void TestAlarmLinkagePage::deviceNodesAndStayTimes()
+{
+    QFETCH(int, nodeType);
+    QFETCH(int, device);
+    QFETCH(QString, stay);
+    QFETCH(QString, prompt);
+    QFETCH(QString, row);
+    Section s;
+    // Before any source is shown the page asks for one.
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.Please first set the alarm source!"});
+    s.rules.prompts.clear();
+
+    s.AddNew(kGate, 0);
+    s.page->StayTimeEdit()->setText(stay);
+    s.Link(nodeType, device, 0);
+    QCOMPARE(s.rules.prompts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+    if (row.isEmpty()) {
+        QCOMPARE(s.page->Table()->rowCount(), 0);
+    } else {
+        QCOMPARE(s.page->Table()->rowCount(), 1);
+        QCOMPARE(QStringList({s.Cell(0, 0), s.Cell(0, 1), s.Cell(0, 3)}).join(QLatin1Char(' ')), row);
+        QCOMPARE(s.Cell(0, 4), QStringLiteral("Alarm.NoLink"));
+        QCOMPARE(s.Cell(0, 5), QStringLiteral("Alarm.NoLink"));
+    }
+}
+
+void TestAlarmLinkagePage::rowEdits()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 1);
+    // Row edits need a selected row.
+    s.page->slot_stayTimeChanged(QStringLiteral("5"));
+    QCOMPARE(s.Cell(0, 3), QStringLiteral("20"));
+
+    s.page->slot_CellClicked(0, 3);
+    s.page->slot_stayTimeChanged(QStringLiteral("5"));
+    s.page->slot_stayTimeChanged(QStringLiteral("-3"));
+    QCOMPARE(s.Cell(0, 3), QStringLiteral("5"));
+    // "Alarm.AutoWnd" changes nothing; pane 2 is taken by the other row.
+    s.page->WindowList()->setCurrentIndex(0);
+    s.page->slot_wndnoChanged(0);
+    QCOMPARE(s.Cell(0, 2), QStringLiteral("1"));
+    s.page->slot_wndnoChanged(2);
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.Current window exits!"});
+    QCOMPARE(s.Cell(0, 2), QStringLiteral("1"));
+    s.page->slot_wndnoChanged(5);
+    QCOMPARE(s.Cell(0, 2), QStringLiteral("5"));
+    s.page->PresetList()->setCurrentIndex(255);
+    s.page->slot_presetChanged(255);
+    QCOMPARE(s.Cell(0, 4), QStringLiteral("255"));
+    QCOMPARE(s.page->PresetList()->count(), 256);   // "Alarm.NoLink" and 1-255
+
+    // Selecting the row shows its values in the controls.
+    s.page->slot_CellClicked(1, 0);
+    s.page->slot_CellClicked(0, 0);
+    QCOMPARE(s.page->WindowList()->currentIndex(), 5);
+    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("5"));
+    QCOMPARE(s.page->PresetList()->currentText(), QStringLiteral("255"));
+
+    // Save publishes what the rows say.
+    s.page->slot_btnSave();
+    std::unique_ptr<CAlarmTypeLinkage> rule(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
+    QVERIFY(rule);
+    ALARM_LINK_POLICY p;
+    QCOMPARE(rule->FindPolicy(kRecorder, 0, &p), 0);
+    QCOMPARE(p.stayTime, 5);
+    QCOMPARE(int(p.window), 4);
+    QCOMPARE(int(p.Prepoint), 255);
+    QCOMPARE(int(p.DecoderChanner), -1);
+}
+
+void TestAlarmLinkagePage::decoderLinks()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 1);
+    QComboBox *decoders = s.page->DecoderList();
+    QComboBox *outputs = s.page->DecoderChannelList();
+
+    // Row 0 on output 2 of "Wall".
+    s.page->slot_CellClicked(0, 0);
+    decoders->setCurrentIndex(2);
+    s.page->slot_decoderActived(2);
+    QCOMPARE(outputs->count(), 5);
+    outputs->setCurrentIndex(2);
+    s.page->slot_decoderChannelChanged(2);
+    QCOMPARE(s.Cell(0, 5), QStringLiteral("Wall:2"));
+    // Row 1 may not take the same output.
+    s.page->slot_CellClicked(1, 0);
+    QCOMPARE(decoders->currentIndex(), 0);
+    decoders->setCurrentIndex(2);
+    s.page->slot_decoderActived(2);
+    s.page->slot_decoderChannelChanged(2);
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.The decorder channel is used!"});
+    QCOMPARE(s.Cell(1, 5), QStringLiteral("Alarm.NoLink"));
+    // On "a:b" its row text has two colons: selecting it does not find the
+    // decoder again, the lists show no link.
+    decoders->setCurrentIndex(1);
+    s.page->slot_decoderActived(1);
+    s.page->slot_decoderChannelChanged(3);
+    QCOMPARE(s.Cell(1, 5), QStringLiteral("a:b:3"));
+    s.page->slot_CellClicked(0, 0);
+    QCOMPARE(decoders->currentIndex(), 2);
+    QCOMPARE(outputs->currentIndex(), 2);
+    s.page->slot_CellClicked(1, 0);
+    QCOMPARE(decoders->currentIndex(), 0);
+    QCOMPARE(outputs->currentIndex(), 0);
+    // Activating a decoder clears the row's link.
+    decoders->setCurrentIndex(2);
+    s.page->slot_decoderActived(2);
+    QCOMPARE(s.Cell(1, 5), QStringLiteral("Alarm.NoLink"));
+}
+
+void TestAlarmLinkagePage::recordingTimes_data()
+{
+    QTest::addColumn<int>("storedAfter");     // 0: a new rule
+    QTest::addColumn<bool>("record");
+    QTest::addColumn<int>("chosen");          // index of the post-alarm item; -1 keep
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("recording on, 80 s") << 0 << true << 3 << "" << 0 << 80;
+    QTest::newRow("recording off keeps the times") << 0 << false << 5 << "" << 10 << 60;
+    QTest::newRow("stored 10 s: no item, refused")
+        << 10 << true << -1 << "Tip.Please select the true alarm link record save time!" << -1 << -1;
+    QTest::newRow("stored 10 s, off: kept") << 10 << false << -1 << "" << 10 << 10;
+}
+
+void TestAlarmLinkagePage::recordingTimes()
+{
+    QFETCH(int, storedAfter);
+    QFETCH(bool, record);
+    QFETCH(int, chosen);
+    QFETCH(QString, prompt);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    Section s;
+    if (storedAfter) {
+        CAlarmLinkConfig stored;
+        CAlarmTypeLinkage *rule = stored.AddSource(kGate, 0, SOURCE_VIDEO_CHANNEL)->AddTypeLinkage(1);
+        rule->TimeAfter = short(storedAfter);
+        ALARM_LINK_POLICY p;
+        p.DevID = kRecorder;
+        p.stayTime = 20;
+        rule->AddPolicy(p);
+        s.ShowStored(stored);
+        QCOMPARE(s.page->TimeAfterList()->currentIndex(), -1);
+    } else {
+        s.AddNew(kGate, 0);
+        s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    }
+    s.page->RecordCheck()->setChecked(record);
+    s.page->EmapButton()->setChecked(true);
+    if (chosen >= 0)
+        s.page->TimeAfterList()->setCurrentIndex(chosen);
+    QSignalSpy saved(s.page.get(), &CAlarmLinkagePage::sig_saveAlarmSource);
+    s.page->slot_btnSave();
+    QCOMPARE(s.rules.prompts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+    QCOMPARE(saved.count(), prompt.isEmpty() ? 1 : 0);
+    std::unique_ptr<CAlarmTypeLinkage> rule(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
+    if (before < 0) {
+        QVERIFY(!rule || rule->Emap == 0);
+        return;
+    }
+    QVERIFY(rule);
+    QCOMPARE(int(rule->AlarmRecord), record ? 1 : 0);
+    QCOMPARE(int(rule->Emap), 1);
+    QCOMPARE(int(rule->TimeBefore), before);
+    QCOMPARE(int(rule->TimeAfter), after);
+}
+
+void TestAlarmLinkagePage::saveAndCancel()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    // Nothing to save yet.
+    s.page->slot_btnSave();
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.Please add at least one linkage object!"});
+    s.rules.prompts.clear();
+
+    // Two types edited, one save: both are published and written.
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.page->AlarmTypeList()->setCurrentIndex(2);
+    QCOMPARE(s.page->Table()->rowCount(), 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 5);
+    s.page->SoundButton()->setChecked(true);
+    s.page->slot_btnSave();
+    std::unique_ptr<CAlarmTypeLinkage> motion(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
+    std::unique_ptr<CAlarmTypeLinkage> loss(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 3));
+    QVERIFY(motion && motion->HasPolicy(kRecorder, 0));
+    QVERIFY(loss && loss->HasPolicy(kRecorder, 5));
+    QCOMPARE(int(loss->Sound), 1);
+    CAlarmLinkConfig written;
+    QCOMPARE(written.LoadFromFile(s.rules.File().toUtf8().constData()), 0);
+    QVERIFY(written.FindSource(kGate, 0, SOURCE_VIDEO_CHANNEL)->FindTypeLinkage(3)->HasPolicy(kRecorder, 5));
+
+    // Cancel after further edits brings the saved rule back.
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 6);
+    qobject_cast<QPushButton *>(s.page->Table()->cellWidget(0, 6))->click();
+    QCOMPARE(s.page->Table()->rowCount(), 1);
+    s.page->slot_btnCancel();
+    QCOMPARE(s.page->AlarmTypeList()->currentIndex(), 2);
+    QCOMPARE(s.page->Table()->rowCount(), 1);
+    QCOMPARE(s.Cell(0, 1), QStringLiteral("6"));
+    QVERIFY(s.page->SoundButton()->isChecked());
+    QVERIFY(s.rules.prompts.isEmpty());
+}
+
+void TestAlarmLinkagePage::goneDeviceKeepsItsPolicy()
+{
+    Section s;
+    CAlarmLinkConfig stored;
+    CAlarmTypeLinkage *rule = stored.AddSource(kGate, 0, SOURCE_VIDEO_CHANNEL)->AddTypeLinkage(1);
+    ALARM_LINK_POLICY gone;
+    gone.DevID = 99;
+    gone.stayTime = 30;
+    rule->AddPolicy(gone);
+    ALARM_LINK_POLICY kept;
+    kept.DevID = kRecorder;
+    kept.Channel = 2;
+    kept.window = 1;
+    kept.stayTime = 30;
+    kept.Prepoint = 300;   // above 255: no preset
+    rule->AddPolicy(kept);
+    s.ShowStored(stored);
+    QCOMPARE(s.page->Table()->rowCount(), 1);
+    QCOMPARE(s.Cell(0, 0), QStringLiteral("Yard"));
+    QCOMPARE(s.Cell(0, 4), QStringLiteral("Alarm.NoLink"));
+    s.page->slot_btnSave();
+    std::unique_ptr<CAlarmTypeLinkage> published(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
+    QVERIFY(published->HasPolicy(99, 0));
+    QVERIFY(published->HasPolicy(kRecorder, 2));
+}
+
+void TestAlarmLinkagePage::saveWhileTheBackupRunsAsks()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.ctx->nBackupState = 2;
+    QSignalSpy restart(s.page.get(), &CAlarmLinkagePage::sig_sendBackProgressInfo);
+    s.rules.answer = 0;
+    s.page->slot_btnSave();
+    QCOMPARE(restart.count(), 0);
+    s.rules.answer = 1;
+    s.page->slot_btnSave();
+    QCOMPARE(restart.count(), 1);
+    QCOMPARE(restart.at(0).at(0).toInt(), 4);
+    QCOMPARE(s.rules.prompts.size(), 2);
+    QVERIFY(s.rules.prompts.at(0).startsWith(QLatin1String("Tip.The alarmlink record configure is changed")));
+}
+
+void TestAlarmLinkagePage::saveAfterTheListWasRebuiltWritesNothing()
+{
+    Section s;
+    CAlarmLinkConfig stored;
+    stored.AddSource(kGate, 0, SOURCE_VIDEO_CHANNEL);
+    s.ShowStored(stored);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    // The section is shown again: the list rebuilds its sources.
+    s.list.slot_refreshAllAlarmList();
+    QVERIFY(s.page->isHidden());
+    QVERIFY(!s.page->EditSource());
+    s.page->slot_btnSave();
+    s.page->slot_btnCancel();
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 1);
+    QVERIFY(!QFile::exists(s.rules.File()));
+    std::unique_ptr<CAlarmTypeLinkage> rule(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
+    QVERIFY(!rule);
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.Please first set the alarm source!"});
+}
+
+QTEST_MAIN(TestAlarmLinkagePage)
+#include "tst_alarmlinkagepage.moc"

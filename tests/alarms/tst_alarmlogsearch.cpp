@@ -1,0 +1,289 @@
+// The log search of the alarm notice window: its checks and prompts, the
+// time range, the channel list by device and type, the user list, device
+// changes, the row limit and texts that must come back as written.
+
+#include "alarms/AlarmNoticeWidget.h"
+#include "support/AlarmNoticeFixture.h"
+#include "uikit/Buttons.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace alarmtest;
+
+namespace {
+
+QDateTime At(int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(hour, minute, 0), Qt::LocalTime);
+}
+
+struct Search
+{
+    explicit Search(const QString &user = QStringLiteral("admin"))
+        : inst(user)
+    {
+        ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+        w = std::make_unique<CAlarmNoticeWidget>(nullptr, s);
+        w->TabButton(CAlarmNoticeWidget::TAB_SEARCH)->click();
+        w->StartEdit()->setDateTime(At(8));
+        w->EndEdit()->setDateTime(At(18));
+    }
+    void Log(int device, int channel, int type, const QDateTime &when)
+    {
+        ALARM_INFO a;
+        a.nDeviceId = device;
+        a.byChannel = static_cast<unsigned char>(channel);
+        a.byType = static_cast<unsigned char>(type);
+        a.tReceived = when.toSecsSinceEpoch();
+        inst.log.QueueAlarm(a);
+    }
+    void ChooseDevice(int device)
+    {
+        const int index = w->DeviceList()->findData(device);
+        w->DeviceList()->setCurrentIndex(index);
+        w->slot_cmbDevChange(index);
+    }
+    void ChooseType(int type) { w->TypeList()->setCurrentIndex(w->TypeList()->findData(type)); }
+    QStringList Channels() const
+    {
+        QStringList out;
+        for (int i = 0; i < w->ChannelList()->count(); ++i)
+            out << w->ChannelList()->itemText(i);
+        return out;
+    }
+    int Run()
+    {
+        w->SearchButton()->click();
+        return w->Table()->rowCount();
+    }
+
+    Installation inst;
+    std::unique_ptr<CAlarmNoticeWidget> w;
+};
+
+} // namespace
+
+class TestAlarmLogSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void timeRange_data();
+    void timeRange();
+    void deviceIsNeededOnlyByTheAlarmSearch();
+    void channelListFollowsDeviceAndType();
+    void deviceWithoutAlarmInputsSearchesEveryInput();
+    void userList_data();
+    void userList();
+    void deletingTheSelectedDevice();
+    void atMost200Rows();
+    void operationTextsComeBackAsWritten();
+};
+
+void TestAlarmLogSearch::initTestCase()
+{
+    StoreDevices();
+}
+
+void TestAlarmLogSearch::timeRange_data()
+{
+    QTest::addColumn<bool>("operation");
+    QTest::newRow("alarm log") << false;
+    QTest::newRow("operation log") << true;
+}
+
+void TestAlarmLogSearch::timeRange()
+{
+    QFETCH(bool, operation);
+    Search s;
+    s.ChooseDevice(kGate);
+    s.ChooseType(1);
+    s.Log(kGate, 0, 1, At(9));
+    s.Log(kGate, 0, 1, At(10));
+    s.inst.log.QueueOperation(At(9).toSecsSinceEpoch(), QStringLiteral("at nine"));
+    s.inst.log.QueueOperation(At(10).toSecsSinceEpoch(), QStringLiteral("at ten"));
+    if (operation) {
+        s.w->OperateRadio()->click();
+        QVERIFY(s.w->ChannelList()->isHidden());
+        QVERIFY(!s.w->DeviceList()->isEnabled());
+        QVERIFY(s.w->BottomWidget()->isHidden());
+    }
+
+    // Equal times are refused before anything is asked.
+    s.w->StartEdit()->setDateTime(At(10));
+    s.w->EndEdit()->setDateTime(At(10));
+    QCOMPARE(s.Run(), 0);
+    QCOMPARE(s.inst.prompts, QStringList{"Tip.Please make sure the search time is right!"});
+
+    // From the start inclusive to the end exclusive: nine, not ten.
+    s.inst.prompts.clear();
+    s.w->StartEdit()->setDateTime(At(9));
+    QCOMPARE(s.Run(), 1);
+    QVERIFY(s.inst.prompts.isEmpty());
+    QCOMPARE(s.w->Table()->item(0, 0)->text(), QStringLiteral("2026-03-10 09:00:00"));
+    QCOMPARE(s.w->Table()->item(0, 1)->text(),
+             operation ? QStringLiteral("at nine") : QStringLiteral("Alarm.Device[Gate].Alarm.Channel[1].Alarm.Motion"));
+    // Found rows carry no record id: a click changes nothing.
+    QVERIFY(!s.w->Table()->item(0, 0)->data(CAlarmNoticeWidget::kInfoIdRole).isValid());
+
+    // Nothing in the range: "no log info".
+    s.w->StartEdit()->setDateTime(At(11));
+    s.w->EndEdit()->setDateTime(At(12));
+    QCOMPARE(s.Run(), 0);
+    QCOMPARE(s.inst.prompts, QStringList{"Tip.No log info!"});
+}
+
+void TestAlarmLogSearch::deviceIsNeededOnlyByTheAlarmSearch()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->RemoveDevice(kGate);
+    dc->RemoveDevice(kYard);
+    Search s;
+    StoreDevices();
+    QCOMPARE(s.w->DeviceList()->count(), 0);
+    s.inst.log.QueueOperation(At(9).toSecsSinceEpoch(), QStringLiteral("device added"));
+    QCOMPARE(s.Run(), 0);
+    QCOMPARE(s.inst.prompts, QStringList{"Tip.Please select one device!"});
+    s.inst.prompts.clear();
+    s.w->OperateRadio()->click();
+    QCOMPARE(s.Run(), 1);
+    QVERIFY(s.inst.prompts.isEmpty());
+    // A device added later joins the list once.
+    s.w->slot_addDevice(kYard);
+    s.w->slot_addDevice(kYard);
+    s.w->slot_addDevice(99);
+    QCOMPARE(s.w->DeviceList()->count(), 1);
+    QCOMPARE(s.w->DeviceList()->itemText(0), QStringLiteral("10.0.0.9"));
+}
+
+void TestAlarmLogSearch::channelListFollowsDeviceAndType()
+{
+    Search s;
+    const QStringList inputs{"1", "2"}, videos{"1", "2", "3", "4"};
+    // Type 0 at start: the selected device's alarm inputs.
+    QCOMPARE(s.Channels(), inputs);
+    s.ChooseType(1);   // 0 -> 1: video channels
+    QCOMPARE(s.Channels(), videos);
+    s.w->ChannelList()->setCurrentIndex(2);
+    s.ChooseType(3);   // 1 -> 3: kept as it was
+    QCOMPARE(s.Channels(), videos);
+    QCOMPARE(s.w->ChannelList()->currentIndex(), 2);
+    s.ChooseType(0);   // 3 -> 0: alarm inputs
+    QCOMPARE(s.Channels(), inputs);
+    s.ChooseType(2);   // 0 -> 2: video channels
+    QCOMPARE(s.Channels(), videos);
+
+    // Types 4, 5 and 7 hide the channel controls; the radio shows them again.
+    for (int type : {4, 5, 7}) {
+        s.ChooseType(type);
+        QVERIFY2(s.w->ChannelList()->isHidden() && s.w->ChannelLabel()->isHidden(), qPrintable(QString::number(type)));
+    }
+    s.w->OperateRadio()->click();
+    s.w->AlarmRadio()->click();
+    QVERIFY(!s.w->ChannelList()->isHidden() && !s.w->ChannelLabel()->isHidden());
+    QVERIFY(s.w->DeviceList()->isEnabled());
+
+    // A disk-full search ignores the channel.
+    s.ChooseType(4);
+    s.Log(kGate, 3, 4, At(9));
+    s.w->ChannelList()->setCurrentIndex(0);
+    QCOMPARE(s.Run(), 1);
+    QCOMPARE(s.w->Table()->item(0, 1)->text(), QStringLiteral("Alarm.Device[Gate].Alarm.DiskFul"));
+}
+
+void TestAlarmLogSearch::deviceWithoutAlarmInputsSearchesEveryInput()
+{
+    Search s;
+    s.ChooseDevice(kYard);
+    QVERIFY(s.Channels().isEmpty());
+    s.Log(kYard, 0, 0, At(9));
+    s.Log(kYard, 1, 0, At(9, 30));
+    QCOMPARE(s.Run(), 2);
+    // The newest of the returned rows stands on top.
+    QCOMPARE(s.w->Table()->item(0, 1)->text(), QStringLiteral("Alarm.Device[10.0.0.9].Alarm.Channel[2].Alarm.AlarmSensor"));
+    QCOMPARE(s.w->Table()->item(0, 0)->foreground().color(), QColor(Qt::red));
+}
+
+void TestAlarmLogSearch::userList_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("administrator") << "Admin" << QStringList{"admin", "bob", "carol"};
+    QTest::newRow("another user") << "bob" << QStringList{};
+}
+
+void TestAlarmLogSearch::userList()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, list);
+    CUserListStore *users = CDataCenter::GetInstance()->GetUserList();
+    users->Clear();
+    for (const char *name : {"bob", "admin", "carol"}) {
+        USER_LIST_ENTRY e;
+        qstrncpy(e.UserName, name, sizeof e.UserName);
+        users->AddUser(e);
+    }
+    Search s(user);
+    QStringList shown;
+    for (int i = 0; i < s.w->UserList()->count(); ++i)
+        shown << s.w->UserList()->itemText(i);
+    QCOMPARE(shown, list);
+    QCOMPARE(s.w->UserList()->isHidden(), list.isEmpty());
+    users->Clear();
+}
+
+void TestAlarmLogSearch::deletingTheSelectedDevice()
+{
+    Search s;
+    s.ChooseType(1);
+    s.ChooseDevice(kGate);
+    s.Log(kGate, 0, 1, At(9));
+    s.Log(kYard, 0, 1, At(9));
+    s.w->slot_delDevice(kGate, 0);
+    QCOMPARE(s.w->DeviceList()->findData(kGate), -1);
+    // The channel list keeps the old device's channels.
+    QCOMPARE(s.Channels().size(), 4);
+    std::vector<ALARM_INFO> out(10);
+    ALARM_LOG_QUERY q;
+    q.alarmType = 1;
+    q.from = At(8).toSecsSinceEpoch();
+    q.to = At(18).toSecsSinceEpoch();
+    q.limit = 10;
+    q.output = out.data();
+    QCOMPARE(s.inst.log.QueryAlarms(q), 1);
+    QCOMPARE(out[0].nDeviceId, kYard);
+}
+
+void TestAlarmLogSearch::atMost200Rows()
+{
+    Search s;
+    s.ChooseType(1);
+    s.ChooseDevice(kGate);
+    for (int i = 0; i < 250; ++i)
+        s.Log(kGate, 0, 1, At(9).addSecs(i));
+    QCOMPARE(s.Run(), CAlarmNoticeWidget::kSearchRows);
+}
+
+void TestAlarmLogSearch::operationTextsComeBackAsWritten()
+{
+    Search s;
+    const QString text = QStringLiteral("Camera 'Tür' of Zoë's shop: 摄像机");
+    ALARM_INFO record;
+    record.byType = 10;
+    record.tReceived = At(9).toSecsSinceEpoch();
+    s.w->slot_InsertOneSysInfo(long(s.inst.ctx->NewAlarmInfo(record)), text);
+    s.w->OperateRadio()->click();
+    QCOMPARE(s.Run(), 1);
+    QCOMPARE(s.w->Table()->item(0, 1)->text(), text);
+}
+
+QTEST_MAIN(TestAlarmLogSearch)
+#include "tst_alarmlogsearch.moc"

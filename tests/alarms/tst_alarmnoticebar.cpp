@@ -1,0 +1,249 @@
+// The alarm notice bar: notice texts, the ring of five, expiry after 120 s
+// on the injected clock, read and released records, clicks and the pass
+// timing of the scrolling label.
+
+#include "alarms/AlarmNoticeBar.h"
+#include "core/language/InitLanguage.h"
+#include "support/AlarmNoticeFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace alarmtest;
+
+namespace {
+
+qint64 At1405()
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(14, 5, 9), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+struct Bar
+{
+    Bar()
+    {
+        clock->SetMs(At1405() * 1000);
+        ALARM_NOTICE_BAR_SERVICES s;
+        s.context = inst.ctx.get();
+        s.clock = clock;
+        bar = std::make_unique<CAlarmNoticeBar>(nullptr, s);
+    }
+    unsigned Alarm(int type = 1, qint64 when = At1405(), int device = kGate, int channel = 2)
+    {
+        const unsigned id = inst.Take(device, channel, type, when);
+        bar->slot_InsertOneAlarmToTalbe(long(id));
+        return id;
+    }
+    // One pass `secs` after 14:05:09: the text it shows.
+    QString PassAt(qint64 secs)
+    {
+        clock->SetMs((At1405() + secs) * 1000);
+        bar->slot_nextItem();
+        return bar->ShownText();
+    }
+
+    Installation inst;
+    std::shared_ptr<CManualClock> clock = std::make_shared<CManualClock>();
+    std::unique_ptr<CAlarmNoticeBar> bar;
+};
+
+} // namespace
+
+class TestAlarmNoticeBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void noticeTexts_data();
+    void noticeTexts();
+    void expiryByAge_data();
+    void expiryByAge();
+    void sixAlarmsLeaveTheNewestFive();
+    void readOrReleasedRecordsAreDroppedAfterOneMorePass_data();
+    void readOrReleasedRecordsAreDroppedAfterOneMorePass();
+    void longTextsAreCutAtACharacterBoundary();
+    void clicksAskForTheNoticeWindow_data();
+    void clicksAskForTheNoticeWindow();
+    void passTimingFollowsTheClock();
+
+private:
+    QTemporaryDir m_lang;
+};
+
+void TestAlarmNoticeBar::initTestCase()
+{
+    StoreDevices();
+    // A catalogue with two of the keys: the others stand for themselves.
+    QDir(m_lang.path()).mkpath(QStringLiteral("bin"));
+    QDir(m_lang.path()).mkpath(QStringLiteral("Language"));
+    QDir(m_lang.path()).mkpath(QStringLiteral("User"));
+    QVERIFY(WriteFile(m_lang.path() + QStringLiteral("/Language/test.ini"),
+                      "[Info]\nLanguage=Test\nAuthor=t\n[String]\nAlarm.Motion=Motion\nAlarm.ChannelNo=Channel\n"));
+    QVERIFY(WriteFile(m_lang.path() + QStringLiteral("/User/Config.ini"), "[Basic]\nLanguage=Test\n"));
+    CInitLanguage::Instance()->SetPath(m_lang.path() + QStringLiteral("/bin"));
+    QVERIFY(CInitLanguage::Instance()->LoadConfig(m_lang.path() + QStringLiteral("/User/Config.ini")));
+}
+
+void TestAlarmNoticeBar::noticeTexts_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("motion") << kGate << 2 << 1 << "[Motion] 14:05:09 Gate_Channel3";
+    QTest::newRow("alarm input") << kGate << 0 << 0 << "[Alarm.AlarmSensor] 14:05:09 Gate_Alarm.Alarm Channel1";
+    QTest::newRow("video loss") << kYard << 7 << 3 << "[Alarm.Lost] 14:05:09 10.0.0.9_Channel8";
+    QTest::newRow("disk full: no channel") << kGate << 2 << 4 << "[Alarm.DiskFul] 14:05:09 Gate";
+    QTest::newRow("disconnect: no channel") << kGate << 2 << 7 << "[Alarm.Disconnect] 14:05:09 Gate";
+    QTest::newRow("unknown type") << kGate << 2 << 9 << " 14:05:09 Gate";
+    QTest::newRow("device gone") << 77 << 2 << 1 << " 14:05:09 ";
+}
+
+void TestAlarmNoticeBar::noticeTexts()
+{
+    QFETCH(int, device);
+    QFETCH(int, channel);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    Bar b;
+    b.Alarm(type, At1405(), device, channel);
+    QCOMPARE(b.PassAt(0), text);
+}
+
+void TestAlarmNoticeBar::expiryByAge_data()
+{
+    QTest::addColumn<qint64>("age");        // seconds at the first pass
+    QTest::addColumn<bool>("keptAfter");    // still shown at the next pass
+    QTest::newRow("fresh") << qint64(0) << true;
+    QTest::newRow("120 s: still valid") << qint64(120) << true;
+    QTest::newRow("121 s: shown once more") << qint64(121) << false;
+    QTest::newRow("future: never expires by age") << qint64(-100000) << true;
+}
+
+void TestAlarmNoticeBar::expiryByAge()
+{
+    QFETCH(qint64, age);
+    QFETCH(bool, keptAfter);
+    Bar b;
+    b.Alarm();
+    const QString text = QStringLiteral("[Motion] 14:05:09 Gate_Channel3");
+    QCOMPARE(b.PassAt(age), text);
+    QCOMPARE(b.PassAt(age), keptAfter ? text : QString());
+    QCOMPARE(b.PassAt(age), keptAfter ? text : QString());
+}
+
+void TestAlarmNoticeBar::sixAlarmsLeaveTheNewestFive()
+{
+    Bar b;
+    for (int i = 0; i < 6; ++i)
+        b.Alarm(1, At1405() + i, kGate, i);
+    QCOMPARE(b.bar->Ring().Size(), CNoticeRing::kDefaultCapacity);
+    QStringList shown;
+    for (int i = 0; i < 6; ++i)
+        shown << b.PassAt(10).section(QLatin1Char('_'), 1);
+    QCOMPARE(shown, (QStringList{"Channel6", "Channel5", "Channel4", "Channel3", "Channel2", "Channel6"}));
+}
+
+void TestAlarmNoticeBar::readOrReleasedRecordsAreDroppedAfterOneMorePass_data()
+{
+    QTest::addColumn<bool>("release");
+    QTest::newRow("marked read") << false;
+    QTest::newRow("released") << true;
+}
+
+void TestAlarmNoticeBar::readOrReleasedRecordsAreDroppedAfterOneMorePass()
+{
+    QFETCH(bool, release);
+    Bar b;
+    const unsigned id = b.Alarm();
+    // An operation record with its text; it expires by the same rule.
+    ALARM_INFO op;
+    op.byType = 10;
+    op.tReceived = At1405();
+    b.bar->slot_InsertOneOperatetoTalbe(long(b.inst.ctx->NewAlarmInfo(op)), QStringLiteral("Tip.Add device,Ip:1.2.3.4"));
+    b.bar->slot_InsertOneAlarmToTalbe(long(id + 1000));   // unknown: nothing
+    QCOMPARE(b.PassAt(1), QStringLiteral("Tip.Add device,Ip:1.2.3.4"));
+    QCOMPARE(b.PassAt(1), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"));
+    QVERIFY(release ? b.inst.ctx->ReleaseAlarmInfo(id) : b.inst.ctx->MarkAlarmInfoRead(id));
+    QCOMPARE(b.PassAt(1), QStringLiteral("Tip.Add device,Ip:1.2.3.4"));
+    QCOMPARE(b.PassAt(1), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"));   // the last showing
+    QCOMPARE(b.PassAt(1), QStringLiteral("Tip.Add device,Ip:1.2.3.4"));
+    QCOMPARE(b.PassAt(1), QStringLiteral("Tip.Add device,Ip:1.2.3.4"));
+}
+
+void TestAlarmNoticeBar::longTextsAreCutAtACharacterBoundary()
+{
+    Bar b;
+    ALARM_INFO op;
+    op.byType = 10;
+    op.tReceived = At1405();
+    const QString text = QStringLiteral("x") + QString(200, QChar(0x4e2d));   // 1 + 600 bytes
+    b.bar->slot_InsertOneOperatetoTalbe(long(b.inst.ctx->NewAlarmInfo(op)), text);
+    const QString shown = b.PassAt(0);
+    QCOMPARE(shown.toUtf8().size(), 253);   // 1 + 84 whole characters of 3 bytes
+    QVERIFY(text.startsWith(shown));
+}
+
+void TestAlarmNoticeBar::clicksAskForTheNoticeWindow_data()
+{
+    QTest::addColumn<bool>("onTitle");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("asks");
+    QTest::newRow("left on the title") << true << int(Qt::LeftButton) << 1;
+    QTest::newRow("left on the text") << false << int(Qt::LeftButton) << 1;
+    QTest::newRow("right on the title") << true << int(Qt::RightButton) << 0;
+    QTest::newRow("right on the text") << false << int(Qt::RightButton) << 0;
+}
+
+void TestAlarmNoticeBar::clicksAskForTheNoticeWindow()
+{
+    QFETCH(bool, onTitle);
+    QFETCH(int, button);
+    QFETCH(int, asks);
+    Bar b;
+    b.bar->resize(631, 25);
+    b.bar->show();
+    QSignalSpy spy(b.bar.get(), &CAlarmNoticeBar::sig_mousePress);
+    QWidget *target = onTitle ? static_cast<QWidget *>(b.bar->TitleLabel()) : b.bar->Subtitles();
+    QTest::mousePress(target, Qt::MouseButton(button), Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(spy.count(), asks);
+}
+
+void TestAlarmNoticeBar::passTimingFollowsTheClock()
+{
+    Bar b;
+    CRollingSubtitles *roll = b.bar->Subtitles();
+    roll->Label()->resize(300, roll->Label()->height());
+    roll->resize(800, 25);
+    roll->UpdateGeometry();
+    QCOMPARE(roll->Distance(), 1100);
+    QCOMPARE(roll->PassMs(), 11000);
+    QCOMPARE(roll->TimerMs(), 13200);
+    QCOMPARE(roll->StartRect().x(), 800);
+    QCOMPARE(roll->EndRect().right() + 1, 0);   // the label's right edge at the widget's left edge
+
+    b.Alarm();
+    b.clock->SetMs(0);
+    b.bar->StartRolling();
+    QVERIFY(roll->IsRunning());
+    b.clock->SetMs(13199);
+    QVERIFY(!roll->CheckPass());
+    QCOMPARE(b.bar->ShownText().trimmed(), QString());
+    b.clock->SetMs(13200);
+    // The poll timer ends the pass by itself once the clock says so.
+    QTRY_COMPARE_WITH_TIMEOUT(b.bar->ShownText(), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"), 5000);
+    QVERIFY(!roll->CheckPass());
+}
+
+QTEST_MAIN(TestAlarmNoticeBar)
+#include "tst_alarmnoticebar.moc"

@@ -1,0 +1,373 @@
+// The alarms in the real client, started in a temporary installation over
+// the stand-ins:
+// - notices, with "accept all" on: a motion alarm raised on the recorder's
+//   third channel reaches the notice window's motion tab, the alarm log in
+//   ProcessInfo.db and the notice bar; a burst of 1,000 alarms reaches the
+//   log whole and in order while the event loop keeps answering;
+// - linkage, with "accept all" off: a rule made on the source list and the
+//   rules page is written to alarmlink.xml, survives a reload, and a motion
+//   alarm of the camera goes through the alarm thread with that rule.
+//
+// The test starts itself in the tree as a child that runs RunClient with the
+// client's pages; the child prints PASS/FAIL lines and ends with the number
+// of failed checks.
+
+#include "alarms/AlarmLinkagePage.h"
+#include "alarms/AlarmNoticeBar.h"
+#include "alarms/AlarmNoticeWidget.h"
+#include "alarms/AlarmSourceList.h"
+#include "app/ClientMain.h"
+#include "core/appcontext/AppContext.h"
+#include "core/database/LogDatabase.h"
+#include "core/datacenter/DataCenter.h"
+#include "devicelayer/sdk/SDKManager.h"
+#include "mainwindow/AlarmHandle.h"
+#include "mainwindow/MainWidget.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "support/AlarmLinkFixture.h"
+#include "support/ClientTree.h"
+#include "uikit/TipsDlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kChildSwitch[] = "--client-child";
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+constexpr int kFrontDvr = 3;     // "Front DVR", the stand-in's DVR1
+constexpr int kLobbyCamera = 6;  // "Lobby Camera", the stand-in's IPC1
+constexpr int kBurst = 1000;
+
+int g_failures = 0;
+
+void Check(bool ok, const QString &what)
+{
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
+    std::fflush(stdout);
+    if (!ok)
+        ++g_failures;
+}
+
+bool LoggedIn(int device)
+{
+    DEVICE_INFO info;
+    return CDataCenter::GetInstance()->CopyDevice(device, &info) && info.lLoginHandle != 0;
+}
+
+// The recorder's rows of one alarm type in the log, in the log's order.
+std::vector<ALARM_INFO> LogRows(int type)
+{
+    std::vector<ALARM_INFO> rows(kBurst + 10);
+    ALARM_LOG_QUERY q;
+    q.deviceId = kFrontDvr;
+    q.alarmType = type;
+    q.from = QDateTime::currentSecsSinceEpoch() - 3600;
+    q.to = QDateTime::currentSecsSinceEpoch() + 3600;
+    q.limit = static_cast<int>(rows.size());
+    q.output = rows.data();
+    const int n = CDataCenter::GetInstance()->GetLogDatabase()->QueryAlarms(q);
+    rows.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return rows;
+}
+
+struct Burst
+{
+    PFN_SimNet_RaiseAlarm raise = nullptr;
+    PFN_SimNet_ClearAlarm clear = nullptr;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+int RunNoticesChild(char *program)
+{
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    // The real log-in: "admin" logs in by itself (Login/AutoLogin).
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+
+    auto burst = std::make_shared<Burst>();
+    start.shown = [burst](CMainWidget &window) {
+        auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
+        auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
+        Check(notice && notice->isHidden(), QStringLiteral("the alarm notice window is made, hidden"));
+        Check(bar && bar->parentWidget() == window.StatusBar() && bar->geometry() == QRect(10, 0, 631, 25)
+                  && bar->Subtitles()->IsRunning(),
+              QStringLiteral("the notice bar rolls in the status bar"));
+        if (!notice || !bar) {
+            QTimer::singleShot(0, &window, [&window] { window.on_closeBtn_clicked(false, false); });
+            return;
+        }
+        CSDKManager *sdk = CSDKManager::Instance();
+        LibraryHandle net0 = LoadLibraryInFolder(
+            sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
+        burst->raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
+        burst->clear = reinterpret_cast<PFN_SimNet_ClearAlarm>(LookupExport(net0, "SimNet_ClearAlarm"));
+
+        auto received = std::make_shared<int>(0);
+        QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, notice, [received] { ++*received; });
+        auto step = std::make_shared<int>(0);
+        auto gap = std::make_shared<QElapsedTimer>();
+        auto longestGapMs = std::make_shared<qint64>(0);
+        auto deadline = std::make_shared<QDeadlineTimer>(90000);
+        auto *poll = new QTimer(&window);
+        QPointer<CMainWidget> target(&window);
+        auto finish = [poll, target, burst] {
+            poll->stop();
+            if (burst->thread.joinable())
+                burst->thread.join();
+            if (target)
+                target->on_closeBtn_clicked(false, false);
+        };
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            if (deadline->hasExpired()) {
+                Check(false, QStringLiteral("the checks ended in time (step %1, %2 alarms, logged in %3, controls %4)")
+                                 .arg(*step).arg(*received).arg(LoggedIn(kFrontDvr)).arg(burst->raise != nullptr));
+                finish();
+                return;
+            }
+            switch (*step) {
+            case 0:   // the recorder logs in; one motion alarm on its third channel
+                if (!LoggedIn(kFrontDvr) || !burst->raise)
+                    return;
+                Check(burst->raise("DVR1", NETSDK_DEVMSG_MOTION, 2) == 1, QStringLiteral("the stand-in raises motion"));
+                ++*step;
+                return;
+            case 1: {
+                if (*received < 1)
+                    return;
+                QTableWidget *table = notice->Table();
+                Check(notice->CurrentTab() == 0 && table->rowCount() == 1
+                          && table->item(0, 1)->text().contains(QStringLiteral("[Front DVR].")),
+                      QStringLiteral("one row on the motion tab: %1")
+                          .arg(table->rowCount() ? table->item(0, 1)->text() : QString()));
+                const std::vector<ALARM_INFO> rows = LogRows(NETSDK_DEVMSG_MOTION);
+                Check(rows.size() == 1 && rows[0].byChannel == 2,
+                      QStringLiteral("one alarm-log row in ProcessInfo.db (%1)").arg(rows.size()));
+                bar->slot_nextItem();
+                Check(bar->ShownText().endsWith(QStringLiteral(" Front DVR_Channel3"))
+                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] ")),
+                      QStringLiteral("the bar shows the notice: %1").arg(bar->ShownText()));
+                // The burst, from a thread of its own: a start on alarm
+                // input i % 4 each time (an input's end counts at once), so
+                // the log's order shows.
+                burst->thread = std::thread([burst] {
+                    for (int i = 0; i < kBurst; ++i) {
+                        burst->raise("DVR1", NETSDK_DEVMSG_ALARM_INPUT, i % 4);
+                        burst->clear("DVR1", NETSDK_DEVMSG_ALARM_INPUT, i % 4);
+                    }
+                    burst->done = true;
+                });
+                gap->start();
+                ++*step;
+                return;
+            }
+            case 2: {
+                *longestGapMs = std::max(*longestGapMs, gap->restart());
+                if (*received < kBurst + 1)
+                    return;
+                Check(*longestGapMs < 100,
+                      QStringLiteral("the event loop answered within 100 ms during the burst (%1 ms)").arg(*longestGapMs));
+                const std::vector<ALARM_INFO> rows = LogRows(NETSDK_DEVMSG_ALARM_INPUT);
+                bool ordered = rows.size() == size_t(kBurst);
+                for (int i = 0; ordered && i < kBurst; ++i)
+                    ordered = rows[size_t(i)].byChannel == i % 4;
+                Check(ordered, QStringLiteral("all %1 alarms are in the log, in order (%2 rows)")
+                                   .arg(kBurst).arg(rows.size()));
+                finish();
+                return;
+            }
+            }
+        });
+        poll->start(5);
+    };
+
+    {
+        char *argv[] = {program, nullptr};
+        int argc = 1;
+        const int code = RunClient(argc, argv, start);
+        Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    }
+    if (burst->thread.joinable())
+        burst->thread.join();
+    TipsDlg::SetAnswerer(nullptr);
+    return g_failures;
+}
+
+// A rule for the camera's motion made on the source list and rules page:
+// the recorder's first channel in pane 1; saved, reloaded, fired.
+int RunLinkageChild(char *program)
+{
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    start.shown = [](CMainWidget &window) {
+        auto list = std::make_shared<std::unique_ptr<CAlarmSourceList>>(new CAlarmSourceList);
+        auto page = std::make_shared<std::unique_ptr<CAlarmLinkagePage>>(new CAlarmLinkagePage);
+        CAlarmSourceList *l = list->get();
+        CAlarmLinkagePage *p = page->get();
+        QObject::connect(l, &CAlarmSourceList::sig_ShowCurrentAlarmLinkInfo, p,
+                         &CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo);
+        QObject::connect(l, &CAlarmSourceList::sig_ShowAlarmPage, p, &CAlarmLinkagePage::slot_ShowAlarmPage);
+        QObject::connect(p, &CAlarmLinkagePage::sig_saveAlarmSource, l, &CAlarmSourceList::slot_saveAlarmSource);
+
+        auto received = std::make_shared<QList<long>>();
+        QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, &window,
+                         [received](long id) { received->append(id); });
+        auto step = std::make_shared<int>(0);
+        auto deadline = std::make_shared<QDeadlineTimer>(90000);
+        auto *poll = new QTimer(&window);
+        QPointer<CMainWidget> target(&window);
+        CAppContext *ctx = window.Context();
+        auto finish = [poll, target, list, page] {
+            poll->stop();
+            page->reset();
+            list->reset();
+            if (target)
+                target->on_closeBtn_clicked(false, false);
+        };
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            if (deadline->hasExpired()) {
+                Check(false, QStringLiteral("the checks ended in time (step %1)").arg(*step));
+                finish();
+                return;
+            }
+            if (*step == 0) {
+                if (!LoggedIn(kLobbyCamera))
+                    return;
+                Check(!CDataCenter::GetInstance()->GetConfig().alarm.bAcceptAll, QStringLiteral("accept all is off"));
+                l->slot_refreshAllAlarmList();
+                l->SetAddDialogRunner([](CAddAlarmSourceDlg &dialog) {
+                    dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(kLobbyCamera));
+                    dialog.ChannelList()->setCurrentIndex(0);
+                    dialog.slot_onOk();
+                    return dialog.result();
+                });
+                l->newItem();
+                p->slot_DbClickDeviceTree(linktest::TreeIndex(linktest::Node(TREE_NODE_CHANNEL, kFrontDvr, 0)));
+                p->SoundButton()->setChecked(true);
+                p->slot_btnSave();
+                const QString file = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/alarmlink.xml");
+                QFile xml(file);
+                const QByteArray bytes = xml.open(QIODevice::ReadOnly) ? xml.readAll() : QByteArray();
+                Check(bytes.contains("DevID=\"3\""), QStringLiteral("the rule is in alarmlink.xml"));
+                // Reloaded from the file, the alarm thread's look-up finds it.
+                Check(CDataCenter::GetInstance()->LoadAlarmLink() == 0, QStringLiteral("alarmlink.xml loads again"));
+                std::unique_ptr<CAlarmTypeLinkage> rule(
+                    CloneAlarmLinkage(CDataCenter::GetInstance(), kLobbyCamera, 0, 0, NETSDK_DEVMSG_MOTION));
+                ALARM_LINK_POLICY policy;
+                Check(rule && rule->Sound == 1 && rule->FindPolicy(kFrontDvr, 0, &policy) == 0 && policy.window == 0,
+                      QStringLiteral("the reloaded rule links the recorder's first channel in pane 1"));
+                LibraryHandle net0 = LoadLibraryInFolder(CSDKManager::Instance()->SdkDir() + QLatin1Char('/')
+                                                             + QString::fromUtf8(CSDKManager::Instance()->NetCatalogue()[0].path),
+                                                         QString());
+                auto raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
+                Check(raise && raise("IPC1", NETSDK_DEVMSG_MOTION, 0) == 1, QStringLiteral("the camera raises motion"));
+                ++*step;
+                return;
+            }
+            if (received->isEmpty())
+                return;
+            // With accept all off only a rule makes the alarm thread notice it.
+            ALARM_INFO notice;
+            Check(ctx->FindAlarmInfo(unsigned(received->first()), &notice)
+                      && notice.nDeviceId == kLobbyCamera && notice.byType == NETSDK_DEVMSG_MOTION,
+                  QStringLiteral("the camera's motion went through the alarm thread with its rule"));
+            finish();
+        });
+        poll->start(10);
+    };
+    char *argv[] = {program, nullptr};
+    int argc = 1;
+    const int code = RunClient(argc, argv, start);
+    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    TipsDlg::SetAnswerer(nullptr);
+    return g_failures;
+}
+
+} // namespace
+
+class TestClientAlarms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void alarmsReachTheNoticesAndTheLog();
+    void aRuleMadeOnThePagesFires();
+
+private:
+    QByteArray RunInTree(const QString &mode, bool acceptAll, bool *ok);
+};
+
+QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool *ok)
+{
+    *ok = false;
+    clienttree::CClientTree tree;
+    if (!tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)))
+        return "no tree";
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
+    if (program.isEmpty())
+        return "no program";
+    {
+        QSettings config(tree.User() + QStringLiteral("/admin/Config.ini"), QSettings::IniFormat);
+        config.setValue(QStringLiteral("Alarm/AcceptAll"), acceptAll);
+    }
+    QProcess child;
+    child.setProcessEnvironment(tree.Environment());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(tree.Root());
+    child.start(program, {QString::fromLatin1(kChildSwitch), mode});
+    if (!child.waitForStarted(10000))
+        return child.errorString().toUtf8();
+    const bool ended = child.waitForFinished(180000);
+    if (!ended)
+        child.kill(), child.waitForFinished(5000);
+    const QByteArray output = child.readAll();
+    *ok = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !output.contains("FAIL:");
+    return output;
+}
+
+void TestClientAlarms::alarmsReachTheNoticesAndTheLog()
+{
+    bool ok = false;
+    const QByteArray output = RunInTree(QStringLiteral("notices"), true, &ok);
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: all 1000 alarms are in the log, in order"), output.constData());
+}
+
+void TestClientAlarms::aRuleMadeOnThePagesFires()
+{
+    bool ok = false;
+    const QByteArray output = RunInTree(QStringLiteral("linkage"), false, &ok);
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: the camera's motion went through the alarm thread with its rule"), output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
+        return qstrcmp(argv[2], "linkage") == 0 ? RunLinkageChild(argv[0]) : RunNoticesChild(argv[0]);
+    QCoreApplication app(argc, argv);
+    TestClientAlarms test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clientalarms.moc"

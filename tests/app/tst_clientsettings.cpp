@@ -1,0 +1,178 @@
+// The running client's system settings page: the client, started by
+// RunClient in a temporary installation tree on the default data (a child of
+// this executable, see support/ClientTree.h), opens the system tab; a changed
+// backup folder, its question answered OK, restarts the running backup
+// program; a new language, the restart answered OK, closes the client down
+// with the restart code and starts it again with "-Auto" (launcher injected).
+// The parent reads both Config.ini files back.
+#include "accounts/SystemManagePage.h"
+#include "app/ClientMain.h"
+#include "core/datacenter/DataCenter.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/backup/BackupClient.h"
+#include "support/ArkivoStatus.h"
+#include "support/ClientChild.h"
+#include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
+#include "uikit/TipsDlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+
+namespace {
+
+using clientchild::Check;
+
+const char kChildSwitch[] = "--client-child";
+
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+
+int PlanReads(const QString &statusFile)
+{
+    return ReadArkivoStatus(statusFile).value(QStringLiteral("plan_reads")).toInt();
+}
+
+void UseThePage(CMainWidget &window, QStringList *questions)
+{
+    window.intPageSysManage(true);
+    auto *page = qobject_cast<CSystemManagePage *>(window.Page(PAGE_SYSTEM));
+    Check(page && page->isVisible() && window.CurrentCenterPage() == page,
+          QStringLiteral("the system tab shows the system settings page"));
+    if (!page)
+        return;
+    const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
+    if (!shot.isEmpty())
+        window.grab().save(shot);
+
+    // A new backup folder: the backup question, answered OK, restarts the
+    // running backup program (it reads its plan again).
+    const QString status = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/Arkivo.status");
+    const int reads = PlanReads(status);
+    const QString folder = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/BackRecord2");
+    page->findChild<QLineEdit *>(QStringLiteral("m_leBackupRdPath"))->setText(folder);
+    page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
+    Check(questions->size() == 1 && questions->first().contains(QStringLiteral("Restart the backup program")),
+          QStringLiteral("a changed backup folder asks about the backup program only"));
+    Check(livetest::WaitUntil([&] { return PlanReads(status) == reads + 1; }),
+          QStringLiteral("the running backup program restarts"));
+    Check(CDataCenter::GetInstance()->GetConfigCopy().storage.strBackupRecordPath == folder,
+          QStringLiteral("the record holds the new backup folder"));
+
+    // The backup program answers one command per connection: the close's
+    // quit command goes out once the restart's exchange has ended.
+    CClient *backup = window.BackupClient();
+    Check(backup && livetest::WaitUntil([backup] { return !backup->IsConnected(); }),
+          QStringLiteral("the backup program answered the restart"));
+
+    // A new language: the restart, answered OK, closes the client down.
+    questions->clear();
+    auto *combo = page->findChild<QComboBox *>(QStringLiteral("m_cmblanguage"));
+    combo->setCurrentIndex(combo->findData(QStringLiteral("Deutsch")));
+    page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
+    Check(questions->size() == 1 && questions->first().contains(QStringLiteral("\n  1.Change of the language.\n")),
+          QStringLiteral("a new language lists the restart line"));
+}
+
+int RunChild(char *program)
+{
+    QStringList questions;
+    TipsDlg::SetAnswerer([&questions](TipsDlg &box) {
+        questions.append(box.TextLabel()->text());
+        return 1;
+    });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    QStringList launched;
+    start.launcher = [&launched](const QString &program, const QStringList &arguments) {
+        launched << program << arguments;
+        return true;
+    };
+    start.shown = [&questions](CMainWidget &window) {
+        QPointer<CMainWidget> target(&window);
+        QTimer::singleShot(0, &window, [target, &questions] {
+            if (target)
+                UseThePage(*target, &questions);
+        });
+    };
+    char *argv[] = {program, nullptr};
+    int argc = 1;
+    const int code = RunClient(argc, argv, start);
+    TipsDlg::SetAnswerer(nullptr);
+    Check(code == EXIT_CODE_RESTART, QStringLiteral("the client ends with the restart code (%1)").arg(code));
+    Check(launched.size() == 2 && launched.at(1) == QLatin1String("-Auto"),
+          QStringLiteral("the new client is started with -Auto (%1)").arg(launched.join(QLatin1Char(' '))));
+    return clientchild::Failures();
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestClientSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void systemPageAppliesAndRestarts();
+};
+
+void TestClientSettings::systemPageAppliesAndRestarts()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    // A second language beside the shipped one.
+    const QString languages = tree.Root() + QStringLiteral("/Language");
+    QVERIFY(QFile::remove(languages));
+    QVERIFY(QDir().mkpath(languages));
+    QVERIFY(QFile::copy(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language/English.ini"), languages + QStringLiteral("/English.ini")));
+    QVERIFY(WriteFile(languages + QStringLiteral("/Deutsch.ini"), "[Info]\nLanguage=Deutsch\n\n[String]\nSys.OK=OK\n"));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
+    QVERIFY(!program.isEmpty());
+
+    QProcessEnvironment env = tree.Environment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.Root() + QStringLiteral("/config"));
+    const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
+    if (!shot.isEmpty())
+        env.insert(QStringLiteral("OVX_SETTINGS_SHOT"), shot);
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env, 180000);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
+    for (const char *line : {"PASS: the running backup program restarts", "PASS: a new language lists the restart line",
+                             "PASS: the client ends with the restart code", "PASS: the new client is started with -Auto"})
+        QVERIFY2(output.contains(line), output.constData());
+
+    // Both Config.ini files hold the values.
+    QSettings global(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
+    QCOMPARE(global.value(QStringLiteral("Basic/Language")).toString(), QStringLiteral("Deutsch"));
+    QSettings user(tree.User() + QStringLiteral("/admin/Config.ini"), QSettings::IniFormat);
+    QCOMPARE(user.value(QStringLiteral("Storage/BackupRecordPath")).toString(),
+             QDir::cleanPath(tree.User() + QStringLiteral("/admin/BackRecord2")));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
+        return RunChild(argv[0]);
+    QCoreApplication app(argc, argv);
+    TestClientSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clientsettings.moc"

@@ -1,0 +1,49 @@
+#pragma once
+// Child side of a whole-client run (support/ClientChild.h): RunClient with
+// the real log-in ("admin" logs in by itself on the default data), every
+// prompt answered with OK and recorded, and one drive of the shown main
+// window once the event loop runs. Header only.
+
+#include "app/ClientMain.h"
+#include "mainwindow/MainWidget.h"
+#include "support/ClientChild.h"
+#include "uikit/TipsDlg.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace clientchild {
+
+// `drive` gets the shown window and the texts of the prompts answered so far,
+// and closes the window when it is done. Returns the failed checks.
+inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive)
+{
+    QStringList prompts;
+    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
+        prompts.append(box.TextLabel()->text());
+        return 1;
+    });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    start.shown = [&](CMainWidget &window) {
+        QPointer<CMainWidget> target(&window);
+        QTimer::singleShot(0, &window, [target, &prompts, &drive] {
+            if (target)
+                drive(*target, prompts);
+        });
+    };
+    char *argv[] = {program, nullptr};
+    int argc = 1;
+    const int code = RunClient(argc, argv, start);
+    TipsDlg::SetAnswerer(nullptr);
+    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    return Failures();
+}
+
+} // namespace clientchild
