@@ -10,6 +10,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
+#include "mainwindow/ports/PlaybackFrontPort.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/plans/MonitorProject.h"
 
@@ -67,7 +68,15 @@ void CMainWidget::CreateCommandFronts()
     playback.mainWidget = this;
     playback.poster = m_poster;
     playback.stopAllSound = m_stopAllSound;
-    CPlaybackHandle::Create(playback);
+    CPlaybackHandle *playbackFront = CPlaybackHandle::Create(playback);
+    // The playback window is made with the frame, before the fronts: it gets
+    // the front's notices and activations now.
+    if (QWidget *page = m_pages[PAGE_PLAYBACK].data()) {
+        if (auto *receiver = dynamic_cast<IPlaybackFrontReceiver *>(page))
+            playbackFront->SetReceiver(receiver);
+        if (page->metaObject()->indexOfSlot("slot_onActiveWnd(int)") >= 0)
+            connect(playbackFront, SIGNAL(sig_activeWnd(int)), page, SLOT(slot_onActiveWnd(int)), Qt::UniqueConnection);
+    }
 
     CProjectCommandHandler::Create(m_ctx, m_clock);
 }

@@ -3,6 +3,7 @@
 #include "playback/PlayBackDlg.h"
 
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/DownloadList.h"
 #include "playback/SearchResultFrame.h"
 
 #include "core/appcontext/AppContext.h"
@@ -62,7 +63,8 @@ CPictureButton *MakeSysButton(QWidget *parent, const char *name, bool checkable)
 
 } // namespace
 
-CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const LOCAL_SEARCH_SERVICES &local)
+CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const LOCAL_SEARCH_SERVICES &local,
+                           std::shared_ptr<CClock> clock)
     : QDialog(mainWindow),
       m_mainWindow(mainWindow),
       m_ctx(context ? context : (mainWindow ? mainWindow->Context() : CAppContext::Instance())),
@@ -102,8 +104,11 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     m_verticalLayout->addWidget(m_grid);
     m_central = m_grid;
 
-    m_downloadList = new QWidget(this);
-    m_downloadList->setObjectName(QStringLiteral("downloadList"));
+    m_clock = clock ? clock : CClock::System();
+    DOWNLOAD_LIST_SERVICES downloads;
+    downloads.context = m_ctx;
+    downloads.clock = m_clock;
+    m_downloadList = new CDownloadList(downloads, this);
     m_downloadList->hide();
 
     // Tabs.
@@ -129,8 +134,10 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     connect(m_accordion, qOverload<QWidget *>(&CMyToolBox::currentItemChanged), this, &CPlayBackDlg::slot_switPage);
     connect(m_grid, &CVideoWnd::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd);
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &CPlayBackDlg::slot_btnClicked);
+    // A front made later (the main window makes its fronts after its pages)
+    // registers this window itself.
     if (CPlaybackHandle *front = Front())
-        connect(front, &CPlaybackHandle::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd);
+        connect(front, &CPlaybackHandle::sig_activeWnd, this, &CPlayBackDlg::slot_onActiveWnd, Qt::UniqueConnection);
     connect(m_tabFullScreen, &QToolButton::clicked, this, &CPlayBackDlg::slot_fullScreen);
     connect(m_grid, &CVideoWnd::sig_SliderMoved, this, &CPlayBackDlg::slot_SliderMoved);
     connect(m_grid, &CVideoWnd::sig_VoiceChanged, this, &CPlayBackDlg::slot_VoiceChange);
@@ -374,8 +381,7 @@ void CPlayBackDlg::SetMaxButtonChecked(bool checked)
 
 bool CPlayBackDlg::AddDownloadTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task)
 {
-    Q_UNUSED(task);
-    return false;
+    return m_downloadList->AddTask(std::move(task));
 }
 
 void CPlayBackDlg::ConnectSearches()
@@ -406,18 +412,18 @@ void CPlayBackDlg::ConnectSearches()
 
 void CPlayBackDlg::SetFullScreen(bool on)
 {
-    for (QWidget *w : {static_cast<QWidget *>(this), m_disPlayWidget, static_cast<QWidget *>(m_grid), m_downloadList})
+    for (QWidget *w : {static_cast<QWidget *>(this), m_disPlayWidget, static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_downloadList)})
         w->setMouseTracking(on);
     m_tabFullScreen->setChecked(on);
     if (on) {
-        for (QWidget *w : {m_disPlayWidget, m_topWiget, m_left, m_downloadList})
+        for (QWidget *w : {m_disPlayWidget, m_topWiget, m_left, static_cast<QWidget *>(m_downloadList)})
             w->installEventFilter(this);
         showFullScreen();
         m_bFullScreen = true;
         m_tabFullScreen->setText(Text("Tab.ExitFullScreen"));
         m_left->hide();
     } else {
-        for (QWidget *w : {m_disPlayWidget, m_topWiget, m_left, m_downloadList})
+        for (QWidget *w : {m_disPlayWidget, m_topWiget, m_left, static_cast<QWidget *>(m_downloadList)})
             w->removeEventFilter(this);
         showNormal();
         if (m_mainWindow)
@@ -602,9 +608,7 @@ void CPlayBackDlg::slot_SetSpeedInfo(int nWndNo, int nSpeed)
 
 void CPlayBackDlg::slot_FlushDownLoadStatus(ulong lPlayID, int nType, QString strinfo)
 {
-    Q_UNUSED(lPlayID);
-    Q_UNUSED(nType);
-    Q_UNUSED(strinfo);
+    m_downloadList->FlushStatus(lPlayID, nType, strinfo);
 }
 
 void CPlayBackDlg::EmitFlushDownLoadStatus(unsigned long taskId, int state, const QString &text)
@@ -767,10 +771,11 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
         Series_Play_Info_t task;
         if (store->FindFilePlayback(event.taskId, &task) != 0)
             return;
-        if (task.bDownload) {
-            if (event.value == PLAYBACK_POSITION_FINISHED && front)
-                front->StopFileDownload(event.taskId);
-        }
+        // A picture fetched to be shown stays out of the queue.
+        if (!task.bOpenPicture)
+            m_downloadList->EmitDownloadPos(event.taskId, event.value);
+        else if (event.value == PLAYBACK_POSITION_FINISHED && front)
+            front->StopFileDownload(event.taskId);
         return;
     }
     case PLAYBACK_TASK_TIME: {
@@ -782,7 +787,7 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
             return;
         if (task.nPlayWnd == active && !wnd->seeking)
             emit sig_wndPose(task.nPlayWnd, ulong(uint32_t(event.value)), true);
-        if (uint32_t(event.value) == task.tmEnd && front)
+        if (uint32_t(event.value) >= task.tmEnd && front)
             front->StopTimePlayback(event.taskId, 0, false);
         return;
     }

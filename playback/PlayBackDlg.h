@@ -15,6 +15,7 @@
 // Threads: GUI thread, apart from the three IPlaybackWindow entry points
 // (message thread), which only queue.
 
+#include "core/util/Clock.h"
 #include "devicelayer/sessions/PlaybackStore.h"
 #include "playback/DownloadTask.h"
 #include "playback/LocalRecordSearchWidget.h"
@@ -28,16 +29,19 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CAppContext;
 class CDevRecordSearchWidget;
+class CDownloadList;
 class CMainWidget;
 class CSearchResultFrame;
 class CMyToolBox;
 class CPictureButton;
 class CPlaybackHandle;
+class CPlayWndInfo;
 class QButtonGroup;
 class QGridLayout;
 class QHBoxLayout;
@@ -54,8 +58,10 @@ public:
     // mainWindow: the parent whose geometry and full-screen operation are
     // used, and whose road this window registers with (null: none).
     // `local`: the local search's index and decode channels (tests).
+    // `clock`: the download queue's tick (null: the system clock).
     explicit CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context = nullptr,
-                          const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES());
+                          const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES(),
+                          std::shared_ptr<CClock> clock = nullptr);
     ~CPlayBackDlg() override;
 
     // IPlaybackWindowView (GUI thread)
@@ -81,6 +87,13 @@ public:
     void ClearDayBar();
     void UpdateViewType();
     void SetPaneButtonState(int pane, Btn_type_EX button, int state);
+    // The snapshot (kind 1) or clip (kind 2) path of a pane, stamped with the
+    // clock's local time; false (no path) for another kind or a device the
+    // data center no longer holds.
+    bool BuildMediaFilePath(int kind, int pane, QString *path, int format);
+    // Asks the operator for a recorded file to open (empty: none chosen);
+    // replaced by tests. Default: a file dialog.
+    void SetFileChooser(std::function<QString(QWidget *parent)> chooser) { m_chooseFile = std::move(chooser); }
 
     CVideoWnd *Grid() const { return m_grid; }
     CDevRecordSearchWidget *DeviceSearch() const { return m_deviceSearch; }
@@ -88,7 +101,7 @@ public:
     CSearchResultFrame *ResultFrame() const { return m_resultFrame; }
     CMyToolBox *Accordion() const { return m_accordion; }
     QWidget *CentralWidget() const { return m_central; }
-    QWidget *DownloadList() const { return m_downloadList; }
+    CDownloadList *DownloadList() const { return m_downloadList; }
     QWidget *SidePanel() const { return m_left; }
     QWidget *TopBar() const { return m_topWiget; }
     QToolButton *TabButton(int id) const;
@@ -159,6 +172,9 @@ private:
     void OnPlaybackPosition(const PROCESS_MSG &message);
     void OnSeekReply(const PROCESS_MSG &request);
     void ShowWndPosition(int window, ulong value, bool byTime);
+    void OpenFileInPane(int pane);
+    void Snapshot(int pane);
+    void ToggleClip(int pane, CPlayWndInfo *wnd);
     QString Text(const char *key) const;
 
     CMainWidget *const m_mainWindow;
@@ -187,7 +203,7 @@ private:
     QWidget *m_downloadItem = nullptr;
     CVideoWnd *m_grid = nullptr;
     CSearchResultFrame *m_resultFrame = nullptr;
-    QWidget *m_downloadList = nullptr;
+    CDownloadList *m_downloadList = nullptr;
     QRect m_normalGeometry;
     QButtonGroup *m_tabGroup = nullptr;
     CMyToolBox *m_accordion = nullptr;
@@ -197,5 +213,7 @@ private:
     int m_nBarChannel = 0;
     bool m_bFullScreen = false;
     bool m_bPanelRight = false;
+    std::shared_ptr<CClock> m_clock;
+    std::function<QString(QWidget *)> m_chooseFile;
     int m_nPreviousPane = 0;
 };

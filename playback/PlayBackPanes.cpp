@@ -10,8 +10,15 @@
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/datacenter/SystemConfig.h"
+#include "core/util/FixedText.h"
+#include "devicelayer/sessions/LiveFileNames.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QUrl>
 
 #include <algorithm>
@@ -101,6 +108,11 @@ void CPlayBackDlg::slot_onActiveWnd(int nIndex)
             SetPaneButtonState(nIndex, BTN_PAUSE, wnd->nPlayStatus == 1 ? 0 : 1);
             SetPaneButtonState(nIndex, BTN_RECORD, wnd->bRecording ? 1 : 0);
             m_grid->SetToolBtnEnable(true, wnd->bAnalog);
+            // Files of these players cannot be clipped.
+            Series_Play_Info_t task;
+            if (CPlaybackStore::Instance()->FindFilePlayback(unsigned(wnd->nTaskId), &task) == 0
+                && (task.nPlayerPort == 4 || task.nPlayerPort == 9))
+                SetPaneButtonState(nIndex, BTN_RECORD, -1);
             m_grid->SetSpeedInfo(nIndex, wnd->nSpeed);
         }
     }
@@ -138,6 +150,15 @@ void CPlayBackDlg::slot_BtnClicked(int nWndNo, Btn_type_EX nType)
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(nWndNo);
     if (!wnd || wnd->nState == 0)
         m_grid->ResetWnd(nWndNo);
+    if (nType == BTN_OPEN_FILE) {
+        if (wnd && front) {
+            if (front->AllWindowsMode())
+                emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Multiplaying now,please first close multiplay!"));
+            else
+                OpenFileInPane(nWndNo);
+        }
+        return;
+    }
     if (!wnd || !front || (wnd->nState != 2 && wnd->nState != 3))
         return;
     const bool multi = front->AllWindowsMode();
@@ -176,6 +197,13 @@ void CPlayBackDlg::slot_BtnClicked(int nWndNo, Btn_type_EX nType)
             EmitResetWndBtnStatus(nWndNo);
         }
         break;
+    case BTN_SNAPSHOT:
+        Snapshot(nWndNo);
+        break;
+    case BTN_RECORD:
+    case BTN_STOP_RECORD:
+        ToggleClip(nWndNo, wnd);
+        break;
     case BTN_SOUND:
         front->SetSound(nWndNo, !wnd->bSound);
         SetPaneButtonState(nWndNo, BTN_SOUND, wnd->bSound ? 1 : 0);
@@ -206,8 +234,12 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
         return;
     const bool picture = playinfo.files.front().byPicture != 0 || playinfo.bOpenPicture;
     if (playinfo.nSourceId == 0) {
-        if (picture)
-            front->StartFileDownload(playinfo, QStringLiteral("tmp.jpg"));
+        if (picture) {
+            // A file of the client's own in the temporary folder, one per task.
+            const QString path = QDir(QDir::tempPath()).filePath(
+                QStringLiteral("ovxclient-picture-%1-%2.jpg").arg(QCoreApplication::applicationPid()).arg(m_ctx->NextSequence()));
+            front->StartFileDownload(playinfo, path);
+        }
         else
             front->StartFilePlayback(playinfo);
     } else if (!picture) {
@@ -231,7 +263,8 @@ void CPlayBackDlg::slot_StartTimePlayback()
     }
     if (!front)
         return;
-    const bool plays = wnd->nState == 2 || wnd->bByTime;
+    // A by-time flag outlives its playback in the record: the state decides.
+    const bool plays = wnd->nState == 2;
     if (front->AllWindowsMode()) {
         if (plays)
             slot_SeekTimePlayback(pane);
@@ -302,4 +335,104 @@ void CPlayBackDlg::slot_chanelListChange(long device, int channel, QDateTime beg
     if (CPlaybackStore::Instance()->GetQueryResult(unsigned(queryId), &result) != 0)
         result = ZR_Record_Result_Info();
     ShowDevRecords(result);
+}
+
+// --- files of a pane
+
+void CPlayBackDlg::OpenFileInPane(int pane)
+{
+    const QString path = m_chooseFile ? m_chooseFile(this)
+                                      : QFileDialog::getOpenFileName(this, Text("Select Files"), QDir::currentPath(),
+                                                                     tr("records (*.dav *.h264 *.264 *.avi)"));
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
+    CPlaybackHandle *front = Front();
+    if (path.isEmpty() || !wnd || !front)
+        return;
+    RECORD_FILE_INFO file = {};
+    file.byLocal = 1;
+    CopyFixedText(file.szFileName, sizeof file.szFileName, path.toUtf8());
+    Series_Play_Info_t task;
+    task.nSourceId = 1;
+    task.nPlayWnd = pane;
+    task.nPlayerPort = 0;
+    task.hWndWidget = reinterpret_cast<intptr_t>(wnd->pSurface);
+    task.hNativeWnd = intptr_t(wnd->hWnd);
+    task.files.push_back(file);
+    front->OpenLocalFile(task, true);
+    slot_onActiveWnd(pane);
+}
+
+bool CPlayBackDlg::BuildMediaFilePath(int kind, int pane, QString *path, int format)
+{
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
+    if (!wnd || !path || (kind != 1 && kind != 2))
+        return false;
+    const QString stamp = m_clock->Now().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    QString device;
+    if (wnd->nState == 2) {
+        if (!wnd->GetDeviceName(device))
+            return false;
+        device = SanitizeFileNamePart(device);
+    }
+    STORAGE_CONFIG storage;
+    CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    const bool local = wnd->nState == 3;
+    QString folder;
+    QString name;
+    if (kind == 1) {
+        folder = storage.strPicturePath;
+        const QString ext = format != 0 ? QStringLiteral("bmp") : QStringLiteral("jpg");
+        name = local ? QStringLiteral("WndNo_%1CapTime_%2.%3").arg(pane).arg(stamp, ext)
+                     : QStringLiteral("%1_%2_%3CapTime_%4.%5").arg(device).arg(wnd->nChannel + 1).arg(pane).arg(stamp, ext);
+    } else {
+        folder = storage.strHandleRecordPath;
+        const QString ext = format == 1 ? QStringLiteral("avi") : QStringLiteral("h264");
+        Series_Play_Info_t task;
+        if (CPlaybackStore::Instance()->FindFilePlayback(unsigned(wnd->nTaskId), &task) == 0) {
+            const int vendor = task.nPlayerPort;
+            name = local ? QStringLiteral("%1_Local_WndNo_%2_StartTime_%3.%4").arg(vendor).arg(pane).arg(stamp, ext)
+                         : QStringLiteral("%1_Net_%2_%3_%4_StartTime_%5.%6")
+                               .arg(vendor).arg(device).arg(wnd->nChannel + 1).arg(pane).arg(stamp, ext);
+        } else {
+            name = local ? QStringLiteral("Local_WndNo_%1_StartTime_%2.%3").arg(pane).arg(stamp, ext)
+                         : QStringLiteral("Net_%1_%2_%3_StartTime_%4.%5")
+                               .arg(device).arg(wnd->nChannel + 1).arg(pane).arg(stamp, ext);
+        }
+    }
+    if (folder.isEmpty())
+        return false;
+    QDir().mkpath(folder);
+    *path = QDir(folder).filePath(name);
+    return true;
+}
+
+void CPlayBackDlg::Snapshot(int pane)
+{
+    STORAGE_CONFIG storage;
+    CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    QString path;
+    if (BuildMediaFilePath(1, pane, &path, storage.nCapture))
+        if (CPlaybackHandle *front = Front())
+            front->CapturePicture(pane, path, storage.nCapture);
+}
+
+void CPlayBackDlg::ToggleClip(int pane, CPlayWndInfo *wnd)
+{
+    CPlaybackHandle *front = Front();
+    if (!front)
+        return;
+    if (wnd->bRecording) {
+        front->SetLocalRecord(pane, QString(), 0, false);
+        wnd->bRecording = false;
+        SetPaneButtonState(pane, BTN_RECORD, 0);
+        return;
+    }
+    STORAGE_CONFIG storage;
+    CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    QString path;
+    if (BuildMediaFilePath(2, pane, &path, storage.nRecordType)
+        && front->SetLocalRecord(pane, path, storage.nRecordType, true)) {
+        wnd->bRecording = true;
+        SetPaneButtonState(pane, BTN_RECORD, 1);
+    }
 }

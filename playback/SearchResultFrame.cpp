@@ -433,9 +433,9 @@ void CSearchResultFrame::slot_btnDown(int row)
         task->nChannel = file.byChannel;
         task->nTaskType = 2;
         task->files.push_back(file);
-        ++taken;
-        if (m_downloader)
-            m_downloader(std::move(task));
+        // A task the queue refuses is deleted here.
+        if (m_downloader && m_downloader(std::move(task)))
+            ++taken;
     }
     ShowPrompt("System.Prompt", taken > 0 ? "Tip.Insert to the download list!" : "Tip.Please select one record!");
 }

@@ -11,6 +11,7 @@
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/Buttons.h"
@@ -31,10 +32,8 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
+using playbacktest::Text;
+
 
 const QDate kDay(2026, 3, 2);
 
@@ -85,20 +84,16 @@ private:
     void Answer(int index, int result);
 
     std::unique_ptr<CAppContext> m_ctx;
-    fronttest::CPostTap *m_tap = nullptr;
-    CPlaybackHandle *m_front = nullptr;
+    playbacktest::CFrontFixture m_fixture;
     CPlayBackDlg *m_dlg = nullptr;
     CDevRecordSearchWidget *m_search = nullptr;
-    QStringList m_prompts;
+    playbacktest::CPromptLog m_prompts;
 };
 
 void TestDevRecordSearch::initTestCase()
 {
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
-    TipsDlg::SetAnswerer([this](TipsDlg &box) {
-        m_prompts.append(box.TextLabel()->text());
-        return 1;
-    });
+    m_prompts.Install();
     treetest::AddGroup(0, 0, "Root");
     treetest::AddGroup(1, 0, "Recorders");
     treetest::AddGroup(2, 1, "Branch");
@@ -117,28 +112,20 @@ void TestDevRecordSearch::initTestCase()
 void TestDevRecordSearch::init()
 {
     CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
-    m_tap = new fronttest::CPostTap;
-    PLAYBACK_FRONT_SERVICES services;
-    services.context = m_ctx.get();
-    services.poster = m_tap->Poster();
-    services.stopAllSound = [] { return true; };
-    services.channel = [](int) { return nullptr; };
-    m_front = CPlaybackHandle::Create(services);
+    m_fixture.SetUp(m_ctx.get());
     m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
     m_search = m_dlg->DeviceSearch();
     for (int id : {11, 12, 13, 14, 15})
         m_dlg->slot_InsertDev(id, 0);
     m_search->Parts().calendar->setSelectedDate(kDay);
-    m_prompts.clear();
+    m_prompts.texts.clear();
 }
 
 void TestDevRecordSearch::cleanup()
 {
     delete m_dlg;
     m_dlg = nullptr;
-    CPlaybackHandle::Release();
-    delete m_tap;
-    m_tap = nullptr;
+    m_fixture.TearDown();
 }
 
 QTreeWidgetItem *TestDevRecordSearch::Channel(int device, int channel) const
@@ -158,16 +145,14 @@ void TestDevRecordSearch::Check(int device, int channel)
 
 void TestDevRecordSearch::Answer(int index, int result)
 {
-    const QList<PROCESS_MSG> queries = m_tap->Of(CMD_QUERY_RECORD);
+    const QList<PROCESS_MSG> queries = m_fixture.tap->Of(CMD_QUERY_RECORD);
     QVERIFY(index < queries.size());
     const PROCESS_MSG request = queries.at(index);
     PROCESS_MSG reply = request;
     reply.nKind = MSG_RESPONSE;
     reply.nResult = result;
-    std::thread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); }).join();
-    bool done = false;
-    QMetaObject::invokeMethod(m_dlg, [&done] { done = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    playbacktest::OnOtherThread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); });
+    QVERIFY(playbacktest::Drain(m_dlg));
 }
 
 void TestDevRecordSearch::treeAndLabels()
@@ -256,8 +241,8 @@ void TestDevRecordSearch::searchChecks()
     m_search->Parts().timeEnd->setTime(end);
     QSignalSpy searched(m_search, &CDevRecordSearchWidget::sig_Searched);
     m_search->Parts().search->click();
-    QCOMPARE(m_prompts, prompt.isEmpty() ? QStringList() : QStringList{Text(prompt.toLatin1().constData())});
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), prompt.isEmpty() ? 1 : 0);
+    QCOMPARE(m_prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{Text(prompt.toLatin1().constData())});
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), prompt.isEmpty() ? 1 : 0);
     QCOMPARE(searched.size(), prompt.isEmpty() ? 1 : 0);
     if (prompt.isEmpty()) {
         const RECORD_QUERY &q = m_search->SingleQuery();
@@ -269,7 +254,7 @@ void TestDevRecordSearch::searchChecks()
         QCOMPARE(searched.first().at(2).toString(), QStringLiteral("2026.03.02 00:00:00-2026.03.02 23:59:59"));
         RECORD_QUERY stored;
         QCOMPARE(CPlaybackStore::Instance()->GetQuery(unsigned(q.nQueryId), &stored), 0);
-        QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).first().nChannel, q.nQueryId);
+        QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).first().nChannel, q.nQueryId);
     }
 }
 
@@ -322,9 +307,9 @@ void TestDevRecordSearch::replyChain()
     QSignalSpy enabled(m_search, &CDevRecordSearchWidget::sig_EnableSearch);
     QSignalSpy listed(m_dlg, &CPlayBackDlg::sig_ShowDevRecords);
     m_search->Parts().search->click();
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), 1);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 1);
     // Each query gets its id when it is sent.
-    auto id = [this](int k) { return unsigned(m_tap->Of(CMD_QUERY_RECORD).at(k).nChannel); };
+    auto id = [this](int k) { return unsigned(m_fixture.tap->Of(CMD_QUERY_RECORD).at(k).nChannel); };
     CPlaybackStore *store = CPlaybackStore::Instance();
     const RECORD_FILE_INFO first[] = {File(11, 0, At(8, 0), At(8, 30), 2), File(11, 0, At(9, 0), At(9, 30), 3)};
     store->AppendQueryFiles(id(0), first, 2);
@@ -335,20 +320,20 @@ void TestDevRecordSearch::replyChain()
     QCOMPARE(m_dlg->Grid()->TimeBarColour(9 * 3600 + 1800), CPlaybackHandle::kBarEmpty);
     QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 2);
 
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), 2);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 2);
     Answer(1, -1);
-    QCOMPARE(m_prompts, QStringList{Text("Tip.Query Failed")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.Query Failed")});
     RECORD_QUERY gone;
     QVERIFY(store->GetQuery(id(1), &gone) != 0);
 
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), 3);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 3);
     const RECORD_FILE_INFO third[] = {File(13, 1, At(12, 0), At(12, 30), 1)};
     store->AppendQueryFiles(id(2), third, 1);
     Answer(2, 0);
     QCOMPARE(listed.size(), 1);  // not the first channel: stays in the store
     QCOMPARE(m_dlg->Grid()->TimeBarColour(12 * 3600), CPlaybackHandle::kBarEmpty);
     QCOMPARE(enabled.size(), 1);
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), 3);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 3);
 
     // A click on the third channel's row shows its stored result.
     QSignalSpy change(m_search, &CDevRecordSearchWidget::sig_chanelListChange);
@@ -382,17 +367,17 @@ void TestDevRecordSearch::staleReply()
     CPlaybackStore::Instance()->PutQuery(staleId, stale);
     const RECORD_FILE_INFO files[] = {File(11, 0, At(8, 0), At(8, 30), 3)};
     CPlaybackStore::Instance()->AppendQueryFiles(staleId, files, 1);
-    m_front->QueryRecords(staleId, 0);
+    m_fixture.front->QueryRecords(staleId, 0);
     QSignalSpy listed(m_dlg, &CPlayBackDlg::sig_ShowDevRecords);
     QSignalSpy enabled(m_search, &CDevRecordSearchWidget::sig_EnableSearch);
     Answer(0, 0);  // the first search's (removed) query
     Answer(2, 0);  // the stale stored one
     QCOMPARE(listed.size(), 0);
-    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(m_prompts.texts.isEmpty());
     QVERIFY(CPlaybackStore::Instance()->GetQuery(staleId, &q) != 0);
     ZR_Record_Result_Info r;
     QVERIFY(CPlaybackStore::Instance()->GetQueryResult(staleId, &r) != 0);
-    QCOMPARE(m_tap->Of(CMD_QUERY_RECORD).size(), 3);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 3);
     QCOMPARE(enabled.size(), 2);
 }
 
@@ -423,7 +408,7 @@ void TestDevRecordSearch::emptyResults()
     Answer(0, 0);
     QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 0);
     QCOMPARE(m_dlg->Grid()->TimeBarColour(8 * 3600), CPlaybackHandle::kBarEmpty);
-    QCOMPARE(m_prompts, QStringList{Text(prompt.toLatin1().constData())});
+    QCOMPARE(m_prompts.texts, QStringList{Text(prompt.toLatin1().constData())});
 }
 
 void TestDevRecordSearch::timePlaybackList()
@@ -444,10 +429,10 @@ void TestDevRecordSearch::timePlaybackList()
     QCOMPARE(tasks[0].tmBegin, At(0, 0));
     QCOMPARE(tasks[0].tmPlayFrom, At(8, 15));
     QCOMPARE(tasks[0].tmEnd, At(23, 59, 59));
-    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(m_prompts.texts.isEmpty());
     // From the end time on: refused.
     QCOMPARE(m_search->BuildTimePlaybackList(tasks, 23, 59, 59, &multi), 0);
-    QCOMPARE(m_prompts, QStringList{Text("Tip.The set time is error!")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.The set time is error!")});
 }
 
 QTEST_MAIN(TestDevRecordSearch)

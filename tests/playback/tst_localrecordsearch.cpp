@@ -7,6 +7,7 @@
 #include "core/storageindex/StorageIndexDB.h"
 #include "playback/LocalRecordSearchWidget.h"
 #include "playback/RecordSearchTree.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -25,10 +26,8 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
+using playbacktest::Text;
+
 
 const QDate kDay(2026, 3, 2);
 
@@ -63,7 +62,7 @@ private:
     std::unique_ptr<CStorageIndexDB> m_index;
     STORAGE_CLEANUP_SETTINGS m_settings;
     CLocalRecordSearchWidget *m_search = nullptr;
-    QStringList m_prompts;
+    playbacktest::CPromptLog m_prompts;
 };
 
 void TestLocalRecordSearch::initTestCase()
@@ -86,10 +85,7 @@ void TestLocalRecordSearch::initTestCase()
     AddRecording(8, 0, 8, 30, QStringLiteral("a.h264"), true);
     AddRecording(9, 50, 10, 20, QStringLiteral("b.h264"), true);
     AddRecording(8, 40, 8, 50, QStringLiteral("gone.h264"), false);
-    TipsDlg::SetAnswerer([this](TipsDlg &box) {
-        m_prompts.append(box.TextLabel()->text());
-        return 1;
-    });
+    m_prompts.Install();
 }
 
 void TestLocalRecordSearch::cleanupTestCase()
@@ -125,7 +121,7 @@ void TestLocalRecordSearch::init()
     };
     m_search = new CLocalRecordSearchWidget(nullptr, m_ctx.get(), services);
     m_search->Parts().calendar->setSelectedDate(kDay);
-    m_prompts.clear();
+    m_prompts.texts.clear();
 }
 
 void TestLocalRecordSearch::cleanup()
@@ -183,7 +179,7 @@ void TestLocalRecordSearch::refusedSearches()
     Search(from, to);
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(searched.size(), 0);
-    QCOMPARE(m_prompts, QStringList{Text(prompt.toLatin1().constData())});
+    QCOMPARE(m_prompts.texts, QStringList{Text(prompt.toLatin1().constData())});
 }
 
 void TestLocalRecordSearch::recordTypeCodes()
@@ -208,7 +204,7 @@ void TestLocalRecordSearch::findsOverlappingFiles()
     // 08:00-10:00 overlaps a.h264 (08:00-08:30) and b.h264 (09:50-10:20);
     // gone.h264 is left out.
     Search(8, 10);
-    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(m_prompts.texts.isEmpty());
     QCOMPARE(inserted.size(), 1);
     const auto result = inserted.first().first().value<ZR_Record_Result_Info>();
     QCOMPARE(result.nFileCount, 2);
@@ -235,7 +231,7 @@ void TestLocalRecordSearch::nothingFound()
     QSignalSpy searched(m_search, &CLocalRecordSearchWidget::sig_Searched);
     QSignalSpy shown(m_search, &CLocalRecordSearchWidget::sig_showSearchResult);
     Search(8, 10);
-    QCOMPARE(m_prompts, QStringList{Text("Tip.There is no record!")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.There is no record!")});
     QCOMPARE(inserted.size(), 0);
     QCOMPARE(searched.size(), 1);
     QCOMPARE(shown.size(), 0);

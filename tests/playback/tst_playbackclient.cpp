@@ -4,25 +4,32 @@
 // RunClient. Once the devices are logged in, the child opens the Playback
 // tab, searches a day of the front recorder's channel 1, plays a found file
 // in pane 0 from the result list (the pane's frame numbers are the recorded seconds), pauses,
-// resumes, plays faster, seeks and stops it with the pane's own buttons, and
-// closes the client; it ends with the number of failed checks.
+// resumes, plays faster, seeks and stops it with the pane's own buttons,
+// downloads two files through the queue, plays by time from the time bar
+// (one channel, then three in multiplay), takes a snapshot and a clip, opens
+// a device picture, and closes the client; it ends with the number of failed
+// checks.
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "devicelayer/sdk/SDKManager.h"
+#include "devicelayer/sessions/PlaybackSession.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
+#include "core/datacenter/SystemConfig.h"
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
+#include "uikit/ToolBox.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
@@ -34,6 +41,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -85,6 +95,15 @@ Fn NetSdkExport(const char *name)
     return lib ? reinterpret_cast<Fn>(LookupExport(lib, name)) : nullptr;
 }
 
+// The pictures the playback sessions opened with the desktop's viewer.
+QMutex g_openedMutex;
+QStringList g_opened;
+QStringList OpenedPictures()
+{
+    QMutexLocker l(&g_openedMutex);
+    return g_opened;
+}
+
 bool Click(CVideoWnd *grid, int pane, Btn_type_EX button)
 {
     QToolButton *b = grid->PaneButton(pane, button);
@@ -106,6 +125,8 @@ void PlayBack(CMainWidget &window, Posted &posted)
     Check(front != nullptr, QStringLiteral("the playback front exists"));
     if (!front)
         return;
+    Check(front->Receiver() == static_cast<IPlaybackFrontReceiver *>(dlg),
+          QStringLiteral("the playback window receives the front's notices"));
 
     // The device search lists the logged-in recorder with its channels.
     CDevRecordSearchWidget *search = dlg->DeviceSearch();
@@ -217,9 +238,9 @@ void PlayBack(CMainWidget &window, Posted &posted)
     emit slider->sliderReleased();
     const unsigned middle = file.tmStart + (file.tmEnd - file.tmStart) / 2;
     unsigned sought = 0;
-    Check(posted.Count(CMD_SEEK_PLAYBACK) == 1
-              && livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, middle - 5, &sought),
-          QStringLiteral("the seek moves the playback to the middle of the file (%1)").arg(sought));
+    const bool soughtThere = posted.Count(CMD_SEEK_PLAYBACK) == 1
+                             && livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, middle - 5, &sought);
+    Check(soughtThere, QStringLiteral("the seek moves the playback to the middle of the file (%1)").arg(sought));
     Check(livetest::WaitUntil([wnd] { return !wnd->seeking && wnd->nSpeed == 1024; }),
           QStringLiteral("the seek's answer sets normal speed"));
 
@@ -230,6 +251,122 @@ void PlayBack(CMainWidget &window, Posted &posted)
     Check(count && livetest::WaitUntil([count] { return count() == 0; }),
           QStringLiteral("no playback runs in the stand-in after the stop"));
 
+    // Two recordings of the day queued from the result list complete one
+    // after the other, each file the stand-in's bytes of its span.
+    auto pace = NetSdkExport<PFN_SimNet_SetRecordingPace>("SimNet_SetRecordingPace");
+    if (pace)
+        pace(10000);
+    search->Parts().result->click();
+    results->Table()->item(0, 0)->setCheckState(Qt::Checked);
+    results->Table()->item(1, 0)->setCheckState(Qt::Checked);
+    RECORD_FILE_INFO wanted[2];
+    const bool rowsThere = results->RowFile(0, &wanted[0]) && results->RowFile(1, &wanted[1]);
+    results->DownloadButton()->click();
+    dlg->Accordion()->setCurrentItem(2);
+    CDownloadList *downloads = dlg->DownloadList();
+    Check(rowsThere && dlg->CentralWidget() == downloads && downloads->Count() == 2,
+          QStringLiteral("the download list shows the two queued files"));
+    STORAGE_CONFIG storage;
+    CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    QDir folder(storage.strRemoteRecordPath);
+    auto done = [&](int row) {
+        const DOWNLOAD_TASK_INFO *task = downloads->Task(downloads->TaskIdAt(row));
+        return task && task->nState == DOWNLOAD_DONE;
+    };
+    Check(livetest::WaitUntil([&] { return done(0) && done(1); }, 60000), QStringLiteral("both downloads complete"));
+    bool equal = rowsThere;
+    for (int i = 0; i < 2 && equal; ++i) {
+        const QString path = folder.filePath(CDownloadList::FileName(*downloads->Task(downloads->TaskIdAt(i)),
+                                                                     dvr.nDevFac, QStringLiteral("Front DVR"), storage.nRecordType));
+        QFile file(path);
+        livetest::WaitUntil([&] { return file.exists(); });
+        QByteArray expected(int(wanted[i].nFileSize), 0);
+        const long long n = readRecording ? readRecording(dvr.lLoginHandle, 1, wanted[i].tmStart, wanted[i].tmEnd,
+                                                          expected.data(), expected.size())
+                                          : -1;
+        equal = file.open(QIODevice::ReadOnly) && n == expected.size() && file.readAll() == expected;
+    }
+    Check(equal, QStringLiteral("each downloaded file equals the recorded bytes of its span"));
+    Check(livetest::WaitUntil([&] { return folder.entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }),
+          QStringLiteral("no partial file is left"));
+    if (pace)
+        pace(100);
+
+    // A double click on the time bar at about 08:15 plays the checked
+    // channel by time in one pane, a recorded second after another.
+    dlg->Accordion()->setCurrentItem(0);
+    QWidget *bar = dlg->Grid()->TimeBar();
+    Check(bar && bar->isVisible(), QStringLiteral("an idle pane beside the device search shows the time bar"));
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() * 33 / 96, bar->height() / 2));
+    const uint32_t from = dayStart + uint32_t(dlg->Grid()->SelectedSecond());
+    unsigned byTime = 0, byTimeLater = 0;
+    const bool byTimePlays = wnd->nState == 2 && wnd->bByTime && dlg->Grid()->ShownCount() == 1
+                             && livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, from - 1, &byTime, 20000, dayEnd)
+                             && livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, byTime, &byTimeLater, 20000, dayEnd);
+    Check(byTimePlays, QStringLiteral("the time playback shows the channel from the chosen time on, one pane (%1 from %2)")
+              .arg(byTime).arg(from));
+
+    // A snapshot and a clip of the playing pane are written.
+    QDir pictures(storage.strPicturePath);
+    QDir clips(storage.strHandleRecordPath);
+    Check(Click(dlg->Grid(), 0, BTN_SNAPSHOT)
+              && livetest::WaitUntil([&] { return !pictures.entryList(QDir::Files).isEmpty(); }),
+          QStringLiteral("the snapshot button writes a picture"));
+    Check(Click(dlg->Grid(), 0, BTN_RECORD) && wnd->bRecording, QStringLiteral("the clip button starts a clip"));
+    unsigned clipped = 0;
+    livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, byTimeLater + 1, &clipped);
+    Check(Click(dlg->Grid(), 0, BTN_STOP_RECORD) && !wnd->bRecording
+              && livetest::WaitUntil([&] {
+                     const QFileInfoList files = clips.entryInfoList(QDir::Files);
+                     return !files.isEmpty() && files.first().size() > 0;
+                 }),
+          QStringLiteral("stopping the clip leaves a clip file"));
+    Check(Click(dlg->Grid(), 0, BTN_CLOSE) && livetest::WaitUntil([count] { return count && count() == 0; }),
+          QStringLiteral("closing the time playback ends it"));
+
+    // Three checked channels searched together play in multiplay on four
+    // panes, pause together, and closing one pane ends them all.
+    search->CheckBoxOf(recorder->child(0))->click();
+    search->CheckBoxOf(recorder->child(2))->click();
+    search->Parts().search->click();
+    Check(livetest::WaitUntil([&] {
+              return store->HasResultForChannel(kFrontDvr, 0) && store->HasResultForChannel(kFrontDvr, 1)
+                     && store->HasResultForChannel(kFrontDvr, 2) && search->Parts().search->isEnabled();
+          }),
+          QStringLiteral("the three channels are searched one after another"));
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() * 33 / 96, bar->height() / 2));
+    bool three = front->AllWindowsMode() && dlg->Grid()->ShownCount() == 4;
+    for (int i = 0; i < 3 && three; ++i) {
+        unsigned f = 0;
+        three = livetest::WaitForScaledPicture(dlg->Grid()->GetHWND(i), kFrontDvrTag, search->Checked().at(i).channel,
+                                               from - 1, &f, 20000, dayEnd);
+    }
+    Check(three, QStringLiteral("three channels play together on four panes"));
+    dlg->slot_onActiveWnd(0);
+    Click(dlg->Grid(), 0, BTN_PAUSE);
+    bool paused = true;
+    for (int i = 0; i < 3; ++i)
+        paused = paused && ctx->GetPlaybackWindow(i)->nPlayStatus == 2;
+    Check(paused, QStringLiteral("pause pauses the three panes together"));
+    Check(Click(dlg->Grid(), 0, BTN_CLOSE) && ctx->GetPlaybackWindow(2)->nState == 0 && !front->AllWindowsMode()
+              && livetest::WaitUntil([count] { return count && count() == 0; }),
+          QStringLiteral("closing one pane ends all of them"));
+
+    // A picture of the device opens once, at an absolute path.
+    search->Parts().radioPicture->click();
+    search->CheckBoxOf(recorder->child(0))->click();
+    search->CheckBoxOf(recorder->child(2))->click();
+    QSignalSpy pictureRows(dlg, &CPlayBackDlg::sig_ShowDevRecords);
+    search->Parts().search->click();
+    Check(livetest::WaitUntil([&] { return pictureRows.size() == 1; }), QStringLiteral("the picture search is listed"));
+    RECORD_FILE_INFO picture = {};
+    Check(results->RowFile(0, &picture) && picture.byPicture, QStringLiteral("the rows are pictures"));
+    results->Cell(0)->PlayButton()->click();
+    const bool opened = livetest::WaitUntil([&] { return OpenedPictures().size() == 1; })
+                        && QFileInfo(OpenedPictures().first()).isAbsolute() && QFileInfo::exists(OpenedPictures().first());
+    Check(opened, QStringLiteral("the device picture opens once at an absolute path (%1)")
+              .arg(OpenedPictures().value(0)));
+
     // Another tab hides the playback window.
     dlg->TabButton(TAB_MONITOR)->click();
     Check(!dlg->isVisible() && window.CurrentTabButton() == window.TabButton(TAB_MONITOR),
@@ -239,6 +376,10 @@ void PlayBack(CMainWidget &window, Posted &posted)
 int RunChild(char *program)
 {
     TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    CPlaybackSession::SetPictureOpener([](const QString &path) {
+        QMutexLocker l(&g_openedMutex);
+        g_opened.append(path);
+    });
     auto posted = std::make_shared<Posted>();
     CLIENT_START start;
     InstallClientPages(start.services);
@@ -308,6 +449,8 @@ void TestPlaybackClient::playsARecordingInTheClient()
         std::fputs(output.constData(), stdout);  // the whole of it: a test message is cut short
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS: no playback runs in the stand-in after the stop"), output.constData());
+    QVERIFY2(output.contains("PASS: each downloaded file equals the recorded bytes of its span"), output.constData());
+    QVERIFY2(output.contains("PASS: closing one pane ends all of them"), output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
 }
 

@@ -8,7 +8,9 @@
 #include "core/language/InitLanguage.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
+#include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -25,6 +27,10 @@
 
 namespace {
 
+using playbacktest::Drain;
+using playbacktest::OnOtherThread;
+using playbacktest::Text;
+
 RECORD_FILE_INFO File(uint32_t start, uint32_t end)
 {
     RECORD_FILE_INFO f = {};
@@ -32,22 +38,6 @@ RECORD_FILE_INFO File(uint32_t start, uint32_t end)
     f.tmEnd = end;
     f.byRecordType = 3;
     return f;
-}
-
-// Runs `call` on a thread of its own, as the message thread would.
-void OnOtherThread(const std::function<void()> &call)
-{
-    std::thread t(call);
-    t.join();
-}
-
-// Processes the queued calls posted so far: a marker posted behind them
-// runs last.
-void Drain(QObject *target)
-{
-    bool done = false;
-    QMetaObject::invokeMethod(target, [&done] { done = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
 }
 
 } // namespace
@@ -76,46 +66,32 @@ private:
     unsigned PlayFile(int window, int device);
 
     std::unique_ptr<CAppContext> m_ctx;
-    fronttest::CPostTap *m_tap = nullptr;
-    CPlaybackHandle *m_front = nullptr;
+    playbacktest::CFrontFixture m_fixture;
     CPlayBackDlg *m_dlg = nullptr;
-    QStringList m_prompts;
+    playbacktest::CPromptLog m_prompts;
 };
 
 void TestPlaybackDlg::initTestCase()
 {
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
-    TipsDlg::SetAnswerer([this](TipsDlg &box) {
-        m_prompts.append(box.TextLabel()->text());
-        return 1;
-    });
+    m_prompts.Install();
 }
 
 void TestPlaybackDlg::init()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
     dc->SetUserName(QStringLiteral("admin"));
-    m_tap = new fronttest::CPostTap;
-    PLAYBACK_FRONT_SERVICES services;
-    services.context = m_ctx.get();
-    services.poster = m_tap->Poster();
-    services.stopAllSound = [] { return true; };
-    services.channel = [](int) { return nullptr; };
-    m_front = CPlaybackHandle::Create(services);
-    for (int i = 0; i < 9; ++i)
-        m_ctx->GetPlaybackWindow(i)->Reset();
+    m_fixture.SetUp(m_ctx.get());
     m_ctx->nActivePlaybackWnd = 0;
     m_ctx->nLeftRight = 0;
-    m_prompts.clear();
+    m_prompts.texts.clear();
 }
 
 void TestPlaybackDlg::cleanup()
 {
     delete m_dlg;
     m_dlg = nullptr;
-    CPlaybackHandle::Release();
-    delete m_tap;
-    m_tap = nullptr;
+    m_fixture.TearDown();
 }
 
 unsigned TestPlaybackDlg::PlayFile(int window, int device)
@@ -124,7 +100,7 @@ unsigned TestPlaybackDlg::PlayFile(int window, int device)
     task.nDeviceId = device;
     task.nPlayWnd = window;
     task.files = {File(1000, 2000), File(2000, 3000)};
-    m_front->StartFilePlayback(task);
+    m_fixture.front->StartFilePlayback(task);
     return unsigned(m_ctx->GetPlaybackWindow(window)->nTaskId);
 }
 
@@ -167,11 +143,11 @@ void TestPlaybackDlg::otherTabClosesAndHides()
     // The Playback tab itself does nothing.
     m_dlg->TabButton(1)->click();
     QVERIFY(m_dlg->isVisible());
-    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403"));
+    QCOMPARE(m_fixture.tap->Codes(), QStringLiteral("403 403"));
     QCOMPARE(pages.size(), 0);
 
     m_dlg->TabButton(3)->click();
-    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 404"));
+    QCOMPARE(m_fixture.tap->Codes(), QStringLiteral("403 403 404 404"));
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
     QCOMPARE(m_ctx->GetPlaybackWindow(2)->nState, 0);
     QVERIFY(!m_dlg->isVisible());
@@ -212,14 +188,14 @@ void TestPlaybackDlg::deviceOffLineClosesItsWindows()
     PlayFile(1, 3);
     PlayFile(2, 4);
     if (multiplay)
-        m_front->StartTimePlaybacks({});
+        m_fixture.front->StartTimePlaybacks({});
     QSignalSpy resets(m_dlg, &CPlayBackDlg::sig_ResetWndBtnStatus);
     m_dlg->slot_DelGroupDev(3, 1, 1);
     QString states;
     for (int i = 0; i < 3; ++i)
         states += QString::number(m_ctx->GetPlaybackWindow(i)->nState);
     QCOMPARE(states, left);
-    QCOMPARE(m_tap->Of(CMD_STOP_PLAYBACK).size(), multiplay ? 3 : 2);
+    QCOMPARE(m_fixture.tap->Of(CMD_STOP_PLAYBACK).size(), multiplay ? 3 : 2);
     QCOMPARE(resets.size(), multiplay ? 9 : 2);
 }
 
@@ -278,11 +254,11 @@ void TestPlaybackDlg::decodeErrorMessage()
     const QString text = QStringLiteral("enter the key");
     PlayFile(3, 3);
     OnOtherThread([this, text] { m_dlg->SetWndMessage(3, text); });
-    Drain(m_dlg);
+    QVERIFY(Drain(m_dlg));
     QCOMPARE(m_dlg->Grid()->Message(3), text);
-    m_front->CloseWindow(3);
+    m_fixture.front->CloseWindow(3);
     OnOtherThread([this, text] { m_dlg->SetWndMessage(3, text); });
-    Drain(m_dlg);
+    QVERIFY(Drain(m_dlg));
     QCOMPARE(m_dlg->Grid()->Message(3), QString());
 }
 
@@ -300,7 +276,7 @@ void TestPlaybackDlg::positionsAndFileEnd()
         PROCESS_MSG msg;
         m.To(msg);
         OnOtherThread([this, msg] { m_dlg->HandlePlaybackNotify(msg); });
-        Drain(m_dlg);
+        QVERIFY(Drain(m_dlg));
     };
     position(task, 250);
     QCOMPARE(m_dlg->Grid()->ProgressValue(0), 250);
@@ -316,18 +292,18 @@ void TestPlaybackDlg::positionsAndFileEnd()
     // The end of the first file starts the second; the end of the second
     // ends the task.
     position(task, PLAYBACK_POSITION_FINISHED);
-    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 403"));
+    QCOMPARE(m_fixture.tap->Codes(), QStringLiteral("403 403 404 403"));
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->beginTime, qint64(2000));
     position(task, PLAYBACK_POSITION_FINISHED);
-    QCOMPARE(m_tap->Codes(), QStringLiteral("403 403 404 403 404"));
+    QCOMPARE(m_fixture.tap->Codes(), QStringLiteral("403 403 404 403 404"));
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
     // The stop reply resets the pane's buttons.
-    const PROCESS_MSG stop = m_tap->Posted().last();
+    const PROCESS_MSG stop = m_fixture.tap->Posted().last();
     PROCESS_MSG reply = stop;
     reply.nKind = MSG_RESPONSE;
     QSignalSpy resets(m_dlg, &CPlayBackDlg::sig_ResetWndBtnStatus);
     OnOtherThread([this, stop, reply] { m_dlg->HandlePlaybackResponse(stop, reply); });
-    Drain(m_dlg);
+    QVERIFY(Drain(m_dlg));
     QCOMPARE(resets.size(), 1);
     QCOMPARE(resets.first().first().toInt(), 0);
 }
@@ -339,15 +315,15 @@ void TestPlaybackDlg::seekReply()
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(2);
     wnd->nSpeed = 4096;
     wnd->nPlayStatus = 2;
-    QVERIFY(m_front->SeekWindow(2, 500));
+    QVERIFY(m_fixture.front->SeekWindow(2, 500));
     QVERIFY(wnd->seeking);
-    const PROCESS_MSG seek = m_tap->Of(CMD_SEEK_PLAYBACK).first();
+    const PROCESS_MSG seek = m_fixture.tap->Of(CMD_SEEK_PLAYBACK).first();
     QCOMPARE(PlaybackSeekMsg::From(seek).position, 500);
     PROCESS_MSG reply = seek;
     reply.nKind = MSG_RESPONSE;
     m_dlg->Grid()->SetWndBtnState(2, BTN_PAUSE, 1);
     OnOtherThread([this, seek, reply] { m_dlg->HandlePlaybackResponse(seek, reply); });
-    Drain(m_dlg);
+    QVERIFY(Drain(m_dlg));
     QCOMPARE(wnd->nSpeed, 1024);
     QCOMPARE(wnd->nPlayStatus, 1);
     QVERIFY(!wnd->seeking);

@@ -3,6 +3,7 @@
 // result and the kept local result.
 #include "core/language/InitLanguage.h"
 #include "playback/SearchResultFrame.h"
+#include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -18,10 +19,8 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
+using playbacktest::Text;
+
 
 uint32_t At(int h, int m)
 {
@@ -73,7 +72,7 @@ private:
     }
 
     CSearchResultFrame *m_frame = nullptr;
-    QStringList m_prompts;
+    playbacktest::CPromptLog m_prompts;
     std::vector<DOWNLOAD_TASK_INFO> m_queued;
 };
 
@@ -89,15 +88,12 @@ void TestSearchResultFrame::initTestCase()
     cloud.nLoginType = 3;
     treetest::SetText(cloud.szDevName, sizeof cloud.szDevName, "Cloud");
     QVERIFY(CDataCenter::GetInstance()->StoreDevice(cloud));
-    TipsDlg::SetAnswerer([this](TipsDlg &box) {
-        m_prompts.append(box.TextLabel()->text());
-        return 1;
-    });
+    m_prompts.Install();
 }
 
 void TestSearchResultFrame::init()
 {
-    m_prompts.clear();
+    m_prompts.texts.clear();
     m_queued.clear();
     m_frame = new CSearchResultFrame(nullptr, nullptr, [this](std::unique_ptr<DOWNLOAD_TASK_INFO> task) {
         m_queued.push_back(*task);
@@ -133,7 +129,7 @@ void TestSearchResultFrame::rowsOfADeviceResult()
     QCOMPARE(int(m_queued[0].byFile), 1);
     QCOMPARE(m_queued[0].nChannel, 1);
     QCOMPARE(m_queued[0].files.at(0).tmStart, At(9, 0));
-    QCOMPARE(m_prompts, QStringList{Text("Tip.Insert to the download list!")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.Insert to the download list!")});
 
     // The condition of a device search; a channel change changes the labels only.
     m_frame->slot_onSearched(31, 1, QStringLiteral("span"), 0);
@@ -156,7 +152,7 @@ void TestSearchResultFrame::cloudDeviceRowsQueueBySelection()
     m_frame->DownloadButton()->click();
     QCOMPARE(int(m_queued.size()), 2);
     QCOMPARE(m_queued[1].files.at(0).tmStart, At(10, 0));
-    QCOMPARE(m_prompts, QStringList{Text("Tip.Insert to the download list!")});
+    QCOMPARE(m_prompts.texts, QStringList{Text("Tip.Insert to the download list!")});
 }
 
 void TestSearchResultFrame::nothingChecked()
@@ -167,7 +163,7 @@ void TestSearchResultFrame::nothingChecked()
     m_frame->DownloadButton()->click();
     QCOMPARE(played.size(), 0);
     QVERIFY(m_queued.empty());
-    QCOMPARE(m_prompts, (QStringList{Text("Tip.Please select one record!"), Text("Tip.Please select one record!")}));
+    QCOMPARE(m_prompts.texts, (QStringList{Text("Tip.Please select one record!"), Text("Tip.Please select one record!")}));
 }
 
 void TestSearchResultFrame::playSelected()

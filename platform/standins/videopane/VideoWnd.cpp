@@ -480,6 +480,14 @@ void CVideoWnd::GetSelectedTime(short &hour, short &minute, short &second, short
     curSecond = short(cursor % 60);
 }
 
+void CVideoWnd::SetSelectedTime(short hour, short minute, short second)
+{
+    if (!m_timeBar)
+        return;
+    m_timeBar->selected = qBound(0, hour * 3600 + minute * 60 + second, kTimeBarSeconds - 1);
+    m_timeBar->update();
+}
+
 int CVideoWnd::SelectedSecond() const
 {
     return m_timeBar ? m_timeBar->selected : 0;

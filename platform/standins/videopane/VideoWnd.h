@@ -138,6 +138,8 @@ public:
     // cursor.
     void GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
                          short &curSecond);
+    // Moves the time bar's selection (as a click there would, without a signal).
+    void SetSelectedTime(short hour, short minute, short second);
     void ChangePlaybackViewType(PlaybackViewType type);
     PlaybackViewType ViewType() const { return m_viewType; }
     QString SpeedText(int index) const;

@@ -1,0 +1,155 @@
+#pragma once
+// CDownloadList: the playback window's download queue. It keeps the tasks the
+// result list hands over, one row (CDownloadListItem) per task, and transfers
+// one task at a time, in row order: every second of its clock it starts the
+// first waiting task whose device is logged in and whose channel no playback
+// pane plays from the device. Transfers go through the playback front
+// (StartFileDownload / StopFileDownload); their states come back through
+// FlushStatus and their progress through EmitDownloadPos.
+//
+// Files: MakeRecordFileName with the file's start time (".jpg" for a
+// picture) in the remote record folder of the settings; a path over 250
+// bytes of UTF-8 fails its task before anything is sent.
+//
+// Threads: GUI thread, apart from EmitDownloadPos (any thread; its signal is
+// queued to the GUI thread).
+
+#include "playback/DownloadTask.h"
+#include "uikit/ButtonLists.h"
+#include "core/util/Clock.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CAppContext;
+class CPlaybackHandle;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+enum DOWNLOAD_ROW_ROLE : int {
+    DOWNLOAD_ROLE_TASK = 33,   // the task id
+    DOWNLOAD_ROLE_STATE = 34,  // the task's state
+};
+
+class CDownloadListItem : public CMyListItem
+{
+    Q_OBJECT
+public:
+    explicit CDownloadListItem(CAppContext *context, QWidget *parent = nullptr);
+
+    // Role 34 enables the stop button for states 1 and 2.
+    void SetData(int role, const QVariant &value) override;
+    void SetCamera(const QString &text);
+    void SetStartTime(const QString &text);
+    void SetEndTime(const QString &text);
+    // Per mille (0-1000; 10000 counts as 1000): bar and "%1%" text.
+    void SetProgress(int value);
+    // "100%" also fills the bar.
+    void SetStatus(const QString &text);
+
+    QString Camera() const;
+    QString StatusText() const;
+    int Progress() const;
+    QToolButton *StopButton() const { return m_btnStop; }
+    QToolButton *DeleteButton() const { return m_btnDelete; }
+
+signals:
+    void pause(bool paused, CDownloadListItem *item);
+    void start(bool started, CDownloadListItem *item);
+    void remove(CDownloadListItem *item);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void OnStopClicked(bool checked);
+
+    CAppContext *const m_ctx;
+    QLabel *m_lbIcon = nullptr;
+    QLabel *m_lbCamera = nullptr;
+    QToolButton *m_btnStop = nullptr;
+    QToolButton *m_btnDelete = nullptr;
+    QLabel *m_lbSartTime = nullptr;
+    QLabel *m_lbTo = nullptr;
+    QLabel *m_lbEndTime = nullptr;
+    QLabel *m_lbComplete = nullptr;
+    QLabel *m_lbPercentage = nullptr;
+    QProgressBar *m_ProgressBar = nullptr;
+};
+
+struct DOWNLOAD_LIST_SERVICES {
+    CAppContext *context = nullptr;     // the playback windows; required
+    std::shared_ptr<CClock> clock;      // the 1 s tick; null: the system clock
+    // The front; empty: CPlaybackHandle::Instance().
+    std::function<CPlaybackHandle *()> front;
+};
+
+class CDownloadList : public CMyCtrlList
+{
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 1000;
+    static constexpr int kMaxPathBytes = 250;
+
+    explicit CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *parent = nullptr);
+    ~CDownloadList() override;
+
+    // Takes the task (true) when it can show it: a by-file task of type 2
+    // with a file, of a device the data center knows.
+    bool AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);
+    // Any thread: the transfer's position (per mille, 10000 finished).
+    void EmitDownloadPos(unsigned long transferId, int position);
+    // The transfer's new state (0 waiting, 1 running, 4 failed ...).
+    void FlushStatus(unsigned long transferId, int state, const QString &text);
+    // One tick: starts the next waiting task unless a transfer runs.
+    void Tick();
+
+    // The file name of a task's first file.
+    static QString FileName(const DOWNLOAD_TASK_INFO &task, int vendor, const QString &deviceName, int recordType);
+
+    const DOWNLOAD_TASK_INFO *Task(int taskId) const;
+    int TaskIdAt(int row) const;
+    CDownloadListItem *Row(int row) const;
+    bool IsBusy() const { return m_bBusy; }
+    int RunningRow() const { return m_nRunningRow; }
+    // The path the last start wrote to.
+    QString LastPath() const { return m_lastPath; }
+
+signals:
+    void sig_downLoadPose(ulong lPlayID, int nPose);
+
+public slots:
+    void slot_DownLoadPose(ulong lPlayID, int nPose);
+    void slot_itemPause(bool bPaused, CDownloadListItem *pItem);
+    void slot_itemRemoved(CDownloadListItem *pItem);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void AddRow(int taskId, const DOWNLOAD_TASK_INFO &task, const QString &deviceName);
+    void RemoveRow(CDownloadListItem *item);
+    void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
+    void StopRunning(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task);
+    bool StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INFO *task);
+    DOWNLOAD_TASK_INFO *TaskOf(CDownloadListItem *item) const;
+    CPlaybackHandle *Front() const;
+
+    const DOWNLOAD_LIST_SERVICES m_services;
+    const std::shared_ptr<CClock> m_clock;
+    std::map<int, std::unique_ptr<DOWNLOAD_TASK_INFO>> m_tasks;
+    bool m_bBusy = false;
+    int m_timerId = 0;
+    qint64 m_nextTickMs = 0;
+    int m_nRunningRow = -1;
+    QString m_lastPath;
+};

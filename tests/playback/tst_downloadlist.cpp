@@ -1,0 +1,365 @@
+// The download queue of the playback window over the playback front (its
+// posts tapped), on a manual clock: order and waiting, file names, rows,
+// and the states the front's replies and the transfer events give.
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "devicelayer/protocol/PlaybackMessages.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
+#include "playback/DownloadList.h"
+#include "playback/PlayBackDlg.h"
+#include "support/PlaybackTestSupport.h"
+#include "support/DeviceTreeFixture.h"
+#include "support/FrontTestSupport.h"
+
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using playbacktest::Text;
+
+
+uint32_t At(int y, int mo, int d, int h, int mi, int s)
+{
+    return uint32_t(QDateTime(QDate(y, mo, d), QTime(h, mi, s)).toSecsSinceEpoch());
+}
+
+std::unique_ptr<DOWNLOAD_TASK_INFO> Task(int device, int channel, uint32_t start, bool picture = false)
+{
+    auto task = std::make_unique<DOWNLOAD_TASK_INFO>();
+    task->byFile = 1;
+    task->nTaskType = 2;
+    task->nDeviceId = device;
+    task->nChannel = channel;
+    RECORD_FILE_INFO f = {};
+    f.nDeviceId = device;
+    f.byChannel = uint8_t(channel);
+    f.byPicture = picture ? 1 : 0;
+    f.tmStart = start;
+    f.tmEnd = start + 1800;
+    task->files.push_back(f);
+    return task;
+}
+
+} // namespace
+
+class TestDownloadList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void refusedTasks();
+    void firstEndsThenSecondStarts_data();
+    void firstEndsThenSecondStarts();
+    void offlineAndPlayedChannelsWait();
+    void fileNames_data();
+    void fileNames();
+    void longPathFailsAtOnce();
+    void progressTexts();
+    void stopAndResume();
+    void removingRowsMovesTheRunningRow();
+    void startReplies_data();
+    void startReplies();
+    void transferErrorEvent();
+
+private:
+    // Advances the clock by one tick and runs it.
+    void TickNow();
+    int Starts() { return m_fixture.tap->Of(CMD_START_PLAYBACK).size(); }
+    unsigned LastTransfer() { return PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskId; }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CAppContext> m_ctx;
+    std::shared_ptr<CManualClock> m_clock;
+    playbacktest::CFrontFixture m_fixture;
+    CPlayBackDlg *m_dlg = nullptr;
+    CDownloadList *m_list = nullptr;
+};
+
+void TestDownloadList::initTestCase()
+{
+    m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
+    m_clock = std::make_shared<CManualClock>(1000000);
+    treetest::AddGroup(0, 0, "Root");
+    treetest::AddDevice({51, 0, "Gate", 4, DEVICE_TYPE_DVR, 0, 0, 2, "10.5.0.51"});
+    treetest::AddDevice({52, 0, "", 4, DEVICE_TYPE_DVR, 0, 0, 4, "10.5.0.52"});
+    treetest::AddDevice({53, 0, "../x", 4, DEVICE_TYPE_DVR, 0, 0, 0, "10.5.0.53"});
+    for (int id : {51, 52, 53})
+        CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 100 + id);
+    CDataCenter::GetInstance()->GetConfig().storage.strRemoteRecordPath = m_dir.filePath(QStringLiteral("remote"));
+    CDataCenter::GetInstance()->GetConfig().storage.nRecordType = 0;
+}
+
+void TestDownloadList::init()
+{
+    m_fixture.SetUp(m_ctx.get());
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get(), LOCAL_SEARCH_SERVICES(), m_clock);
+    m_list = m_dlg->DownloadList();
+    for (int id : {51, 52, 53})
+        CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 100 + id);
+}
+
+void TestDownloadList::cleanup()
+{
+    delete m_dlg;
+    m_dlg = nullptr;
+    m_fixture.TearDown();
+}
+
+void TestDownloadList::TickNow()
+{
+    m_clock->AdvanceMs(CDownloadList::kTickMs);
+    m_list->Tick();
+}
+
+void TestDownloadList::refusedTasks()
+{
+    const int before = m_list->Count();
+    QVERIFY(!m_list->AddTask(Task(99, 0, At(2026, 3, 2, 8, 0, 0))));  // unknown device
+    auto noFile = Task(51, 0, At(2026, 3, 2, 8, 0, 0));
+    noFile->files.clear();
+    QVERIFY(!m_list->AddTask(std::move(noFile)));
+    auto otherType = Task(51, 0, At(2026, 3, 2, 8, 0, 0));
+    otherType->nTaskType = 3;
+    QVERIFY(!m_list->AddTask(std::move(otherType)));
+    QCOMPARE(m_list->Count(), before);
+}
+
+void TestDownloadList::firstEndsThenSecondStarts_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("done") << "done";
+    QTest::newRow("stopped") << "stopped";
+    QTest::newRow("failed") << "failed";
+    QTest::newRow("removed") << "removed";
+}
+
+void TestDownloadList::firstEndsThenSecondStarts()
+{
+    QFETCH(QString, end);
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(51, 1, At(2026, 3, 2, 9, 0, 0))));
+    const int first = m_list->TaskIdAt(0);
+    QCOMPARE(m_list->TaskIdAt(1), first + 1);
+    TickNow();
+    QCOMPARE(Starts(), 1);
+    QCOMPARE(m_list->RunningRow(), 0);
+    const unsigned transfer = LastTransfer();
+    TickNow();
+    QCOMPARE(Starts(), 1);  // one at a time
+
+    CDownloadListItem *row = m_list->Row(0);
+    if (end == QLatin1String("done")) {
+        m_list->slot_DownLoadPose(transfer, PLAYBACK_POSITION_FINISHED);
+        QCOMPARE(m_list->Task(first)->nState, int(DOWNLOAD_DONE));
+    } else if (end == QLatin1String("stopped")) {
+        row->StopButton()->click();
+        QCOMPARE(m_list->Task(first)->nState, int(DOWNLOAD_STOPPED));
+    } else if (end == QLatin1String("failed")) {
+        m_list->FlushStatus(transfer, DOWNLOAD_FAILED, QString());
+        QCOMPARE(row->StatusText(), Text("Playback.Failed"));
+    } else {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(row->DeleteButton(), &press);
+        QTRY_COMPARE(m_list->Count(), 1);
+        QVERIFY(!m_list->Task(first));
+    }
+    const int stops = m_fixture.tap->Of(CMD_STOP_PLAYBACK).size();
+    QCOMPARE(stops, end == QLatin1String("failed") ? 0 : 1);
+    TickNow();
+    QCOMPARE(Starts(), 2);
+    QCOMPARE(PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskType, int(PLAYBACK_TASK_DOWNLOAD_FILE));
+    // Ids keep rising across removals.
+    QVERIFY(m_list->AddTask(Task(51, 2, At(2026, 3, 2, 10, 0, 0))));
+    QCOMPARE(m_list->TaskIdAt(m_list->Count() - 1), first + 2);
+}
+
+void TestDownloadList::offlineAndPlayedChannelsWait()
+{
+    // Row 0: a device that is not logged in; row 1: a channel a playback
+    // pane plays from the device; row 2 starts.
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(52, 0);
+    QVERIFY(m_list->AddTask(Task(52, 0, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(51, 3, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 9, 0, 0))));
+    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(4);
+    wnd->nState = 2;
+    wnd->nDeviceId = 51;
+    wnd->nChannel = 3;
+    TickNow();
+    QCOMPARE(m_list->RunningRow(), 2);
+    m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
+    TickNow();
+    QCOMPARE(Starts(), 1);  // both still wait
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(52, 152);
+    TickNow();
+    QCOMPARE(m_list->RunningRow(), 0);
+    m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
+    wnd->Reset();
+    TickNow();
+    QCOMPARE(m_list->RunningRow(), 1);
+}
+
+void TestDownloadList::fileNames_data()
+{
+    QTest::addColumn<int>("vendor");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("recordType");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("picture of vendor 4") << 4 << "Gate" << true << 0 << "04_Gate_1_20150307_080509.jpg";
+    QTest::newRow("vendor 4 stays h264") << 4 << "Gate" << false << 1 << "04_Gate_1_20150307_080509.h264";
+    QTest::newRow("AVI off") << 2 << "Gate" << false << 0 << "02_Gate_1_20150307_080509.h264";
+    QTest::newRow("AVI on") << 2 << "Gate" << false << 1 << "02_Gate_1_20150307_080509.avi";
+    QTest::newRow("a name with a path") << 0 << "../x" << false << 0 << "00____x_1_20150307_080509.h264";
+}
+
+void TestDownloadList::fileNames()
+{
+    QFETCH(int, vendor);
+    QFETCH(QString, name);
+    QFETCH(bool, picture);
+    QFETCH(int, recordType);
+    QFETCH(QString, expected);
+    const auto task = Task(51, 0, At(2015, 3, 7, 8, 5, 9), picture);
+    QCOMPARE(CDownloadList::FileName(*task, vendor, name, recordType), expected);
+}
+
+void TestDownloadList::longPathFailsAtOnce()
+{
+    // A nameless device is named by its address; the file lands in the
+    // remote record folder.
+    QVERIFY(m_list->AddTask(Task(52, 0, At(2015, 3, 7, 8, 5, 9))));
+    QCOMPARE(m_list->Row(0)->Camera(), QStringLiteral("10.5.0.52:1"));
+    TickNow();
+    QCOMPARE(m_list->LastPath(),
+             m_dir.filePath(QStringLiteral("remote/04_10.5.0.52_1_20150307_080509.h264")));
+    QCOMPARE(PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).downloadPath, m_list->LastPath());
+    m_list->FlushStatus(LastTransfer(), DOWNLOAD_FAILED, QString());
+
+    QString &folder = CDataCenter::GetInstance()->GetConfig().storage.strRemoteRecordPath;
+    const QString kept = folder;
+    folder = m_dir.filePath(QString(260, QLatin1Char('d')));
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2015, 3, 7, 8, 5, 9))));
+    TickNow();
+    folder = kept;
+    QCOMPARE(Starts(), 1);
+    QCOMPARE(m_list->Task(m_list->TaskIdAt(1))->nState, int(DOWNLOAD_FAILED));
+    QCOMPARE(m_list->Row(1)->StatusText(), Text("Playback.Failed"));
+    QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::progressTexts()
+{
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    CDownloadListItem *row = m_list->Row(0);
+    QCOMPARE(row->StatusText(), Text("Playback.Waiting"));  // a start leaves the text
+    std::thread([this] { m_list->EmitDownloadPos(LastTransfer(), 555); }).join();
+    QTRY_COMPARE(row->StatusText(), QStringLiteral("55.5%"));
+    QCOMPARE(row->Progress(), 555);
+    m_list->slot_DownLoadPose(LastTransfer() + 1, 700);  // another transfer
+    QCOMPARE(row->Progress(), 555);
+    m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
+    QCOMPARE(row->StatusText(), QStringLiteral("100%"));
+    QCOMPARE(row->Progress(), 1000);
+    QVERIFY(!row->StopButton()->isEnabled());
+    QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::stopAndResume()
+{
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    const unsigned first = LastTransfer();
+    const QString path = m_list->LastPath();
+    CDownloadListItem *row = m_list->Row(0);
+    QVERIFY(row->StopButton()->isEnabled());
+    row->StopButton()->click();
+    QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, first);
+    QVERIFY(!m_list->IsBusy());
+    row->StopButton()->click();  // resume: waiting again
+    QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_WAITING));
+    TickNow();
+    QCOMPARE(Starts(), 2);
+    QVERIFY(LastTransfer() != first);
+    QCOMPARE(m_list->LastPath(), path);
+}
+
+void TestDownloadList::removingRowsMovesTheRunningRow()
+{
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(52, 0);
+    QVERIFY(m_list->AddTask(Task(52, 0, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(52, 1, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 9, 0, 0))));
+    TickNow();
+    QCOMPARE(m_list->RunningRow(), 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list->Row(0)->DeleteButton(), &press);
+    QTRY_COMPARE(m_list->Count(), 2);
+    QCOMPARE(m_list->RunningRow(), 1);
+    QVERIFY(m_list->IsBusy());
+    QApplication::sendEvent(m_list->Row(1)->DeleteButton(), &press);
+    QTRY_COMPARE(m_list->Count(), 1);
+    QCOMPARE(m_list->RunningRow(), -1);
+    QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::startReplies_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("state");
+    QTest::newRow("started") << 0 << int(DOWNLOAD_RUNNING);
+    QTest::newRow("channel busy") << -10 << int(DOWNLOAD_FAILED);
+    QTest::newRow("start failed") << -1 << int(DOWNLOAD_WAITING);
+    QTest::newRow("device gone") << -7 << int(DOWNLOAD_WAITING);
+}
+
+void TestDownloadList::startReplies()
+{
+    QFETCH(int, result);
+    QFETCH(int, state);
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    const PROCESS_MSG request = m_fixture.tap->Of(CMD_START_PLAYBACK).last();
+    PROCESS_MSG reply = request;
+    reply.nKind = MSG_RESPONSE;
+    reply.nResult = result;
+    std::thread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); }).join();
+    const int id = m_list->TaskIdAt(0);
+    QTRY_COMPARE(m_list->Task(id)->nState, state);
+    if (state == DOWNLOAD_FAILED)
+        QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed"));
+    // Waiting again: the next tick tries anew.
+    TickNow();
+    QCOMPARE(Starts(), state == DOWNLOAD_WAITING ? 2 : 1);
+}
+
+void TestDownloadList::transferErrorEvent()
+{
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    const unsigned transfer = LastTransfer();
+    PlaybackEventMsg m;
+    m.event = PLAYBACK_EVENT_ERROR;
+    m.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
+    m.taskId = transfer;
+    PROCESS_MSG msg;
+    m.To(msg);
+    std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
+    QTRY_COMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
+    QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, transfer);
+    QVERIFY(!m_list->IsBusy());
+}
+
+QTEST_MAIN(TestDownloadList)
+#include "tst_downloadlist.moc"

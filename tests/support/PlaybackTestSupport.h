@@ -1,0 +1,97 @@
+#pragma once
+// Shared pieces of the playback window's tests: the playback front over a
+// tap of its posts (no decode channels), the prompts the common prompt box
+// would show, and the way the message thread hands a message over.
+
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/language/InitLanguage.h"
+#include "mainwindow/fronts/PlaybackHandle.h"
+#include "support/FrontTestSupport.h"
+#include "uikit/TipsDlg.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace playbacktest {
+
+inline QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+// Runs `call` on a thread of its own, as the message thread would.
+inline void OnOtherThread(const std::function<void()> &call)
+{
+    std::thread t(call);
+    t.join();
+}
+
+// Processes the calls queued to `target` so far: a marker posted behind them
+// runs last. False when it did not run within the bound.
+inline bool Drain(QObject *target, int timeoutMs = 5000)
+{
+    auto done = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(target, [done] { *done = true; }, Qt::QueuedConnection);
+    QDeadlineTimer bound(timeoutMs);
+    while (!*done && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return *done;
+}
+
+// The registered playback front over a tap of its posts, without decode
+// channels; the nine playback records emptied and pane 0 active.
+class CFrontFixture
+{
+public:
+    std::unique_ptr<fronttest::CPostTap> tap;
+    CPlaybackHandle *front = nullptr;
+    std::atomic<int> soundStops{0};
+
+    void SetUp(CAppContext *context)
+    {
+        tap = std::make_unique<fronttest::CPostTap>();
+        PLAYBACK_FRONT_SERVICES services;
+        services.context = context;
+        services.poster = tap->Poster();
+        services.stopAllSound = [this] {
+            ++soundStops;
+            return true;
+        };
+        services.channel = [](int) { return nullptr; };
+        front = CPlaybackHandle::Create(services);
+        for (int i = 0; i < CPlaybackHandle::kWindows; ++i)
+            context->GetPlaybackWindow(i)->Reset();
+        context->nActivePlaybackWnd = 0;
+        soundStops = 0;
+    }
+    void TearDown()
+    {
+        CPlaybackHandle::Release();
+        front = nullptr;
+        tap.reset();
+    }
+};
+
+// Answers every prompt box with OK and keeps its text.
+class CPromptLog
+{
+public:
+    QStringList texts;
+    void Install()
+    {
+        TipsDlg::SetAnswerer([this](TipsDlg &box) {
+            texts.append(box.TextLabel()->text());
+            return 1;
+        });
+    }
+};
+
+} // namespace playbacktest
