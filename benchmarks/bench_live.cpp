@@ -14,9 +14,23 @@
 // set before opening, after opening, after the run and after closing every
 // window. CPU time is the figure to compare on a shared machine; wall time
 // only paces the run.
+//
+// Lag: the stand-in device draws its frame number into every picture and
+// sends at a steady 25 frames per second, so frame n is captured at the
+// stream's start + (n - 1) * 40 ms. A probe around the surface renderer reads
+// the number from each frame it is given; when the pane paints, the lag of
+// that window is the paint's time minus the capture time of the frame it
+// shows. The stream's start is taken as the earliest it can be given what
+// the window was handed (hand-over time - (n - 1) * 40 ms, lowest so far), so
+// the figure leaves out the few milliseconds of the window's quickest frame;
+// a second figure counts from the moment the window's open was asked for,
+// which also holds the time the open took (an upper bound). Both are printed
+// as the worst window in the last second of the run, and the worst window at
+// any paint of the run.
 
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/media/DDrawRander.h"
+#include "platform/standins/playsdk_sim/SimTestPicture.h"
 #include "support/LiveTestSupport.h"
 
 #include <QApplication>
@@ -26,7 +40,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,7 +55,16 @@ using namespace livetest;
 
 namespace {
 
-// A pane that counts the pictures handed to it and its paints.
+constexpr long long kFrameMs = 40;   // the stand-in streams at 25 frames per second
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A pane that counts the pictures handed to it and its paints, and measures
+// the lag of what it paints.
 class CountingPane : public CVideoPane
 {
     Q_OBJECT
@@ -51,15 +77,79 @@ public:
         CVideoPane::SetFrameImage(image);
     }
 
+    // Decoding thread, before the frame numbered `number` is drawn.
+    void FrameComing(uint32_t number)
+    {
+        const long long start = NowMs() - (static_cast<long long>(number) - 1) * kFrameMs;
+        if (start < streamStart.load(std::memory_order_relaxed))
+            streamStart.store(start, std::memory_order_relaxed);
+        frameNumber.store(number, std::memory_order_relaxed);
+    }
+
+    // GUI thread: a new measuring span (the open was asked for at openedMs).
+    void ResetLag(long long openedMs)
+    {
+        if (openedMs != 0)
+            openAsked = openedMs;
+        lagMs = lagFromOpenMs = -1;
+    }
+
     std::atomic<long long> handed{0};
     long long painted = 0;   // GUI thread
+    std::atomic<long long> streamStart{LLONG_MAX};
+    std::atomic<uint32_t> frameNumber{0};
+    long long openAsked = 0;      // GUI thread
+    long long lagMs = -1;         // worst since ResetLag, -1 when nothing was painted
+    long long lagFromOpenMs = -1;
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++painted;
         CVideoPane::paintEvent(event);
+        const uint32_t number = frameNumber.load(std::memory_order_relaxed);
+        const long long start = streamStart.load(std::memory_order_relaxed);
+        if (number == 0 || start == LLONG_MAX)
+            return;
+        const long long now = NowMs();
+        const long long captured = (static_cast<long long>(number) - 1) * kFrameMs;
+        lagMs = std::max(lagMs, now - (start + captured));
+        if (openAsked != 0)
+            lagFromOpenMs = std::max(lagFromOpenMs, now - (openAsked + captured));
     }
+};
+
+// The renderer the client installs, reading each frame's number for the pane
+// first.
+class LagProbe : public VideoRender
+{
+public:
+    int Init(int flag, QWidget *window, int width, int height, bool widget) override
+    {
+        if (widget)
+            m_pane = qobject_cast<CountingPane *>(window);
+        return m_inner.Init(flag, window, width, height, widget);
+    }
+    int Uninit() override { return m_inner.Uninit(); }
+    int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v, int width, int height,
+               const VideoZoomRect *zoom) override
+    {
+        SIM_TEST_PICTURE_INFO info{};
+        if (m_pane && simpic::SimTestPictureReadPlane(y, 1, width, width, height, &info) && info.frameNumber != 0)
+            m_pane->FrameComing(info.frameNumber);
+        return m_inner.Render(y, u, v, width, height, zoom);
+    }
+    bool RenderAgain(const VideoZoomRect *zoom) override { return m_inner.RenderAgain(zoom); }
+    int UpdateTarget() override { return m_inner.UpdateTarget(); }
+    void SetSelection(bool show, int x1, int y1, int x2, int y2) override
+    {
+        m_inner.SetSelection(show, x1, y1, x2, y2);
+    }
+    void GetSize(int *width, int *height) override { m_inner.GetSize(width, height); }
+
+private:
+    DDrawRander m_inner;
+    CountingPane *m_pane = nullptr;   // outlives the window: panes are closed before they go
 };
 
 double CpuSeconds()
@@ -126,7 +216,7 @@ public:
         STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
         storage.strHandleRecordPath = QDir(folder).filePath(QStringLiteral("records"));
         storage.strPicturePath = QDir(folder).filePath(QStringLiteral("pictures"));
-        NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
+        NewPlayer::SetSurfaceRendererFactory([] { return new LagProbe; });
         return true;
     }
 
@@ -163,8 +253,10 @@ public:
         screen.show();
         Pump(200);
 
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            panes[size_t(i)]->ResetLag(NowMs());
             Open(kDeviceIds[i / 16], i % 16, panes[size_t(i)], i);
+        }
         const bool opened = WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() >= count; },
                                       30000);
         int failed = 0;
@@ -179,10 +271,30 @@ public:
             handed0.push_back(p->handed.load());
             painted0.push_back(p->painted);
         }
+        for (CountingPane *p : panes)
+            p->ResetLag(0);
         const double cpu0 = CpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        Pump(seconds * 1000);
+        // The lag over the whole run, then in its last second.
+        const int lastSpan = std::min(1000, seconds * 1000 / 2);
+        Pump(seconds * 1000 - lastSpan);
+        long long runLag = -1, runLagFromOpen = -1;
+        for (CountingPane *p : panes) {
+            runLag = std::max(runLag, p->lagMs);
+            runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
+            p->ResetLag(0);
+        }
+        Pump(lastSpan);
+        long long endLag = -1, endLagFromOpen = -1;
+        int unmeasured = 0;
+        for (CountingPane *p : panes) {
+            endLag = std::max(endLag, p->lagMs);
+            endLagFromOpen = std::max(endLagFromOpen, p->lagFromOpenMs);
+            runLag = std::max(runLag, p->lagMs);
+            runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
+            unmeasured += p->lagMs < 0;
+        }
         const double cpu = CpuSeconds() - cpu0;
         const double elapsed = wall.elapsed() / 1000.0;
         long long handed = 0, painted = 0;
@@ -212,6 +324,11 @@ public:
                     handed > 0 ? cpu * 1000.0 / double(handed) : 0.0, cpu / elapsed, lowest,
                     double(handed) / elapsed / count, double(painted) / elapsed / count, rssBefore, rssOpen, rssRun,
                     rssClosed, opened && failed == 0 ? "" : "  (some opens failed)");
+        std::printf("          lag ms, worst window: at the end %lld (from the open %lld), during the run %lld (from the"
+                    " open %lld)%s\n",
+                    endLag, endLagFromOpen, runLag, runLagFromOpen,
+                    unmeasured ? qPrintable(QStringLiteral("  (%1 windows painted nothing at the end)").arg(unmeasured))
+                               : "");
         std::fflush(stdout);
         return true;
     }

@@ -5,7 +5,7 @@
 //    each vector step the processor offers and libyuv's I420ToRGB24, side by
 //    side, with each path's throughput as a multiple of libyuv's.
 // 2. The whole road for 64 panes: 64 simulated decode threads hand frames
-//    to NewPlayer (frame size, frame push: copy of the last frame,
+//    to NewPlayer (frame size, frame push:
 //    conversion, hand-over to the pane), while the GUI thread paints the 64
 //    panes of an 8 x 8 grid; once paced at 25 frames per second per pane
 //    and once as fast as the threads can go.
@@ -298,8 +298,8 @@ void RoadBenchmark(double seconds)
                         r.latencySamples ? 1e3 * r.latencySum / double(r.latencySamples) : 0.0, 1e3 * r.latencyMax);
             std::fflush(stdout);
         }
-    std::printf("hand-over: what a decode thread spends in SetFrameSize + InputFrame per frame (copy of the last\n"
-                "frame, conversion, hand-over), in its own CPU time and in wall time; CPU/frame: process CPU time (decode threads and GUI painting)\n"
+    std::printf("hand-over: what a decode thread spends in SetFrameSize + InputFrame per frame\n"
+                "(conversion, hand-over), in its own CPU time and in wall time; CPU/frame: process CPU time (decode threads and GUI painting)\n"
                 "per delivered frame; paint: one pane's paint; to paint: from hand-over to the pane's next paint.\n");
 }
 

@@ -145,6 +145,7 @@ int DDrawRander::CreateRgbSurfaces(int width, int height)
 
 int DDrawRander::Uninit()
 {
+    m_kept = Kept::Nothing;
     m_shrunk.reset();
     std::vector<std::uint8_t>().swap(m_planar);
     m_rgb.reset();
@@ -195,30 +196,65 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
         if (Init(m_flag, nullptr, width, height, false) < 0)
             return -1;
     }
-    if (Geometry().minimised)
-        return 0;
-    if (UpdateTarget() < 0 || !m_rgb)
-        return 0;
-    if (m_target.left() < 1 && m_target.top() < 1 && m_target.right() < 1 && m_target.bottom() < 1)
+    if (!TargetReady())
         return 0;
 
-    QRect crop;
-    if (zoom && zoom->right != 0 && zoom->bottom != 0)
-        crop = QRect(QPoint(zoom->left, zoom->top), QPoint(zoom->right - 1, zoom->bottom - 1));
+    const QRect crop = CropOf(zoom);
     if (ShrinksWhole(crop))
         return RenderShrunk(y, u, v, crop);
 
     std::uint8_t *memory = nullptr;
     int pitch = 0;
     int skipped = 0;
+    m_kept = Kept::Nothing;
     if (!LockOffscreen(m_offscreen.get(), &memory, &pitch, &skipped))
         return skipped;
     Convert(y, u, v, m_width, m_height, m_width / 2, m_offscreen->Format(), memory, pitch);
     m_offscreen->Unlock();
+    m_kept = Kept::Offscreen;
 
     if (m_rgb->Blt(nullptr, m_offscreen.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
         return 0;
     return Present();
+}
+
+bool DDrawRander::RenderAgain(const VideoZoomRect *zoom)
+{
+    if (m_kept == Kept::Nothing || !m_offscreen || !m_primary)
+        return false;
+    if (!TargetReady())
+        return true;  // kept for when the pane can show it
+    const QRect crop = CropOf(zoom);
+    softdraw::Surface *source = m_offscreen.get();
+    const QRect *from = crop.isNull() ? nullptr : &crop;
+    if (m_kept == Kept::Shrunk) {
+        if (!m_shrunk)
+            return false;
+        source = m_shrunk.get();
+        from = nullptr;  // already cropped to the zoom it was drawn with
+    }
+    if (m_rgb->Blt(nullptr, source, from) != softdraw::SD_OK)
+        return true;
+    Present();
+    return true;
+}
+
+// Follows the pane; false when there is nothing to draw into (minimised, no
+// target yet).
+bool DDrawRander::TargetReady()
+{
+    if (Geometry().minimised)
+        return false;
+    if (UpdateTarget() < 0 || !m_rgb)
+        return false;
+    return !(m_target.left() < 1 && m_target.top() < 1 && m_target.right() < 1 && m_target.bottom() < 1);
+}
+
+QRect DDrawRander::CropOf(const VideoZoomRect *zoom)
+{
+    if (zoom && zoom->right != 0 && zoom->bottom != 0)
+        return QRect(QPoint(zoom->left, zoom->top), QPoint(zoom->right - 1, zoom->bottom - 1));
+    return QRect();
 }
 
 // Locks an off-screen surface for a frame. A lost surface is restored (the
@@ -241,6 +277,7 @@ bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memor
         m_offscreen->Restore();
         if (m_shrunk)
             m_shrunk->Restore();
+        m_kept = Kept::Nothing;  // restored surfaces hold no picture
     }
     return false;
 }
@@ -298,10 +335,12 @@ int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, co
     std::uint8_t *memory = nullptr;
     int pitch = 0;
     int skipped = 0;
+    m_kept = Kept::Nothing;
     if (!LockOffscreen(m_shrunk.get(), &memory, &pitch, &skipped))
         return skipped;
     Convert(sy, su, sv, dw, dh, dcw, m_shrunk->Format(), memory, pitch);
     m_shrunk->Unlock();
+    m_kept = Kept::Shrunk;
     if (m_rgb->Blt(nullptr, m_shrunk.get(), nullptr) != softdraw::SD_OK)
         return 0;
     return Present();
@@ -320,6 +359,7 @@ int DDrawRander::Present()
         m_offscreen->Restore();
         if (m_shrunk)
             m_shrunk->Restore();
+        m_kept = Kept::Nothing;  // restored surfaces hold no picture
         m_rgb->Restore();
         return result;
     }

@@ -48,6 +48,11 @@ public:
     int Uninit() override;
     int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v,
                int width, int height, const VideoZoomRect *zoom) override;
+    // Blits the off-screen surface the last frame was converted into again.
+    // A frame drawn through the scaled-down path is kept at the window's size
+    // with the zoom it was drawn with: a zoom changed since shows from the
+    // next frame, a new window size stretches it.
+    bool RenderAgain(const VideoZoomRect *zoom) override;
     int UpdateTarget() override;
     void GetSize(int *width, int *height) override;
 
@@ -83,6 +88,8 @@ private:
     bool ShrinksWhole(const QRect &crop) const;
     int RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
     int Present();
+    bool TargetReady();
+    static QRect CropOf(const VideoZoomRect *zoom);
     void HandToPane(const QImage &image);
 
     std::unique_ptr<softdraw::Draw> m_draw;
@@ -91,6 +98,9 @@ private:
     std::unique_ptr<softdraw::Surface> m_rgb;
     std::unique_ptr<softdraw::Surface> m_shrunk;  // the window's size, when the picture is scaled down first
     std::vector<std::uint8_t> m_planar;           // the picture scaled down, I420
+    // Which off-screen surface holds the last whole frame converted.
+    enum class Kept { Nothing, Offscreen, Shrunk };
+    Kept m_kept = Kept::Nothing;
     quintptr m_window = 0;
     int m_flag = 0;
     int m_width = 352;

@@ -50,6 +50,7 @@ int QImageRender::Init(int flag, QWidget *window, int width, int height, bool wi
     }
     for (QImage &image : pool)
         image = QImage();
+    lastPicture = QImage();
     nWidth = width;
     nHeight = height;
     AllocateWhiteBuffer();
@@ -72,6 +73,7 @@ int QImageRender::Uninit()
     emit sig_DataBufferChange(0, 0, 0);
     for (QImage &image : pool)
         image = QImage();
+    lastPicture = QImage();
     nBufferId = 0;
     return 0;
 }
@@ -96,10 +98,21 @@ int QImageRender::Render(const unsigned char *y, const unsigned char *u, const u
         return 0;
     ConvertI420ToBgr24(y, u, v, width, height, target->bits(),
                        static_cast<int>(target->bytesPerLine()), convertPath);
+    lastPicture = *target;
     HandToPane(*target);
     if (!bRefreshQueued.exchange(true))
         emit sig_RefreshWnd();
     return 0;
+}
+
+bool QImageRender::RenderAgain(const VideoZoomRect *)
+{
+    if (lastPicture.isNull())
+        return false;
+    HandToPane(lastPicture);
+    if (!bRefreshQueued.exchange(true))
+        emit sig_RefreshWnd();
+    return true;
 }
 
 void QImageRender::slot_RefreshDelivered()

@@ -48,6 +48,8 @@ public:
     int Uninit() override;
     int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v,
                int width, int height, const VideoZoomRect *zoom) override;
+    // Hands the last converted picture to the pane again (a reference).
+    bool RenderAgain(const VideoZoomRect *zoom) override;
     int UpdateTarget() override { return 0; }
     void GetSize(int *width, int *height) override;
 
@@ -74,6 +76,7 @@ private:
     int nWidth = 0;
     int nHeight = 0;
     QImage pool[kPoolSize];
+    QImage lastPicture;            // shares the last converted picture, so it is never written over
     unsigned long nBufferId = 0;
     QMetaMethod setFrameImage;     // the pane's SetFrameImage(QImage), if it has one
     bool bQuietReinit = false;     // re-initialising for a new frame size

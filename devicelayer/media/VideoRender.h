@@ -4,7 +4,8 @@
 // video pane. CWndInfo owns one renderer per window and calls it under its
 // window mutex, so a renderer never runs two operations at once; Init() with
 // widget true runs on the GUI thread, Render() on the decoding thread that
-// delivered the frame or on the GUI thread (repaint of a paused window).
+// delivered the frame, RenderAgain() on the GUI thread (repaint of a paused
+// window).
 
 #include <QPoint>
 
@@ -38,6 +39,16 @@ public:
     // caller has checked that the frame holds them. zoom may be null.
     virtual int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v,
                        int width, int height, const VideoZoomRect *zoom) = 0;
+
+    // Draws the last frame given to Render() again from what the renderer
+    // kept of it (the frame's own pointers are only lent for that call), so
+    // a paused window keeps its picture without a copy of every frame. false
+    // when the renderer kept nothing since its last Init()/Uninit().
+    virtual bool RenderAgain(const VideoZoomRect *zoom)
+    {
+        (void)zoom;
+        return false;
+    }
 
     // Follows the pane's geometry; 0, or -1 when the target cannot be set up.
     virtual int UpdateTarget() = 0;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <QLoggingCategory>
@@ -67,7 +66,6 @@ CWndInfo::~CWndInfo()
             nTimerId = 0;
         }
         renderer.reset();
-        std::vector<unsigned char>().swap(lastFrame);
         bHasLastFrame = false;
     }
     if (pEntry)
@@ -106,11 +104,8 @@ int CWndInfo::PushFrame(const unsigned char *frame, int length, QMutexLocker *ou
         return 1;
     if (bSizeOffered && (nOfferedWidth != nWidth || nOfferedHeight != nHeight))
         return 1;
-    if (static_cast<long long>(lastFrame.size()) != nFrameBytes)
-        lastFrame.resize(static_cast<size_t>(nFrameBytes));
-    std::memcpy(lastFrame.data(), frame, static_cast<size_t>(nFrameBytes));
-    bHasLastFrame = true;
-    RenderLocked(frame, length);
+    if (RenderLocked(frame, length))
+        bHasLastFrame = true;
     return 0;
 }
 
@@ -118,20 +113,10 @@ bool CWndInfo::RenderLocked(const unsigned char *frame, long long length)
 {
     if (!renderer)
         return false;
-    switch (nState) {
-    case STATE_PLAYING:
-        if (!frame || length < 1)
-            return true;
-        break;
-    case STATE_PAUSED:
-        if (!frame)
-            return true;
-        break;
-    default:
-        return true;
-    }
-    if (length < nFrameBytes)
-        return true;
+    if (nState != STATE_PLAYING && nState != STATE_PAUSED)
+        return false;
+    if (!frame || length < 1 || length < nFrameBytes)
+        return false;
     const bool zoomed = zoom.right != 0 && zoom.bottom != 0;
     const long long plane = static_cast<long long>(nWidth) * nHeight;
     renderer->Render(frame, frame + plane, frame + plane * 5 / 4, nWidth, nHeight,
@@ -154,8 +139,8 @@ void CWndInfo::SetFrameSize(int width, int height, QMutexLocker *outer)
     nWidth = width;
     nHeight = height;
     nFrameBytes = I420FrameBytes(width, height);
-    // The old picture does not fit the new size.
-    std::vector<unsigned char>().swap(lastFrame);
+    // The renderer's picture is of the old size: a paused repaint waits for
+    // a frame of the new one.
     bHasLastFrame = false;
 }
 
@@ -289,6 +274,8 @@ void CWndInfo::timerEvent(QTimerEvent *event)
     QMutexLocker locker(&mutex);
     if (event->timerId() != nTimerId)
         return;
-    if (bHasLastFrame)
-        RenderLocked(lastFrame.data(), static_cast<long long>(lastFrame.size()));
+    if (bHasLastFrame && renderer && nState == STATE_PAUSED) {
+        const bool zoomed = zoom.right != 0 && zoom.bottom != 0;
+        bHasLastFrame = renderer->RenderAgain(zoomed ? &zoom : nullptr);
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer state of one video window (one DECODE_WND_ENTRY): the size
-// of the frames it draws, a copy of the last frame, its play state, its
-// renderer and its digital-zoom rectangle. Made and deleted by NewPlayer on
+// of the frames it draws, its play state, its renderer and its digital-zoom
+// rectangle. Made and deleted by NewPlayer on
 // the GUI thread; frames are pushed into it on the decoding threads.
 //
 // Renderer choice: kind 0 asks NewPlayer's surface-renderer factory for a
@@ -10,7 +10,9 @@
 //
 // While paused, a timer on the GUI thread redraws the last frame every
 // PausedRepaintInterval() ms (1000 unless changed), so the pane keeps its
-// picture.
+// picture. The frames are lent for the length of PushFrame() only and are
+// not copied: the renderer draws again from the surface it converted the
+// last one into (VideoRender::RenderAgain).
 //
 // Threads and locks: the window mutex (not recursive) guards every field and
 // is held while the renderer runs, so a frame on a decoding thread, the
@@ -30,7 +32,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 struct DECODE_WND_ENTRY;
 
@@ -58,7 +59,7 @@ public:
     // to playing.
     void Start();
 
-    // Decoding thread: keeps a copy of the frame and draws it. 0 when the
+    // Decoding thread: draws the frame. 0 when the
     // frame was taken; 1 when there is no renderer yet, no frame, or the
     // frame is dropped because it does not hold a whole picture of the
     // window's frame size (shorter than width * height * 3 / 2, or
@@ -110,14 +111,14 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Whether the renderer was given the frame.
     bool RenderLocked(const unsigned char *frame, long long length);
 
     int nWidth = 352;
     int nHeight = 288;
     long long nFrameBytes = 352 * 288 * 3 / 2;
     mutable QMutex mutex;
-    std::vector<unsigned char> lastFrame;   // nFrameBytes when bHasLastFrame
-    bool bHasLastFrame = false;
+    bool bHasLastFrame = false;   // the renderer holds a frame of the current size
     DECODE_WND_ENTRY *pEntry = nullptr;
     QPointer<QWidget> window;    // the entry's pane, forgotten if it is destroyed
     int nRenderKind = RENDER_SURFACE;

@@ -24,6 +24,8 @@ private slots:
     void zoomCropsBeforeStretching();
     void shrunkPicturesMatchTheExactPath_data();
     void shrunkPicturesMatchTheExactPath();
+    void renderAgainRedrawsTheLastPicture_data();
+    void renderAgainRedrawsTheLastPicture();
     void selectionRectangleIsDrawn();
     void oddAndTinyFramesStayInsideTheirPlanes_data();
     void oddAndTinyFramesStayInsideTheirPlanes();
@@ -224,6 +226,48 @@ void TestDDrawRander::shrunkPicturesMatchTheExactPath()
     QVERIFY2(worst <= 12, qPrintable(QString("worst %1").arg(worst)));
     QVERIFY2(total <= 10LL * paneSize.width() * paneSize.height(),
              qPrintable(QString("mean %1").arg(double(total) / (paneSize.width() * paneSize.height()))));
+}
+
+void TestDDrawRander::renderAgainRedrawsTheLastPicture_data()
+{
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<QSize>("paneSize");
+    QTest::newRow("1:1") << QSize(352, 288) << QSize(352, 288);
+    QTest::newRow("stretched") << QSize(176, 144) << QSize(352, 288);
+    QTest::newRow("scaled down first") << QSize(1280, 720) << QSize(320, 180);
+}
+
+// The frame is gone after Render(): drawing it again must come from the
+// surface it was converted into, and show the same picture.
+void TestDDrawRander::renderAgainRedrawsTheLastPicture()
+{
+    QFETCH(QSize, frameSize);
+    QFETCH(QSize, paneSize);
+    const int w = frameSize.width(), h = frameSize.height();
+    auto pane = ShownPane(paneSize.width(), paneSize.height());
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    QVERIFY(!r.RenderAgain(nullptr));                   // nothing drawn yet
+
+    {
+        const QByteArray frame = MakeBars(w, h);
+        QCOMPARE(RenderFrame(r, frame, w, h), 0);
+    }
+    const QImage drawn = pane->FrameImage().copy();
+    pane->SetFrameImage(QImage());
+    QVERIFY(r.RenderAgain(nullptr));
+    QCOMPARE(pane->FrameImage(), drawn);
+
+    if (frameSize == paneSize) {
+        // The whole frame was kept: a zoom set since applies to the repaint.
+        const VideoZoomRect zoom{w / 4, 0, w / 2, h};
+        QVERIFY(r.RenderAgain(&zoom));
+        QVERIFY(Near(pane->FrameImage().pixelColor(w / 4, h / 2), kBars[2], 6));
+        QVERIFY(Near(pane->FrameImage().pixelColor(w * 3 / 4, h / 2), kBars[3], 6));
+    }
+
+    r.Uninit();
+    QVERIFY(!r.RenderAgain(nullptr));
 }
 
 void TestDDrawRander::selectionRectangleIsDrawn()

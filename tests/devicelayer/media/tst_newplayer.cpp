@@ -1,3 +1,4 @@
+#include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/DecodeWndEntry.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/media/VideoRender.h"
@@ -110,6 +111,7 @@ private slots:
     void badFramesAreDropped_data();
     void badFramesAreDropped();
     void newSizeResizesOnlyAPlayingWindow();
+    void pausedWindowKeepsItsLastFrame_data();
     void pausedWindowKeepsItsLastFrame();
     void stopAndReplay();
     void surfaceRendererOrFallback();
@@ -238,14 +240,34 @@ void TestNewPlayer::newSizeResizesOnlyAPlayingWindow()
     QCOMPARE(QSize(wnd->GetFrameWidth(), wnd->GetFrameHeight()), QSize(176, 144));
 }
 
+void TestNewPlayer::pausedWindowKeepsItsLastFrame_data()
+{
+    QTest::addColumn<bool>("surface");
+    QTest::addColumn<QSize>("paneSize");
+    QTest::newRow("picture renderer") << false << QSize(352, 288);
+    QTest::newRow("surface renderer 1:1") << true << QSize(352, 288);
+    QTest::newRow("surface renderer scaled down") << true << QSize(176, 144);
+}
+
+// Frames are lent to the window only while they are drawn: the repaint of a
+// paused window must come from what the renderer kept.
 void TestNewPlayer::pausedWindowKeepsItsLastFrame()
 {
+    QFETCH(bool, surface);
+    QFETCH(QSize, paneSize);
     CWndInfo::SetPausedRepaintInterval(10);
+    if (surface)
+        NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
     NewPlayer player;
     Window w;
+    w.pane->resize(paneSize);
+    w.pane->show();
     Open(player, w);
     CWndInfo *wnd = player.Window(w.entry);
+    QCOMPARE(wnd->GetRenderKind(), int(surface ? CWndInfo::RENDER_SURFACE : CWndInfo::RENDER_QIMAGE));
     QCOMPARE(Push(player, w.entry, 352, 288, kRed), 0);
+    const QSize shownSize = w.pane->FrameImage().size();
+    QCOMPARE(shownSize, paneSize);
 
     player.PauseWindow(w.entry, false);                 // a vendor whose pause needs no repaint
     QCOMPARE(wnd->GetState(), int(CWndInfo::STATE_PLAYING));
@@ -267,7 +289,7 @@ void TestNewPlayer::pausedWindowKeepsItsLastFrame()
     QVERIFY(wnd->IsRepainting());
     QTest::qWait(60);
     QVERIFY(LooksLike(w.pane->FrameImage(), kRed.rgb));
-    QCOMPARE(w.pane->FrameImage().size(), QSize(352, 288));
+    QCOMPARE(w.pane->FrameImage().size(), shownSize);
 }
 
 void TestNewPlayer::stopAndReplay()
