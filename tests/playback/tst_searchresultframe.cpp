@@ -41,13 +41,7 @@ RECORD_FILE_INFO File(int device, int channel, int hour, bool local, bool pictur
     return f;
 }
 
-ZR_Record_Result_Info Result(const std::vector<RECORD_FILE_INFO> &files)
-{
-    ZR_Record_Result_Info r;
-    r.files = std::make_shared<const std::vector<RECORD_FILE_INFO>>(files);
-    r.nFileCount = int(files.size());
-    return r;
-}
+using playbacktest::Result;
 
 } // namespace
 

@@ -4,30 +4,22 @@
 // what it printed; the child reports each check as a "PASS: " or "FAIL: "
 // line and ends with the number of failed checks.
 
+#include "support/ClientTree.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-
 namespace clientchild {
 
+// Child side: the checks of ClientTree.h, counted in one place.
 inline int &Failures()
 {
-    static int failures = 0;
-    return failures;
+    return clienttree::ChildFailures();
 }
 
-// Child side: one check, printed at once.
-inline void Check(bool ok, const QString &what)
-{
-    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", qPrintable(what));
-    std::fflush(stdout);
-    if (!ok)
-        ++Failures();
-}
+using clienttree::Check;
 
 struct RESULT {
     bool started = false;
@@ -41,22 +33,12 @@ struct RESULT {
 inline RESULT Run(const QString &program, const QStringList &arguments, const QString &root,
                   const QProcessEnvironment &env, int timeoutMs = 180000)
 {
+    const clienttree::CHILD_RUN run = clienttree::RunChild(program, arguments, root, env, timeoutMs);
     RESULT r;
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(root);
-    child.start(program, arguments);
-    r.started = child.waitForStarted(10000);
-    if (!r.started) {
-        r.output = child.errorString().toUtf8();
-        return r;
-    }
-    r.ended = child.waitForFinished(timeoutMs);
-    if (!r.ended)
-        child.kill(), child.waitForFinished(5000);
-    r.output = child.readAll();
-    r.clean = r.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    r.started = run.started;
+    r.ended = run.ended;
+    r.clean = run.exitedWithZero;
+    r.output = run.started ? run.output : run.error.toUtf8();
     return r;
 }
 

@@ -146,14 +146,15 @@ struct CHILD_RUN {
     QByteArray output;
 };
 
-inline CHILD_RUN RunInTree(const CClientTree &tree, const QString &program, const QStringList &arguments,
-                           int waitMs = 120000)
+// One run of `program` from `root` with `env`.
+inline CHILD_RUN RunChild(const QString &program, const QStringList &arguments, const QString &root,
+                          const QProcessEnvironment &env, int waitMs)
 {
     CHILD_RUN run;
     QProcess child;
-    child.setProcessEnvironment(tree.Environment());
+    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
+    child.setWorkingDirectory(root);
     child.start(program, arguments);
     run.started = child.waitForStarted(10000);
     run.error = child.errorString();
@@ -165,6 +166,12 @@ inline CHILD_RUN RunInTree(const CClientTree &tree, const QString &program, cons
     run.output = child.readAll();
     run.exitedWithZero = run.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     return run;
+}
+
+inline CHILD_RUN RunInTree(const CClientTree &tree, const QString &program, const QStringList &arguments,
+                           int waitMs = 120000)
+{
+    return RunChild(program, arguments, tree.Root(), tree.Environment(), waitMs);
 }
 
 } // namespace clienttree

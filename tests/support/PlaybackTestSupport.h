@@ -6,6 +6,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/language/InitLanguage.h"
+#include "devicelayer/sessions/PlaybackStore.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/TipsDlg.h"
@@ -19,8 +20,18 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace playbacktest {
+
+// A search result over its own copy of `files`.
+inline ZR_Record_Result_Info Result(const std::vector<RECORD_FILE_INFO> &files)
+{
+    ZR_Record_Result_Info r;
+    r.files = std::make_shared<const std::vector<RECORD_FILE_INFO>>(files);
+    r.nFileCount = int(files.size());
+    return r;
+}
 
 inline QString Text(const char *key)
 {

@@ -10,6 +10,7 @@
 #include "support/FrontTestSupport.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "support/LiveTestSupport.h"
+#include "support/PlaybackTestSupport.h"
 #include "core/language/InitLanguage.h"
 
 #include <QDateTime>
@@ -39,13 +40,7 @@ RECORD_FILE_INFO File(uint32_t start, uint32_t end, int type)
     return f;
 }
 
-ZR_Record_Result_Info Result(const std::vector<RECORD_FILE_INFO> &files)
-{
-    ZR_Record_Result_Info r;
-    r.files = std::make_shared<const std::vector<RECORD_FILE_INFO>>(files);
-    r.nFileCount = int(files.size());
-    return r;
-}
+using playbacktest::Result;
 
 } // namespace
 
