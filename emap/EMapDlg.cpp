@@ -192,7 +192,10 @@ void CEMapDlg::ApplySkin()
     m_mapWidget->setStyleSheet(
         QStringLiteral("QWidget#m_mapWidget{border:1px solid %1;%2}")
             .arg(border, ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_CTGround"), oem)));
-    m_topWiget->setStyleSheet(ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem));
+    // The bar's skin rules apply to the bar itself: bare, they would paint
+    // over the picture buttons inside it.
+    m_topWiget->setStyleSheet(
+        QStringLiteral("QWidget#topWiget{%1}").arg(ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem)));
     m_statusBar->setStyleSheet(ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_statusBar"), oem));
 
     const QString picSetting = QStringLiteral("PicSetting.Conf");

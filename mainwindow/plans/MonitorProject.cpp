@@ -339,7 +339,9 @@ int CProjectCommandHandler::OpenChannel(const XMLChannel &channel, int window)
     if (wnd->IsShowing(channel.id, channel.no))
         return 0;
     if (CRealPlayHandle *front = Front())
-        front->OpenVideo(channel.id, channel.no, channel.subStream, wnd->nwndNo, VIDEO_WINDOW_PLAN);
+        // A plan names the main stream 0 and the sub stream 1; an open names
+        // them by their stream types, 1 and 2.
+        front->OpenVideo(channel.id, channel.no, channel.subStream != 0 ? 2 : 1, wnd->nwndNo, VIDEO_WINDOW_PLAN);
     return 0;
 }
 
