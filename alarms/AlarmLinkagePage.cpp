@@ -29,6 +29,7 @@ namespace {
 
 const char kOem[] = "OEMStyle.conf";
 const char kPictures[] = "PicSetting.Conf";
+const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
 
 QString NoLink()
 {
@@ -749,12 +750,8 @@ void CAlarmLinkagePage::slot_btnSave()
         return;
     if (m_ctx && m_ctx->nBackupState.load() != 0) {
         TipsDlg box(this);
-        box.setObjectName(QStringLiteral("Tip.The alarmlink record configure is changed,to restart the backup "
-                                         "progress to use the new configure?"));
-        if (box.ShowMessage(alarmtext::Tr("Tip.The alarmlink record configure is changed,to restart the backup "
-                                          "progress to use the new configure?"),
-                            alarmtext::Tr("System.Prompt"), false, 0)
-            == 1)
+        box.setObjectName(QLatin1String(kRestartQuestion));
+        if (box.ShowMessage(alarmtext::Tr(kRestartQuestion), alarmtext::Tr("System.Prompt"), false, 0) == 1)
             emit sig_sendBackProgressInfo(4);
     }
     target->CopyFrom(m_pEditSource.get());

@@ -291,8 +291,11 @@ void CAlarmVideoDlg::slot_timerOut()
         if (!wnd || wnd->nOpenPurpose != VIDEO_WINDOW_ALARM || wnd->tStart == 0)
             continue;
         // Unsigned: a clock set back before the start closes the pane.
-        if (now - static_cast<quint32>(wnd->tStart) > static_cast<quint32>(wnd->nStayTime))
+        if (now - static_cast<quint32>(wnd->tStart) > static_cast<quint32>(wnd->nStayTime)) {
+            qCDebug(lcAlarmVideo, "pane %d stayed its %d s (started %lld, now %u)", i, wnd->nStayTime,
+                    static_cast<long long>(wnd->tStart), now);
             CloseAlarmLinkVideoInside(i);
+        }
     }
 }
 

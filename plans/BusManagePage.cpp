@@ -2,11 +2,15 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "alarms/AlarmLinkagePage.h"
+#include "alarms/AlarmSourceList.h"
 #include "emap/EMapEditPage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
 #include "plans/PlanLog.h"
 #include "plans/StorePlanPage.h"
+#include "tvwall/TVWallOption.h"
+#include "tvwall/TVWallPage.h"
 #include "uikit/ToolBox.h"
 
 #include <QHBoxLayout>
@@ -20,18 +24,14 @@ struct SECTION_SPEC {
     int kind;
     const char *title;
     int right;
-    // Whether the area's pages are part of the client yet.
-    bool built;
 };
 
 const SECTION_SPEC kSections[] = {
-    {CBusManagePage::KIND_STORAGE, "busm.storagemanage", 3, true},
-    {CBusManagePage::KIND_TOURPLAN, "busm.tourplan", 0, true},
-    // The TV-wall option pane and page (tvwall/) take this slot.
-    {CBusManagePage::KIND_TVWALL, "busm.TVWall", 5, false},
-    {CBusManagePage::KIND_EMAP, "busm.EMap", 7, true},
-    // The alarm source list and alarm-linkage page (alarms/) take this slot.
-    {CBusManagePage::KIND_ALARMLINK, "busm.AlarmLink", 6, false},
+    {CBusManagePage::KIND_STORAGE, "busm.storagemanage", 3},
+    {CBusManagePage::KIND_TOURPLAN, "busm.tourplan", 0},
+    {CBusManagePage::KIND_TVWALL, "busm.TVWall", 5},
+    {CBusManagePage::KIND_EMAP, "busm.EMap", 7},
+    {CBusManagePage::KIND_ALARMLINK, "busm.AlarmLink", 6},
 };
 
 } // namespace
@@ -67,15 +67,21 @@ void CBusManagePage::InitSections()
     CDataCenter *dc = CDataCenter::GetInstance();
     int index = 0;
     for (const SECTION_SPEC &spec : kSections) {
-        if (!spec.built || !dc->HasRight(spec.right))
+        if (!dc->HasRight(spec.right))
             continue;
         QWidget *left = nullptr;
         switch (spec.kind) {
         case KIND_TOURPLAN:
             left = m_taskList = new CMonitorTaskList(this);
             break;
+        case KIND_TVWALL:
+            left = m_tvWallOption = new CTVWallOption(this);
+            break;
         case KIND_EMAP:
             left = m_emapWidget = new QWidget(this);
+            break;
+        case KIND_ALARMLINK:
+            left = m_alarmSourceList = new CAlarmSourceList(this);
             break;
         default:
             left = new QWidget(this);
@@ -177,11 +183,21 @@ void CBusManagePage::ShowTourPlanPage()
     m_taskList->SetCurrentIndex(0);
 }
 
+void CBusManagePage::MakeTVWallPage()
+{
+    m_tvWallPage = new CTVWallPage(this);
+    m_tvWallPage->hide();
+    // Without the TV-wall section there is no option pane: nothing to follow.
+    if (m_tvWallOption)
+        connect(m_tvWallOption, &CTVWallOption::editModeChanged, m_tvWallPage, &CTVWallPage::changeEditMode);
+}
+
 void CBusManagePage::ShowTVWallPage()
 {
-    // The TV-wall page joins here: made on first use, its option pane's
-    // editModeChanged connected to its changeEditMode.
     HideShownPage();
+    if (!m_tvWallPage)
+        MakeTVWallPage();
+    ShowRightPage(m_tvWallPage);
 }
 
 void CBusManagePage::ShowEMapPage()
@@ -194,9 +210,40 @@ void CBusManagePage::ShowEMapPage()
 
 void CBusManagePage::ShowAlarmLinkPage()
 {
-    // The alarm-linkage page joins here (with the hidden TV-wall page whose
-    // decoders it lists); choosing its section while it shows closes it.
-    HideShownPage();
+    if (!m_tvWallPage)
+        MakeTVWallPage();
+    if (m_shownPage) {
+        const bool wasAlarmPage = m_shownPage == m_alarmLinkPage;
+        HideShownPage();
+        if (wasAlarmPage) {
+            m_toolBox->setCurrentItem(-1);
+            return;
+        }
+    }
+    if (!m_alarmLinkPage) {
+        m_alarmLinkPage = new CAlarmLinkagePage(this);
+        m_alarmLinkPage->hide();
+        ConnectAlarmLinkPage();
+    }
+    emit sig_RefreshAlarmSourceList();
+    // Shown by the source list once a source is current.
+    m_rightLayout->addWidget(m_alarmLinkPage);
+    m_shownPage = m_alarmLinkPage;
+}
+
+void CBusManagePage::ConnectAlarmLinkPage()
+{
+    if (m_alarmSourceList) {
+        connect(m_alarmSourceList, &CAlarmSourceList::sig_ShowCurrentAlarmLinkInfo, m_alarmLinkPage,
+                &CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo);
+        connect(m_alarmSourceList, &CAlarmSourceList::sig_ShowAlarmPage, m_alarmLinkPage,
+                &CAlarmLinkagePage::slot_ShowAlarmPage);
+        connect(m_alarmLinkPage, &CAlarmLinkagePage::sig_saveAlarmSource, m_alarmSourceList,
+                &CAlarmSourceList::slot_saveAlarmSource);
+        connect(this, &CBusManagePage::sig_RefreshAlarmSourceList, m_alarmSourceList,
+                &CAlarmSourceList::slot_refreshAllAlarmList);
+    }
+    connect(m_tvWallPage, &CTVWallPage::updateDecorderSetting, m_alarmLinkPage, &CAlarmLinkagePage::slot_updateDecoder);
 }
 
 void CBusManagePage::onSwitchPre(QWidget *left)

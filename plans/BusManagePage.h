@@ -12,12 +12,14 @@
 //   3     "busm.EMap"           7     (empty)            CEMapEditPage
 //   4     "busm.AlarmLink"      6     alarm sources      alarm-linkage page
 //
-// A section is made only when the user has its right and its page is part
-// of the client; the sections close up, so a section's toolbox index is its
-// position among those made (SectionKind maps it back). The TV-wall and
-// alarm-linkage sections (kinds 2 and 4) are slots here that stay empty
-// until their pages join the client: ShowTVWallPage, ShowAlarmLinkPage and
-// their section makers are the places to fill.
+// A section is made only when the user has its right; the sections close
+// up, so a section's toolbox index is its position among those made
+// (SectionKind maps it back).
+//
+// The alarm-linkage page lists the decoders placed on the TV wall, so the
+// TV-wall page is made (hidden) for it when it first opens, also for a user
+// without the TV-wall section. Choosing the alarm-linkage section while its
+// page shows closes the page and leaves no section current.
 //
 // Every opening of the tab (slot_showBusImage) returns to the first section;
 // in the tour section the task list's first task is selected again. Leaving
@@ -29,11 +31,15 @@
 
 #include <map>
 
+class CAlarmLinkagePage;
+class CAlarmSourceList;
 class CEMapEditPage;
 class CMonitorPlanWidget;
 class CMonitorTaskList;
 class CMyToolBox;
 class CStorePlanPage;
+class CTVWallOption;
+class CTVWallPage;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -63,6 +69,10 @@ public:
     CMonitorPlanWidget *PlanEditor() const { return m_planWidget; }
     CEMapEditPage *EMapPage() const { return m_emapPage; }
     CStorePlanPage *StoragePage() const { return m_storePage; }
+    CTVWallOption *TVWallOption() const { return m_tvWallOption; }
+    CTVWallPage *TVWallPage() const { return m_tvWallPage; }
+    CAlarmSourceList *AlarmSourceList() const { return m_alarmSourceList; }
+    CAlarmLinkagePage *AlarmLinkPage() const { return m_alarmLinkPage; }
 
 signals:
     void sig_RefreshAlarmSourceList();
@@ -83,6 +93,8 @@ private:
     void ShowTVWallPage();
     void ShowEMapPage();
     void ShowAlarmLinkPage();
+    void MakeTVWallPage();
+    void ConnectAlarmLinkPage();
 
     QHBoxLayout *m_pageLayout = nullptr;
     QWidget *m_options = nullptr;
@@ -95,6 +107,10 @@ private:
     CEMapEditPage *m_emapPage = nullptr;
     QWidget *m_emapWidget = nullptr;
     CStorePlanPage *m_storePage = nullptr;
+    CTVWallOption *m_tvWallOption = nullptr;
+    CTVWallPage *m_tvWallPage = nullptr;
+    CAlarmSourceList *m_alarmSourceList = nullptr;
+    CAlarmLinkagePage *m_alarmLinkPage = nullptr;
     QWidget *m_shownPage = nullptr;
     std::map<int, int> m_sections;  // toolbox index -> kind
 };

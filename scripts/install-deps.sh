@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache python3
+  build-essential cmake pkg-config ccache lld python3
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qtmultimedia5-dev
   libtinyxml-dev
   tzdata

@@ -31,7 +31,9 @@ int UsedCount(const DIGI_CH_TOUR &entry)
 
 QString SourceText(const REMOTE_CH_CFG &cfg)
 {
-    return QStringLiteral("%1:%2").arg(Latin1Field(cfg.szAddress, sizeof cfg.szAddress)).arg(cfg.nRemoteChannel + 1);
+    return QStringLiteral("%1:%2")
+        .arg(Latin1Field(cfg.szAddress, sizeof cfg.szAddress))
+        .arg(qint64(cfg.nRemoteChannel) + 1);
 }
 
 QString RowText(const REMOTE_CH_CFG &cfg)
@@ -58,7 +60,7 @@ int FillFreeConfiguration(DIGI_CH_TOUR &entry, const DEVICE_INFO &device, int ch
             continue;
         cfg.nEnable = 1;
         const QString address = FixedTextToString(device.szAddress);
-        SetUtf8Field(cfg.szName, sizeof cfg.szName, QStringLiteral("%1:%2").arg(address).arg(channel + 1));
+        SetUtf8Field(cfg.szName, sizeof cfg.szName, QStringLiteral("%1:%2").arg(address).arg(qint64(channel) + 1));
         CopyFixedField(cfg.szAddress, device.szAddress);
         cfg.nPort = device.nPort;
         CopyFixedField(cfg.szUserName, device.szUserName);

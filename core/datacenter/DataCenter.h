@@ -53,6 +53,8 @@
 #include <QRecursiveMutex>
 #include <QString>
 
+#include <atomic>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -310,6 +312,10 @@ public:
     void LoadUserData();
     void LoadGroups();
     void LoadDevices();
+    // True when the last LoadDevices read the user's whole device file (and,
+    // for another user, the administrator's): only then is a device id the
+    // data center does not know really gone.
+    bool DeviceFileLoaded() const { return m_bDeviceFileLoaded.load(); }
     // True when the administrator's device file loaded.
     bool LoadAdminGroups();
     bool LoadAdminDevices();
@@ -443,6 +449,7 @@ private:
     CXmlBackUpManager m_backupPlan;
     CXmlBackupPeriodTimeManager m_backupPeriods;
     CUserListStore m_userList;
+    std::atomic<bool> m_bDeviceFileLoaded{false};
     CUserInfoStore m_userInfo;
     CDrivesInfoStore m_drives;
     // Destroyed first: stops its purge worker and closes the database.

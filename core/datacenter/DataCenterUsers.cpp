@@ -247,8 +247,10 @@ void CDataCenter::LoadDevices()
     const bool adminLoaded = admin ? false : LoadAdminDevices();
     m_userStore->SetFullRecord(admin);
     const QByteArray path = DataFile("data.xml").toUtf8();
+    m_bDeviceFileLoaded = false;
     if (path.isEmpty() || m_userStore->LoadFile(path.constData()) != 0)
         return;
+    m_bDeviceFileLoaded = admin || adminLoaded;
 
     std::vector<int> dropped;
     DEVICE_INFO d;

@@ -11,6 +11,9 @@
 #include "devicelayer/sessions/LiveFileNames.h"
 
 #include <QDir>
+#include <QSettings>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcLiveVideo, "ovx.live", QtInfoMsg)
 
@@ -366,13 +369,64 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
         return 0;
     }
     const ChannelPtr channel = FindOrAddChannel(MakeChannelKey(m.deviceId, m.channel), m.deviceId, m.channel);
-    // The open may wait for the device: it runs on an open worker.
-    RunOnChannel(channel, true, [this, channel, m] { OpenOnChannel(channel, m); });
+    // The open may wait for the device: it runs on an open worker, and the
+    // stream-status worker answers it as failed when its wait is over.
+    auto pending = std::make_shared<PendingOpen>();
+    pending->request = m;
+    pending->deadlineMs = Clock()->NowMs() + OpenWaitMs();
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_pendingOpens.push_back(pending);
+    }
+    StartStatusWorker();
+    RunOnChannel(channel, true, [this, channel, pending] { OpenOnChannel(channel, pending); });
     return 0;
 }
 
-void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &m)
+int CRealPlayMdl::OpenWaitMs()
 {
+    const QString file = QDir(CDataCenter::GetInstance()->GetGlobalConfigDir()).filePath(QLatin1String(CONFIG_FILE_NAME));
+    QSettings settings(file, QSettings::IniFormat);
+    bool ok = false;
+    int secs = settings.value(QLatin1String("Wait/LiveOpenSeconds"), kDefaultOpenWaitSecs).toInt(&ok);
+    if (!ok || secs <= 0)
+        secs = kDefaultOpenWaitSecs;
+    return secs * 1000;
+}
+
+bool CRealPlayMdl::TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending)
+{
+    QMutexLocker lock(&m_queueMutex);
+    m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), pending), m_pendingOpens.end());
+    if (pending->answered)
+        return false;
+    pending->answered = true;
+    return true;
+}
+
+void CRealPlayMdl::AnswerOverdueOpens()
+{
+    const qint64 now = Clock()->NowMs();
+    std::vector<std::shared_ptr<PendingOpen>> overdue;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        for (const auto &pending : m_pendingOpens) {
+            if (!pending->answered && pending->deadlineMs <= now) {
+                pending->answered = true;
+                overdue.push_back(pending);
+            }
+        }
+    }
+    for (const auto &pending : overdue) {
+        qCWarning(lcLiveVideo, "device %d channel %d: no answer to the open in time", pending->request.deviceId,
+                  pending->request.channel);
+        PostVideoOpenResult(pending->request, VIDEO_OPEN_FAILED);
+    }
+}
+
+void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_ptr<PendingOpen> &pending)
+{
+    const OpenVideoMsg &m = pending->request;
     CDataCenter *dc = CDataCenter::GetInstance();
     const std::string key = MakeChannelKey(m.deviceId, m.channel);
     QWidget *window = WindowOf(m.window);
@@ -381,7 +435,8 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &
     CRealPlaySession &session = channel->session;
 
     int result = VIDEO_OPEN_OK;
-    if (session.GetRealPlayHandle() == 0) {
+    const bool fresh = session.GetRealPlayHandle() == 0;
+    if (fresh) {
         session.SetStreamType(m.streamType);
         const int opened = session.OpenVideo(window, m.nativeWindow, m.windowIndex);
         channel->handle.store(session.GetRealPlayHandle());
@@ -401,6 +456,22 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &
             dc->SetChannelPlayState(key, state);
             session.AddWindow(window, m.nativeWindow);
         }
+    }
+    if (!TakeOpenAnswer(pending)) {
+        // The window was told that the open failed and will ask again:
+        // what opened late for it is closed.
+        if (result == VIDEO_OPEN_OK) {
+            if (fresh) {
+                CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, true, true);
+            } else {
+                session.CloseVideo(window, m.nativeWindow);
+                CHANNEL_PLAY_STATE state;
+                dc->GetChannelPlayState(key, &state);
+                state.wndKindMask &= VIDEO_WINDOW_KIND_ALL & ~bit;
+                dc->SetChannelPlayState(key, state);
+            }
+        }
+        return;
     }
     PostVideoOpenResult(m, result);
 
@@ -940,30 +1011,45 @@ void CRealPlayMdl::StreamStatusLoop()
 
 int CRealPlayMdl::ProcessStreamStatus()
 {
+    AnswerOverdueOpens();
     std::deque<STREAM_STATUS_ENTRY> pending;
     {
         QMutexLocker lock(&m_queueMutex);
         pending.swap(m_statusQueue);
     }
+    // Every broken stream is reported first, then the sessions are closed:
+    // closing one stream may take a while, and the windows of the others
+    // must not wait for it to show their state. The report needs no channel
+    // lock (an open that holds one may be waiting for its device).
+    struct Broken {
+        ChannelPtr channel;
+        int handle;
+    };
+    std::vector<Broken> broken;
     for (const STREAM_STATUS_ENTRY &entry : pending) {
         if (!IsBrokenStreamStatus(entry.nStatus))
             continue;
         const ChannelPtr channel = FindChannelByHandle(entry.nHandle);
         if (!channel)
             continue;
-        QMutexLocker lock(&channel->lock);
-        CRealPlaySession &session = channel->session;
-        // Closed (and perhaps opened anew) since the SDK reported it.
-        if (session.GetRealPlayHandle() != entry.nHandle)
+        if (std::any_of(broken.begin(), broken.end(), [&](const Broken &b) { return b.channel == channel; }))
             continue;
         int result = -1;
         MapPlaybackError(entry.nStatus, &result);
-        const int deviceId = session.GetDeviceId();
-        const int channelNo = session.GetChannel();
+        // The device and channel of a session never change: read without the lock.
+        PostStreamStatus(channel->session.GetDeviceId(), channel->session.GetChannel(), result);
+        broken.push_back(Broken{channel, entry.nHandle});
+    }
+    for (const Broken &b : broken) {
+        QMutexLocker lock(&b.channel->lock);
+        CRealPlaySession &session = b.channel->session;
+        // Closed (and perhaps opened anew) since the SDK reported it.
+        if (session.GetRealPlayHandle() != b.handle)
+            continue;
         // A recording of the broken stream is closed and reported like any
         // other stop, so its file is not lost to the storage index.
-        CloseChannelLocked(MakeChannelKey(deviceId, channelNo), channel, RECORD_CLOSE_COMMAND, false, true);
-        PostStreamStatus(deviceId, channelNo, result);
+        CloseChannelLocked(MakeChannelKey(session.GetDeviceId(), session.GetChannel()), b.channel,
+                           RECORD_CLOSE_COMMAND, false, true);
     }
     return 1;
 }

@@ -114,6 +114,10 @@ class CRealPlayMdl : public CProcessBase
 public:
     static constexpr int kDefaultDiskWatchIntervalMs = 5000;
     static constexpr int kDefaultStatusIntervalMs = 1000;
+    // The bound of an open's wait for the device: "Wait/LiveOpenSeconds" of
+    // the shared Config.ini (seconds, above 0), read through the data center.
+    static constexpr int kDefaultOpenWaitSecs = 10;
+    static int OpenWaitMs();
     // Pack interval of manual recordings when the settings give 0.
     static constexpr int kDefaultPackMinutes = 30;
     // Free space of the record folder's file system at or below which the
@@ -160,6 +164,16 @@ public:
 
     // An SDK real-play message (any thread).
     void EnqueueStreamStatus(int handle, int status);
+    // An open not yet answered, with the time its bounded wait ends.
+    struct PendingOpen {
+        OpenVideoMsg request;
+        qint64 deadlineMs = 0;
+        bool answered = false;   // guarded by m_queueMutex
+    };
+    // Answers, as failed, the opens whose bounded wait has ended.
+    void AnswerOverdueOpens();
+    // True for the one answer an open gets (false: the wait ended first).
+    bool TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending);
     // Handles every queued message (one pass of the worker); 1 always.
     int ProcessStreamStatus();
     // 0, or -1 when the record folder's file system is full. A failed query
@@ -209,7 +223,7 @@ private:
     void DrainChannel(const ChannelPtr &channel);
 
     // --- Under the channel's lock. ---
-    void OpenOnChannel(const ChannelPtr &channel, const OpenVideoMsg &request);
+    void OpenOnChannel(const ChannelPtr &channel, const std::shared_ptr<PendingOpen> &pending);
     // Stops a running recording and reports it with the reason.
     void StopRecordingLocked(CRealPlaySession *session, int reason);
     // Closes the channel's stream; with `erase` the channel leaves the map.
@@ -239,6 +253,9 @@ private:
     std::atomic<int> m_diskWatchTurns{0};
     CMyThread m_statusThread;
     std::deque<STREAM_STATUS_ENTRY> m_statusQueue;  // guarded by m_queueMutex
+    // Opens not yet answered; the stream-status worker answers the overdue
+    // ones as failed.
+    std::vector<std::shared_ptr<PendingOpen>> m_pendingOpens;  // guarded by m_queueMutex
     QMutex m_queueMutex;
     CStopFlag m_statusStop;
     std::atomic<int> m_statusPasses{0};

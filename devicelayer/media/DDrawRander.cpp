@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <libyuv/convert_from.h>
+#include <libyuv/scale.h>
 
 Q_LOGGING_CATEGORY(lcSurfaceRender, "ovx.media.surface", QtWarningMsg)
 
@@ -144,6 +145,8 @@ int DDrawRander::CreateRgbSurfaces(int width, int height)
 
 int DDrawRander::Uninit()
 {
+    m_shrunk.reset();
+    std::vector<std::uint8_t>().swap(m_planar);
     m_rgb.reset();
     m_offscreen.reset();
     m_primary.reset();
@@ -199,29 +202,114 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
     if (m_target.left() < 1 && m_target.top() < 1 && m_target.right() < 1 && m_target.bottom() < 1)
         return 0;
 
+    QRect crop;
+    if (zoom && zoom->right != 0 && zoom->bottom != 0)
+        crop = QRect(QPoint(zoom->left, zoom->top), QPoint(zoom->right - 1, zoom->bottom - 1));
+    if (ShrinksWhole(crop))
+        return RenderShrunk(y, u, v, crop);
+
     std::uint8_t *memory = nullptr;
     int pitch = 0;
-    const int locked = m_offscreen->Lock(&memory, &pitch);
+    int skipped = 0;
+    if (!LockOffscreen(m_offscreen.get(), &memory, &pitch, &skipped))
+        return skipped;
+    Convert(y, u, v, m_width, m_height, m_width / 2, m_offscreen->Format(), memory, pitch);
+    m_offscreen->Unlock();
+
+    if (m_rgb->Blt(nullptr, m_offscreen.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
+        return 0;
+    return Present();
+}
+
+// Locks an off-screen surface for a frame. A lost surface is restored (the
+// whole set is made again after a display-mode change) and the frame is
+// skipped; *skipped is then what Render() answers.
+bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped)
+{
+    *skipped = 0;
+    const int locked = surface->Lock(memory, pitch);
+    if (locked == softdraw::SD_OK)
+        return true;
     if (locked == softdraw::SDERR_SURFACELOST) {
         qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
         m_rgb->Restore();
         if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
             Uninit();
-            return SetUp() < 0 ? -1 : 0;
+            *skipped = SetUp() < 0 ? -1 : 0;
+            return false;
         }
         m_offscreen->Restore();
-        return 0;
+        if (m_shrunk)
+            m_shrunk->Restore();
     }
-    if (locked != softdraw::SD_OK)
-        return 0;
-    Convert(y, u, v, memory, pitch);
-    m_offscreen->Unlock();
+    return false;
+}
 
-    QRect crop;
-    if (zoom && zoom->right != 0 && zoom->bottom != 0)
-        crop = QRect(QPoint(zoom->left, zoom->top), QPoint(zoom->right - 1, zoom->bottom - 1));
-    if (m_rgb->Blt(nullptr, m_offscreen.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
+// Whether the picture (or its zoom rectangle) is larger than the window in
+// both directions, so that scaling the planar frame down first leaves less
+// to convert. Odd frame sizes keep the exact path (their last chroma column
+// or row is shared, which the planar scaler does not know).
+bool DDrawRander::ShrinksWhole(const QRect &crop) const
+{
+    if ((m_width & 1) || (m_height & 1) || !m_rgb)
+        return false;
+    const QRect from = (crop.isNull() ? QRect(0, 0, m_width, m_height) : crop.normalized())
+                       & QRect(0, 0, m_width, m_height);
+    const QSize to(m_rgb->Width(), m_rgb->Height());
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    return to.width() <= from.width() && to.height() <= from.height() && to != from.size();
+}
+
+// Scales the I420 picture to the window's size, converts that into an
+// off-screen surface of the window's size and blits it 1:1: the cost follows
+// the window's pixels, not the stream's.
+int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+                              const QRect &crop)
+{
+    QRect from = (crop.isNull() ? QRect(0, 0, m_width, m_height) : crop.normalized())
+                 & QRect(0, 0, m_width, m_height);
+    // Chroma is shared by 2 x 2 pixels: start on an even pixel and row.
+    from.setLeft(from.left() & ~1);
+    from.setTop(from.top() & ~1);
+    const int dw = m_rgb->Width();
+    const int dh = m_rgb->Height();
+    const int dcw = (dw + 1) / 2;
+    const int dch = (dh + 1) / 2;
+    if (!m_shrunk || m_shrunk->Width() != dw || m_shrunk->Height() != dh
+        || m_shrunk->Format() != m_offscreen->Format()) {
+        m_shrunk.reset();
+        if (m_draw->CreateSurface(m_offscreen->Format(), dw, dh, &m_shrunk) != softdraw::SD_OK) {
+            m_shrunk.reset();
+            return 0;
+        }
+    }
+    m_planar.resize(static_cast<size_t>(dw) * dh + static_cast<size_t>(dcw) * dch * 2);
+    std::uint8_t *sy = m_planar.data();
+    std::uint8_t *su = sy + static_cast<size_t>(dw) * dh;
+    std::uint8_t *sv = su + static_cast<size_t>(dcw) * dch;
+    const int cw = m_width / 2;
+    const size_t chromaOffset = static_cast<size_t>(from.top() / 2) * cw + from.left() / 2;
+    if (libyuv::I420Scale(y + static_cast<size_t>(from.top()) * m_width + from.left(), m_width,
+                          u + chromaOffset, cw, v + chromaOffset, cw, from.width(), from.height(),
+                          sy, dw, su, dcw, sv, dcw, dw, dh, libyuv::kFilterBilinear) != 0)
         return 0;
+
+    std::uint8_t *memory = nullptr;
+    int pitch = 0;
+    int skipped = 0;
+    if (!LockOffscreen(m_shrunk.get(), &memory, &pitch, &skipped))
+        return skipped;
+    Convert(sy, su, sv, dw, dh, dcw, m_shrunk->Format(), memory, pitch);
+    m_shrunk->Unlock();
+    if (m_rgb->Blt(nullptr, m_shrunk.get(), nullptr) != softdraw::SD_OK)
+        return 0;
+    return Present();
+}
+
+// Draws the selection and hands the window's picture to the pane.
+int DDrawRander::Present()
+{
     if (bShowSelection) {
         m_rgb->DrawRectOutline(selectionStart.x(), selectionStart.y(), selectionEnd.x(), selectionEnd.y(),
                                0x00ff00);
@@ -230,6 +318,8 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
     if (result == softdraw::SDERR_SURFACELOST) {
         m_primary->Restore();
         m_offscreen->Restore();
+        if (m_shrunk)
+            m_shrunk->Restore();
         m_rgb->Restore();
         return result;
     }
@@ -241,20 +331,17 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
 // Copies an I420 frame into the locked off-screen surface in its layout.
 // libyuv converts the even part; an odd last column or row takes the last
 // chroma sample the frame has, so nothing is read past a plane.
-void DDrawRander::Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v,
-                          std::uint8_t *memory, int pitch) const
+void DDrawRander::Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v, int w, int h,
+                          int chromaStride, PixelFormat format, std::uint8_t *memory, int pitch)
 {
-    const int w = m_width;
-    const int h = m_height;
-    const int cw = w / 2;   // chroma samples in a frame row
-    const int ch = h / 2;   // chroma rows in the frame
+    const int cw = w / 2;   // chroma samples in a frame row that are read
+    const int ch = h / 2;   // chroma rows in the frame that are read
     const int evenW = w & ~1;
     const int evenH = h & ~1;
-    const PixelFormat format = m_offscreen->Format();
     auto chromaAt = [&](const unsigned char *plane, int row, int column) -> std::uint8_t {
         if (cw == 0 || ch == 0)
             return 128;
-        return plane[static_cast<size_t>(std::min(row, ch - 1)) * cw + std::min(column, cw - 1)];
+        return plane[static_cast<size_t>(std::min(row, ch - 1)) * chromaStride + std::min(column, cw - 1)];
     };
 
     if (format == PixelFormat::YV12) {
@@ -276,9 +363,9 @@ void DDrawRander::Convert(const unsigned char *y, const unsigned char *u, const 
 
     if (evenW > 0 && evenH > 0) {
         if (format == PixelFormat::UYVY)
-            libyuv::I420ToUYVY(y, w, u, cw, v, cw, memory, pitch, evenW, evenH);
+            libyuv::I420ToUYVY(y, w, u, chromaStride, v, chromaStride, memory, pitch, evenW, evenH);
         else
-            libyuv::I420ToYUY2(y, w, u, cw, v, cw, memory, pitch, evenW, evenH);
+            libyuv::I420ToYUY2(y, w, u, chromaStride, v, chromaStride, memory, pitch, evenW, evenH);
     }
     auto putPixelPair = [&](int row, int x) {
         const unsigned char *luma = y + static_cast<size_t>(row) * w;

@@ -4,7 +4,10 @@
 // YV12, the first the layer offers), blitted, scaled and cropped to the
 // digital-zoom rectangle, into an RGB32 surface of the window's size, on
 // which the region-zoom selection is drawn, and that surface is blitted to
-// the window's primary surface, whose picture the pane then shows. When any
+// the window's primary surface, whose picture the pane then shows. A picture
+// larger than the window in both directions is scaled down as I420 first and
+// converted at the window's size, so a small pane costs what its own pixels
+// cost; at 1:1 and when stretching, the steps above run as they stand. When any
 // step of setting up fails, Init() answers a negative code and the window
 // falls back to QImageRender:
 //   -1 no draw object, -2 no cooperative level, -3 no primary surface,
@@ -30,6 +33,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -73,14 +77,20 @@ private:
     int CreateRgbSurfaces(int width, int height);
     void ReadPaneGeometry();
     PaneGeometry Geometry() const;
-    void Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v,
-                 std::uint8_t *memory, int pitch) const;
+    static void Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v, int w, int h,
+                        int chromaStride, softdraw::PixelFormat format, std::uint8_t *memory, int pitch);
+    bool LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped);
+    bool ShrinksWhole(const QRect &crop) const;
+    int RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
+    int Present();
     void HandToPane(const QImage &image);
 
     std::unique_ptr<softdraw::Draw> m_draw;
     std::unique_ptr<softdraw::Surface> m_primary;
     std::unique_ptr<softdraw::Surface> m_offscreen;
     std::unique_ptr<softdraw::Surface> m_rgb;
+    std::unique_ptr<softdraw::Surface> m_shrunk;  // the window's size, when the picture is scaled down first
+    std::vector<std::uint8_t> m_planar;           // the picture scaled down, I420
     quintptr m_window = 0;
     int m_flag = 0;
     int m_width = 352;

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <malloc.h>
+#include <mutex>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcWndInfo, "ovx.media.window", QtInfoMsg)
@@ -27,6 +29,19 @@ int ScaleToFrame(int value, int frameSide, int windowSide)
     return static_cast<int>(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
 }
 
+// Frame buffers are megabytes and are made on decoding threads, which each
+// have their own allocator pool. With glibc's sliding threshold, a freed
+// large buffer raises the threshold and the next ones come from those pools,
+// where they stay after the windows close. A fixed threshold keeps every
+// buffer of this size mapped on its own, so closing a window gives it back.
+void KeepLargeBuffersMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    });
+}
+
 } // namespace
 
 CWndInfo::CWndInfo(DECODE_WND_ENTRY *entry, QObject *parent)
@@ -37,6 +52,7 @@ CWndInfo::CWndInfo(DECODE_WND_ENTRY *entry, QObject *parent)
         pEntry->AddRef();
         window = pEntry->pWindow;
     }
+    KeepLargeBuffersMapped();
     connect(this, &CWndInfo::sig_StartTimer, this, &CWndInfo::Slot_StartTimer);
     connect(this, &CWndInfo::sig_StopTimer, this, &CWndInfo::Slot_StopTimer);
 }

@@ -146,8 +146,22 @@ void CRealPlaySession::AddWindow(QWidget *window, intptr_t nativeWindow)
 
 void CRealPlaySession::InputData(int /*handle*/, int dataType, const uint8_t *data, int length)
 {
-    if (CDecodeChannel *channel = Channel())
-        channel->InputData(0, data, length, dataType);
+    CDecodeChannel *channel = Channel();
+    if (!channel)
+        return;
+    if (channel->InputData(0, data, length, dataType)) {
+        if (const unsigned int run = m_refusedRun.exchange(0)) {
+            qCWarning(lcLiveSession, "device %d channel %d: the player takes input again after refusing %u blocks",
+                      m_nDeviceId, m_nChannel, run);
+        }
+        return;
+    }
+    // The player's buffer is full: the block is lost. Reported once per run
+    // of refusals, and counted.
+    m_refusedInput.fetch_add(1);
+    if (m_refusedRun.fetch_add(1) == 0)
+        qCWarning(lcLiveSession, "device %d channel %d: the player refuses input, blocks are dropped",
+                  m_nDeviceId, m_nChannel);
 }
 
 bool CRealPlaySession::SetColor(int brightness, int contrast, int saturation, int hue)

@@ -83,6 +83,8 @@ public:
     int GetStreamType() const { return m_nStreamType; }
     void SetStreamType(int type) { m_nStreamType = type; }
     int GetDecodeChannel() const { return m_nDecodeChannel.load(); }
+    // Stream blocks the player refused (its buffer was full) since the open.
+    unsigned long long GetRefusedInput() const { return m_refusedInput.load(); }
     bool IsRecording() const { return m_bRecording; }
     unsigned int GetRecordStart() const { return m_nRecordStart; }
     unsigned int GetRecordEnd() const { return m_nRecordEnd; }
@@ -102,6 +104,8 @@ private:
     int m_nRealPlayHandle = 0;
     int m_nStreamType = 0;
     std::atomic<int> m_nDecodeChannel{-1};
+    std::atomic<unsigned long long> m_refusedInput{0};
+    std::atomic<unsigned int> m_refusedRun{0};   // refusals since input was last taken
     bool m_bRecording = false;
     unsigned int m_nRecordStart = 0;
     unsigned int m_nRecordEnd = 0;

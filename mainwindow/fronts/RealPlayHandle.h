@@ -152,6 +152,8 @@ private:
     void ResumeParkedOpenVideo(const PROCESS_MSG &request);
     void OnDeviceLoginState(const PROCESS_MSG &message);
     void OnVideoOpenResult(const PROCESS_MSG &message);
+    // The window-record part of an open result (GUI thread for alarm panes).
+    void ApplyVideoOpenResult(const PROCESS_MSG &message);
     int OnAlarmLinkage(const PROCESS_MSG &message);
     void OnStreamClosed(const PROCESS_MSG &message);
     void OnRecordFileDone(const PROCESS_MSG &message);

@@ -16,9 +16,11 @@
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLiveFront)
 
@@ -369,10 +371,7 @@ void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
 {
     const VideoOpenResultMsg r = VideoOpenResultMsg::From(message);
     const bool alarm = r.windowKind == VIDEO_WINDOW_ALARM;
-    const int type = alarm ? 1 : 0;
     CDataCenter *dc = DataCenter();
-    CMainWidget *mw = m_services.mainWidget;
-    CPlayWndInfo *wnd = Window(r.windowIndex, alarm ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE);
 
     const std::string key = MakeChannelKey(r.deviceId, r.channel);
     CHANNEL_PLAY_STATE cs;
@@ -380,6 +379,31 @@ void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
         cs.openAnswered = 1;
         dc->SetChannelPlayState(key, cs);
     }
+    // Alarm-pane records are written on the GUI thread only, in order with
+    // the pop-up's own work there.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (alarm && app && QThread::currentThread() != app->thread()) {
+        CRealPlayHandle *front = this;
+        QMetaObject::invokeMethod(
+            app,
+            [front, message] {
+                if (CRealPlayHandle::Instance() == front)
+                    front->ApplyVideoOpenResult(message);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    ApplyVideoOpenResult(message);
+}
+
+void CRealPlayHandle::ApplyVideoOpenResult(const PROCESS_MSG &message)
+{
+    const VideoOpenResultMsg r = VideoOpenResultMsg::From(message);
+    const bool alarm = r.windowKind == VIDEO_WINDOW_ALARM;
+    const int type = alarm ? 1 : 0;
+    CDataCenter *dc = DataCenter();
+    CMainWidget *mw = m_services.mainWidget;
+    CPlayWndInfo *wnd = Window(r.windowIndex, alarm ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE);
     if (!wnd)
         return;
 

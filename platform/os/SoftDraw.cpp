@@ -73,11 +73,20 @@ Surface::Surface(PixelFormat format, int width, int height, bool primary, unsign
     if (format == PixelFormat::RGB32) {
         m_image = QImage(width, height, QImage::Format_RGB32);
         m_image.fill(Qt::black);
-    } else if (format == PixelFormat::YV12) {
-        const int chromaRows = (height + 1) / 2;
-        m_yuv.assign(static_cast<size_t>(m_pitch) * height + static_cast<size_t>(m_pitch / 2) * chromaRows * 2, 0);
+    }
+}
+
+// YUV memory is taken when the surface is first written or read, so a
+// surface that is made but never drawn through costs nothing.
+void Surface::EnsureYuvStorage()
+{
+    if (m_format == PixelFormat::RGB32 || !m_yuv.empty())
+        return;
+    if (m_format == PixelFormat::YV12) {
+        const int chromaRows = (m_height + 1) / 2;
+        m_yuv.assign(static_cast<size_t>(m_pitch) * m_height + static_cast<size_t>(m_pitch / 2) * chromaRows * 2, 0);
     } else {
-        m_yuv.assign(static_cast<size_t>(m_pitch) * height, 0);
+        m_yuv.assign(static_cast<size_t>(m_pitch) * m_height, 0);
     }
 }
 
@@ -124,6 +133,7 @@ int Surface::Lock(std::uint8_t **memory, int *pitch)
         *memory = m_image.bits();
         *pitch = m_image.bytesPerLine();
     } else {
+        EnsureYuvStorage();
         *memory = m_yuv.data();
         *pitch = m_pitch;
     }
@@ -165,6 +175,18 @@ int Surface::Blt(const QRect *dstRect, Surface *src, const QRect *srcRect)
         return SD_OK;
     }
 
+    const int result = MakeImageWritable();
+    if (result != SD_OK)
+        return result;
+    std::uint8_t *dst = m_image.bits() + static_cast<size_t>(to.top()) * m_image.bytesPerLine() + to.left() * 4;
+    src->EnsureYuvStorage();
+
+    // A YUV rectangle of the destination's size that starts on an even pixel
+    // (and row, for YV12) converts straight into the destination: the same
+    // pixels as converting aside and copying them over.
+    const bool evenStart = (from.left() & 1) == 0 && (src->m_format != PixelFormat::YV12 || (from.top() & 1) == 0);
+    const bool direct = src->m_format != PixelFormat::RGB32 && from.size() == to.size() && evenStart;
+
     // The source rectangle as ARGB. Chroma is shared by pixel pairs (and
     // row pairs for YV12), so the rectangle starts on an even pixel.
     const std::uint8_t *argb = nullptr;
@@ -177,17 +199,24 @@ int Surface::Blt(const QRect *dstRect, Surface *src, const QRect *srcRect)
         const int top = src->m_format == PixelFormat::YV12 ? (from.top() & ~1) : from.top();
         const int width = from.right() + 1 - left;
         const int height = from.bottom() + 1 - top;
-        argbStride = width * 4;
-        m_scratch.resize(static_cast<size_t>(argbStride) * height);
+        std::uint8_t *out = nullptr;
+        if (direct) {
+            out = dst;
+            argbStride = m_image.bytesPerLine();
+        } else {
+            argbStride = width * 4;
+            m_scratch.resize(static_cast<size_t>(argbStride) * height);
+            out = m_scratch.data();
+        }
         const int pitch = src->m_pitch;
         const std::uint8_t *base = src->m_yuv.data();
         int converted = 0;
         if (src->m_format == PixelFormat::UYVY) {
             converted = libyuv::UYVYToARGB(base + static_cast<size_t>(top) * pitch + left * 2, pitch,
-                                           m_scratch.data(), argbStride, width, height);
+                                           out, argbStride, width, height);
         } else if (src->m_format == PixelFormat::YUY2) {
             converted = libyuv::YUY2ToARGB(base + static_cast<size_t>(top) * pitch + left * 2, pitch,
-                                           m_scratch.data(), argbStride, width, height);
+                                           out, argbStride, width, height);
         } else {
             const int chromaPitch = pitch / 2;
             const std::uint8_t *v = base + static_cast<size_t>(pitch) * src->m_height;
@@ -195,17 +224,15 @@ int Surface::Blt(const QRect *dstRect, Surface *src, const QRect *srcRect)
             const size_t chromaOffset = static_cast<size_t>(top / 2) * chromaPitch + left / 2;
             converted = libyuv::I420ToARGB(base + static_cast<size_t>(top) * pitch + left, pitch,
                                            u + chromaOffset, chromaPitch, v + chromaOffset, chromaPitch,
-                                           m_scratch.data(), argbStride, width, height);
+                                           out, argbStride, width, height);
         }
         if (converted != 0)
             return SDERR_GENERIC;
+        if (direct)
+            return SD_OK;
         argb = m_scratch.data() + static_cast<size_t>(from.top() - top) * argbStride + (from.left() - left) * 4;
     }
 
-    const int result = MakeImageWritable();
-    if (result != SD_OK)
-        return result;
-    std::uint8_t *dst = m_image.bits() + static_cast<size_t>(to.top()) * m_image.bytesPerLine() + to.left() * 4;
     const int scaled = libyuv::ARGBScale(argb, argbStride, from.width(), from.height(),
                                          dst, m_image.bytesPerLine(), to.width(), to.height(),
                                          libyuv::kFilterBilinear);

@@ -135,6 +135,7 @@ public:
 
 private:
     int MakeImageWritable();
+    void EnsureYuvStorage();
 
     PixelFormat m_format;
     int m_width;

@@ -6,7 +6,14 @@
 //   log whole and in order while the event loop keeps answering;
 // - linkage, with "accept all" off: a rule made on the source list and the
 //   rules page is written to alarmlink.xml, survives a reload, and a motion
-//   alarm of the camera goes through the alarm thread with that rule.
+//   alarm of the camera goes through the alarm thread with that rule;
+// - the alarm video pop-up, with the pop-up setting on: a fixture rule links
+//   the camera's motion to the recorder's third channel in pane 1 (stay 10 s,
+//   preset 2, capture, sound) and to output 2 of the wall decoder; the pane
+//   shows, the preset is called, the sound is asked for once, the decoder
+//   shows the channel; with the window minimised the next
+//   alarm opens its pane but shows no pop-up; 12 s later on the pop-up's
+//   clock both panes close and the recorder's streams are back.
 //
 // The test starts itself in the tree as a child that runs RunClient with the
 // client's pages; the child prints PASS/FAIL lines and ends with the number
@@ -15,9 +22,12 @@
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmNoticeBar.h"
 #include "alarms/AlarmNoticeWidget.h"
+#include "alarms/AlarmPages.h"
+#include "alarms/AlarmVideoDlg.h"
 #include "alarms/AlarmSourceList.h"
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
 #include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenter.h"
 #include "devicelayer/sdk/SDKManager.h"
@@ -33,6 +43,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
@@ -52,6 +63,7 @@ const char kChildSwitch[] = "--client-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 constexpr int kFrontDvr = 3;     // "Front DVR", the stand-in's DVR1
 constexpr int kLobbyCamera = 6;  // "Lobby Camera", the stand-in's IPC1
+constexpr int kWallDecoder = 5;  // "Wall Decoder", the stand-in's HVR1
 constexpr int kBurst = 1000;
 
 int g_failures = 0;
@@ -68,6 +80,41 @@ bool LoggedIn(int device)
 {
     DEVICE_INFO info;
     return CDataCenter::GetInstance()->CopyDevice(device, &info) && info.lLoginHandle != 0;
+}
+
+// An export of the network SDK stand-in copy of a vendor.
+template <typename F>
+F Export(int vendor, const char *name)
+{
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle lib = LoadLibraryInFolder(
+        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
+    return reinterpret_cast<F>(LookupExport(lib, name));
+}
+
+// The client's start as main() makes it, with the real log-in ("admin"
+// logs in by itself) and prompts answered with OK.
+CLIENT_START ChildStart()
+{
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    CLIENT_START start;
+    InstallClientPages(start.services);
+    start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    return start;
+}
+
+// Runs the client to its end; the number of failed checks.
+int RunChildClient(char *program, const CLIENT_START &start)
+{
+    {
+        char *argv[] = {program, nullptr};
+        int argc = 1;
+        const int code = RunClient(argc, argv, start);
+        Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    }
+    TipsDlg::SetAnswerer(nullptr);
+    return g_failures;
 }
 
 // The recorder's rows of one alarm type in the log, in the log's order.
@@ -96,12 +143,7 @@ struct Burst
 
 int RunNoticesChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    // The real log-in: "admin" logs in by itself (Login/AutoLogin).
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    CLIENT_START start = ChildStart();
 
     auto burst = std::make_shared<Burst>();
     start.shown = [burst](CMainWidget &window) {
@@ -115,11 +157,8 @@ int RunNoticesChild(char *program)
             QTimer::singleShot(0, &window, [&window] { window.on_closeBtn_clicked(false, false); });
             return;
         }
-        CSDKManager *sdk = CSDKManager::Instance();
-        LibraryHandle net0 = LoadLibraryInFolder(
-            sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[0].path), QString());
-        burst->raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
-        burst->clear = reinterpret_cast<PFN_SimNet_ClearAlarm>(LookupExport(net0, "SimNet_ClearAlarm"));
+        burst->raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
+        burst->clear = Export<PFN_SimNet_ClearAlarm>(0, "SimNet_ClearAlarm");
 
         auto received = std::make_shared<int>(0);
         QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, notice, [received] { ++*received; });
@@ -199,27 +238,17 @@ int RunNoticesChild(char *program)
         poll->start(5);
     };
 
-    {
-        char *argv[] = {program, nullptr};
-        int argc = 1;
-        const int code = RunClient(argc, argv, start);
-        Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    }
+    const int failures = RunChildClient(program, start);
     if (burst->thread.joinable())
         burst->thread.join();
-    TipsDlg::SetAnswerer(nullptr);
-    return g_failures;
+    return failures;
 }
 
 // A rule for the camera's motion made on the source list and rules page:
 // the recorder's first channel in pane 1; saved, reloaded, fired.
 int RunLinkageChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
+    CLIENT_START start = ChildStart();
     start.shown = [](CMainWidget &window) {
         auto list = std::make_shared<std::unique_ptr<CAlarmSourceList>>(new CAlarmSourceList);
         auto page = std::make_shared<std::unique_ptr<CAlarmLinkagePage>>(new CAlarmLinkagePage);
@@ -277,10 +306,7 @@ int RunLinkageChild(char *program)
                 ALARM_LINK_POLICY policy;
                 Check(rule && rule->Sound == 1 && rule->FindPolicy(kFrontDvr, 0, &policy) == 0 && policy.window == 0,
                       QStringLiteral("the reloaded rule links the recorder's first channel in pane 1"));
-                LibraryHandle net0 = LoadLibraryInFolder(CSDKManager::Instance()->SdkDir() + QLatin1Char('/')
-                                                             + QString::fromUtf8(CSDKManager::Instance()->NetCatalogue()[0].path),
-                                                         QString());
-                auto raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(net0, "SimNet_RaiseAlarm"));
+                auto raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
                 Check(raise && raise("IPC1", NETSDK_DEVMSG_MOTION, 0) == 1, QStringLiteral("the camera raises motion"));
                 ++*step;
                 return;
@@ -296,12 +322,147 @@ int RunLinkageChild(char *program)
         });
         poll->start(10);
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    TipsDlg::SetAnswerer(nullptr);
-    return g_failures;
+    return RunChildClient(program, start);
+}
+
+// The system clock moved ahead by hand: the live front stamps panes with
+// the real time, the pop-up closes them by this one.
+class CShiftedClock : public CClock
+{
+public:
+    qint64 NowMs() const override { return CClock::NowMs() + m_offsetMs.load(); }
+    void AdvanceMs(qint64 ms) { m_offsetMs.fetch_add(ms); }
+
+private:
+    std::atomic<qint64> m_offsetMs{0};
+};
+
+int CountFiles(const QString &folder)
+{
+    int n = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+int RunPopupChild(char *program)
+{
+    CLIENT_START start = ChildStart();
+    auto clock = std::make_shared<CShiftedClock>();
+    auto sounds = std::make_shared<QStringList>();
+    ALARM_PAGES_SERVICES alarms;
+    alarms.clock = clock;
+    alarms.playSound = [sounds](const QString &path) { sounds->append(path); };
+    InstallAlarmPages(start.services, alarms);
+    start.shown = [clock, sounds](CMainWidget &window) {
+        auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
+        Check(popup && popup->isHidden(), QStringLiteral("the alarm video pop-up is made, hidden"));
+        CAppContext *ctx = window.Context();
+        auto received = std::make_shared<int>(0);
+        QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, &window, [received] { ++*received; });
+        auto step = std::make_shared<int>(0);
+        auto baseline = std::make_shared<long long>(0);
+        auto deadline = std::make_shared<QDeadlineTimer>(90000);
+        auto *poll = new QTimer(&window);
+        QPointer<CMainWidget> target(&window);
+        const QString pictures = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/Picture");
+        auto finish = [poll, target] {
+            poll->stop();
+            if (target)
+                target->on_closeBtn_clicked(false, false);
+        };
+        auto streams = [] {
+            auto counter = Export<PFN_SimNet_GetDeviceCounter>(0, "SimNet_GetDeviceCounter");
+            return counter ? counter("DVR1", "LiveStreams") : -1;
+        };
+        QObject::connect(poll, &QTimer::timeout, [=, &window] {
+            if (deadline->hasExpired() || !popup) {
+                const CPlayWndInfo *p0 = ctx->GetAlarmWindow(0);
+                Check(false, QStringLiteral("the checks ended in time (step %1; pane 1 state %2 start %3 device %4 "
+                                            "channel %5; %6 pictures; %7 sounds)")
+                                 .arg(*step).arg(p0->nState).arg(p0->tStart).arg(p0->nDeviceId).arg(p0->nChannel)
+                                 .arg(CountFiles(pictures)).arg(sounds->size()));
+                finish();
+                return;
+            }
+            CPlayWndInfo *pane0 = ctx->GetAlarmWindow(0);
+            CPlayWndInfo *pane1 = ctx->GetAlarmWindow(1);
+            switch (*step) {
+            case 0: {
+                if (!LoggedIn(kLobbyCamera) || !LoggedIn(kFrontDvr) || !LoggedIn(kWallDecoder))
+                    return;
+                *baseline = streams();
+                // The recorder's channel learns where preset 2 points.
+                DEVICE_INFO dvr;
+                CDataCenter::GetInstance()->CopyDevice(kFrontDvr, &dvr);
+                auto sendPtz = Export<PFN_Wbor_SendPtzCtrl>(0, "Wbor_SendPtzCtrl");
+                PTZ_CONTROL_PARAM store = {};
+                store.nValue2 = 2;
+                PTZ_PRESET_INFO preset = {};
+                Check(sendPtz && sendPtz(dvr.lLoginHandle, 2, NETSDK_PTZ_SET_PRESET, &store, &preset, 0, false),
+                      QStringLiteral("preset 2 is stored on the recorder's third channel"));
+                auto raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
+                Check(raise && raise("IPC1", NETSDK_DEVMSG_MOTION, 0) == 1, QStringLiteral("the camera raises motion"));
+                ++*step;
+                return;
+            }
+            case 1: {
+                int command = 0;
+                PTZ_CONTROL_PARAM ptz = {};
+                auto lastPtz = Export<PFN_SimNet_GetLastPtz>(0, "SimNet_GetLastPtz");
+                const bool ptzDone = lastPtz && lastPtz("DVR1", 2, &command, &ptz) == 0 && command != NETSDK_PTZ_SET_PRESET;
+                if (!(pane0->nState == 1 && pane0->tStart != 0 && ptzDone))
+                    return;
+                Check(popup->isVisible(), QStringLiteral("the pop-up shows"));
+                Check(pane0->nDeviceId == kFrontDvr && pane0->nChannel == 2 && pane0->nStayTime == 10,
+                      QStringLiteral("pane 1 shows the recorder's third channel for 10 s"));
+                Check(streams() == *baseline + 1, QStringLiteral("one more live stream of the recorder"));
+                Check(command == 11 && ptz.nValue2 == 2,
+                      QStringLiteral("preset 2 was called (command %1, value %2)").arg(command).arg(ptz.nValue1));
+                // The recording module takes the picture as the open succeeds,
+                // before the player has a frame; a file is reported only.
+                std::printf("pictures written: %d\n", CountFiles(pictures));
+                Check(sounds->size() == 1 && sounds->first().endsWith(QLatin1String("/Resources/sound/alarmsound.wav")),
+                      QStringLiteral("the alarm sound was asked for once"));
+                std::unique_ptr<DECODER_CHANNEL_CONFIG> block(new DECODER_CHANNEL_CONFIG());
+                auto config = Export<PFN_SimNet_GetDeviceConfig>(3, "SimNet_GetDeviceConfig");
+                const bool read = config
+                                  && config("HVR1", NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), int(sizeof(*block))) == 0;
+                Check(read && block->stChannel[1].nEnable == 1
+                          && QByteArray(block->stChannel[1].stRemote[0].szAddress) == QByteArray("127.0.0.1")
+                          && block->stChannel[1].stRemote[0].nRemoteChannel == 2,
+                      QStringLiteral("the decoder's output 2 shows the recorder's third channel"));
+                // Minimised: the next alarm opens its pane, but no pop-up.
+                popup->hide();
+                window.showMinimized();
+                auto raise = Export<PFN_SimNet_RaiseAlarm>(0, "SimNet_RaiseAlarm");
+                raise("IPC1", NETSDK_DEVMSG_ALARM_INPUT, 0);
+                ++*step;
+                return;
+            }
+            case 2:
+                if (!(pane1->nState == 1 && pane1->tStart != 0))
+                    return;
+                Check(popup->isHidden(), QStringLiteral("with the window minimised no pop-up shows"));
+                Check(sounds->size() == 1, QStringLiteral("a rule without sound plays none"));
+                // 12 s on the pop-up's clock: both panes have stayed their 10 s.
+                clock->AdvanceMs(12000);
+                ++*step;
+                return;
+            case 3:
+                if (pane0->nState != 0 || pane1->nState != 0 || streams() != *baseline)
+                    return;
+                Check(true, QStringLiteral("the panes close on time and the recorder's streams are back"));
+                finish();
+                return;
+            }
+        });
+        poll->start(20);
+    };
+    return RunChildClient(program, start);
 }
 
 } // namespace
@@ -312,12 +473,13 @@ class TestClientAlarms : public QObject
 private slots:
     void alarmsReachTheNoticesAndTheLog();
     void aRuleMadeOnThePagesFires();
+    void theAlarmVideoPopupCarriesTheRuleOut();
 
 private:
-    QByteArray RunInTree(const QString &mode, bool acceptAll, bool *ok);
+    QByteArray RunInTree(const QString &mode, bool acceptAll, bool *ok, const QString &rules = QString());
 };
 
-QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool *ok)
+QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool *ok, const QString &rules)
 {
     *ok = false;
     clienttree::CClientTree tree;
@@ -329,7 +491,10 @@ QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool
     {
         QSettings config(tree.User() + QStringLiteral("/admin/Config.ini"), QSettings::IniFormat);
         config.setValue(QStringLiteral("Alarm/AcceptAll"), acceptAll);
+        config.setValue(QStringLiteral("Alarm/PopDialog"), true);
     }
+    if (!rules.isEmpty() && !QFile::copy(rules, tree.User() + QStringLiteral("/admin/alarmlink.xml")))
+        return "no rules";
     QProcess child;
     child.setProcessEnvironment(tree.Environment());
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -361,10 +526,24 @@ void TestClientAlarms::aRuleMadeOnThePagesFires()
     QVERIFY2(output.contains("PASS: the camera's motion went through the alarm thread with its rule"), output.constData());
 }
 
+void TestClientAlarms::theAlarmVideoPopupCarriesTheRuleOut()
+{
+    bool ok = false;
+    const QByteArray output =
+        RunInTree(QStringLiteral("popup"), false, &ok, QStringLiteral(OVX_TEST_DATA_DIR "/alarms/alarmlink_popup.xml"));
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: the panes close on time"), output.constData());
+}
+
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
-        return qstrcmp(argv[2], "linkage") == 0 ? RunLinkageChild(argv[0]) : RunNoticesChild(argv[0]);
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0) {
+        if (qstrcmp(argv[2], "linkage") == 0)
+            return RunLinkageChild(argv[0]);
+        if (qstrcmp(argv[2], "popup") == 0)
+            return RunPopupChild(argv[0]);
+        return RunNoticesChild(argv[0]);
+    }
     QCoreApplication app(argc, argv);
     TestClientAlarms test;
     return QTest::qExec(&test, argc, argv);

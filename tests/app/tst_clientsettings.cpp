@@ -8,16 +8,24 @@
 #include "accounts/SystemManagePage.h"
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "devicelayer/sdk/SDKManager.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "support/ArkivoStatus.h"
 #include "support/ClientChild.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -26,8 +34,12 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <memory>
 
 
 namespace {
@@ -52,8 +64,11 @@ void UseThePage(CMainWidget &window, QStringList *questions)
     if (!page)
         return;
     const QString shot = qEnvironmentVariable("OVX_SETTINGS_SHOT");
-    if (!shot.isEmpty())
+    if (!shot.isEmpty()) {
         window.grab().save(shot);
+        if (QWidget *panel = page->findChild<QWidget *>(QStringLiteral("m_widgetPanel")))
+            panel->grab().save(shot + QStringLiteral(".panel.png"));
+    }
 
     // A new backup folder: the backup question, answered OK, restarts the
     // running backup program (it reads its plan again).
@@ -82,6 +97,81 @@ void UseThePage(CMainWidget &window, QStringList *questions)
     page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
     Check(questions->size() == 1 && questions->first().contains(QStringLiteral("\n  1.Change of the language.\n")),
           QStringLiteral("a new language lists the restart line"));
+}
+
+// Moves with real time from a point the test sets.
+class CShiftClock : public CClock
+{
+public:
+    CShiftClock() { m_real.start(); }
+    qint64 NowMs() const override { return m_base.load() + m_real.elapsed(); }
+    void SetNow(const QDateTime &when) { m_base.store(when.toMSecsSinceEpoch() - m_real.elapsed()); }
+
+private:
+    QElapsedTimer m_real;
+    std::atomic<qint64> m_base{QDateTime(QDate(2026, 12, 14), QTime(9, 0)).toMSecsSinceEpoch()};
+};
+
+// The stand-in's count of a simulated device's time synchronisations, over
+// every vendor's copy of the library; -1 when no copy knows the device.
+long long TimeSyncs(const char *device)
+{
+    CSDKManager *sdk = CSDKManager::Instance();
+    long long total = -1;
+    for (const NET_SDK_INFO &entry : sdk->NetCatalogue()) {
+        LibraryHandle lib = LoadLibraryInFolder(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(entry.path), QString());
+        auto counter = lib ? reinterpret_cast<PFN_SimNet_GetDeviceCounter>(LookupExport(lib, "SimNet_GetDeviceCounter")) : nullptr;
+        const long long n = counter ? counter(device, "TimeSyncs") : -1;
+        if (n >= 0)
+            total = (total < 0 ? 0 : total) + n;
+    }
+    return total;
+}
+
+int RunTimeCheckChild(char *program)
+{
+    auto clock = std::make_shared<CShiftClock>();
+    return clientchild::RunClientChild(program, clock, [clock](CMainWidget &window, const QStringList &) {
+        const char *const devices[] = {"DVR1", "NVR1", "HVR1", "IPC1", "P2P1"};
+        Check(livetest::WaitUntil([] {
+                  int devicesSeen = 0, loggedIn = 0;
+                  CDataCenter *dc = CDataCenter::GetInstance();
+                  for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+                      ++devicesSeen;
+                      loggedIn += d->lLoginHandle != 0;
+                      DeviceInfoRelease(d);
+                  }
+                  return devicesSeen == 5 && loggedIn == 5;
+              }, 30000),
+              QStringLiteral("every device logs in"));
+        window.intPageSysManage(true);
+        auto *page = qobject_cast<CSystemManagePage *>(window.Page(PAGE_SYSTEM));
+        if (!page)
+            return;
+        // Checking on, Tuesday, 12:00.
+        page->findChild<QCheckBox *>(QStringLiteral("m_ckbCheckTime"))->click();
+        page->findChild<QToolButton *>(QStringLiteral("m_btnTuesday"))->click();
+        page->findChild<QTimeEdit *>(QStringLiteral("m_teTime"))->setTime(QTime(12, 0));
+        page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
+        const TIME_CHECK_CONFIG applied = CDataCenter::GetInstance()->GetConfigCopy().timeCheck;
+        Check(applied.nDayMask == 0x05 && applied.tmCheckTime == QTime(12, 0),
+              QStringLiteral("OK applies the time check at once"));
+        bool none = true;
+        for (const char *d : devices)
+            none = none && TimeSyncs(d) == 0;
+        Check(none, QStringLiteral("no device was synchronised before"));
+
+        // Tuesday 12:00:00: the window's next one-second tick is due.
+        clock->SetNow(QDateTime(QDate(2026, 12, 15), QTime(12, 0)));
+        Check(livetest::WaitUntil([&devices] {
+                  for (const char *d : devices)
+                      if (TimeSyncs(d) != 1)
+                          return false;
+                  return true;
+              }, 10000),
+              QStringLiteral("the next tick synchronises each logged-in device once"));
+        Check(window.RunTimeCheck() == 0, QStringLiteral("a later tick the same day synchronises none"));
+    });
 }
 
 int RunChild(char *program)
@@ -130,6 +220,7 @@ class TestClientSettings : public QObject
     Q_OBJECT
 private slots:
     void systemPageAppliesAndRestarts();
+    void timeCheckFromThePage();
 };
 
 void TestClientSettings::systemPageAppliesAndRestarts()
@@ -151,7 +242,7 @@ void TestClientSettings::systemPageAppliesAndRestarts()
     if (!shot.isEmpty())
         env.insert(QStringLiteral("OVX_SETTINGS_SHOT"), shot);
     const clientchild::RESULT run =
-        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env, 180000);
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch), QStringLiteral("restart")}, tree.Root(), env, 180000);
     const QByteArray &output = run.output;
     QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
     for (const char *line : {"PASS: the running backup program restarts", "PASS: a new language lists the restart line",
@@ -166,10 +257,23 @@ void TestClientSettings::systemPageAppliesAndRestarts()
              QDir::cleanPath(tree.User() + QStringLiteral("/admin/BackRecord2")));
 }
 
+void TestClientSettings::timeCheckFromThePage()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_time"));
+    QVERIFY(!program.isEmpty());
+    const clientchild::RESULT run = clientchild::Run(program, {QString::fromLatin1(kChildSwitch), QStringLiteral("timecheck")},
+                                                     tree.Root(), tree.Environment(), 180000);
+    QVERIFY2(run.clean && !run.output.contains("FAIL:"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the next tick synchronises each logged-in device once"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the client ends with 0"), run.output.constData());
+}
+
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
-        return RunChild(argv[0]);
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
+        return qstrcmp(argv[2], "timecheck") == 0 ? RunTimeCheckChild(argv[0]) : RunChild(argv[0]);
     QCoreApplication app(argc, argv);
     TestClientSettings test;
     return QTest::qExec(&test, argc, argv);

@@ -3,7 +3,6 @@
 // a child of this executable, placed in a temporary installation tree
 // (support/ClientTree.h), runs RunClient with the real log-in and checks what
 // it sees; the parent reads StoryageInfo.db back with the sqlite3 tool.
-#include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
@@ -15,20 +14,18 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "platform/os/DiskSpace.h"
 #include "support/ClientChild.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/SqliteTool.h"
-#include "uikit/TipsDlg.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -196,30 +193,14 @@ void Recordings()
 
 int RunChild(char *program)
 {
-    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    CLIENT_START start;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [](CMainWidget &window) {
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target] {
-            CAppContext *ctx = target->Context();
-            CPlayWndInfo *wnd = ctx->GetWindow(0);
-            Check(livetest::WaitUntil([wnd] { return wnd->nState == 1 && wnd->nDeviceId == kFrontDvr; }, 30000),
-                  QStringLiteral("window 0 shows the recorder live"));
-            SharedModel(*target);
-            Snapshots(*target);
-            Recordings();
-            if (target)
-                target->on_closeBtn_clicked(false, false);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    clientchild::RunClientChild(program, nullptr, [](CMainWidget &window, const QStringList &) {
+        CPlayWndInfo *wnd = window.Context()->GetWindow(0);
+        Check(livetest::WaitUntil([wnd] { return wnd->nState == 1 && wnd->nDeviceId == kFrontDvr; }, 30000),
+              QStringLiteral("window 0 shows the recorder live"));
+        SharedModel(window);
+        Snapshots(window);
+        Recordings();
+    });
     Check(CMyDeviceListModel::Existing() == nullptr, QStringLiteral("the shared device model is gone after the close"));
     return clientchild::Failures();
 }

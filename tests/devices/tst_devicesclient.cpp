@@ -134,8 +134,9 @@ void Exercise(CMainWidget &window, QSignalSpy &logs)
         if (!entry.at(1).toString().endsWith(QLatin1String("127.0.0.1")))
             continue;
         ++entries;
-        const ALARM_INFO *info = window.Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()));
-        stamped = info && info->tReceived >= kClockStartMs / 1000 && info->tReceived < kClockStartMs / 1000 + 600;
+        ALARM_INFO info;
+        stamped = window.Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()), &info)
+                  && info.tReceived >= kClockStartMs / 1000 && info.tReceived < kClockStartMs / 1000 + 600;
     }
     Check(entries == 1 && stamped, QStringLiteral("one log entry of the addition, stamped by the injected clock (%1)")
                                        .arg(entries));

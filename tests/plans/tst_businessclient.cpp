@@ -2,15 +2,27 @@
 // out as an installation (support/ClientTree.h): this executable links
 // itself into the tree and runs there as a child that calls RunClient with
 // the real log-in ("admin" logs in automatically). The child opens the
-// Business tab, builds a tour in the plan editor, saves it, walks to the
-// e-map section, comes back, and closes the client; it ends with the number
-// of failed checks. The parent then reads MonitorScheme.xml of the tree.
+// Business tab, builds a tour in the plan editor, saves it, places "Wall
+// Decoder" on the TV wall and saves, finds it in the alarm-linkage page,
+// walks to the e-map section, comes back, plays the tour through the client's plan runner
+// over the stand-ins, and closes the client; it ends with the number of
+// failed checks. The parent then reads MonitorScheme.xml of the tree.
 #include "core/records/TreeItemNode.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "emap/EMapEditPage.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/plans/MonitorProject.h"
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/datacenter/DataCenter.h"
+#include "alarms/AlarmLinkagePage.h"
+#include "alarms/AlarmSourceList.h"
 #include "plans/BusManagePage.h"
+#include "tvwall/GridPanel.h"
+#include "tvwall/GridPanelItem.h"
+#include "tvwall/TVWall.h"
+#include "tvwall/TVWallPage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
 #include "plans/StorePlanPage.h"
@@ -23,6 +35,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -50,8 +63,9 @@ void WalkBusiness(CMainWidget &window)
         return;
     Check(window.CurrentCenterPage() == page && page->isVisible(), QStringLiteral("the business page is shown"));
     Check(page->SectionIndex(CBusManagePage::KIND_STORAGE) == 0 && page->SectionIndex(CBusManagePage::KIND_TOURPLAN) == 1
-              && page->SectionIndex(CBusManagePage::KIND_EMAP) == 2,
-          QStringLiteral("the administrator has the storage, tour-plan and e-map sections"));
+              && page->SectionIndex(CBusManagePage::KIND_TVWALL) == 2 && page->SectionIndex(CBusManagePage::KIND_EMAP) == 3
+              && page->SectionIndex(CBusManagePage::KIND_ALARMLINK) == 4,
+          QStringLiteral("the administrator has all five sections"));
     CStorePlanPage *storage = page->StoragePage();
     Check(storage && storage->isVisible() && page->ShownPage() == storage,
           QStringLiteral("the storage section opens first, with its page"));
@@ -87,7 +101,39 @@ void WalkBusiness(CMainWidget &window)
         window.grab().save(shot + QStringLiteral(".tour.png"));
     }
 
+    // TV wall: "Wall Decoder" placed on a monitor and saved.
     page->ToolBox()->setCurrentItem(2);
+    CTVWallPage *tvwall = page->TVWallPage();
+    Check(tvwall && tvwall->isVisible(), QStringLiteral("the TV-wall section shows its canvas"));
+    if (tvwall) {
+        tvwall->wall()->panel()->setBandRect(QRect(20, 20, 81, 61));
+        CGridPanelItem *monitor = tvwall->wall()->panel()->addItem(false);
+        Check(monitor != nullptr, QStringLiteral("a monitor is placed on the wall"));
+        if (monitor) {
+            monitor->setDecoder(5);
+            tvwall->wall()->onDecoderSeted(5, 0, monitor);
+        }
+        if (QToolButton *save = tvwall->findChild<QToolButton *>(QStringLiteral("m_saveBtn")))
+            save->click();
+    }
+    // Alarm linkage: the decoder just placed is offered.
+    page->ToolBox()->setCurrentItem(4);
+    CAlarmLinkagePage *alarms = page->AlarmLinkPage();
+    Check(alarms && page->AlarmSourceList() && page->AlarmSourceList()->isVisible(),
+          QStringLiteral("the alarm-link section shows the alarm sources"));
+    if (alarms)
+        Check(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0,
+              QStringLiteral("the alarm-linkage page lists Wall Decoder"));
+    Check(page->TVWallPage() == tvwall, QStringLiteral("the TV-wall page is made once"));
+    if (!shot.isEmpty()) {
+        QCoreApplication::sendPostedEvents();
+        window.grab().save(shot + QStringLiteral(".alarm.png"));
+        page->ToolBox()->setCurrentItem(2);
+        QCoreApplication::sendPostedEvents();
+        window.grab().save(shot + QStringLiteral(".tvwall.png"));
+    }
+
+    page->ToolBox()->setCurrentItem(3);
     Check(page->EMapPage() && page->EMapPage()->isVisible() && editor->isHidden(),
           QStringLiteral("the e-map section shows the e-map editor"));
     window.TabButton(TAB_MONITOR)->click();
@@ -98,12 +144,71 @@ void WalkBusiness(CMainWidget &window)
           QStringLiteral("the tour section selects the first task again"));
 }
 
+// True when the live window shows that channel.
+bool Shows(CMainWidget &window, int index, int device, int channel)
+{
+    const CPlayWndInfo *w = window.Context()->GetWindow(index);
+    return w && w->nState == 1 && w->nDeviceId == device && w->nChannel == channel;
+}
+
+// The saved tour played by the client's plan runner over the stand-ins:
+// window 1's first DVR channel in live window 0, the camera in window 1.
+void PlayTour(CMainWidget &window)
+{
+    XMLTask *task = CDataCenter::GetInstance()->GetMonitorScheme()->FindTaskByName("Front tour");
+    CProjectCommandHandler *handler = CProjectCommandHandler::Instance();
+    Check(task && handler, QStringLiteral("the saved tour and the plan runner are there"));
+    if (!task || !handler) {
+        window.on_closeBtn_clicked(false, false);
+        return;
+    }
+    window.TabButton(TAB_MONITOR)->click();
+    // The restored live layout holds windows 0-3: they are closed first, and
+    // the tour starts once they are empty.
+    handler->CloseWindows(4);
+    QPointer<CMainWidget> target(&window);
+    auto *poll = new QTimer(&window);
+    auto deadline = std::make_shared<QDeadlineTimer>(30000);
+    auto started = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, handler, task, started] {
+        if (!target)
+            return;
+        if (!*started) {
+            bool empty = true;
+            for (int i = 0; i < 4; ++i)
+                empty = empty && target->Context()->GetWindow(i)->nState == 0;
+            if (empty) {
+                handler->Runner().SetTask(task, false);
+                handler->Runner().Start();
+                *started = true;
+            } else if (!deadline->hasExpired()) {
+                return;
+            }
+        }
+        const bool shown = Shows(*target, 0, 3, 0) && Shows(*target, 1, 6, 0);
+        if (!shown && !deadline->hasExpired())
+            return;
+        poll->stop();
+        QString states;
+        for (int i = 0; i < 2; ++i) {
+            const CPlayWndInfo *w = target->Context()->GetWindow(i);
+            states += QStringLiteral(" [%1: state %2 device %3 channel %4]")
+                          .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel);
+        }
+        Check(shown, QStringLiteral("the tour shows Front DVR channel 1 in window 0 and Lobby Camera in window 1;")
+                         + states);
+        handler->Runner().Stop();
+        target->on_closeBtn_clicked(false, false);
+    });
+    poll->start(50);
+}
+
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, [](CMainWidget &window, QStringList &prompts) {
         WalkBusiness(window);
         Check(prompts.isEmpty(), QStringLiteral("no prompt on the way (%1)").arg(prompts.join(QLatin1Char('|'))));
-        window.on_closeBtn_clicked(false, false);
+        PlayTour(window);
     });
 }
 
@@ -136,6 +241,11 @@ void TestBusinessClient::tourPlanFromTheBusinessTab()
     QCOMPARE(int(task->GetWindow(0)->Channels().size()), 2);
     QCOMPARE(task->GetWindow(0)->Channels().back()->no, 1);
     QCOMPARE(task->GetWindow(1)->Channels().front()->id, 6);
+
+    // The TV wall's layout holds the decoder placed from the Business tab.
+    QFile wall(tree.User() + QStringLiteral("/admin/TVWall.xml"));
+    QVERIFY(wall.open(QIODevice::ReadOnly));
+    QVERIFY(wall.readAll().contains("DEVID=\"5\""));
 }
 
 int main(int argc, char **argv)

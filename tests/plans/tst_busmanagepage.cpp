@@ -5,6 +5,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/xmlstores/UserInfoStore.h"
+#include "alarms/AlarmLinkagePage.h"
 #include "emap/EMapEditPage.h"
 #include "emap/EditMapSources.h"
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
@@ -13,8 +14,13 @@
 #include "plans/MonitorTaskList.h"
 #include "support/EmapFixture.h"
 #include "support/PlanFixture.h"
+#include "tvwall/GridPanel.h"
+#include "tvwall/TVWall.h"
+#include "tvwall/TVWallOption.h"
+#include "tvwall/TVWallPage.h"
 #include "uikit/ToolBox.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -59,6 +65,8 @@ private slots:
     void sameSectionAgainShowsItsPageAgain();
     void leavingEMapAsksOnlyWhenChanged();
     void editorAndListAreWired();
+    void alarmSectionClosesOnSecondChoice();
+    void tvWallPagesAreWired();
 
 private:
     std::unique_ptr<plantest::SchemeFolder> m_folder;
@@ -68,6 +76,7 @@ void TestBusManagePage::initTestCase()
 {
     RegisterTreeItemNode();
     plantest::AddPlanDevices();
+    treetest::AddDevice({50, 0, "Wall Decoder", 4, DEVICE_TYPE_HVR, 0, 0, 0, "10.0.0.50"});
 }
 
 void TestBusManagePage::init()
@@ -98,10 +107,14 @@ void TestBusManagePage::sectionsByRights_data()
     QTest::addColumn<int>("power");
     QTest::addColumn<QStringList>("sections");
     const QStringList both{Text("busm.tourplan"), Text("busm.EMap")};
-    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.EMap")};
+    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.TVWall"), Text("busm.EMap"),
+                          Text("busm.AlarmLink")};
+    QStringList noWall = all;
+    noWall.removeAt(2);
     QTest::newRow("administrator") << "admin" << 0xFF << all;
-    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << all;
+    QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << noWall;
     QTest::newRow("rights 0 and 7") << "clerk" << 0x81 << both;
+    QTest::newRow("alarm linkage only") << "clerk" << 0x40 << QStringList{Text("busm.AlarmLink")};
     QTest::newRow("backup only") << "clerk" << 0x08 << QStringList{Text("busm.storagemanage")};
     QTest::newRow("e-map only") << "clerk" << 0x80 << QStringList{Text("busm.EMap")};
     QTest::newRow("monitor plan only") << "clerk" << 0x01 << QStringList{Text("busm.tourplan")};
@@ -233,6 +246,60 @@ void TestBusManagePage::editorAndListAreWired()
     QVERIFY(file.HasTaskName("Evening"));
     QVERIFY(file.HasTaskName("A"));
     QVERIFY(file.HasTaskName("B"));
+}
+
+void TestBusManagePage::alarmSectionClosesOnSecondChoice()
+{
+    LogIn("clerk", 0x40);  // alarm linkage only: no TV-wall section
+    CBusManagePage page;
+    page.resize(1200, 700);
+    page.show();
+    QSignalSpy refreshed(&page, &CBusManagePage::sig_RefreshAlarmSourceList);
+    page.slot_showBusImage();
+    QVERIFY(page.AlarmLinkPage());
+    QCOMPARE(page.ShownPage(), static_cast<QWidget *>(page.AlarmLinkPage()));
+    QCOMPARE(refreshed.count(), 1);
+    // Made for the decoder list, never shown, without an option pane.
+    QVERIFY(page.TVWallPage() && page.TVWallPage()->isHidden());
+    QVERIFY(page.TVWallOption() == nullptr);
+
+    page.ToolBox()->setCurrentItem(0);
+    QVERIFY(page.ShownPage() == nullptr);
+    QVERIFY(page.AlarmLinkPage()->isHidden());
+    QVERIFY(!page.ToolBox()->Item(0)->isChecked());
+    QCOMPARE(refreshed.count(), 1);
+
+    page.ToolBox()->setCurrentItem(0);
+    QCOMPARE(page.ShownPage(), static_cast<QWidget *>(page.AlarmLinkPage()));
+    QCOMPARE(refreshed.count(), 2);
+}
+
+void TestBusManagePage::tvWallPagesAreWired()
+{
+    LogIn("admin", 0xFF);
+    CBusManagePage page;
+    page.resize(1400, 800);
+    page.show();
+    page.slot_showBusImage();
+    page.ToolBox()->setCurrentItem(page.SectionIndex(CBusManagePage::KIND_TVWALL));
+    CTVWallPage *wall = page.TVWallPage();
+    QVERIFY(wall && !wall->isHidden());
+    QCOMPARE(page.ShownPage(), static_cast<QWidget *>(wall));
+    // The option pane switches the page's edit mode.
+    emit page.TVWallOption()->editModeChanged(TOUR_CONFIG_MODE);
+    QVERIFY(!wall->wall()->panel()->editMode());
+    emit page.TVWallOption()->editModeChanged(TVWALL_CONFIG_MODE);
+    QVERIFY(wall->wall()->panel()->editMode());
+
+    // A TV-wall save refills the alarm page's decoder box.
+    page.ToolBox()->setCurrentItem(page.SectionIndex(CBusManagePage::KIND_ALARMLINK));
+    CAlarmLinkagePage *alarms = page.AlarmLinkPage();
+    QVERIFY(alarms);
+    QCOMPARE(page.TVWallPage(), wall);
+    CDataCenter::GetInstance()->m_tvWallDecoderIds = {50};
+    emit wall->updateDecorderSetting();
+    QVERIFY(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0);
+    CDataCenter::GetInstance()->m_tvWallDecoderIds.clear();
 }
 
 QTEST_MAIN(TestBusManagePage)

@@ -146,8 +146,9 @@ public:
         QStringList out;
         for (const QList<QVariant> &entry : *logs) {
             QString text = entry.at(1).toString();
-            const ALARM_INFO *info = window->Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()));
-            if (!info || info->tReceived != kNowMs / 1000)
+            ALARM_INFO info;
+            if (!window->Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()), &info)
+                || info.tReceived != kNowMs / 1000)
                 text += QStringLiteral(" (unstamped)");
             out << text;
         }

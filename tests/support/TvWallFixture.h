@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace walltest {
@@ -71,22 +72,36 @@ inline void Drag(QWidget *w, QPoint from, QPoint to)
     Release(w, to);
 }
 
+// The rows of a device-tree model whose node matches, depth first.
+inline QModelIndexList TreeRows(const QStandardItemModel &model, const std::function<bool(const Tree_Item_Node &)> &match)
+{
+    QModelIndexList rows;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < model.rowCount(parent); ++r) {
+            const QModelIndex i = model.index(r, 0, parent);
+            if (match(treetest::Node(i.data(TREE_NODE_ROLE))))
+                rows << i;
+            walk(i);
+        }
+    };
+    walk(QModelIndex());
+    return rows;
+}
+
+// The row of channel `index` (from 0) of a device.
+inline QModelIndexList ChannelRow(const QStandardItemModel &model, int device, int index)
+{
+    return TreeRows(model, [device, index](const Tree_Item_Node &n) {
+        return n.type == TREE_NODE_CHANNEL && n.id == device && n.index == index;
+    });
+}
+
 // The drag data of the given device rows of the client's own model.
 inline std::unique_ptr<QMimeData> DragRows(const QStandardItemModel &model, const QList<int> &deviceIds)
 {
     QModelIndexList indexes;
-    for (int id : deviceIds) {
-        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            for (int r = 0; r < model.rowCount(parent); ++r) {
-                const QModelIndex i = model.index(r, 0, parent);
-                const Tree_Item_Node node = treetest::Node(i.data(TREE_NODE_ROLE));
-                if (node.type == TREE_NODE_DEVICE && node.id == id)
-                    indexes << i;
-                walk(i);
-            }
-        };
-        walk(QModelIndex());
-    }
+    for (int id : deviceIds)
+        indexes << TreeRows(model, [id](const Tree_Item_Node &n) { return n.type == TREE_NODE_DEVICE && n.id == id; });
     return std::unique_ptr<QMimeData>(model.mimeData(indexes));
 }
 

@@ -21,23 +21,14 @@ constexpr int kCamera = 4;
 
 // The drag data of rows of the client's encoder model: a device row by its
 // id, or channel `index` of that device.
-std::unique_ptr<QMimeData> DragNodes(const QStandardItemModel &model, const QList<QPair<int, int>> &rows)
+std::unique_ptr<QMimeData> DragNodes(const QStandardItemModel &model, const Rows &rows)
 {
     QModelIndexList indexes;
-    for (const auto &want : rows) {
-        std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            for (int r = 0; r < model.rowCount(parent); ++r) {
-                const QModelIndex i = model.index(r, 0, parent);
-                const Tree_Item_Node node = treetest::Node(i.data(TREE_NODE_ROLE));
-                const bool device = want.second < 0 && node.type == TREE_NODE_DEVICE;
-                const bool channel = want.second >= 0 && node.type == TREE_NODE_CHANNEL && node.index == want.second;
-                if (node.id == want.first && (device || channel))
-                    indexes << i;
-                walk(i);
-            }
-        };
-        walk(QModelIndex());
-    }
+    for (const auto &want : rows)
+        indexes << (want.second >= 0 ? ChannelRow(model, want.first, want.second)
+                                     : TreeRows(model, [&want](const Tree_Item_Node &n) {
+                                           return n.type == TREE_NODE_DEVICE && n.id == want.first;
+                                       }));
     return std::unique_ptr<QMimeData>(model.mimeData(indexes));
 }
 

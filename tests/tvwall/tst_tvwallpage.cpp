@@ -295,17 +295,7 @@ void TestTVWallPage::tourReadDropAndApply()
 
     // Channel 3 of the Front DVR dropped from the option pane's tree.
     CMyDeviceListModeModel *channels = m_option->channelModel();
-    QModelIndexList rows;
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        for (int r = 0; r < channels->rowCount(parent); ++r) {
-            const QModelIndex i = channels->index(r, 0, parent);
-            const Tree_Item_Node n = treetest::Node(i.data(TREE_NODE_ROLE));
-            if (n.type == TREE_NODE_CHANNEL && n.id == kFront && n.index == 2)
-                rows << i;
-            walk(i);
-        }
-    };
-    walk(QModelIndex());
+    const QModelIndexList rows = ChannelRow(*channels, kFront, 2);
     QCOMPARE(rows.size(), 1);
     std::unique_ptr<QMimeData> data(channels->mimeData(rows));
     QVERIFY(DropOn(m_page->channelList()->viewport(), data.get()));

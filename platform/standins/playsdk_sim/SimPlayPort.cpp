@@ -13,8 +13,10 @@ namespace playsim {
 namespace {
 
 constexpr auto kIdleWait = std::chrono::milliseconds(200);
-// A picture this late is shown at once and the pace starts again from it
-// (a live stream that stalled must not be replayed in fast motion).
+// A picture this late is shown at once and the pace starts again from it.
+// Real-time play first passes over every older picture that is due, so a
+// stream that stalled or a decoder that fell behind is neither replayed in
+// fast motion nor left to lag.
 constexpr auto kLateLimit = std::chrono::milliseconds(500);
 // A time stamp this far ahead of the pace is a jump in the stream, not a wait.
 constexpr auto kJumpLimit = std::chrono::seconds(2);
@@ -373,6 +375,7 @@ void PlayStream::FillState(PLAYSIM_PORT_STATE* state)
         state->lastDataType = m_lastDataType;
         state->picturesDelivered = m_picturesDelivered;
         state->inputRefused = m_inputRefused;
+        state->picturesPassedOver = m_picturesPassedOver;
         state->bytesInput = m_bytesInput;
         state->bytesSkipped = m_bytesSkipped;
         state->audioBytesPlayed = m_audioBytesPlayed;
@@ -455,6 +458,58 @@ PlayStream::Clock::time_point PlayStream::DueTime(uint64_t timeStamp, Clock::tim
     return due;
 }
 
+bool PlayStream::IsDue(uint64_t timeStamp, Clock::time_point now) const
+{
+    if (!m_haveBase || timeStamp < m_baseStamp)
+        return false;
+    const double scale = std::ldexp(1.0, -m_speed);
+    const auto offset = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(static_cast<double>(timeStamp - m_baseStamp) * scale));
+    return m_baseWall + offset <= now;
+}
+
+// Under m_mutex, with a complete video packet at the front: moves the front
+// to the newest whole picture already due, passing over the pictures (and
+// the audio) before it. True when it moved.
+bool PlayStream::SkipToNewestDue(Clock::time_point now)
+{
+    size_t at = m_read;
+    size_t newest = m_read;
+    uint32_t pictures = 0;           // pictures in [m_read, at)
+    uint32_t passedOver = 0;
+    uint64_t audioBytes = 0;         // audio in [m_read, at)
+    uint64_t audioPassedOver = 0;
+    for (;;) {
+        SIM_STREAM_HEADER header;
+        const size_t available = m_buffer.size() - at;
+        if (available < sizeof header)
+            break;
+        std::memcpy(&header, m_buffer.data() + at, sizeof header);
+        if (!SimHeaderIsValid(header) || header.bodyLength > available - sizeof header)
+            break;
+        if (header.kind == SIM_KIND_AUDIO) {
+            audioBytes += header.bodyLength;
+        } else {
+            if (at != m_read) {
+                if (!IsDue(header.timeStampMs, now))
+                    break;
+                newest = at;
+                passedOver = pictures;
+                audioPassedOver = audioBytes;
+            }
+            ++pictures;
+        }
+        at += sizeof header + header.bodyLength;
+    }
+    if (newest == m_read)
+        return false;
+    m_read = newest;
+    m_picturesPassedOver += passedOver;
+    if (m_sound)
+        m_audioBytesPlayed += audioPassedOver;
+    return true;
+}
+
 void PlayStream::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -488,6 +543,8 @@ void PlayStream::Run()
         // it at the speed asked of the device; a live stream by its stamps.
         if (!stepping && m_streamMode == PLAY_STREAM_REALTIME) {
             const Clock::time_point now = Clock::now();
+            if (header.kind != SIM_KIND_AUDIO && IsDue(header.timeStampMs, now) && SkipToNewestDue(now))
+                std::memcpy(&header, m_buffer.data() + m_read, sizeof header);
             const Clock::time_point due = DueTime(header.timeStampMs, now);
             if (due > now) {
                 m_wake.wait_until(lock, std::min(due, now + kIdleWait));

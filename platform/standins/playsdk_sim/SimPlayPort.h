@@ -97,6 +97,8 @@ private:
     void SkipBytes(size_t count);
     void ClearBufferLocked();
     Clock::time_point DueTime(uint64_t timeStamp, Clock::time_point now);
+    bool IsDue(uint64_t timeStamp, Clock::time_point now) const;
+    bool SkipToNewestDue(Clock::time_point now);
     void DeliverPicture();
     void DeliverError(int32_t code);
 
@@ -129,6 +131,7 @@ private:
     int32_t m_lastDataType = 0;
     uint32_t m_picturesDelivered = 0;
     uint32_t m_inputRefused = 0;
+    uint32_t m_picturesPassedOver = 0;
     uint64_t m_bytesInput = 0;
     uint64_t m_bytesSkipped = 0;
     uint64_t m_audioBytesPlayed = 0;

@@ -31,15 +31,24 @@ void TestClock::manualClockWaitEndsWhenTimeIsReached()
         endedAt = clock.NowMs();
     });
     QTRY_VERIFY(startedAt.load() >= 0);
-    // Moves in steps until the wait ends: it must not end before its time.
-    while (endedAt.load() < 0) {
+    // Moves in steps up to the wait's end, then stands: the wait must not end
+    // before its time, and must end by itself once the time is reached, however
+    // late the waiting thread gets to run.
+    const qint64 due = startedAt.load() + 10000;
+    bool endedEarly = false;
+    while (clock.NowMs() < due) {
         clock.AdvanceMs(500);
         QTest::qWait(1);
+        endedEarly = endedEarly || (endedAt.load() >= 0 && endedAt.load() < due);
     }
+    const bool ended = QTest::qWaitFor([&] { return endedAt.load() >= 0; }, 10000);
+    stop.Stop();
     waiter.join();
+    QVERIFY(ended);
+    QVERIFY(!endedEarly);
     QVERIFY(result.load());
-    QVERIFY(endedAt.load() >= startedAt.load() + 10000);
-    QVERIFY(endedAt.load() <= startedAt.load() + 10000 + 20 * 500);
+    QVERIFY(endedAt.load() >= due);
+    QCOMPARE(endedAt.load(), clock.NowMs());
 }
 
 void TestClock::stopEndsEveryWait()

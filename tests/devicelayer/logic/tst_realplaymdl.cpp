@@ -123,6 +123,7 @@ private slots:
     void sixtyFourChannels();
     void everyBrokenStreamReportedInOnePass();
     void stalledDeviceBlocksNoOtherOpen();
+    void heldOpenFailsAtItsBoundedWait();
     void shutdownIsPrompt();
 
 private:
@@ -493,8 +494,8 @@ void TestRealPlayMdl::brokenStream()
         QCOMPARE(m.nChannel, 1);
         QCOMPARE(m.nParam2, reported);
         QCOMPARE(m.nParam3, 0);
-        QVERIFY(WaitUntil([&] { return LiveStreams() == 0; }));
-        QCOMPARE(PlayState(kGate, 6).state, 0);
+        // The report comes first; the session is closed right after it.
+        QVERIFY(WaitUntil([&] { return LiveStreams() == 0 && PlayState(kGate, 6).state == 0; }));
         QCOMPARE(Live()->SessionCount(), 1);
         // The recording of the broken stream is closed and reported.
         const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
@@ -1025,6 +1026,64 @@ void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
         QCOMPARE(Close(w.device, w.channel, w.pane), 0);
     QCOMPARE(Close(kYard, 15, &recorded), 0);
     QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::heldOpenFailsAtItsBoundedWait()
+{
+    QVERIFY(LogIn(kGate));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    const int interval = 500;
+    Live()->SetWorkerIntervals(CRealPlayMdl::kDefaultDiskWatchIntervalMs, interval);
+    const int waitMs = CRealPlayMdl::kDefaultOpenWaitSecs * 1000;
+
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    const long long before = LiveStreams();
+    CVideoPane &pane = NewPane();
+    OpenVideoMsg open;
+    open.deviceId = kGate;
+    open.channel = 3;
+    open.streamType = kStreamSub;
+    open.windowKind = kLiveWindow;
+    open.window = reinterpret_cast<intptr_t>(&pane);
+    open.windowIndex = 7;
+    PROCESS_MSG m;
+    open.To(m);
+    Notify(m);
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
+    auto gateResults = [&] {
+        return m_ui.Find([](const PROCESS_MSG &r) {
+                   return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId == kGate;
+               }).size();
+    };
+
+    // Passes of the worker up to just before the bound answer nothing.
+    qint64 moved = 0;
+    while (moved + interval < waitMs) {
+        const int passes = Live()->StatusPasses();
+        const qint64 step = AdvanceUntil(*clock, [&] { return Live()->StatusPasses(); }, passes, 2 * interval);
+        QVERIFY(step >= 0);
+        moved += step;
+        if (moved + interval < waitMs)
+            QCOMPARE(gateResults(), 0);
+    }
+    // At the bound the window is told that the open failed.
+    QVERIFY(AdvanceUntil(*clock, [&] { return int(gateResults()); }, 0, 4 * interval) >= 0);
+    const VideoOpenResultMsg failed = VideoOpenResultMsg::From(WaitFor(CMD_VIDEO_OPEN_RESULT));
+    QCOMPARE(failed.result, int(VIDEO_OPEN_FAILED));
+    QCOMPARE(failed.windowIndex, 7);
+
+    // The device answers late: what it opened is closed, and the window gets
+    // no second answer (it asks again on its own).
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] { return LiveStreams() == before && PlayState(kGate, 3).state == 0; }));
+    QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 0; }));
+    QCOMPARE(int(gateResults()), 1);
+
+    // It asks again and the open succeeds.
+    CVideoPane &again = NewPane();
+    QCOMPARE(Open(kGate, 3, &again).nParam2, 0);
+    QCOMPARE(Close(kGate, 3, &again), 0);
 }
 
 void TestRealPlayMdl::shutdownIsPrompt()

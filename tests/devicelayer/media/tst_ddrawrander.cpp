@@ -22,6 +22,8 @@ private slots:
     void barsMatchTheQImageRenderer_data();
     void barsMatchTheQImageRenderer();
     void zoomCropsBeforeStretching();
+    void shrunkPicturesMatchTheExactPath_data();
+    void shrunkPicturesMatchTheExactPath();
     void selectionRectangleIsDrawn();
     void oddAndTinyFramesStayInsideTheirPlanes_data();
     void oddAndTinyFramesStayInsideTheirPlanes();
@@ -156,6 +158,72 @@ void TestDDrawRander::zoomCropsBeforeStretching()
     int gw = 0, gh = 0;
     r.GetSize(&gw, &gh);
     QCOMPARE(QSize(gw, gh), QSize(w, h));
+}
+
+void TestDDrawRander::shrunkPicturesMatchTheExactPath_data()
+{
+    QTest::addColumn<unsigned>("mask");
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<QSize>("paneSize");
+    QTest::addColumn<QRect>("zoom");   // null: the whole frame
+    const unsigned yuy2 = SD_CAP_ALL & ~SD_CAP_UYVY;
+    const unsigned yv12 = SD_CAP_ALL & ~(SD_CAP_UYVY | SD_CAP_YUY2);
+    QTest::newRow("UYVY 1080p in a 64-grid pane") << unsigned(SD_CAP_ALL) << QSize(1920, 1080) << QSize(240, 135) << QRect();
+    QTest::newRow("YUY2 D1 in an odd pane") << yuy2 << QSize(704, 576) << QSize(241, 143) << QRect();
+    QTest::newRow("YV12 720p") << yv12 << QSize(1280, 720) << QSize(320, 180) << QRect();
+    QTest::newRow("UYVY zoom from an odd corner") << unsigned(SD_CAP_ALL) << QSize(1280, 720) << QSize(150, 101)
+                                                  << QRect(QPoint(161, 33), QPoint(639, 500));
+    QTest::newRow("one side only shrinks") << unsigned(SD_CAP_ALL) << QSize(704, 576) << QSize(300, 600) << QRect();
+}
+
+// A picture larger than its window is scaled before it is converted; what
+// the pane shows must be the exact 1:1 picture, scaled.
+void TestDDrawRander::shrunkPicturesMatchTheExactPath()
+{
+    QFETCH(unsigned, mask);
+    QFETCH(QSize, frameSize);
+    QFETCH(QSize, paneSize);
+    QFETCH(QRect, zoom);
+    SetCapabilities(mask);
+    const int w = frameSize.width(), h = frameSize.height();
+    const QByteArray frame = MakeBars(w, h);
+    const QRect from = zoom.isNull() ? QRect(0, 0, w, h) : zoom;
+    const VideoZoomRect zoomRect{from.left(), from.top(), from.right() + 1, from.bottom() + 1};
+
+    auto exactPane = ShownPane(w, h);
+    DDrawRander exact;
+    QCOMPARE(exact.Init(0, exactPane.get(), w, h, true), 0);
+    QCOMPARE(RenderFrame(exact, frame, w, h), 0);
+    const QImage expected = exactPane->FrameImage().copy(from).scaled(paneSize, Qt::IgnoreAspectRatio,
+                                                                      Qt::SmoothTransformation);
+
+    auto pane = ShownPane(paneSize.width(), paneSize.height());
+    DDrawRander r;
+    QCOMPARE(r.Init(0, pane.get(), w, h, true), 0);
+    QCOMPARE(RenderFrame(r, frame, w, h, zoom.isNull() ? nullptr : &zoomRect), 0);
+    const QImage shown = pane->FrameImage();
+    QCOMPARE(shown.size(), paneSize);
+
+    // Bar edges blur differently with each filter; away from them the
+    // colours must agree, and on average everywhere.
+    long long total = 0;
+    long long worst = 0;
+    for (int row = 0; row < paneSize.height(); ++row) {
+        for (int x = 0; x < paneSize.width(); ++x) {
+            const QColor a = shown.pixelColor(x, row), b = expected.pixelColor(x, row);
+            const int d = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            total += d;
+            const int sourceX = from.left() + (x * 2 + 1) * from.width() / (paneSize.width() * 2);
+            const int column = sourceX * 8 / w;
+            const int offset = sourceX - column * w / 8;
+            const int margin = std::max(3, from.width() / paneSize.width() * 2 + 2);
+            if (offset > margin && offset < w / 8 - margin)
+                worst = std::max<long long>(worst, d);
+        }
+    }
+    QVERIFY2(worst <= 12, qPrintable(QString("worst %1").arg(worst)));
+    QVERIFY2(total <= 10LL * paneSize.width() * paneSize.height(),
+             qPrintable(QString("mean %1").arg(double(total) / (paneSize.width() * paneSize.height()))));
 }
 
 void TestDDrawRander::selectionRectangleIsDrawn()

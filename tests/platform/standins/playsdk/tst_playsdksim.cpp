@@ -165,6 +165,7 @@ private slots:
     void talkPortPlaysAudioWhileSoundIsOn();
     void picturesReadBack_data();
     void picturesReadBack();
+    void realTimePlayPassesOverLatePictures();
     void splitPacketsAndNoiseStillDecode();
     void rawPictureIsExact();
     void noCallbackAfterStopOrClose_data();
@@ -326,6 +327,52 @@ void TestPlaySdkSim::picturesReadBack()
     const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at
                                                                               - sink.pictures.front().at);
     QVERIFY2(spread.count() >= (frames - 1) * stepMs - 30, qPrintable(QString::number(spread.count())));
+}
+
+// A decoder slower than the stream: real-time play shows the newest due
+// picture instead of every picture late, so the last one is shown close to
+// its own time and the lag does not build up.
+void TestPlaySdkSim::realTimePlayPassesOverLatePictures()
+{
+    PlayLib& lib = Lib();
+    const int port = 9;
+    const int frames = 40;
+    const int stepMs = 40;
+    const int callbackMs = 80;    // half the stream's pace
+    Sink sink;
+    sink.sleepMs = callbackMs;
+    QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_REALTIME, &Sink::OnFrame, 1, &sink));
+    QVERIFY(lib.PlayApi_StartPlay(port, 0));
+    for (int i = 0; i < frames; ++i)
+        QVERIFY(Input(port, VideoPacket(352, 288, uint32_t(i), uint64_t(5000 + i * stepMs), "late", 1)));
+
+    auto frameOf = [](const Sink::Picture& p) {
+        SIM_TEST_PICTURE_INFO info{};
+        return simpic::SimTestPictureRead(p.data.data(), p.width, p.height, &info) ? int(info.frameNumber) : -1;
+    };
+    auto lastShown = [&] {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        return sink.pictures.empty() ? -1 : frameOf(sink.pictures.back());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lastShown(), frames - 1, 10000);
+    QVERIFY(lib.PlayApi_StopPlay(port));
+    const PLAYSIM_PORT_STATE state = PortState(port);
+    QVERIFY(lib.PlayApi_CloseStream(port));
+
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    int previous = -1;
+    for (const Sink::Picture& p : sink.pictures) {
+        const int frame = frameOf(p);
+        QVERIFY2(frame > previous, qPrintable(QString("%1 after %2").arg(frame).arg(previous)));
+        previous = frame;
+    }
+    QVERIFY(state.picturesPassedOver > 0);
+    QCOMPARE(int(state.picturesPassedOver + sink.pictures.size()), frames);
+    // Showing every picture would take frames x callbackMs (3.2 s); the
+    // stream lasts (frames - 1) x stepMs (1.56 s).
+    const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at
+                                                                              - sink.pictures.front().at);
+    QVERIFY2(spread.count() < (frames - 1) * stepMs + 4 * callbackMs, qPrintable(QString::number(spread.count())));
 }
 
 void TestPlaySdkSim::splitPacketsAndNoiseStillDecode()

@@ -1,0 +1,325 @@
+// Live video benchmark (run by hand, offscreen:
+//   build/bin/bench_live [seconds per case] [sizes] [window counts]
+// e.g. bench_live 60, or bench_live 20 1920x1080 64).
+//
+// The real live path over the stand-ins: the live module behind the logic
+// hub, its sessions, the decode channels with the player stand-in, NewPlayer
+// and the surface renderer the client installs, painting into video panes
+// laid out in a grid over one 1920 x 1080 window. Four simulated devices of
+// 16 channels stream at 25 frames per second at the size of the case.
+//
+// Per case it prints the process CPU time per frame handed to a pane (every
+// thread: the stand-ins' stream and decode threads too), the frames per
+// second each window got (lowest and mean) and was painted, and the resident
+// set before opening, after opening, after the run and after closing every
+// window. CPU time is the figure to compare on a shared machine; wall time
+// only paces the run.
+
+#include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/media/DDrawRander.h"
+#include "support/LiveTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace livetest;
+
+namespace {
+
+// A pane that counts the pictures handed to it and its paints.
+class CountingPane : public CVideoPane
+{
+    Q_OBJECT
+public:
+    using CVideoPane::CVideoPane;
+
+    Q_INVOKABLE void SetFrameImage(const QImage &image)
+    {
+        handed.fetch_add(1, std::memory_order_relaxed);
+        CVideoPane::SetFrameImage(image);
+    }
+
+    std::atomic<long long> handed{0};
+    long long painted = 0;   // GUI thread
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++painted;
+        CVideoPane::paintEvent(event);
+    }
+};
+
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double RssMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void Pump(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+const int kDeviceIds[4] = {1, 2, 3, 4};
+
+// The fixture devices, streaming at `size` and 25 frames per second.
+bool WriteDeviceFile(const QString &path, const QSize &size)
+{
+    const QByteArray stream = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()) + "@25";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text = "[General]\nSearchDelayMs=10\n";
+    const char *names[4] = {"Gate Recorder", "Yard Recorder", "Store NVR", "Hall NVR"};
+    for (int i = 0; i < 4; ++i) {
+        const SimDeviceSpec &d = FixtureDevices()[i];
+        text += "\n[Device." + QByteArray(d.key) + "]\nVendor=" + QByteArray::number(d.vendor) + "\nName=" + names[i]
+                + "\nType=" + (d.vendor == 3 ? "NVR" : "DVR") + "\nAddress=" + d.address + "\nPort="
+                + QByteArray::number(d.port) + "\nUser=admin\nPassword=" + d.password
+                + "\nChannels=16\nMaxStreams=64\nMainStream=" + stream + "\nSubStream=" + stream + "\n";
+    }
+    return file.write(text) == text.size();
+}
+
+class Bench
+{
+public:
+    bool SetUp(const QString &folder)
+    {
+        m_folder = folder;
+        if (!m_sim.SetUp())
+            return false;
+        const char *names[4] = {"Gate Recorder", "Yard Recorder", "Store NVR", "Hall NVR"};
+        for (int i = 0; i < 4; ++i)
+            if (!StoreDevice(kDeviceIds[i], FixtureDevices()[i], names[i]))
+                return false;
+        STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+        storage.strHandleRecordPath = QDir(folder).filePath(QStringLiteral("records"));
+        storage.strPicturePath = QDir(folder).filePath(QStringLiteral("pictures"));
+        NewPlayer::SetSurfaceRendererFactory([] { return new DDrawRander; });
+        return true;
+    }
+
+    // One case: `count` windows of the grid over a 1920 x 1080 screen.
+    bool Run(const QSize &size, int count, int seconds)
+    {
+        const QString file = QDir(m_folder).filePath(QStringLiteral("devices.ini"));
+        const QByteArray path = file.toUtf8();
+        if (!WriteDeviceFile(file, size) || m_sim.net0.reset(path.constData()) != 0
+            || m_sim.net3.reset(path.constData()) != 0)
+            return false;
+        const double rssBefore = RssMiB();
+
+        m_ui.Clear();
+        auto hub = std::make_unique<CLogicMdl>();
+        hub->SetUiCallback(&UiLog::Callback, &m_ui);
+        m_hub = hub.get();
+        for (int id : kDeviceIds)
+            if (!LogIn(id))
+                return false;
+
+        QWidget screen;
+        screen.setGeometry(0, 0, 1920, 1080);
+        auto *grid = new QGridLayout(&screen);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        const int side = count >= 64 ? 8 : count >= 16 ? 4 : 1;
+        std::vector<CountingPane *> panes;
+        for (int i = 0; i < count; ++i) {
+            auto *pane = new CountingPane(&screen);
+            grid->addWidget(pane, i / side, i % side);
+            panes.push_back(pane);
+        }
+        screen.show();
+        Pump(200);
+
+        for (int i = 0; i < count; ++i)
+            Open(kDeviceIds[i / 16], i % 16, panes[size_t(i)], i);
+        const bool opened = WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() >= count; },
+                                      30000);
+        int failed = 0;
+        for (const PROCESS_MSG &r : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT))
+            failed += r.nParam2 != 0;
+        // Let every window reach its pace before measuring.
+        Pump(2000);
+        const double rssOpen = RssMiB();
+
+        std::vector<long long> handed0, painted0;
+        for (CountingPane *p : panes) {
+            handed0.push_back(p->handed.load());
+            painted0.push_back(p->painted);
+        }
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        Pump(seconds * 1000);
+        const double cpu = CpuSeconds() - cpu0;
+        const double elapsed = wall.elapsed() / 1000.0;
+        long long handed = 0, painted = 0;
+        double lowest = 1e9;
+        for (size_t i = 0; i < panes.size(); ++i) {
+            const long long h = panes[i]->handed.load() - handed0[i];
+            handed += h;
+            painted += panes[i]->painted - painted0[i];
+            lowest = std::min(lowest, double(h) / elapsed);
+        }
+        const double rssRun = RssMiB();
+
+        for (int i = 0; i < count; ++i)
+            Close(kDeviceIds[i / 16], i % 16, panes[size_t(i)]);
+        WaitUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 30000);
+        m_hub = nullptr;
+        hub.reset();
+        screen.hide();
+        Pump(200);
+        for (int id : kDeviceIds)
+            CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
+        const double rssClosed = RssMiB();
+
+        std::printf("%4dx%-4d %2d windows (%dx%d px): %7.3f ms CPU/frame  %6.2f cores  fps/window min %5.1f mean %5.1f"
+                    "  painted %5.1f  RSS MiB before %6.1f open %6.1f run %6.1f closed %6.1f%s\n",
+                    size.width(), size.height(), count, panes[0]->width(), panes[0]->height(),
+                    handed > 0 ? cpu * 1000.0 / double(handed) : 0.0, cpu / elapsed, lowest,
+                    double(handed) / elapsed / count, double(painted) / elapsed / count, rssBefore, rssOpen, rssRun,
+                    rssClosed, opened && failed == 0 ? "" : "  (some opens failed)");
+        std::fflush(stdout);
+        return true;
+    }
+
+private:
+    bool LogIn(int device)
+    {
+        PROCESS_MSG queue;
+        queue.nCommand = CMD_ADD_LOGIN_QUEUE;
+        queue.nKind = MSG_NOTIFY;
+        queue.nDeviceId = device;
+        m_hub->SubmitFromUi(queue);
+        PROCESS_MSG login;
+        login.nCommand = CMD_LOGIN_DEVICE;
+        login.nDeviceId = device;
+        const int result = Request(login);
+        return (result == 0 || result == 1)
+               && CDataCenter::GetInstance()->GetDeviceState(device) == DEVICE_STATE_LOGGED_IN;
+    }
+
+    int Request(PROCESS_MSG m)
+    {
+        m.nKind = MSG_REQUEST;
+        m.nSeq = ++m_nextSeq;
+        const unsigned seq = m.nSeq;
+        m_hub->SubmitFromUi(m);
+        auto answer = [&] {
+            return m_ui.Find([seq](const PROCESS_MSG &r) { return r.nKind == MSG_RESPONSE && r.nSeq == seq; });
+        };
+        if (!WaitUntil([&] { return !answer().isEmpty(); }, 30000))
+            return INT_MIN;
+        return answer().first().nResult;
+    }
+
+    void Open(int device, int channel, CVideoPane *pane, int windowIndex)
+    {
+        PROCESS_MSG m;
+        m.nCommand = CMD_OPEN_VIDEO;
+        m.nKind = MSG_NOTIFY;
+        m.nDeviceId = device;
+        m.nChannel = channel;
+        m.nParam2 = 0;   // main stream
+        m.nParam3 = 1;   // live window
+        m.nParam5 = reinterpret_cast<intptr_t>(pane);
+        m.nParam9 = windowIndex;
+        m_hub->SubmitFromUi(m);
+    }
+
+    void Close(int device, int channel, CVideoPane *pane)
+    {
+        PROCESS_MSG m;
+        m.nCommand = CMD_CLOSE_VIDEO_BY_WND;
+        m.nDeviceId = device;
+        m.nChannel = channel;
+        m.nParam4 = 1;
+        m.nParam5 = reinterpret_cast<intptr_t>(pane);
+        Request(m);
+    }
+
+    QString m_folder;
+    StandIns m_sim;
+    UiLog m_ui;
+    CLogicMdl *m_hub = nullptr;
+    unsigned m_nextSeq = 100;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    QList<QSize> sizes = {QSize(704, 576), QSize(1280, 720), QSize(1920, 1080)};
+    QList<int> counts = {1, 16, 64};
+    if (argc > 2) {
+        sizes.clear();
+        for (const QString &s : QString::fromUtf8(argv[2]).split(QLatin1Char(','))) {
+            const QStringList wh = s.split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                sizes.push_back(QSize(wh[0].toInt(), wh[1].toInt()));
+        }
+    }
+    if (argc > 3) {
+        counts.clear();
+        for (const QString &c : QString::fromUtf8(argv[3]).split(QLatin1Char(',')))
+            counts.push_back(std::clamp(c.toInt(), 1, 64));
+    }
+
+    QTemporaryDir folder;
+    Bench bench;
+    if (!folder.isValid() || !bench.SetUp(folder.path())) {
+        std::fprintf(stderr, "bench_live: the stand-ins could not be set up (build the sdk_layout target)\n");
+        return 1;
+    }
+    std::printf("bench_live: %d s per case, %d cpus online\n", seconds, int(sysconf(_SC_NPROCESSORS_ONLN)));
+    for (const QSize &size : sizes) {
+        for (int count : counts) {
+            if (!bench.Run(size, count, seconds)) {
+                std::fprintf(stderr, "bench_live: case %dx%d x %d could not run\n", size.width(), size.height(),
+                             count);
+                return 1;
+            }
+        }
+    }
+    CDecodeChannelPool::DestroyInstance();
+    return 0;
+}
+
+#include "bench_live.moc"

@@ -1,0 +1,150 @@
+// The user management page in the whole client, run from a temporary tree
+// laid out as an installation (support/ClientTree.h) over the SDK stand-ins.
+// First run, logged in as the administrator: the Personnel tab's page adds
+// "guard1" with playback and PTZ and two simulated devices, ticked in the
+// rights tree. Second run, logged in as guard1: exactly those two devices are
+// loaded and log in, and the window offers Playback but no Business tab.
+#include "accounts/PersonnelManagePage.h"
+#include "accounts/UserDeviceModel.h"
+#include "accounts/UserInfoWidget.h"
+#include "app/ClientMain.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "mainwindow/MainTabs.h"
+#include "mainwindow/MainWidget.h"
+#include "support/ClientChildRun.h"
+#include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
+#include "support/PersonnelPageProbe.h"
+
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+const char kAdminSwitch[] = "--accounts-admin-child";
+const char kGuardSwitch[] = "--accounts-guard-child";
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+// Two devices of the default data that the network SDK stand-in simulates.
+const int kFrontDvr = 3;
+const int kLobbyCamera = 6;
+
+using clientchild::Check;
+
+void Tick(CPersonnelManagePage &page, int device)
+{
+    DEVICE_INFO d;
+    QStandardItem *item = nullptr;
+    if (CDataCenter::GetInstance()->CopyDevice(device, &d))
+        item = page.DeviceModel()->FindDeviceItem(device, d.nOrgID);
+    Check(item != nullptr, QStringLiteral("the rights tree shows device %1").arg(device));
+    if (!item)
+        return;
+    item->setCheckState(Qt::Checked);
+    page.slot_OnClickTree(item->index());
+}
+
+void AddGuard(CMainWidget &window, const QStringList &prompts)
+{
+    window.intPagePersManage(true);
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    Check(page && window.CurrentCenterPage() == page, QStringLiteral("the Personnel tab shows the user page"));
+    if (!page)
+        return;
+    Check(!page->Cards().isEmpty(), QStringLiteral("the user page lists the administrator"));
+    PersonnelPageProbe form(*page);
+    form.add()->click();
+    form.name()->setText(QStringLiteral("guard1"));
+    form.power(1)->setChecked(true);
+    form.power(2)->setChecked(true);
+    Tick(*page, kFrontDvr);
+    Tick(*page, kLobbyCamera);
+    form.ok()->click();
+    Check(prompts.isEmpty(), QStringLiteral("no prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+    const QList<CUserInfoWidget *> cards = page->Cards();
+    Check(!cards.isEmpty() && QByteArray(cards.first()->UserInfo().UserName) == "guard1",
+          QStringLiteral("guard1's card is on top"));
+    Check(!cards.isEmpty() && cards.first()->DeviceIds() == std::vector<int>({kFrontDvr, kLobbyCamera}),
+          QStringLiteral("guard1's card lists the two devices"));
+}
+
+void CheckGuard(CMainWidget &window)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    Check(dc->GetUserName() == QLatin1String("guard1"), QStringLiteral("logged in as guard1"));
+    QList<int> ids;
+    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+        ids << d->nID;
+        DeviceInfoRelease(d);
+    }
+    std::sort(ids.begin(), ids.end());
+    Check(ids == QList<int>({kFrontDvr, kLobbyCamera}),
+          QStringLiteral("exactly the two granted devices are loaded (%1)")
+              .arg(QString::fromLatin1(QByteArray::number(ids.size()))));
+    for (int id : {kFrontDvr, kLobbyCamera}) {
+        Check(livetest::WaitUntil([id] {
+                  DeviceInfoRef d(CDataCenter::GetInstance()->GetDevice(id));
+                  return d && d->lLoginHandle != 0;
+              }, 20000),
+              QStringLiteral("device %1 logs in").arg(id));
+    }
+    QToolButton *playback = window.TabButton(TAB_PLAYBACK);
+    QToolButton *business = window.TabButton(TAB_BUSINESS);
+    QToolButton *personnel = window.TabButton(TAB_PERSONNEL);
+    Check(playback && !playback->isHidden(), QStringLiteral("the Playback tab is offered"));
+    Check(business && business->isHidden(), QStringLiteral("no Business tab"));
+    Check(personnel && personnel->isHidden(), QStringLiteral("no Personnel tab"));
+}
+
+} // namespace
+
+class TestAccountsClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addedUserLogsInWithItsRights();
+};
+
+void TestAccountsClient::addedUserLogsInWithItsRights()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_accounts"));
+    QVERIFY(!program.isEmpty());
+
+    const clientchild::RESULT admin =
+        clientchild::Run(program, {QString::fromLatin1(kAdminSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(admin.started && admin.ended && admin.clean, admin.output.constData());
+    QVERIFY2(!admin.output.contains("FAIL:"), admin.output.constData());
+    QVERIFY2(admin.output.contains("PASS: guard1's card lists the two devices"), admin.output.constData());
+    QVERIFY(QFileInfo::exists(tree.User() + QStringLiteral("/guard1/userinfo.xml")));
+
+    {
+        QSettings ini(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Login/User"), QStringLiteral("guard1"));
+        ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+    }
+    const clientchild::RESULT guard =
+        clientchild::Run(program, {QString::fromLatin1(kGuardSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(guard.started && guard.ended && guard.clean, guard.output.constData());
+    QVERIFY2(!guard.output.contains("FAIL:"), guard.output.constData());
+    QVERIFY2(guard.output.contains("PASS: device 6 logs in"), guard.output.constData());
+    QVERIFY2(guard.output.contains("PASS: no Business tab"), guard.output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], kAdminSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, AddGuard);
+    if (argc >= 2 && qstrcmp(argv[1], kGuardSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr,
+                                           [](CMainWidget &window, const QStringList &) { CheckGuard(window); });
+    QCoreApplication app(argc, argv);
+    TestAccountsClient test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_accountsclient.moc"
