@@ -9,6 +9,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcAlarmHandle, "ovx.mainwindow.alarm", QtInfoMsg)
@@ -72,8 +73,11 @@ CAlarmHandle::~CAlarmHandle()
 
 void CAlarmHandle::PushMessage(const PROCESS_MSG &msg)
 {
-    QMutexLocker lock(&m_queueMutex);
-    m_queue.push_back(msg);
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_queue.push_back(msg);
+    }
+    m_bell.Ring();
 }
 
 int CAlarmHandle::QueuedCount()
@@ -97,6 +101,7 @@ bool CAlarmHandle::Stop(int timeoutMs)
         m_queue.clear();
     }
     m_stop.Stop();
+    m_bell.Ring();
     const int bound = timeoutMs < 0 ? m_services.stopTimeoutMs : timeoutMs;
     if (wait(static_cast<unsigned long>(bound)))
         return true;
@@ -106,10 +111,21 @@ bool CAlarmHandle::Stop(int timeoutMs)
 
 void CAlarmHandle::run()
 {
+    const bool polling = QueuePollingMode();
     while (!m_stop.IsStopped()) {
+        // Re-armed before the queue is read: a message pushed after the read
+        // rings it again, and the wait below ends at once.
+        m_bell.Rearm();
         PROCESS_MSG msg;
         if (TakeMessage(&msg) != 0) {
-            m_services.clock->WaitFor(m_services.idleSleepMs, m_stop);
+            if (polling) {
+                m_services.clock->WaitFor(std::min(m_services.idleSleepMs, kQueuePollingTurnMs), m_stop);
+                continue;
+            }
+            // A stop set after the read is seen here, or its ring ends the wait.
+            if (m_stop.IsStopped())
+                break;
+            m_services.clock->WaitFor(m_services.idleSleepMs, m_bell);
             continue;
         }
         if (msg.nCommand == CMD_DEVICE_ALARM)

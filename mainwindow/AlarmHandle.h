@@ -18,7 +18,8 @@
 // Threads: PushMessage on the message thread; the thread body (run) on the
 // alarm thread; Start, Stop, Instance and Release on the GUI thread.
 // Locks: m_queueMutex guards the queue only, held while a message is
-// appended, taken or the queue cleared. The rules are read under the data
+// appended, taken or the queue cleared; the bell is rung after it is
+// released, and no lock is held while the thread waits or handles an alarm. The rules are read under the data
 // center's alarm-link lock, never together with m_queueMutex; the posts go
 // through the context's stores, whose mutexes are leaves.
 
@@ -62,8 +63,10 @@ struct ALARM_HANDLE_SERVICES {
     std::function<CAlarmTypeLinkage *(int device, int channel, int channelType, int alarmType)> findLinkage;
     // Whether every alarm start is noticed; empty: the data center's setting.
     std::function<bool()> acceptAll;
-    // Idle pause of the thread, ms.
-    int idleSleepMs = 10;
+    // Longest idle wait of the thread, ms: with the queue empty it sleeps
+    // until a message is pushed or a stop requested (either ends the wait at
+    // once) and looks again after this long at the latest.
+    int idleSleepMs = 1000;
     // Bound of Stop(-1), ms.
     int stopTimeoutMs = 5000;
 };
@@ -118,6 +121,7 @@ private:
 
     ALARM_HANDLE_SERVICES m_services;
     CStopFlag m_stop;
+    CWakeBell m_bell;  // rung after a push and at the stop
     QMutex m_queueMutex;
     std::deque<PROCESS_MSG> m_queue;  // guarded by m_queueMutex
 };

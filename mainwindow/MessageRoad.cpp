@@ -18,6 +18,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMessageRoad, "ovx.mainwindow.road", QtInfoMsg)
 
 namespace {
@@ -85,6 +87,8 @@ void CMessageRoad::StartMessageThread()
 bool CMessageRoad::StopMessageThread()
 {
     m_stop.Stop();
+    if (m_ctx)
+        m_ctx->EventBell().Ring();
     if (m_thread.wait(static_cast<unsigned long>(m_settings.stopTimeoutMs)))
         return true;
     qCWarning(lcMessageRoad, "the message thread did not stop within %d ms", m_settings.stopTimeoutMs);
@@ -100,13 +104,25 @@ int CMessageRoad::MessageThreadProc(void *road)
 
 void CMessageRoad::MessageLoop()
 {
+    const bool polling = QueuePollingMode() || !m_ctx;
     while (!m_stop.IsStopped()) {
+        // Re-armed before the store is read: an event stored after the read
+        // rings it again, and the wait below ends at once.
+        if (!polling)
+            m_ctx->EventBell().Rearm();
         PROCESS_MSG msg;
         if (m_ctx && m_ctx->TakeFirstEvent(&msg) == 0) {
             DispatchMessage(msg);
             continue;
         }
-        m_clock->WaitFor(m_settings.idleSleepMs, m_stop);
+        if (polling) {
+            m_clock->WaitFor(std::min(m_settings.idleSleepMs, kQueuePollingTurnMs), m_stop);
+            continue;
+        }
+        // A stop set after the read is seen here, or its ring ends the wait.
+        if (m_stop.IsStopped())
+            break;
+        m_clock->WaitFor(m_settings.idleSleepMs, m_ctx->EventBell());
     }
 }
 

@@ -29,7 +29,8 @@
 //   (they emit queued signals), or a setter on the GUI thread would wait for
 //   them. An owner may clear its own slot from the message thread.
 // - The context's event and pending mutexes are leaves taken inside the
-//   context's own calls; PostMessage takes no lock of the road.
+//   context's own calls; PostMessage takes no lock of the road. No lock is
+//   held while the thread waits for the event bell.
 
 #include "core/appcontext/MyThread.h"
 #include "core/appcontext/ProcessMsg.h"
@@ -55,8 +56,10 @@ struct PROCESS_PACKET;
 constexpr int kThreadJoinTimeoutMs = 5000;
 
 struct MESSAGE_ROAD_SETTINGS {
-    // Pause of the message thread when the event store is empty, ms.
-    int idleSleepMs = 10;
+    // Longest idle wait of the message thread, ms: with the event store empty
+    // it sleeps until an event is stored or a stop requested (either ends the
+    // wait at once) and looks again after this long at the latest.
+    int idleSleepMs = 1000;
     // Bound of StopMessageThread's wait, ms.
     int stopTimeoutMs = kThreadJoinTimeoutMs;
 };
@@ -102,8 +105,8 @@ public:
 
     // Thread function of the message thread: runs the road's MessageLoop.
     static int MessageThreadProc(void *road);
-    // Until stopped: takes the oldest event and dispatches it, or waits
-    // idleSleepMs when the store is empty.
+    // Until stopped: takes the oldest event and dispatches it, or waits for
+    // the context's event bell (idleSleepMs at most) when the store is empty.
     void MessageLoop();
     // Routes one taken message by kind and code (see the .cpp's tables).
     // Returns 0.

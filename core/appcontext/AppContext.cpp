@@ -103,8 +103,11 @@ CAppContext::~CAppContext()
 unsigned CAppContext::PostEvent(const PROCESS_MSG *message)
 {
     const unsigned id = eventIds.Next();
-    QMutexLocker lock(&eventMutex);
-    eventStore.insert(id, *message);
+    {
+        QMutexLocker lock(&eventMutex);
+        eventStore.insert(id, *message);
+    }
+    eventBell.Ring();
     return id;
 }
 

@@ -48,6 +48,7 @@
 #include "core/appcontext/IdCounter.h"
 #include "core/appcontext/LogicHub.h"
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/Clock.h"
 
 #include <QList>
 #include <QHash>
@@ -95,8 +96,12 @@ public:
     int GetOemType() const { return nOemType; }
 
     // --- UI event store
-    // Stores a copy of the message under a new event id and returns the id.
+    // Stores a copy of the message under a new event id, rings the event
+    // bell and returns the id.
     unsigned PostEvent(const PROCESS_MSG *message);
+    // Rung after every stored event (its mutex is a leaf, taken after
+    // eventMutex is released); the message thread waits on it when idle.
+    CWakeBell &EventBell() { return eventBell; }
     // Moves the event with the lowest id to `out`: 0, or -1 when the store is
     // empty (`out` untouched).
     int TakeFirstEvent(PROCESS_MSG *out);
@@ -278,6 +283,7 @@ private:
     QMap<unsigned, PROCESS_MSG> eventStore;
     QMutex eventMutex;
     CIdCounter eventIds;
+    CWakeBell eventBell;
 
     QMap<unsigned, PROCESS_MSG> pendingStore;
     QMutex pendingMutex;

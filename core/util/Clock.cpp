@@ -1,9 +1,12 @@
 #include "core/util/Clock.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 void CStopFlag::Stop()
 {
@@ -30,6 +33,37 @@ void CStopFlag::Reset()
 {
     QMutexLocker lock(&m_mutex);
     m_bStopped = false;
+}
+
+void CStopFlag::Nudge() const
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_nudges;
+    m_wake.wakeAll();
+}
+
+quint64 CStopFlag::Nudges() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nudges;
+}
+
+bool CStopFlag::WaitNudge(int milliseconds, quint64 seen) const
+{
+    QMutexLocker lock(&m_mutex);
+    QDeadlineTimer bound(std::max(milliseconds, 0));
+    while (!m_bStopped && m_nudges == seen && !bound.hasExpired())
+        m_wake.wait(&m_mutex, bound);
+    return m_bStopped;
+}
+
+bool QueuePollingMode()
+{
+    static const bool polling = [] {
+        const char *value = std::getenv("OVX_QUEUE_POLLING");
+        return value && std::strcmp(value, "1") == 0;
+    }();
+    return polling;
 }
 
 qint64 CClock::NowMs() const
@@ -70,13 +104,44 @@ bool CManualClock::WaitFor(int milliseconds, const CStopFlag &stop) const
 
 bool CManualClock::WaitUntil(qint64 deadline, const CStopFlag &stop) const
 {
+    {
+        QMutexLocker lock(&m_waitersMutex);
+        m_waiters.push_back(&stop);
+    }
     QElapsedTimer real;
     real.start();
-    while (NowMs() < deadline) {
-        if (real.elapsed() >= kMaxRealWaitMs)
+    for (;;) {
+        // Read before the time: a move after this read nudges the flag, so
+        // the wait below cannot miss it.
+        const quint64 seen = stop.Nudges();
+        if (NowMs() >= deadline)
             break;
-        if (stop.WaitReal(1))
-            return false;
+        const qint64 left = kMaxRealWaitMs - real.elapsed();
+        if (left <= 0 || stop.WaitNudge(static_cast<int>(left), seen))
+            break;
+    }
+    {
+        QMutexLocker lock(&m_waitersMutex);
+        m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &stop));
     }
     return !stop.IsStopped();
+}
+
+void CManualClock::SetMs(qint64 ms)
+{
+    m_nowMs.store(ms);
+    WakeWaiters();
+}
+
+void CManualClock::AdvanceMs(qint64 ms)
+{
+    m_nowMs.fetch_add(ms);
+    WakeWaiters();
+}
+
+void CManualClock::WakeWaiters() const
+{
+    QMutexLocker lock(&m_waitersMutex);
+    for (const CStopFlag *flag : m_waiters)
+        flag->Nudge();
 }

@@ -7,7 +7,8 @@
 //
 // Threads: every member of every class here may be called from any thread.
 // CStopFlag's mutex is a leaf, held only inside its calls; CManualClock's
-// time is an atomic.
+// time is an atomic, and its waiter list's mutex comes before the mutexes of
+// the flags it lists (held only while it wakes them).
 
 #include <QDateTime>
 #include <QMutex>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 // Set once to end a worker: every running and later wait on it returns at once.
 class CStopFlag
@@ -29,10 +31,40 @@ public:
     void Reset();
 
 private:
+    friend class CManualClock;
+    // Wakes every wait on the flag without setting it; the waits look again
+    // at what they wait for (a manual clock that was moved).
+    void Nudge() const;
+    quint64 Nudges() const;
+    // Waits up to `milliseconds` real time until the flag is set or nudged
+    // after `seen` (a value of Nudges()); true when set.
+    bool WaitNudge(int milliseconds, quint64 seen) const;
+
     mutable QMutex m_mutex;
     mutable QWaitCondition m_wake;  // with m_mutex
     bool m_bStopped = false;        // guarded by m_mutex
+    mutable quint64 m_nudges = 0;   // guarded by m_mutex
 };
+
+// The doorbell of a worker that waits for its queue through a clock. The
+// worker re-arms it before it looks at the queue and, finding it empty, waits
+// on it with CClock::WaitFor (up to the loop's turn); whoever queues work, or
+// stops the worker, rings it afterwards, and the wait ends at once. A rung
+// bell reads as a set stop flag, so every clock's wait ends on it.
+class CWakeBell : public CStopFlag
+{
+public:
+    void Ring() { Stop(); }
+    void Rearm() { Reset(); }
+};
+
+// True when the environment variable OVX_QUEUE_POLLING was "1" at the first
+// call: the queues between the client's threads then ignore their bells and
+// poll at their former short turns (kept to measure against).
+bool QueuePollingMode();
+// The idle turn of the hub, the modules, the message thread and the alarm
+// thread in that mode, ms.
+constexpr int kQueuePollingTurnMs = 10;
 
 class CClock
 {
@@ -61,8 +93,9 @@ public:
     static std::shared_ptr<CClock> System();
 };
 
-// A clock that moves only when told: tests set and advance it; waits end
-// when the time they wait for is reached (checked every real millisecond).
+// A clock that moves only when told: tests set and advance it; every move
+// wakes the waits in progress, which end when the time they wait for is
+// reached (or on their stop flag, or at the real-time bound).
 class CManualClock : public CClock
 {
 public:
@@ -72,10 +105,15 @@ public:
     bool WaitFor(int milliseconds, const CStopFlag &stop) const override;
     bool WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const override;
 
-    void SetMs(qint64 ms) { m_nowMs.store(ms); }
-    void SetDateTime(const QDateTime &when) { m_nowMs.store(when.toMSecsSinceEpoch()); }
-    void AdvanceMs(qint64 ms) { m_nowMs.fetch_add(ms); }
+    void SetMs(qint64 ms);
+    void SetDateTime(const QDateTime &when) { SetMs(when.toMSecsSinceEpoch()); }
+    void AdvanceMs(qint64 ms);
 
 private:
+    void WakeWaiters() const;
+
     std::atomic<qint64> m_nowMs;
+    mutable QMutex m_waitersMutex;
+    // The flags of the waits in progress, one entry per wait.
+    mutable std::vector<const CStopFlag *> m_waiters;  // guarded by m_waitersMutex
 };

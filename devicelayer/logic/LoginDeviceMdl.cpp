@@ -95,6 +95,7 @@ CLoginDeviceMdl::~CLoginDeviceMdl()
     m_bMessageStop = true;
     m_bAlarmTimerStop = true;
     m_workerStop.Stop();
+    m_messageBell.Ring();
     StopWorker(m_autoLoginThread);
     StopWorker(m_messageThread);
     StopWorker(m_alarmTimerThread);
@@ -606,8 +607,11 @@ void CLoginDeviceMdl::OnDeviceMessage(int loginHandle, int type, const std::uint
             return;
         message.nDeviceId = device->nID;
     }
-    QMutexLocker l(&m_messageQueueMutex);
-    m_messageQueue.push_back(message);
+    {
+        QMutexLocker l(&m_messageQueueMutex);
+        m_messageQueue.push_back(message);
+    }
+    m_messageBell.Ring();
 }
 
 void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
@@ -642,7 +646,11 @@ int CLoginDeviceMdl::MessageThread(void *arg)
 
 void CLoginDeviceMdl::ProcessDeviceMessage()
 {
+    const bool polling = QueuePollingMode();
     while (!m_bMessageStop) {
+        // Re-armed before the queue is read: a message queued after the read
+        // rings it again, and the wait below ends at once.
+        m_messageBell.Rearm();
         DEVICE_MESSAGE message;
         bool have = false;
         {
@@ -654,7 +662,9 @@ void CLoginDeviceMdl::ProcessDeviceMessage()
             }
         }
         if (!have) {
-            m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, m_workerStop);
+            if (m_bMessageStop)
+                break;
+            m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, polling ? m_workerStop : m_messageBell);
             continue;
         }
         HandleDeviceMessage(message);

@@ -13,7 +13,8 @@
 // - the module thread (CProcessBase) handles 202-206;
 // - the automatic log-in worker serves one queue entry per turn (1 s);
 // - the device-message worker turns queued device messages into alarm
-//   notifications;
+//   notifications; a queued message wakes it at once (its idle wait is one
+//   turn at most);
 // - the alarm timer ends held alarms (once a second);
 // - the SDK's callback threads run OnDeviceMessage and OnDeviceDisconnect.
 // The three workers pause through the module's clock (core/util/Clock.h) on
@@ -25,7 +26,8 @@
 //   concurrently.
 // - Order: m_loginQueueMutex, then m_alarmStatusMutex; never the reverse.
 // - m_messageQueueMutex is a leaf: released before m_alarmStatusMutex is
-//   taken and never held together with m_loginQueueMutex.
+//   taken and never held together with m_loginQueueMutex; the message bell
+//   is rung after it is released.
 // - Notifications are sent (the hub's inbox mutex) while m_alarmStatusMutex
 //   may be held; the data center's and the DDNS client's locks are taken
 //   inside these, never the reverse.
@@ -214,6 +216,9 @@ private:
     std::deque<DEVICE_MESSAGE> m_messageQueue;
     QMutex m_messageQueueMutex;
     std::atomic<bool> m_bMessageStop{false};
+    // Rung after a message is queued and at the stop; the worker's idle wait
+    // (one turn at most) ends on it.
+    CWakeBell m_messageBell;
 
     QMutex m_alarmStatusMutex;
     std::map<int, DEVICE_ALARM_STATUS> m_alarmStatus;

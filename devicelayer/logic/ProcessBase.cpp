@@ -2,6 +2,8 @@
 
 #include "devicelayer/logic/LogicMdl.h"
 
+#include "core/util/Clock.h"
+
 CProcessBase::CProcessBase(CLogicMdl *parent, bool router)
     : m_parent(parent), m_router(router)
 {
@@ -69,12 +71,15 @@ int CProcessBase::DealWithOneResponse(PROCESS_PACKET *, PROCESS_PACKET *)
 
 void CProcessBase::run()
 {
+    const unsigned long idleMs = QueuePollingMode() ? kQueuePollingTurnMs : kIdleWaitMs;
     while (!m_stop.load()) {
         if (ProcessOneMessage() == 0)
             continue;
+        // Pushes and stops take m_inboxMutex to wake us: checked and waited
+        // under it, neither can slip in between.
         QMutexLocker l(&m_inboxMutex);
         if (m_inbox.isEmpty() && !m_stop.load())
-            m_inboxNotEmpty.wait(&m_inboxMutex, kIdleWaitMs);
+            m_inboxNotEmpty.wait(&m_inboxMutex, idleMs);
     }
 }
 

@@ -37,9 +37,10 @@ static_assert(std::is_trivially_copyable<PROCESS_PACKET>::value, "packets are co
 class CProcessBase : public QThread
 {
 public:
-    // Idle turn of the run loop: the loop waits this long for a packet when
-    // the inbox is empty (a pushed packet wakes it at once).
-    static constexpr int kIdleWaitMs = 10;
+    // Longest idle wait of the run loop: with the inbox empty the loop sleeps
+    // until a packet is pushed or a stop requested (either wakes it at once),
+    // and looks again after this long at the latest.
+    static constexpr int kIdleWaitMs = 1000;
 
     CProcessBase(CLogicMdl *parent, bool router);
     ~CProcessBase() override;

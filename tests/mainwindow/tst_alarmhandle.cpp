@@ -67,6 +67,7 @@ private slots:
     void otherCodesAreDropped();
     void stopDiscardsQueuedAlarms();
     void stopWakesTheIdleThreadAtOnce();
+    void pushWakesTheIdleThread();
     void programInstance();
 
 private:
@@ -217,6 +218,25 @@ void TestAlarmHandle::stopWakesTheIdleThreadAtOnce()
     t.start();
     QVERIFY(handle.Stop(-1));
     QVERIFY(t.elapsed() < 1000);
+}
+
+void TestAlarmHandle::pushWakesTheIdleThread()
+{
+    // Idle waits of a minute: each alarm must wake the thread itself. Every
+    // round ends with the thread idle again, so each push meets a waiting
+    // thread; the disk-full alarm is noticed whatever the rules.
+    ALARM_HANDLE_SERVICES services;
+    services.context = m_ctx.get();
+    services.idleSleepMs = 60000;
+    CAlarmHandle handle(services);
+    for (int round = 0; round < 3; ++round) {
+        handle.PushMessage(Alarm(kDevice, round, ALARM_TYPE_DISK_ERROR, 1, 7000 + round));
+        const QList<PROCESS_MSG> posted = PostedBeforeMarker(m_ctx.get(), &handle);
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted[0].nCommand, int(CMD_LOG_RECORD));
+        QCOMPARE(posted[0].nParam8, 7000 + round);
+    }
+    QVERIFY(handle.Stop(-1));
 }
 
 void TestAlarmHandle::programInstance()

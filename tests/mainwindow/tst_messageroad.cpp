@@ -99,6 +99,7 @@ private slots:
     void requestsFromTwoThreadsAtOnce();
     void floodKeepsStoreOrder();
     void postWithoutHub();
+    void storedEventWakesTheIdleThread();
     void stopIsPromptAndFinal();
     void stopThatTakesTooLongIsReported();
 };
@@ -445,6 +446,23 @@ void TestMessageRoad::postWithoutHub()
     hub.ctx->ReleaseLogicMdl();
     QCOMPARE(hub.road->PostMessage(request), -1);
     QCOMPARE(hub.ctx->TakePendingRequest(request.nSeq, &out), -1);
+}
+
+void TestMessageRoad::storedEventWakesTheIdleThread()
+{
+    // Idle waits of a minute: every stored event must wake the thread, from
+    // whichever thread it is stored; each marker finds the thread idle.
+    MESSAGE_ROAD_SETTINGS settings;
+    settings.idleSleepMs = 60000;
+    Road r(false, settings);
+    r.road->StartMessageThread();
+    QVERIFY(r.Drain(1));
+    bool drained = false;
+    std::thread other([&] { drained = r.Drain(2); });
+    other.join();
+    QVERIFY(drained);
+    QVERIFY(r.Drain(3));
+    QVERIFY(r.road->StopMessageThread());
 }
 
 void TestMessageRoad::stopIsPromptAndFinal()

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <thread>
+#include <vector>
 
 class TestClock : public QObject
 {
@@ -12,6 +13,9 @@ private slots:
     void manualClockWaitEndsWhenTimeIsReached();
     void stopEndsEveryWait();
     void systemClockWaitsRealTime();
+    void oneMoveWakesEveryWaiterOfAFlag();
+    void bellEndsWaitUntilRearmed_data();
+    void bellEndsWaitUntilRearmed();
 };
 
 void TestClock::manualClockWaitEndsWhenTimeIsReached()
@@ -70,6 +74,67 @@ void TestClock::systemClockWaitsRealTime()
     timer.start();
     QVERIFY(CClock::System()->WaitFor(30, stop));
     QVERIFY(timer.elapsed() >= 29);
+}
+
+void TestClock::oneMoveWakesEveryWaiterOfAFlag()
+{
+    // Three waits on one flag (as workers sharing their module's stop flag
+    // do), each for a different time: a single move past all of them ends
+    // all three, and none before its time.
+    CManualClock clock(0);
+    CStopFlag stop;
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> waiters;
+    for (int ms : {1000, 2000, 60000}) {
+        waiters.emplace_back([&, ms] {
+            ++started;
+            if (clock.WaitFor(ms, stop))
+                ++ended;
+        });
+    }
+    QTRY_COMPARE(started.load(), 3);
+    clock.AdvanceMs(2500);
+    QTRY_COMPARE(ended.load(), 2);
+    clock.SetMs(60000);
+    for (std::thread &t : waiters)
+        t.join();
+    QCOMPARE(ended.load(), 3);
+}
+
+void TestClock::bellEndsWaitUntilRearmed_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("system clock") << false;
+    QTest::newRow("manual clock") << true;
+}
+
+void TestClock::bellEndsWaitUntilRearmed()
+{
+    QFETCH(bool, manual);
+    CManualClock manualClock;
+    const CClock &clock = manual ? static_cast<const CClock &>(manualClock) : *CClock::System();
+
+    CWakeBell bell;
+    bell.Ring();  // rung before the wait: it ends at once
+    QVERIFY(!clock.WaitFor(50000, bell));
+    bell.Rearm();
+    QVERIFY(clock.WaitFor(0, bell));
+
+    // Rung from another thread while a long wait is in progress.
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> result{true};
+    std::thread waiter([&] {
+        waiting = true;
+        result = clock.WaitFor(50000, bell);
+    });
+    QTRY_VERIFY(waiting.load());
+    QElapsedTimer t;
+    t.start();
+    bell.Ring();
+    waiter.join();
+    QVERIFY(!result.load());
+    QVERIFY(t.elapsed() < 5000);
 }
 
 QTEST_GUILESS_MAIN(TestClock)

@@ -170,6 +170,8 @@ private:
     void LogInDvr();
     // Waits until the stand-in has delivered `n` device messages in all.
     void WaitForDeviceMessages(long long n);
+    // Waits until `n` device alarms have reached the UI.
+    void WaitForAlarms(int n);
 
     std::unique_ptr<CSDKManager> m_sdk;
     SimNet m_vendor0;
@@ -348,6 +350,11 @@ void TestLoginDeviceMdl::LogInDvr()
 void TestLoginDeviceMdl::WaitForDeviceMessages(long long n)
 {
     QTRY_COMPARE(m_vendor0.counter("DeviceMessages"), n);
+}
+
+void TestLoginDeviceMdl::WaitForAlarms(int n)
+{
+    QTRY_COMPARE(Ui(CMD_DEVICE_ALARM).size(), n);
 }
 
 // ---------------------------------------------------------------------------
@@ -643,26 +650,23 @@ void TestLoginDeviceMdl::alarmStartAndEnd()
     LogInDvr();
     const qint64 t0 = m_clock->Now();
 
+    // A device message is handled when it arrives, without waiting for a
+    // turn of the clock, and stamped with the time it is handled.
     QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 1), 1);
-    WaitForDeviceMessages(1);
-    QVERIFY(m_clock->Turn());
-    Flush();
+    WaitForAlarms(1);
     QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
-    QCOMPARE(alarms.size(), 1);
     QCOMPARE(alarms[0].nChannel, 1);
     QCOMPARE(alarms[0].nParam2, int(NETSDK_DEVMSG_ALARM_INPUT));
     QCOMPARE(alarms[0].nParam3, 1);
-    QCOMPARE(qint64(alarms[0].nParam8), t0 + 1);
+    QCOMPARE(qint64(alarms[0].nParam8), t0);
 
-    QCOMPARE(m_vendor0.clear("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 1), 1);
-    WaitForDeviceMessages(2);
     QVERIFY(m_clock->Turn());
-    Flush();
+    QCOMPARE(m_vendor0.clear("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 1), 1);
+    WaitForAlarms(2);
     alarms = Ui(CMD_DEVICE_ALARM);
-    QCOMPARE(alarms.size(), 2);
     QCOMPARE(alarms[1].nChannel, 1);
     QCOMPARE(alarms[1].nParam3, 0);
-    QCOMPARE(qint64(alarms[1].nParam8), t0 + 2);
+    QCOMPARE(qint64(alarms[1].nParam8), t0 + 1);
 
     // A second end message and the hold time passing change nothing.
     const quint8 zeros[4] = {0, 0, 0, 0};
@@ -678,8 +682,7 @@ void TestLoginDeviceMdl::heldAlarmEndsOnce()
 {
     LogInDvr();
     QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 0), 1);
-    WaitForDeviceMessages(1);
-    QVERIFY(m_clock->Turn());
+    WaitForAlarms(1);
     const qint64 since = m_clock->Now();
 
     // Still active on the device: the timer reports its end once, after the
@@ -712,8 +715,7 @@ void TestLoginDeviceMdl::motionHeldUntilHoldTime()
 {
     LogInDvr();
     QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_MOTION, 2), 1);
-    WaitForDeviceMessages(1);
-    QVERIFY(m_clock->Turn());
+    WaitForAlarms(1);
     const qint64 since = m_clock->Now();
 
     // An early end keeps the channel active ...
@@ -744,8 +746,7 @@ void TestLoginDeviceMdl::youngMotionHoldsNoOtherEnd()
 {
     LogInDvr();
     QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_VIDEO_LOSS, 1), 1);
-    WaitForDeviceMessages(1);
-    QVERIFY(m_clock->Turn());
+    WaitForAlarms(1);
     const qint64 since = m_clock->Now();
     for (int i = 0; i < ALARM_HOLD_SECONDS / 2; ++i)
         QVERIFY(m_clock->Turn());
@@ -753,7 +754,7 @@ void TestLoginDeviceMdl::youngMotionHoldsNoOtherEnd()
     // A motion alarm on an earlier channel, still within its hold time when
     // the video loss on channel 1 reaches its own.
     QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_MOTION, 0), 1);
-    WaitForDeviceMessages(2);
+    WaitForAlarms(2);
     for (int i = 0; i < ALARM_HOLD_SECONDS / 2; ++i)
         QVERIFY(m_clock->Turn());
     Flush();
