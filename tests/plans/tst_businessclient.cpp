@@ -3,19 +3,23 @@
 // itself into the tree and runs there as a child that calls RunClient with
 // the real log-in ("admin" logs in automatically). The child opens the
 // Business tab, builds a tour in the plan editor, saves it, places "Wall
-// Decoder" on the TV wall and saves, finds it in the alarm-linkage page,
-// walks to the e-map section, comes back, plays the tour through the client's plan runner
-// over the stand-ins, and closes the client; it ends with the number of
-// failed checks. The parent then reads MonitorScheme.xml of the tree.
+// Decoder" on the TV wall and saves, finds it in the alarm-linkage page
+// (where a decoder that fails to log in brings no prompt from the hidden
+// TV-wall page), walks to the e-map section, comes back, plays the tour
+// through the client's plan runner over the stand-ins, and closes the
+// client; it ends with the number of failed checks. The parent then reads MonitorScheme.xml of the tree.
 #include "core/records/TreeItemNode.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "emap/EMapEditPage.h"
 #include "mainwindow/MainTabs.h"
+#include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/plans/MonitorProject.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "core/util/FixedText.h"
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmSourceList.h"
 #include "plans/BusManagePage.h"
@@ -36,6 +40,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -54,7 +59,60 @@ const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
 using clientchild::Check;
 
-void WalkBusiness(CMainWidget &window)
+const int kSpareDecoder = 90;
+
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+// With the alarm-link section shown the TV-wall page is hidden: a decoder
+// at an address no device answers fails to log in, and the failure reaches
+// the client (its operation-log line) without any prompt.
+void FailedLogInWhileHidden(CMainWidget &window, CTVWallPage *tvwall, const QStringList &prompts)
+{
+    Check(tvwall && tvwall->isHidden(), QStringLiteral("the alarm-link section hides the TV-wall page"));
+    CConfigureHandle *front = CConfigureHandle::Instance();
+    Check(front != nullptr, QStringLiteral("the configuration front is there"));
+    if (!tvwall || !front)
+        return;
+    DEVICE_INFO spare;
+    spare.nID = kSpareDecoder;
+    spare.nOrgID = 1;
+    CopyFixedText(spare.szDevName, "Spare Decoder");
+    CopyFixedText(spare.szAddress, "127.0.0.99");
+    CopyFixedText(spare.szUserName, "admin");
+    CopyFixedText(spare.szPassword, "hvr12345");
+    spare.nPort = 8000;
+    spare.nTotalChannel = 4;
+    spare.nDevType = DEVICE_TYPE_HVR;
+    spare.nDevFac = 3;
+    Check(CDataCenter::GetInstance()->StoreDevice(spare), QStringLiteral("a decoder no device answers is added"));
+
+    const QStringList before = prompts;
+    const QString failed = Text("Tip.Login error");
+    QEventLoop loop;
+    bool reported = false;
+    const QMetaObject::Connection marker =
+        QObject::connect(&window, &CMainWidget::sig_InsertOperateInfo, &loop, [&](long, const QString &text) {
+            if (text.contains(QLatin1String("Spare Decoder")) && text.endsWith(failed)) {
+                reported = true;
+                loop.quit();
+            }
+        });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    front->LoginDevice(kSpareDecoder);
+    loop.exec();
+    QObject::disconnect(marker);
+    QCoreApplication::sendPostedEvents();
+    Check(reported, QStringLiteral("the failed log-in of the spare decoder is reported"));
+    Check(prompts == before, QStringLiteral("the hidden TV-wall page prompts nothing on a failed log-in (%1)")
+                                 .arg(prompts.mid(before.size()).join(QLatin1Char('|'))));
+    Check(tvwall->isHidden(), QStringLiteral("the TV-wall page stays hidden"));
+    CDataCenter::GetInstance()->RemoveDevice(kSpareDecoder);
+}
+
+void WalkBusiness(CMainWidget &window, const QStringList &prompts)
 {
     window.TabButton(TAB_BUSINESS)->click();
     CBusManagePage *page = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS));
@@ -125,6 +183,7 @@ void WalkBusiness(CMainWidget &window)
         Check(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0,
               QStringLiteral("the alarm-linkage page lists Wall Decoder"));
     Check(page->TVWallPage() == tvwall, QStringLiteral("the TV-wall page is made once"));
+    FailedLogInWhileHidden(window, tvwall, prompts);
     if (!shot.isEmpty()) {
         QCoreApplication::sendPostedEvents();
         window.grab().save(shot + QStringLiteral(".alarm.png"));
@@ -206,7 +265,7 @@ void PlayTour(CMainWidget &window)
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, [](CMainWidget &window, QStringList &prompts) {
-        WalkBusiness(window);
+        WalkBusiness(window, prompts);
         Check(prompts.isEmpty(), QStringLiteral("no prompt on the way (%1)").arg(prompts.join(QLatin1Char('|'))));
         PlayTour(window);
     });
