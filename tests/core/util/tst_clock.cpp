@@ -31,12 +31,13 @@ void TestClock::manualClockWaitEndsWhenTimeIsReached()
         endedAt = clock.NowMs();
     });
     QTRY_VERIFY(startedAt.load() >= 0);
-    // Moves in steps up to the wait's end, then stands: the wait must not end
-    // before its time, and must end by itself once the time is reached, however
-    // late the waiting thread gets to run.
+    // Moves in steps until the wait ends: it must not end before its time.
+    // The waiting thread may enter its wait after a few steps, which moves its
+    // end by as much; however late it runs, the wait ends within twice its
+    // length, and not by the stop flag.
     const qint64 due = startedAt.load() + 10000;
     bool endedEarly = false;
-    while (clock.NowMs() < due) {
+    while (endedAt.load() < 0 && clock.NowMs() < due + 10000) {
         clock.AdvanceMs(500);
         QTest::qWait(1);
         endedEarly = endedEarly || (endedAt.load() >= 0 && endedAt.load() < due);
@@ -48,7 +49,6 @@ void TestClock::manualClockWaitEndsWhenTimeIsReached()
     QVERIFY(!endedEarly);
     QVERIFY(result.load());
     QVERIFY(endedAt.load() >= due);
-    QCOMPARE(endedAt.load(), clock.NowMs());
 }
 
 void TestClock::stopEndsEveryWait()
