@@ -10,7 +10,12 @@
 //   from PostMessage to the side panel's answer, one request at a time;
 // - alarm to notice: 1,000 alarm inputs raised through SimNet_RaiseAlarm over
 //   10 s, each until the main window's alarm-notice signal, once on an input
-//   with a linkage rule and once on one without (every alarm accepted).
+//   with a linkage rule and once on one without (every alarm accepted), with
+//   16 live windows playing meanwhile: opened through the window's own
+//   live-video front over the network and player stand-ins (the sub streams
+//   of four channels of each of the first four devices, into video panes).
+//   The figures count the windows that showed a picture of their channel
+//   after the open and still advanced at the end of each alarm run.
 // Children alternate between the queues as they are and the former polling
 // (OVX_QUEUE_POLLING=1), so both sets of figures come from one machine and
 // one run; the parent prints the median of each figure over the runs.
@@ -18,8 +23,10 @@
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/ports/LiveVideoFrontPort.h"
 #include "mainwindow/ports/SidePanelPort.h"
 #include "support/LiveTestSupport.h"
@@ -42,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +65,8 @@ constexpr int kIdleSeconds = 10;
 constexpr int kRoundTrips = 200;
 constexpr int kLinkedInput = 0;    // the fixture's rules link alarm input 0 of device 1
 constexpr int kUnlinkedInput = 1;  // and nothing to input 1
+constexpr int kLiveWindows = 16;   // four channels of each of devices 1 to 4
+constexpr int kLiveSubStream = 1;
 
 // Five simulated devices; the first (device 1) has the two alarm inputs.
 const char kDevices[] = R"(
@@ -176,22 +186,92 @@ std::map<QString, long long> ThreadSwitches()
     return out;
 }
 
-// The live-front slot: takes the log-in answers.
+// The live-front slot: counts the log-in answers and hands every message on
+// to the window's own live-video front (set before the log-ins). Alarm
+// linkage is kept out of it, as before the live windows were added, so the
+// linked run measures the same road and the linkage does not take over the
+// live panes.
 class CLoginSink : public ILiveVideoFront
 {
 public:
-    void HandleResponse(const PROCESS_MSG &, const PROCESS_MSG &response) override
+    void HandleResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
     {
         if (response.nCommand == CMD_LOGIN_DEVICE) {
             if (response.nResult == 0 || response.nResult == 1)
                 ++loggedIn;
             answered.release();
         }
+        if (front)
+            front->HandleResponse(request, response);
     }
-    void HandleNotify(const PROCESS_MSG &) override {}
+    void HandleNotify(const PROCESS_MSG &message) override
+    {
+        if (front && message.nCommand != CMD_ALARM_LINKAGE)
+            front->HandleNotify(message);
+    }
 
+    ILiveVideoFront *front = nullptr;
     std::atomic<int> loggedIn{0};
     QSemaphore answered;
+};
+
+// Sixteen live windows of the window's live-video front, each a video pane
+// named as live window n of the application context.
+class CLiveWindows
+{
+public:
+    CLiveWindows(CAppContext *ctx, CRealPlayHandle *front) : m_ctx(ctx), m_front(front) {}
+    // After the window is gone: the panes outlive their streams.
+    ~CLiveWindows()
+    {
+        for (int i = 0; i < int(m_panes.size()); ++i)
+            m_ctx->SetLiveWindowTarget(nullptr, 0, i);
+    }
+
+    void Open()
+    {
+        for (int i = 0; i < kLiveWindows; ++i) {
+            m_panes.push_back(std::make_unique<CVideoPane>());
+            m_panes.back()->resize(352, 288);
+            m_ctx->SetLiveWindowTarget(m_panes.back().get(), 0, i);
+            m_front->OpenVideo(DeviceId(i), Channel(i), kLiveSubStream, i, VIDEO_WINDOW_LIVE);
+        }
+        m_frames.assign(kLiveWindows, 0);
+    }
+
+    // Windows whose pane shows its channel's test picture with a frame
+    // number above the one seen at the last call; remembers the numbers.
+    int Advancing()
+    {
+        int count = 0;
+        for (int i = 0; i < int(m_panes.size()); ++i) {
+            SIM_TEST_PICTURE_INFO info = {};
+            if (livetest::ReadPane(m_panes[i].get(), &info)
+                && simpic::SimTestPictureIs(info, kSpecs[DeviceId(i) - 1].key, Channel(i))
+                && info.frameNumber > m_frames[i]) {
+                m_frames[i] = info.frameNumber;
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // Windows that have shown their channel's picture at any call.
+    int Shown() const
+    {
+        return int(std::count_if(m_frames.begin(), m_frames.end(), [](unsigned n) { return n != 0; }));
+    }
+
+    void Close() { m_front->CloseAllVideos(); }
+
+private:
+    static int DeviceId(int window) { return window / 4 + 1; }
+    static int Channel(int window) { return window % 4; }
+
+    CAppContext *m_ctx;
+    CRealPlayHandle *m_front;
+    std::vector<std::unique_ptr<CVideoPane>> m_panes;
+    std::vector<unsigned> m_frames;
 };
 
 // The side-panel slot: stamps each preset answer.
@@ -322,6 +402,12 @@ int RunChild()
 
     CLoginSink logins;
     CPanelSink panel;
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    if (!front) {
+        std::fprintf(stderr, "no live-video front\n");
+        return 2;
+    }
+    logins.front = front;
     w->MessageRoad().SetLiveVideoFront(&logins);
     w->MessageRoad().SetSidePanel(&panel);
 
@@ -375,24 +461,34 @@ int RunChild()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // Sixteen live windows, playing through both alarm runs.
+    auto live = std::make_unique<CLiveWindows>(w->Context(), front);
+    live->Open();
+    livetest::WaitUntil([&] { live->Advancing(); return live->Shown() == kLiveWindows; }, 20000);
+    const int liveShown = live->Shown();
+
     // Alarms: with a linkage rule, then without one (every alarm accepted).
     const AlarmFigures linked = MeasureAlarms(w, raise, clear, kLinkedInput);
+    const int liveAfterLinked = live->Advancing();
     dc->UpdateConfig([](SYSTEM_CONFIG &c) { c.alarm.bAcceptAll = true; });
     const AlarmFigures unlinked = MeasureAlarms(w, raise, clear, kUnlinkedInput);
+    const int liveAfterUnlinked = live->Advancing();
 
     std::printf("RESULT idle_cpu_pct=%.3f idle_wakeups_per_s=%.1f trip_median_ms=%.3f trip_p99_ms=%.3f trip_failed=%d "
                 "linked_median_ms=%.3f linked_p99_ms=%.3f linked_max_ms=%.3f linked_noticed=%d linked_ordered=%d "
                 "unlinked_median_ms=%.3f unlinked_p99_ms=%.3f unlinked_max_ms=%.3f unlinked_noticed=%d "
-                "unlinked_ordered=%d\n",
+                "unlinked_ordered=%d live_shown=%d live_playing_linked=%d live_playing_unlinked=%d\n",
                 idleCpuPercent, wakeups, Percentile(trips, 0.5), Percentile(trips, 0.99), failed, linked.median,
                 linked.p99, linked.max, linked.noticed, int(linked.ordered), unlinked.median, unlinked.p99,
-                unlinked.max, unlinked.noticed, int(unlinked.ordered));
+                unlinked.max, unlinked.noticed, int(unlinked.ordered), liveShown, liveAfterLinked, liveAfterUnlinked);
     std::fflush(stdout);
 
-    w->MessageRoad().SetLiveVideoFront(nullptr);
+    live->Close();
+    w->MessageRoad().SetLiveVideoFront(front);
     w->MessageRoad().SetSidePanel(nullptr);
     w->CloseAllWork();
     delete w;
+    live.reset();
     CAppContext::DestroyInstance();
     return 0;
 }
