@@ -59,6 +59,7 @@ private slots:
     void plantedGapIsFound_data();
     void plantedGapIsFound();
     void fixtureTree();
+    void catalogueNamesEachKeyOnce();
 };
 
 void TestRuntimeReferences::shippedTreeIsComplete()
@@ -193,4 +194,26 @@ void TestRuntimeReferences::fixtureTree()
 }
 
 QTEST_GUILESS_MAIN(TestRuntimeReferences)
+// Two lines with one key leave the text shown to the reader's choice; each
+// key stands once.
+void TestRuntimeReferences::catalogueNamesEachKeyOnce()
+{
+    const QByteArray text = Read(kSource + QStringLiteral("/runtime/Language/English.ini"));
+    QVERIFY(!text.isEmpty());
+    QHash<QString, int> lineOf;
+    QStringList twice;
+    int lineNo = 0;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        ++lineNo;
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('[')) || !line.contains(QLatin1Char('=')))
+            continue;
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        if (lineOf.contains(key))
+            twice << QStringLiteral("%1 (lines %2 and %3)").arg(key).arg(lineOf.value(key)).arg(lineNo);
+        else
+            lineOf.insert(key, lineNo);
+    }
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(QLatin1Char('\n'))));
+}
+
 #include "tst_runtimereferences.moc"
