@@ -278,12 +278,23 @@ public:
         wall.start();
         // The lag over the whole run, then in its last second.
         const int lastSpan = std::min(1000, seconds * 1000 / 2);
-        Pump(seconds * 1000 - lastSpan);
+        // A long run prints RSS and the worst lag once a minute, to show whether either grows.
         long long runLag = -1, runLagFromOpen = -1;
-        for (CountingPane *p : panes) {
-            runLag = std::max(runLag, p->lagMs);
-            runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
-            p->ResetLag(0);
+        for (int done = 0, minute = 1; done < seconds * 1000 - lastSpan; ++minute) {
+            const int span = std::min(60000, seconds * 1000 - lastSpan - done);
+            Pump(span);
+            done += span;
+            long long minuteLag = -1;
+            for (CountingPane *p : panes) {
+                minuteLag = std::max(minuteLag, p->lagMs);
+                runLag = std::max(runLag, p->lagMs);
+                runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
+                p->ResetLag(0);
+            }
+            if (seconds > 60) {
+                std::printf("          minute %2d: RSS MiB %6.1f  worst lag ms %lld\n", minute, RssMiB(), minuteLag);
+                std::fflush(stdout);
+            }
         }
         Pump(lastSpan);
         long long endLag = -1, endLagFromOpen = -1;
