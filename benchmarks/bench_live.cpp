@@ -13,7 +13,17 @@
 // second each window got (lowest and mean) and was painted, and the resident
 // set before opening, after opening, after the run and after closing every
 // window. CPU time is the figure to compare on a shared machine; wall time
-// only paces the run.
+// only paces the run. A second line splits the CPU time per frame: the
+// renderer, the decoding thread outside it (the player stand-in's picture
+// and the hand-over), the panes' paints, the rest of the GUI thread (event
+// handling and the platform's flush) and every other thread. A run longer
+// than a minute also prints the resident set and the worst lag once a
+// minute.
+//
+// The stand-in device carries on from the present moment when its thread
+// falls more than a second behind (a stopped process, say) without counting
+// the frames it left out; the lag figures below are then too high by the
+// gap, from that moment to the end of the case.
 //
 // Lag: the stand-in device draws its frame number into every picture and
 // sends at a steady 25 frames per second, so frame n is captured at the
@@ -63,6 +73,20 @@ long long NowMs()
                std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+long long ThreadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Where the CPU time goes, in nanoseconds: the renderer (conversion and
+// blit on the decoding thread), the decoding thread between two frames (the
+// player's picture and the hand-over to the renderer), and the panes' paints.
+std::atomic<long long> g_renderNs{0};
+std::atomic<long long> g_playerNs{0};
+std::atomic<long long> g_paintNs{0};
+
 // A pane that counts the pictures handed to it and its paints, and measures
 // the lag of what it paints.
 class CountingPane : public CVideoPane
@@ -106,7 +130,9 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         ++painted;
+        const long long cpu0 = ThreadCpuNs();
         CVideoPane::paintEvent(event);
+        g_paintNs.fetch_add(ThreadCpuNs() - cpu0, std::memory_order_relaxed);
         const uint32_t number = frameNumber.load(std::memory_order_relaxed);
         const long long start = streamStart.load(std::memory_order_relaxed);
         if (number == 0 || start == LLONG_MAX)
@@ -134,10 +160,18 @@ public:
     int Render(const unsigned char *y, const unsigned char *u, const unsigned char *v, int width, int height,
                const VideoZoomRect *zoom) override
     {
+        const long long cpu0 = ThreadCpuNs();
+        // The decoding thread's time since the last frame left the renderer.
+        thread_local long long s_leftRenderer = -1;
+        if (s_leftRenderer >= 0)
+            g_playerNs.fetch_add(cpu0 - s_leftRenderer, std::memory_order_relaxed);
         SIM_TEST_PICTURE_INFO info{};
         if (m_pane && simpic::SimTestPictureReadPlane(y, 1, width, width, height, &info) && info.frameNumber != 0)
             m_pane->FrameComing(info.frameNumber);
-        return m_inner.Render(y, u, v, width, height, zoom);
+        const int result = m_inner.Render(y, u, v, width, height, zoom);
+        s_leftRenderer = ThreadCpuNs();
+        g_renderNs.fetch_add(s_leftRenderer - cpu0, std::memory_order_relaxed);
+        return result;
     }
     bool RenderAgain(const VideoZoomRect *zoom) override { return m_inner.RenderAgain(zoom); }
     int UpdateTarget() override { return m_inner.UpdateTarget(); }
@@ -274,16 +308,29 @@ public:
         for (CountingPane *p : panes)
             p->ResetLag(0);
         const double cpu0 = CpuSeconds();
+        const long long gui0 = ThreadCpuNs(), render0 = g_renderNs.load(), player0 = g_playerNs.load(),
+                        paint0 = g_paintNs.load();
         QElapsedTimer wall;
         wall.start();
         // The lag over the whole run, then in its last second.
         const int lastSpan = std::min(1000, seconds * 1000 / 2);
-        Pump(seconds * 1000 - lastSpan);
+        // A long run prints RSS and the worst lag once a minute, to show whether either grows.
         long long runLag = -1, runLagFromOpen = -1;
-        for (CountingPane *p : panes) {
-            runLag = std::max(runLag, p->lagMs);
-            runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
-            p->ResetLag(0);
+        for (int done = 0, minute = 1; done < seconds * 1000 - lastSpan; ++minute) {
+            const int span = std::min(60000, seconds * 1000 - lastSpan - done);
+            Pump(span);
+            done += span;
+            long long minuteLag = -1;
+            for (CountingPane *p : panes) {
+                minuteLag = std::max(minuteLag, p->lagMs);
+                runLag = std::max(runLag, p->lagMs);
+                runLagFromOpen = std::max(runLagFromOpen, p->lagFromOpenMs);
+                p->ResetLag(0);
+            }
+            if (seconds > 60) {
+                std::printf("          minute %2d: RSS MiB %6.1f  worst lag ms %lld\n", minute, RssMiB(), minuteLag);
+                std::fflush(stdout);
+            }
         }
         Pump(lastSpan);
         long long endLag = -1, endLagFromOpen = -1;
@@ -296,6 +343,8 @@ public:
             unmeasured += p->lagMs < 0;
         }
         const double cpu = CpuSeconds() - cpu0;
+        const long long guiNs = ThreadCpuNs() - gui0, renderNs = g_renderNs.load() - render0,
+                        playerNs = g_playerNs.load() - player0, paintNs = g_paintNs.load() - paint0;
         const double elapsed = wall.elapsed() / 1000.0;
         long long handed = 0, painted = 0;
         double lowest = 1e9;
@@ -324,6 +373,11 @@ public:
                     handed > 0 ? cpu * 1000.0 / double(handed) : 0.0, cpu / elapsed, lowest,
                     double(handed) / elapsed / count, double(painted) / elapsed / count, rssBefore, rssOpen, rssRun,
                     rssClosed, opened && failed == 0 ? "" : "  (some opens failed)");
+        const auto perFrame = [&](long long ns) { return handed > 0 ? double(ns) / 1e6 / double(handed) : 0.0; };
+        std::printf("          ms CPU/frame: renderer %.3f, decoding thread outside it %.3f, paint %.3f,"
+                    " rest of the GUI thread %.3f, everything else %.3f\n",
+                    perFrame(renderNs), perFrame(playerNs), perFrame(paintNs), perFrame(guiNs - paintNs),
+                    perFrame(static_cast<long long>(cpu * 1e9) - renderNs - playerNs - guiNs));
         std::printf("          lag ms, worst window: at the end %lld (from the open %lld), during the run %lld (from the"
                     " open %lld)%s\n",
                     endLag, endLagFromOpen, runLag, runLagFromOpen,

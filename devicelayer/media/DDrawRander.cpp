@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <libyuv/convert_argb.h>
 #include <libyuv/convert_from.h>
 #include <libyuv/scale.h>
 
@@ -147,6 +148,7 @@ int DDrawRander::Uninit()
 {
     m_kept = Kept::Nothing;
     m_shrunk.reset();
+    m_direct.reset();
     std::vector<std::uint8_t>().swap(m_planar);
     m_rgb.reset();
     m_offscreen.reset();
@@ -202,6 +204,8 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
     const QRect crop = CropOf(zoom);
     if (ShrinksWhole(crop))
         return RenderShrunk(y, u, v, crop);
+    if (!(m_width & 1) && !(m_height & 1) && m_rgb->Width() == m_width && m_rgb->Height() == m_height)
+        return RenderDirect(y, u, v, crop);
 
     std::uint8_t *memory = nullptr;
     int pitch = 0;
@@ -227,7 +231,11 @@ bool DDrawRander::RenderAgain(const VideoZoomRect *zoom)
     const QRect crop = CropOf(zoom);
     softdraw::Surface *source = m_offscreen.get();
     const QRect *from = crop.isNull() ? nullptr : &crop;
-    if (m_kept == Kept::Shrunk) {
+    if (m_kept == Kept::Direct) {
+        if (!m_direct)
+            return false;
+        source = m_direct.get();
+    } else if (m_kept == Kept::Shrunk) {
         if (!m_shrunk)
             return false;
         source = m_shrunk.get();
@@ -277,6 +285,8 @@ bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memor
         m_offscreen->Restore();
         if (m_shrunk)
             m_shrunk->Restore();
+        if (m_direct)
+            m_direct->Restore();
         m_kept = Kept::Nothing;  // restored surfaces hold no picture
     }
     return false;
@@ -298,6 +308,20 @@ bool DDrawRander::ShrinksWhole(const QRect &crop) const
     return to.width() <= from.width() && to.height() <= from.height() && to != from.size();
 }
 
+// An off-screen surface of this layout and size, made (again) when it has
+// none or another.
+bool DDrawRander::EnsureSurface(std::unique_ptr<softdraw::Surface> *surface, PixelFormat format, int width,
+                                int height)
+{
+    if (*surface && (*surface)->Width() == width && (*surface)->Height() == height && (*surface)->Format() == format)
+        return true;
+    surface->reset();
+    if (m_draw->CreateSurface(format, width, height, surface) == softdraw::SD_OK)
+        return true;
+    surface->reset();
+    return false;
+}
+
 // Scales the I420 picture to the window's size, converts that into an
 // off-screen surface of the window's size and blits it 1:1: the cost follows
 // the window's pixels, not the stream's.
@@ -313,14 +337,8 @@ int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, co
     const int dh = m_rgb->Height();
     const int dcw = (dw + 1) / 2;
     const int dch = (dh + 1) / 2;
-    if (!m_shrunk || m_shrunk->Width() != dw || m_shrunk->Height() != dh
-        || m_shrunk->Format() != m_offscreen->Format()) {
-        m_shrunk.reset();
-        if (m_draw->CreateSurface(m_offscreen->Format(), dw, dh, &m_shrunk) != softdraw::SD_OK) {
-            m_shrunk.reset();
-            return 0;
-        }
-    }
+    if (!EnsureSurface(&m_shrunk, m_offscreen->Format(), dw, dh))
+        return 0;
     m_planar.resize(static_cast<size_t>(dw) * dh + static_cast<size_t>(dcw) * dch * 2);
     std::uint8_t *sy = m_planar.data();
     std::uint8_t *su = sy + static_cast<size_t>(dw) * dh;
@@ -346,6 +364,32 @@ int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, co
     return Present();
 }
 
+// The window is the frame's size: the frame is converted once, straight to
+// RGB at its own size, and that picture goes to the window without a copy
+// (a zoom rectangle is scaled from it). The YUV surface would cost a second
+// full pass over the frame.
+int DDrawRander::RenderDirect(const unsigned char *y, const unsigned char *u, const unsigned char *v,
+                              const QRect &crop)
+{
+    if (!EnsureSurface(&m_direct, PixelFormat::RGB32, m_width, m_height))
+        return 0;
+    std::uint8_t *memory = nullptr;
+    int pitch = 0;
+    int skipped = 0;
+    m_kept = Kept::Nothing;
+    if (!LockOffscreen(m_direct.get(), &memory, &pitch, &skipped))
+        return skipped;
+    const int cw = m_width / 2;
+    const int converted = libyuv::I420ToARGB(y, m_width, u, cw, v, cw, memory, pitch, m_width, m_height);
+    m_direct->Unlock();
+    if (converted != 0)
+        return 0;
+    m_kept = Kept::Direct;
+    if (m_rgb->Blt(nullptr, m_direct.get(), crop.isNull() ? nullptr : &crop) != softdraw::SD_OK)
+        return 0;
+    return Present();
+}
+
 // Draws the selection and hands the window's picture to the pane.
 int DDrawRander::Present()
 {
@@ -359,6 +403,8 @@ int DDrawRander::Present()
         m_offscreen->Restore();
         if (m_shrunk)
             m_shrunk->Restore();
+        if (m_direct)
+            m_direct->Restore();
         m_kept = Kept::Nothing;  // restored surfaces hold no picture
         m_rgb->Restore();
         return result;

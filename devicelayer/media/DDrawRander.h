@@ -86,7 +86,10 @@ private:
                         int chromaStride, softdraw::PixelFormat format, std::uint8_t *memory, int pitch);
     bool LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped);
     bool ShrinksWhole(const QRect &crop) const;
+    bool EnsureSurface(std::unique_ptr<softdraw::Surface> *surface, softdraw::PixelFormat format, int width,
+                       int height);
     int RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
+    int RenderDirect(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
     int Present();
     bool TargetReady();
     static QRect CropOf(const VideoZoomRect *zoom);
@@ -98,8 +101,9 @@ private:
     std::unique_ptr<softdraw::Surface> m_rgb;
     std::unique_ptr<softdraw::Surface> m_shrunk;  // the window's size, when the picture is scaled down first
     std::vector<std::uint8_t> m_planar;           // the picture scaled down, I420
+    std::unique_ptr<softdraw::Surface> m_direct;  // RGB at the frame's size, when the window is that size
     // Which off-screen surface holds the last whole frame converted.
-    enum class Kept { Nothing, Offscreen, Shrunk };
+    enum class Kept { Nothing, Offscreen, Shrunk, Direct };
     Kept m_kept = Kept::Nothing;
     quintptr m_window = 0;
     int m_flag = 0;

@@ -245,9 +245,14 @@ int Surface::DrawRectOutline(int x1, int y1, int x2, int y2, std::uint32_t rgb)
         return SDERR_INVALIDPARAMS;
     if (IsLost())
         return SDERR_SURFACELOST;
-    const int result = MakeImageWritable();
-    if (result != SD_OK)
-        return result;
+    // The outline goes on top of the picture, so a picture someone else
+    // still holds (a surface it was blitted from, the pane) is copied first.
+    if (!m_image.isDetached()) {
+        QImage own = m_image.copy();
+        if (own.isNull())
+            return SDERR_OUTOFMEMORY;
+        m_image = own;
+    }
     const QRgb colour = 0xff000000u | (rgb & 0xffffffu);
     auto plot = [&](int x, int y) {
         if (x >= 0 && y >= 0 && x < m_width && y < m_height)

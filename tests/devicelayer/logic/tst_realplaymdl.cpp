@@ -911,17 +911,28 @@ void TestRealPlayMdl::everyBrokenStreamReportedInOnePass()
 
     // Every stream of every device breaks at once.
     const long long before = StreamMessages();
+    QElapsedTimer wall;
+    wall.start();
     for (int d : devices)
         QCOMPARE(m_sim.net0.breakStream(TagOf(d), -1, 3) + m_sim.net3.breakStream(TagOf(d), -1, 3), 15);
     QVERIFY(WaitUntil([&] { return StreamMessages() == before + 64; }));
 
-    // The worker's first pass ran when the first message came; within the
-    // next interval of its clock every broken stream is reported.
-    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() >= 1; }));
-    const qint64 moved = AdvanceUntil(*clock, [&] { return Live()->StatusPasses(); }, Live()->StatusPasses(),
-                                      2 * interval);
-    QVERIFY(moved >= 0);
-    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 64; }, 2000));
+    // Within one interval (1 s) of the worker's clock from the break, every
+    // broken stream is reported. The clock moves in steps so that a report
+    // due earlier shows at the step it is due; at the bound the wait is
+    // long, so a loaded machine slows the test but does not fail it.
+    const auto allReported = [&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 64; };
+    const qint64 step = interval / 20;
+    qint64 moved = 0;
+    while (!WaitUntil(allReported, moved < interval ? 20 : 10000) && moved < interval) {
+        clock->AdvanceMs(step);
+        moved += step;
+    }
+    QVERIFY2(allReported(), qPrintable(QStringLiteral("%1 of 64 reported").arg(
+                                           m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size())));
+    QVERIFY(moved <= interval);
+    qInfo("64 broken streams reported %lld ms after the break on the worker's clock (%lld ms wall, clock steps included)",
+          static_cast<long long>(moved), static_cast<long long>(wall.elapsed()));
     QSet<QPair<int, int>> reported;
     for (const PROCESS_MSG &m : m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS)) {
         const StreamStatusMsg status = StreamStatusMsg::From(m);
@@ -929,7 +940,8 @@ void TestRealPlayMdl::everyBrokenStreamReportedInOnePass()
         reported.insert(qMakePair(status.deviceId, status.channel));
     }
     QCOMPARE(reported.size(), 64);
-    QCOMPARE(LiveStreams(), 0LL);
+    // The sessions are closed after the reports.
+    QVERIFY(WaitUntil([&] { return LiveStreams() == 0; }));
 
     for (int i = 0; i < 64; ++i)
         QCOMPARE(Close(devices[i / 16], i % 16, panes[i]), 0);
