@@ -249,6 +249,9 @@ bool FileOpen(int32_t port, const char* path, PLAY_FILE_REF_CB fileRef, PLAY_DEC
     // Paced by the packets' stamps, like a live stream.
     if (!p->Open(kFileStreamBuffer, PLAY_STREAM_REALTIME, decode, user))
         return false;
+    // A recording shows every picture, however late.
+    if (const auto stream = p->Stream())
+        stream->KeepEveryPicture(true);
     {
         std::lock_guard<std::mutex> lock(g_registryMutex);
         g_players[port] = player;

@@ -178,6 +178,12 @@ bool PlayStream::ChangeSpeed(int delta)
     return true;
 }
 
+void PlayStream::KeepEveryPicture(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepEveryPicture = keep;
+}
+
 bool PlayStream::SetStreamMode(int32_t mode)
 {
     if (mode != PLAY_STREAM_REALTIME && mode != PLAY_STREAM_FILE)
@@ -543,7 +549,8 @@ void PlayStream::Run()
         // it at the speed asked of the device; a live stream by its stamps.
         if (!stepping && m_streamMode == PLAY_STREAM_REALTIME) {
             const Clock::time_point now = Clock::now();
-            if (header.kind != SIM_KIND_AUDIO && IsDue(header.timeStampMs, now) && SkipToNewestDue(now))
+            if (!m_keepEveryPicture && header.kind != SIM_KIND_AUDIO && IsDue(header.timeStampMs, now)
+                && SkipToNewestDue(now))
                 std::memcpy(&header, m_buffer.data() + m_read, sizeof header);
             const Clock::time_point due = DueTime(header.timeStampMs, now);
             if (due > now) {

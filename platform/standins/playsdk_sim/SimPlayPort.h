@@ -71,6 +71,9 @@ public:
     bool StepForward();
     bool ChangeSpeed(int delta);
     bool SetStreamMode(int32_t mode);
+    // A stream fed from a file keeps every picture when it falls behind; a
+    // live stream passes over late pictures to the newest one due.
+    void KeepEveryPicture(bool keep);
     bool SetDisplayBuf(int32_t frames);
     void SetSound(bool on);
     bool SetVolume(int32_t volume);
@@ -119,6 +122,7 @@ private:
     int m_stepFrames = 0;
     int m_speed = 0;
     int32_t m_streamMode;
+    bool m_keepEveryPicture = false;
     int32_t m_displayBuf = 15;
     bool m_sound = false;
     int32_t m_volume = PLAY_VOLUME_MAX / 2;
