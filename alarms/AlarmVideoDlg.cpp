@@ -186,7 +186,6 @@ int CAlarmVideoDlg::RunAlarmLinkage(int deviceId, int alarmType, const CAlarmTyp
                 ptz.To(msg, CMD_PTZ_FUNCTION);
                 Post(msg);
             }
-            emit sig_setWndTitle(pane, title);
             m_videoWnd->SetTitle(pane, title);
         }
         if (policy.Decoder != 0) {

@@ -87,7 +87,6 @@ public:
     CVideoWnd *VideoWnd() const { return m_videoWnd; }
 
 signals:
-    void sig_setWndTitle(int pane, QString title);
     void sig_playSound(int nType);
 
 public slots:

@@ -14,7 +14,6 @@ class CUtf8LengthValidator : public QValidator
 public:
     CUtf8LengthValidator(int maxBytes, QObject *parent);
     State validate(QString &input, int &pos) const override;
-    int MaxBytes() const { return m_maxBytes; }
 
 private:
     int m_maxBytes;

@@ -287,10 +287,11 @@ bool CLogDatabase::InsertOperation(OPERATION_LOG entry)
 
 void CLogDatabase::QueueOperation(qint64 time, const QString &description)
 {
-    char text[sizeof OPERATION_LOG::description];
-    CopyFixedText(text, description);
+    // Cut as the record's field would cut it (its bytes less the terminator).
+    const QString text =
+        QString::fromUtf8(Utf8Left(description.toUtf8(), int(sizeof OPERATION_LOG::description) - 1));
     Queue(kOperationSuffix, QStringLiteral("INSERT INTO %1(receiveTime , description)VALUES(?,?)"),
-          {TimeText(time), QString::fromUtf8(text)});
+          {TimeText(time), text});
 }
 
 bool CLogDatabase::DeleteOperation(qint64 time)

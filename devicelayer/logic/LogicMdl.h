@@ -58,7 +58,6 @@ public:
     // The join bound in ms (ProcessBase's default unless set); values below
     // 1 keep the default.
     void SetJoinTimeoutMs(int ms) { m_joinMs = ms > 0 ? ms : kDefaultJoinMs; }
-    int JoinTimeoutMs() const { return m_joinMs; }
 
     int RouteMessage(PROCESS_PACKET *packet) override;
     // A request addressed to the hub itself (a code outside every module's

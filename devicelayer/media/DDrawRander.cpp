@@ -296,12 +296,19 @@ bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memor
 // both directions, so that scaling the planar frame down first leaves less
 // to convert. Odd frame sizes keep the exact path (their last chroma column
 // or row is shared, which the planar scaler does not know).
+// The part of the picture a zoom rectangle shows (the whole picture for none),
+// within the picture.
+QRect DDrawRander::SourceRect(const QRect &crop) const
+{
+    const QRect whole(0, 0, m_width, m_height);
+    return (crop.isNull() ? whole : crop.normalized()) & whole;
+}
+
 bool DDrawRander::ShrinksWhole(const QRect &crop) const
 {
     if ((m_width & 1) || (m_height & 1) || !m_rgb)
         return false;
-    const QRect from = (crop.isNull() ? QRect(0, 0, m_width, m_height) : crop.normalized())
-                       & QRect(0, 0, m_width, m_height);
+    const QRect from = SourceRect(crop);
     const QSize to(m_rgb->Width(), m_rgb->Height());
     if (from.isEmpty() || to.isEmpty())
         return false;
@@ -328,8 +335,7 @@ bool DDrawRander::EnsureSurface(std::unique_ptr<softdraw::Surface> *surface, Pix
 int DDrawRander::RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v,
                               const QRect &crop)
 {
-    QRect from = (crop.isNull() ? QRect(0, 0, m_width, m_height) : crop.normalized())
-                 & QRect(0, 0, m_width, m_height);
+    QRect from = SourceRect(crop);
     // Chroma is shared by 2 x 2 pixels: start on an even pixel and row.
     from.setLeft(from.left() & ~1);
     from.setTop(from.top() & ~1);

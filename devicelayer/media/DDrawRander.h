@@ -85,6 +85,7 @@ private:
     static void Convert(const unsigned char *y, const unsigned char *u, const unsigned char *v, int w, int h,
                         int chromaStride, softdraw::PixelFormat format, std::uint8_t *memory, int pitch);
     bool LockOffscreen(softdraw::Surface *surface, std::uint8_t **memory, int *pitch, int *skipped);
+    QRect SourceRect(const QRect &crop) const;
     bool ShrinksWhole(const QRect &crop) const;
     bool EnsureSurface(std::unique_ptr<softdraw::Surface> *surface, softdraw::PixelFormat format, int width,
                        int height);

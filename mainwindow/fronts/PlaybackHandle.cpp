@@ -105,15 +105,6 @@ int CPlaybackHandle::Post(PROCESS_MSG &msg)
     return -1;
 }
 
-int CPlaybackHandle::PostTask(int command, unsigned taskId, int taskType)
-{
-    PROCESS_MSG m;
-    m.nCommand = command;
-    m.nChannel = int(taskId);
-    m.nParam2 = taskType;
-    return Post(m);
-}
-
 CDataCenter *CPlaybackHandle::DataCenter() const
 {
     return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
@@ -374,23 +365,7 @@ bool CPlaybackHandle::StartTimePlayback(TIME_PLAYBACK_INFO task, bool flag)
     PROCESS_MSG msg;
     m.To(msg);
     Post(msg);
-    ++m_nTimePlaybacks;
     return true;
-}
-
-bool CPlaybackHandle::StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &path, unsigned *taskId)
-{
-    task.nTaskId = m_services.context->NextSequence();
-    CPlaybackStore::Instance()->PutTimePlayback(task.nTaskId, task);
-    if (taskId)
-        *taskId = task.nTaskId;
-    PlaybackStartMsg m;
-    m.taskId = task.nTaskId;
-    m.taskType = PLAYBACK_TASK_DOWNLOAD_TIME;
-    m.downloadPath = path;
-    PROCESS_MSG msg;
-    m.To(msg);
-    return Post(msg) == 0;
 }
 
 bool CPlaybackHandle::StopTimePlayback(unsigned taskId, int value, bool flag)
@@ -413,18 +388,7 @@ bool CPlaybackHandle::StopTimePlayback(unsigned taskId, int value, bool flag)
     stop.To(msg);
     Post(msg);
     ResetWindow(wnd);
-    m_nTimePlaybacks = std::max(0, m_nTimePlaybacks - 1);
     return true;
-}
-
-bool CPlaybackHandle::StopTimeDownload(unsigned taskId)
-{
-    PlaybackStopMsg stop;
-    stop.taskId = taskId;
-    stop.taskType = PLAYBACK_TASK_DOWNLOAD_TIME;
-    PROCESS_MSG msg;
-    stop.To(msg);
-    return Post(msg) == 0;
 }
 
 void CPlaybackHandle::StartTimePlaybacks(const std::vector<TIME_PLAYBACK_INFO> &tasks)
@@ -808,7 +772,6 @@ void CPlaybackHandle::OnStartPlaybackResponse(const PROCESS_MSG &request, const 
             wnd->bWaitStart = false;
             wnd->seeking = false;
             if (!ok) {
-                m_nTimePlaybacks = std::max(0, m_nTimePlaybacks - 1);
                 ResetWindow(wnd);
                 ResetButtons(task.nPlayWnd);
             }

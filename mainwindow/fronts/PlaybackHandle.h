@@ -89,9 +89,7 @@ public:
     bool StopFilePlayback(unsigned taskId, bool end, int fileIndex, unsigned nextTask, bool local);
     bool StopFileDownload(unsigned taskId);
     bool StartTimePlayback(TIME_PLAYBACK_INFO task, bool flag);
-    bool StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &path, unsigned *taskId = nullptr);
     bool StopTimePlayback(unsigned taskId, int value, bool flag);
-    bool StopTimeDownload(unsigned taskId);
     void StartTimePlaybacks(const std::vector<TIME_PLAYBACK_INFO> &tasks);
     void CloseAllWindows();
     void CloseWindow(int window);
@@ -124,7 +122,6 @@ public:
     // other types above 4 as 0.
     static void PaintTimeBar(uint32_t *bar, const ZR_Record_Result_Info &result);
 
-    int RunningTimePlaybacks() const { return m_nTimePlaybacks; }
     bool AllWindowsMode() const { return m_bAllWindows; }
     // The device flag of the playback requests (1; 0 for a cloud log-in
     // without the second capability byte when `fileStart`, else for any).
@@ -142,7 +139,6 @@ private:
     void OnStopPlaybackResponse(const PROCESS_MSG &request);
 
     int Post(PROCESS_MSG &msg);
-    int PostTask(int command, unsigned taskId, int taskType);
     CPlayWndInfo *Window(int window) const;
     // The record of a window in state 2 or 3, else null.
     CPlayWndInfo *PlayingWindow(int window) const;
@@ -159,6 +155,5 @@ private:
 
     const PLAYBACK_FRONT_SERVICES m_services;
     IPlaybackFrontReceiver *m_receiver = nullptr;
-    int m_nTimePlaybacks = 0;
     bool m_bAllWindows = false;
 };

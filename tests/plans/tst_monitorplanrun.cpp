@@ -13,6 +13,7 @@
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
 #include "support/FrontTestSupport.h"
+#include "support/PlanRunnerWait.h"
 #include "support/PlanFixture.h"
 
 #include <QComboBox>
@@ -25,21 +26,7 @@
 
 using plantest::Channel;
 
-namespace {
-
-bool WaitSteps(const CProcessMonitorProject &runner, int steps)
-{
-    QDeadlineTimer bound(10000);
-    while (runner.StepCount() < steps) {
-        if (bound.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-} // namespace
+using plantest::WaitSteps;
 
 class TestMonitorPlanRun : public QObject
 {

@@ -5,13 +5,9 @@
 // loop; the window then closes the way its close button does (not asked).
 // Returns the number of failed checks.
 
-#include "app/ClientMain.h"
-#include "support/ClientChild.h"
-#include "uikit/TipsDlg.h"
+#include "support/ClientDrive.h"
 
-#include <QLabel>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,32 +17,15 @@ namespace clientchild {
 inline int RunClientChild(char *program, const std::shared_ptr<CClock> &clock,
                           const std::function<void(CMainWidget &window, const QStringList &prompts)> &exercise)
 {
-    QStringList prompts;
-    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
-        prompts << box.TextLabel()->text();
-        return 1;
-    });
-    CLIENT_START start;
-    // Set before the pages are installed: they take it.
-    start.services.clock = clock;
-    InstallClientPages(start.services);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
-    start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
-    start.shown = [&prompts, &exercise](CMainWidget &window) {
-        QPointer<CMainWidget> target(&window);
-        QTimer::singleShot(0, &window, [target, &prompts, &exercise] {
-            if (target)
-                exercise(*target, prompts);
+    return RunClientChild(
+        program,
+        [&exercise](CMainWidget &window, QStringList &prompts) {
+            QPointer<CMainWidget> target(&window);
+            exercise(window, prompts);
             if (target)
                 target->on_closeBtn_clicked(false, false);
-        });
-    };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
-    return Failures();
+        },
+        clock);
 }
 
 } // namespace clientchild

@@ -15,12 +15,15 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace clientchild {
 
 // `drive` gets the shown window and the texts of the prompts answered so far,
-// and closes the window when it is done. Returns the failed checks.
-inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive)
+// and closes the window when it is done. A clock given is the client's (set
+// before the pages are installed: they take it). Returns the failed checks.
+inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive,
+                          const std::shared_ptr<CClock> &clock = nullptr)
 {
     QStringList prompts;
     TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
@@ -28,6 +31,8 @@ inline int RunClientChild(char *program, const std::function<void(CMainWidget &,
         return 1;
     });
     CLIENT_START start;
+    if (clock)
+        start.services.clock = clock;
     InstallClientPages(start.services);
     start.services.ask = [](const QString &, const QString &) { return 1; };
     start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };

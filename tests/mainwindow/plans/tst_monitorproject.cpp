@@ -12,6 +12,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/plans/MonitorProject.h"
 #include "support/FrontTestSupport.h"
+#include "support/PlanRunnerWait.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -25,17 +26,7 @@ namespace {
 
 constexpr int kDevice = 31;
 
-bool WaitSteps(const CProcessMonitorProject &runner, int steps)
-{
-    QDeadlineTimer bound(10000);
-    while (runner.StepCount() < steps) {
-        if (bound.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using plantest::WaitSteps;
 
 } // namespace
 
