@@ -20,6 +20,10 @@ namespace {
 constexpr int kDevices = 4;
 constexpr int kRounds = 4000;
 constexpr int kReaders = 3;
+// Copies the readers must make while the writer writes: on a loaded machine
+// the writer could otherwise finish its rounds before a reader ran at all.
+constexpr int kCopiesWhileWriting = 300;
+constexpr int kBoundMs = 20000;
 
 // Two reports that differ in every field, with texts of different lengths,
 // so a copy mixed from both would show.
@@ -149,24 +153,37 @@ void TestDeviceRecordLock::loginWritesWhileOthersRead()
 
     std::atomic<bool> done{false};
     std::atomic<bool> failedWrite{false};
+    std::atomic<int> readersUp{0};
     std::atomic<int> copies{0};
+    std::atomic<int> copiesWhileWriting{0};
+    std::atomic<int> lastRound{-1};
     std::atomic<int> badAddress{0}, badCounts{0};
 
     // Log-in and re-log-in: the two reports by turns, the handle cleared in
-    // between as a log-out does.
+    // between as a log-out does. The writer starts once every reader runs
+    // and goes on past its rounds until the readers have copied enough
+    // records meanwhile (both bounded).
     std::thread writer([&] {
-        for (int round = 0; round < kRounds; ++round) {
+        QDeadlineTimer bound(kBoundMs);
+        while (readersUp.load() < kReaders && !bound.hasExpired())
+            std::this_thread::yield();
+        const int before = copies.load();
+        for (int round = 0; round < kRounds || (copies.load() - before < kCopiesWhileWriting && !bound.hasExpired());
+             ++round) {
             for (int id = 1; id <= kDevices; ++id) {
                 dc->SetDeviceLoginHandle(id, 0);
                 Write(dc, id, MakeReport(round % 2 == 1, id), &failedWrite);
             }
+            lastRound = round;
         }
+        copiesWhileWriting = copies.load() - before;
         done = true;
     });
 
     std::vector<std::thread> readers;
     for (int r = 0; r < kReaders; ++r) {
         readers.emplace_back([&, r] {
+            ++readersUp;
             int id = 1 + r % kDevices;
             while (!done) {
                 DEVICE_INFO d;
@@ -201,14 +218,14 @@ void TestDeviceRecordLock::loginWritesWhileOthersRead()
         t.join();
 
     QVERIFY(!failedWrite);
-    QVERIFY(copies > 0);
+    QVERIFY2(copiesWhileWriting >= kCopiesWhileWriting, qPrintable(QString::number(copiesWhileWriting)));
     QCOMPARE(badAddress.load(), 0);
     QCOMPARE(badCounts.load(), 0);
     // The last round's report stands whole.
     for (int id = 1; id <= kDevices; ++id) {
         DEVICE_INFO d;
         QVERIFY(dc->CopyDevice(id, &d));
-        QCOMPARE(WhichReport(d), (kRounds - 1) % 2 == 1 ? 0 : 1);
+        QCOMPARE(WhichReport(d), lastRound % 2 == 1 ? 0 : 1);
     }
 }
 

@@ -1020,6 +1020,10 @@ void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
     cm.nSeq = ++m_nextSeq;
     const unsigned closeSeq = cm.nSeq;
     m_hub->SubmitFromUi(cm);
+    // The device answers only once the module has queued the close behind
+    // the open: released earlier, the late open would clean up after itself
+    // first and the close would find no channel (answered -1).
+    Flush();
     QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
     QVERIFY(WaitUntil([&] {
         return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
