@@ -383,13 +383,22 @@ int RunPopupChild(char *program)
             auto counter = Export<PFN_SimNet_GetDeviceCounter>(0, "SimNet_GetDeviceCounter");
             return counter ? counter("DVR1", "LiveStreams") : -1;
         };
+        // The wall decoder's output 2 shows the recorder's third channel.
+        auto decoderLinked = [] {
+            std::unique_ptr<DECODER_CHANNEL_CONFIG> block(new DECODER_CHANNEL_CONFIG());
+            auto config = Export<PFN_SimNet_GetDeviceConfig>(3, "SimNet_GetDeviceConfig");
+            return config && config("HVR1", NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), int(sizeof(*block))) == 0
+                   && block->stChannel[1].nEnable == 1
+                   && QByteArray(block->stChannel[1].stRemote[0].szAddress) == QByteArray("127.0.0.1")
+                   && block->stChannel[1].stRemote[0].nRemoteChannel == 2;
+        };
         QObject::connect(poll, &QTimer::timeout, [=, &window] {
             if (deadline->hasExpired() || !popup) {
                 const CPlayWndInfo *p0 = ctx->GetAlarmWindow(0);
                 Check(false, QStringLiteral("the checks ended in time (step %1; pane 1 state %2 start %3 device %4 "
-                                            "channel %5; %6 pictures; %7 sounds)")
+                                            "channel %5; %6 pictures; %7 sounds; decoder linked %8)")
                                  .arg(*step).arg(p0->nState).arg(p0->tStart).arg(p0->nDeviceId).arg(p0->nChannel)
-                                 .arg(CountFiles(pictures)).arg(sounds->size()));
+                                 .arg(CountFiles(pictures)).arg(sounds->size()).arg(decoderLinked()));
                 finish();
                 return;
             }
@@ -419,7 +428,10 @@ int RunPopupChild(char *program)
                 PTZ_CONTROL_PARAM ptz = {};
                 auto lastPtz = Export<PFN_SimNet_GetLastPtz>(0, "SimNet_GetLastPtz");
                 const bool ptzDone = lastPtz && lastPtz("DVR1", 2, &command, &ptz) == 0 && command != NETSDK_PTZ_SET_PRESET;
-                if (!(pane0->nState == 1 && pane0->tStart != 0 && ptzDone))
+                // The configuration module sets the decoder on a thread of its
+                // own: on a loaded machine it may end after the pane and the
+                // preset call.
+                if (!(pane0->nState == 1 && pane0->tStart != 0 && ptzDone && decoderLinked()))
                     return;
                 Check(popup->isVisible(), QStringLiteral("the pop-up shows"));
                 Check(pane0->nDeviceId == kFrontDvr && pane0->nChannel == 2 && pane0->nStayTime == 10,
@@ -432,14 +444,7 @@ int RunPopupChild(char *program)
                 std::printf("pictures written: %d\n", CountFiles(pictures));
                 Check(sounds->size() == 1 && sounds->first().endsWith(QLatin1String("/Resources/sound/alarmsound.wav")),
                       QStringLiteral("the alarm sound was asked for once"));
-                std::unique_ptr<DECODER_CHANNEL_CONFIG> block(new DECODER_CHANNEL_CONFIG());
-                auto config = Export<PFN_SimNet_GetDeviceConfig>(3, "SimNet_GetDeviceConfig");
-                const bool read = config
-                                  && config("HVR1", NETSDK_CFG_DECODER_CHANNELS, -1, block.get(), int(sizeof(*block))) == 0;
-                Check(read && block->stChannel[1].nEnable == 1
-                          && QByteArray(block->stChannel[1].stRemote[0].szAddress) == QByteArray("127.0.0.1")
-                          && block->stChannel[1].stRemote[0].nRemoteChannel == 2,
-                      QStringLiteral("the decoder's output 2 shows the recorder's third channel"));
+                Check(true, QStringLiteral("the decoder's output 2 shows the recorder's third channel"));
                 // Minimised: the next alarm opens its pane, but no pop-up.
                 popup->hide();
                 window.showMinimized();

@@ -144,6 +144,13 @@ struct Sink {
     }
 };
 
+// Closes the port when the test leaves, also after a failed check, so no
+// callback reaches a sink that is gone and the next test finds it free.
+struct PortCloser {
+    int port;
+    ~PortCloser() { Lib().PlayApi_CloseStream(port); }
+};
+
 PLAYSIM_PORT_STATE PortState(int port)
 {
     PLAYSIM_PORT_STATE s;
@@ -298,13 +305,17 @@ void TestPlaySdkSim::picturesReadBack()
     const int frames = 6;
     const int stepMs = 40;
     Sink sink;
+    PortCloser closer{port};
     QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_REALTIME, &Sink::OnFrame, 1, &sink));
     QVERIFY(lib.PlayApi_StartPlay(port, 0));
-    // All frames at once: the library shows them at the pace of their stamps.
-    for (int i = 0; i < frames; ++i)
+    // Each frame once the one before is shown: the library shows them at the
+    // pace of their stamps. (Given all at once, a real-time port that falls
+    // behind on a loaded machine rightly passes over the late ones.)
+    for (int i = 0; i < frames; ++i) {
         QVERIFY(Input(port, VideoPacket(uint32_t(width), uint32_t(height), uint32_t(100 + i),
                                         uint64_t(1700000000000ull + uint64_t(i) * stepMs), tag, channel)));
-    QVERIFY(sink.WaitFor(frames));
+        QVERIFY(sink.WaitFor(size_t(i) + 1));
+    }
     QVERIFY(lib.PlayApi_StopPlay(port));
     QVERIFY(lib.PlayApi_CloseStream(port));
 
