@@ -28,4 +28,16 @@ inline bool WaitForThreadCount(int count, int timeoutMs = 5000)
     return true;
 }
 
+// Made at namespace scope in a test file, it holds the end of the process
+// until the other threads are gone (bounded). QtTest ends its own watchdog
+// thread just before main returns, and the last test's threads may still be
+// leaving as well; a thread still leaving once the Qt library's exit-time
+// clean-up has deleted its thread-data key never drops its share of its
+// thread data, which the leak checker then reports (120 bytes allocated in
+// QThread::QThread). Destroyed after main returns, before the libraries' own
+// clean-up runs.
+struct ThreadsGoneAtExit {
+    ~ThreadsGoneAtExit() { WaitForThreadCount(1); }
+};
+
 } // namespace testsupport

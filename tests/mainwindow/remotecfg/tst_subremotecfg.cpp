@@ -17,6 +17,7 @@
 #include "platform/sdkabi/ConfigureTypes.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 #include "support/LiveTestSupport.h"
+#include "support/ThreadCount.h"
 
 #include <QFile>
 #include <QLabel>
@@ -36,6 +37,10 @@
 namespace {
 
 constexpr int kDevice = 41;
+
+// The main windows' worker threads and QtTest's watchdog are gone before the
+// process ends.
+testsupport::ThreadsGoneAtExit g_threadsGoneAtExit;
 
 // A host whose requests go to the test: `post` answers the sequence number.
 struct Requests {
