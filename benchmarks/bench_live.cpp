@@ -46,6 +46,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGridLayout>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -99,6 +101,12 @@ public:
     {
         handed.fetch_add(1, std::memory_order_relaxed);
         CVideoPane::SetFrameImage(image);
+    }
+
+    Q_INVOKABLE void SetFramePlanes(const QByteArray &i420, const QSize &size)
+    {
+        handed.fetch_add(1, std::memory_order_relaxed);
+        CVideoPane::SetFramePlanes(i420, size);
     }
 
     // Decoding thread, before the frame numbered `number` is drawn.
@@ -204,14 +212,14 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Runs the event loop for a while, as the client's own loop runs: it sleeps
+// until an event comes (a loop that polls would add its own cost to every
+// frame's figure).
 void Pump(int milliseconds)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 const int kDeviceIds[4] = {1, 2, 3, 4};

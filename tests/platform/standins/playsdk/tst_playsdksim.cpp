@@ -168,6 +168,7 @@ private slots:
     void realTimePlayPassesOverLatePictures();
     void splitPacketsAndNoiseStillDecode();
     void rawPictureIsExact();
+    void picturesStayWholeAcrossChanges();
     void noCallbackAfterStopOrClose_data();
     void noCallbackAfterStopOrClose();
     void callbackMayStopItsOwnPort();
@@ -430,6 +431,57 @@ void TestPlaySdkSim::rawPictureIsExact()
     QCOMPARE(sink.pictures[0].width, int(w));
     QCOMPARE(sink.pictures[0].height, int(h));
     QVERIFY(sink.pictures[0].data == body);
+}
+
+// The player redraws only the blocks of a picture whose buffer already holds
+// the same size, tag and channel: whatever came between (another channel or
+// tag, another size, a raw picture), each picture is the whole test picture
+// of its own header.
+void TestPlaySdkSim::picturesStayWholeAcrossChanges()
+{
+    PlayLib& lib = Lib();
+    const int port = 65;
+    std::vector<uint8_t> raw(SimI420Size(352, 288), 0xEE);
+    struct Step {
+        uint16_t kind;
+        uint32_t width, height;
+        const char* tag;
+        int channel;
+    };
+    const Step steps[] = {
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 2},
+        {SIM_KIND_VIDEO, 352, 288, "yard", 2}, {SIM_KIND_RAW_I420, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 704, 576, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 64, 16, "gate", 1},   {SIM_KIND_VIDEO, 64, 16, "gate", 3},
+    };
+    Sink sink;
+    QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_FILE, &Sink::OnFrame, 1, &sink));
+    QVERIFY(lib.PlayApi_StartPlay(port, 0));
+    std::vector<std::vector<uint8_t>> expected;
+    uint32_t frame = 0;
+    for (const Step& step : steps) {
+        ++frame;
+        const std::vector<uint8_t> packet =
+            step.kind == SIM_KIND_RAW_I420
+                ? Packet(step.kind, step.width, step.height, frame, frame * 40, step.tag, step.channel, raw)
+                : VideoPacket(step.width, step.height, frame, frame * 40, step.tag, step.channel);
+        QVERIFY(Input(port, packet));
+        SIM_STREAM_HEADER header;
+        std::memcpy(&header, packet.data(), sizeof header);
+        std::vector<uint8_t> picture(SimI420Size(step.width, step.height), 0);
+        if (step.kind == SIM_KIND_RAW_I420)
+            picture = raw;
+        else
+            simpic::SimTestPictureFill(header, picture.data(), picture.size());
+        expected.push_back(std::move(picture));
+    }
+    QVERIFY(sink.WaitFor(expected.size()));
+    QVERIFY(lib.PlayApi_CloseStream(port));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (size_t i = 0; i < expected.size(); ++i)
+        QVERIFY2(sink.pictures[i].data == expected[i], qPrintable(QStringLiteral("picture %1").arg(i + 1)));
 }
 
 void TestPlaySdkSim::noCallbackAfterStopOrClose_data()
