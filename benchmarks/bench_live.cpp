@@ -11,8 +11,8 @@
 // Per case it prints the process CPU time per frame handed to a pane (every
 // thread: the stand-ins' stream and decode threads too), the frames per
 // second each window got (lowest and mean) and was painted, and the resident
-// set before opening, after opening, after the run and after closing every
-// window. CPU time is the figure to compare on a shared machine; wall time
+// set before opening (logged in, the panes shown), after opening, after the
+// run and after closing every window (the devices still logged in). CPU time is the figure to compare on a shared machine; wall time
 // only paces the run. A second line splits the CPU time per frame: the
 // renderer, the decoding thread outside it (the player stand-in's picture
 // and the hand-over), the panes' paints, the rest of the GUI thread (event
@@ -40,6 +40,7 @@
 
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/media/DDrawRander.h"
+#include "devicelayer/media/FrameMemory.h"
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 #include "support/LiveTestSupport.h"
 
@@ -270,8 +271,6 @@ public:
         if (!WriteDeviceFile(file, size) || m_sim.net0.reset(path.constData()) != 0
             || m_sim.net3.reset(path.constData()) != 0)
             return false;
-        const double rssBefore = RssMiB();
-
         m_ui.Clear();
         auto hub = std::make_unique<CLogicMdl>();
         hub->SetUiCallback(&UiLog::Callback, &m_ui);
@@ -294,6 +293,9 @@ public:
         }
         screen.show();
         Pump(200);
+        // Logged in, the panes shown, no video yet: what closing every
+        // window should come back to.
+        const double rssBefore = RssMiB();
 
         for (int i = 0; i < count; ++i) {
             panes[size_t(i)]->ResetLag(NowMs());
@@ -364,16 +366,21 @@ public:
         }
         const double rssRun = RssMiB();
 
-        for (int i = 0; i < count; ++i)
+        // Closed windows are emptied, as the client's video grid resets a
+        // window it closes.
+        for (int i = 0; i < count; ++i) {
             Close(kDeviceIds[i / 16], i % 16, panes[size_t(i)]);
+            panes[size_t(i)]->SetFrameImage(QImage());
+        }
         WaitUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 30000);
+        Pump(200);
+        const double rssClosed = RssMiB();
         m_hub = nullptr;
         hub.reset();
         screen.hide();
         Pump(200);
         for (int id : kDeviceIds)
             CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
-        const double rssClosed = RssMiB();
 
         std::printf("%4dx%-4d %2d windows (%dx%d px): %7.3f ms CPU/frame  %6.2f cores  fps/window min %5.1f mean %5.1f"
                     "  painted %5.1f  RSS MiB before %6.1f open %6.1f run %6.1f closed %6.1f%s\n",
@@ -461,6 +468,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    SetUpFrameMemory();   // as the client does, before any other thread runs
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -136,6 +136,14 @@ struct Sink {
         self->inCallback.fetch_sub(1);
     }
 
+    // Waits until done() holds for the pictures so far (called under the mutex).
+    template <typename Done>
+    bool WaitUntil(Done done, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(pictures); });
+    }
+
     bool WaitFor(size_t count, int timeoutMs = 5000)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -305,29 +313,41 @@ void TestPlaySdkSim::picturesReadBack()
     for (int i = 0; i < frames; ++i)
         QVERIFY(Input(port, VideoPacket(uint32_t(width), uint32_t(height), uint32_t(100 + i),
                                         uint64_t(1700000000000ull + uint64_t(i) * stepMs), tag, channel)));
-    QVERIFY(sink.WaitFor(frames));
+    // Real-time play passes over a picture whose time has gone by when the
+    // machine is slow, so the last picture is what is waited for.
+    const uint32_t last = uint32_t(100 + frames - 1);
+    auto numberOf = [](const Sink::Picture& p) {
+        SIM_TEST_PICTURE_INFO info{};
+        return simpic::SimTestPictureRead(p.data.data(), p.width, p.height, &info) ? info.frameNumber : 0u;
+    };
+    QVERIFY(sink.WaitUntil([&](const std::vector<Sink::Picture>& pictures) {
+        return !pictures.empty() && numberOf(pictures.back()) == last;
+    }));
     QVERIFY(lib.PlayApi_StopPlay(port));
     QVERIFY(lib.PlayApi_CloseStream(port));
 
     std::lock_guard<std::mutex> lock(sink.mutex);
-    QCOMPARE(int(sink.pictures.size()), frames);
-    for (int i = 0; i < frames; ++i) {
-        const Sink::Picture& p = sink.pictures[size_t(i)];
+    QVERIFY(sink.pictures.size() >= 2);
+    uint32_t previous = 0;
+    for (const Sink::Picture& p : sink.pictures) {
         QCOMPARE(p.port, port);
         QCOMPARE(p.width, width);
         QCOMPARE(p.height, height);
         QCOMPARE(p.length, width * height * 3 / 2);
         SIM_TEST_PICTURE_INFO info{};
         QVERIFY(simpic::SimTestPictureRead(p.data.data(), p.width, p.height, &info));
-        QCOMPARE(info.frameNumber, uint32_t(100 + i));
+        QVERIFY(info.frameNumber >= 100 && info.frameNumber <= last && info.frameNumber > previous);
+        previous = info.frameNumber;
         QVERIFY(simpic::SimTestPictureIs(info, tag, channel));
         QVERIFY(!simpic::SimTestPictureIs(info, "DVR-0043", channel));
         QVERIFY(!simpic::SimTestPictureIs(info, tag, channel + 1));
         QVERIFY(simpic::SimTestPictureHasColour(p.data.data(), p.width, p.height, tag, channel));
     }
+    // Shown at the pace of their stamps: never sooner than their stamps apart.
+    const int stampsApart = int(numberOf(sink.pictures.back()) - numberOf(sink.pictures.front())) * stepMs;
     const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at
                                                                               - sink.pictures.front().at);
-    QVERIFY2(spread.count() >= (frames - 1) * stepMs - 30, qPrintable(QString::number(spread.count())));
+    QVERIFY2(spread.count() >= stampsApart - 30, qPrintable(QString::number(spread.count())));
 }
 
 // A decoder slower than the stream: real-time play shows the newest due
