@@ -4,6 +4,7 @@
 #include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/media/DDrawRander.h"
+#include "devicelayer/media/FrameMemory.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "accounts/AccountPages.h"
 #include "alarms/AlarmPages.h"
@@ -79,6 +80,7 @@ QString ReadStyleSheet(const QString &appDir)
 
 int RunClient(int &argc, char **argv, const CLIENT_START &start)
 {
+    SetUpFrameMemory();   // before any other thread runs
     const QString bootDir = ExecutableDir(argc, argv, start);
     qCDebug(lcStart) << "application directory" << bootDir;
     CInitLanguage::Instance()->SetPath(bootDir);

@@ -11,8 +11,8 @@
 // Per case it prints the process CPU time per frame handed to a pane (every
 // thread: the stand-ins' stream and decode threads too), the frames per
 // second each window got (lowest and mean) and was painted, and the resident
-// set before opening, after opening, after the run and after closing every
-// window. CPU time is the figure to compare on a shared machine; wall time
+// set before opening (logged in, the panes shown), after opening, after the
+// run and after closing every window (the devices still logged in). CPU time is the figure to compare on a shared machine; wall time
 // only paces the run. A second line splits the CPU time per frame: the
 // renderer, the decoding thread outside it (the player stand-in's picture
 // and the hand-over), the panes' paints, the rest of the GUI thread (event
@@ -40,12 +40,15 @@
 
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/media/DDrawRander.h"
+#include "devicelayer/media/FrameMemory.h"
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 #include "support/LiveTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGridLayout>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -99,6 +102,12 @@ public:
     {
         handed.fetch_add(1, std::memory_order_relaxed);
         CVideoPane::SetFrameImage(image);
+    }
+
+    Q_INVOKABLE void SetFramePlanes(const QByteArray &i420, const QSize &size)
+    {
+        handed.fetch_add(1, std::memory_order_relaxed);
+        CVideoPane::SetFramePlanes(i420, size);
     }
 
     // Decoding thread, before the frame numbered `number` is drawn.
@@ -204,14 +213,14 @@ double RssMiB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Runs the event loop for a while, as the client's own loop runs: it sleeps
+// until an event comes (a loop that polls would add its own cost to every
+// frame's figure).
 void Pump(int milliseconds)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 const int kDeviceIds[4] = {1, 2, 3, 4};
@@ -262,8 +271,6 @@ public:
         if (!WriteDeviceFile(file, size) || m_sim.net0.reset(path.constData()) != 0
             || m_sim.net3.reset(path.constData()) != 0)
             return false;
-        const double rssBefore = RssMiB();
-
         m_ui.Clear();
         auto hub = std::make_unique<CLogicMdl>();
         hub->SetUiCallback(&UiLog::Callback, &m_ui);
@@ -286,6 +293,9 @@ public:
         }
         screen.show();
         Pump(200);
+        // Logged in, the panes shown, no video yet: what closing every
+        // window should come back to.
+        const double rssBefore = RssMiB();
 
         for (int i = 0; i < count; ++i) {
             panes[size_t(i)]->ResetLag(NowMs());
@@ -356,16 +366,21 @@ public:
         }
         const double rssRun = RssMiB();
 
-        for (int i = 0; i < count; ++i)
+        // Closed windows are emptied, as the client's video grid resets a
+        // window it closes.
+        for (int i = 0; i < count; ++i) {
             Close(kDeviceIds[i / 16], i % 16, panes[size_t(i)]);
+            panes[size_t(i)]->SetFrameImage(QImage());
+        }
         WaitUntil([] { return NewPlayer::Instance()->WindowCount() == 0; }, 30000);
+        Pump(200);
+        const double rssClosed = RssMiB();
         m_hub = nullptr;
         hub.reset();
         screen.hide();
         Pump(200);
         for (int id : kDeviceIds)
             CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
-        const double rssClosed = RssMiB();
 
         std::printf("%4dx%-4d %2d windows (%dx%d px): %7.3f ms CPU/frame  %6.2f cores  fps/window min %5.1f mean %5.1f"
                     "  painted %5.1f  RSS MiB before %6.1f open %6.1f run %6.1f closed %6.1f%s\n",
@@ -453,6 +468,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    SetUpFrameMemory();   // as the client does, before any other thread runs
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -355,8 +355,15 @@ void CPlayBackDlg::ApplySkin()
     const QString oem = QStringLiteral("OEMStyle.conf");
     m_left->setStyleSheet(QStringLiteral("QWidget#left{%1}")
                               .arg(m_ctx->GetStyleValue(QStringLiteral("MultiView/MAIN_BKGround"), oem)));
-    m_topWiget->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem));
-    m_tabWidget3->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem));
+    // The bars' fragments are bodies of their own rules: given bare to the
+    // top bar, its light text would reach the tab captions on the light tab
+    // bar. The tab buttons take the skin's rules for them, as the main
+    // window's do.
+    m_topWiget->setStyleSheet(
+        QStringLiteral("QWidget#topWiget{%1}").arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem)));
+    m_tabWidget3->setStyleSheet(
+        QStringLiteral("QWidget#tabWidget_3{%1}").arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem))
+        + m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabButton"), oem));
     m_statusBar->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_statusBar"), oem));
     m_disPlayWidget->setStyleSheet(QStringLiteral("QWidget#m_disPlayWidget{%1}")
                                        .arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_CTGround"), oem)));

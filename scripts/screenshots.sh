@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Takes screenshots of the client started by the run command, on a virtual
 # display: the first screen, the user menu, the side panel and a 16-window
-# split. Needs xvfb, imagemagick and xdotool (Debian packages; installed when
+# split, and one window filling the video area. Needs xvfb, imagemagick and xdotool (Debian packages; installed when
 # missing and run as root).
 #   scripts/screenshots.sh [output folder]      default: ./shots
-# The 16-window split is shown by a second client started from the same build
-# on a scratch copy of its data whose saved layout asks for 16 windows; the
-# operator's data in build/User is not changed by that run.
+# The 16-window split and the single window are shown by clients started from
+# the same build on a scratch copy of its data whose saved layout asks for 16
+# windows, then one; the operator's data in build/User is not changed by
+# those runs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -107,11 +108,14 @@ done
 ln -s "$build/Resources" "$scratch/Resources"
 ln -s "$build/Language" "$scratch/Language"
 cp -r "$build/User" "$scratch/User"
-sed -i 's/ScreenNumber="[0-9]*"/ScreenNumber="16"/' "$scratch/User/admin/preview.xml"
-OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" XDG_RUNTIME_DIR="$scratch" \
-  "$scratch/bin/ovxclient" >"$out/client-split.log" 2>&1 &
-client=$!
-wait_window "$client" 120
-sleep "$settle"
-shot split-16.png
-stop_client
+cp "$scratch/User/admin/preview.xml" "$scratch/preview.xml"
+for split in 16 1; do
+  sed 's/ScreenNumber="[0-9]*"/ScreenNumber="'"$split"'"/' "$scratch/preview.xml" >"$scratch/User/admin/preview.xml"
+  OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" XDG_RUNTIME_DIR="$scratch" \
+    "$scratch/bin/ovxclient" >"$out/client-split-$split.log" 2>&1 &
+  client=$!
+  wait_window "$client" 120
+  sleep "$settle"
+  shot "split-$split.png"
+  stop_client
+done

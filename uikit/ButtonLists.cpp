@@ -28,6 +28,9 @@ CMyListItem::CMyListItem(const QString &text, QWidget *attached)
                                  "QToolButton:hover{background-image:url(%1);color:white;}\t\t\t"
                                  "QToolButton:checked{background-image:url(%1);color:white;}")
                       .arg(picturePath));
+    // Hovered and checked the entry lies on the dark entry picture: its
+    // text is drawn white there, as the rules above say.
+    SetSelectedTextColor(qRgb(255, 255, 255));
 }
 
 CMyListItem::CMyListItem(QWidget *attached)

@@ -112,6 +112,9 @@ public slots:
     void setStyleSheetParam(int nBorderWidth, QRgb nBorderColor, QRgb nFontColor);
 
 protected:
+    // The colour of the text while checked or hovered (the skin's selected
+    // side-item colour unless a face of its own needs another).
+    void SetSelectedTextColor(QRgb color) { m_rgbSelected = color; }
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void enterEvent(QEvent *e) override;

@@ -67,6 +67,8 @@ int DDrawRander::Init(int flag, QWidget *window, int width, int height, bool wid
             connect(this, SIGNAL(sig_refreshWnd()), window, SLOT(update()), Qt::UniqueConnection);
             const int index = window->metaObject()->indexOfMethod("SetFrameImage(QImage)");
             m_setFrameImage = index >= 0 ? window->metaObject()->method(index) : QMetaMethod();
+            const int planes = window->metaObject()->indexOfMethod("SetFramePlanes(QByteArray,QSize)");
+            m_setFramePlanes = planes >= 0 ? window->metaObject()->method(planes) : QMetaMethod();
             window->installEventFilter(this);
             if (QWidget *top = window->window(); top && top != window)
                 top->installEventFilter(this);
@@ -147,6 +149,9 @@ int DDrawRander::CreateRgbSurfaces(int width, int height)
 int DDrawRander::Uninit()
 {
     m_kept = Kept::Nothing;
+    m_keptPlanes = QByteArray();
+    for (QByteArray &planes : m_planes)
+        planes = QByteArray();
     m_shrunk.reset();
     m_direct.reset();
     std::vector<std::uint8_t>().swap(m_planar);
@@ -204,8 +209,11 @@ int DDrawRander::Render(const unsigned char *y, const unsigned char *u, const un
     const QRect crop = CropOf(zoom);
     if (ShrinksWhole(crop))
         return RenderShrunk(y, u, v, crop);
-    if (!(m_width & 1) && !(m_height & 1) && m_rgb->Width() == m_width && m_rgb->Height() == m_height)
+    if (!(m_width & 1) && !(m_height & 1) && m_rgb->Width() == m_width && m_rgb->Height() == m_height) {
+        if (crop.isNull() && !bShowSelection && m_setFramePlanes.isValid())
+            return RenderPlanes(y, u, v);
         return RenderDirect(y, u, v, crop);
+    }
 
     std::uint8_t *memory = nullptr;
     int pitch = 0;
@@ -231,7 +239,16 @@ bool DDrawRander::RenderAgain(const VideoZoomRect *zoom)
     const QRect crop = CropOf(zoom);
     softdraw::Surface *source = m_offscreen.get();
     const QRect *from = crop.isNull() ? nullptr : &crop;
-    if (m_kept == Kept::Direct) {
+    if (m_kept == Kept::Planes) {
+        if (crop.isNull() && !bShowSelection && m_setFramePlanes.isValid()) {
+            HandPlanesToPane(m_keptPlanes);
+            return true;
+        }
+        // A zoom or a selection is drawn on an RGB picture.
+        if (!ConvertKeptPlanes())
+            return true;
+        source = m_direct.get();
+    } else if (m_kept == Kept::Direct) {
         if (!m_direct)
             return false;
         source = m_direct.get();
@@ -274,22 +291,30 @@ bool DDrawRander::LockOffscreen(softdraw::Surface *surface, std::uint8_t **memor
     const int locked = surface->Lock(memory, pitch);
     if (locked == softdraw::SD_OK)
         return true;
-    if (locked == softdraw::SDERR_SURFACELOST) {
-        qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
-        m_rgb->Restore();
-        if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
-            Uninit();
-            *skipped = SetUp() < 0 ? -1 : 0;
-            return false;
-        }
-        m_offscreen->Restore();
-        if (m_shrunk)
-            m_shrunk->Restore();
-        if (m_direct)
-            m_direct->Restore();
-        m_kept = Kept::Nothing;  // restored surfaces hold no picture
-    }
+    if (locked == softdraw::SDERR_SURFACELOST)
+        RestoreLostSurfaces(skipped);
     return false;
+}
+
+// Brings the surfaces back after they were lost; the frame at hand is
+// skipped (*skipped is what Render() answers).
+void DDrawRander::RestoreLostSurfaces(int *skipped)
+{
+    *skipped = 0;
+    qCDebug(lcSurfaceRender) << "SurfaceLost-------------------";
+    m_rgb->Restore();
+    if (m_primary->Restore() == softdraw::SDERR_WRONGMODE) {
+        Uninit();
+        *skipped = SetUp() < 0 ? -1 : 0;
+        return;
+    }
+    m_offscreen->Restore();
+    if (m_shrunk)
+        m_shrunk->Restore();
+    if (m_direct)
+        m_direct->Restore();
+    m_kept = Kept::Nothing;  // restored surfaces hold no picture
+    m_keptPlanes = QByteArray();
 }
 
 // Whether the picture (or its zoom rectangle) is larger than the window in
@@ -396,6 +421,75 @@ int DDrawRander::RenderDirect(const unsigned char *y, const unsigned char *u, co
     return Present();
 }
 
+// The window is the frame's size and shows it whole: the frame is copied
+// once, as it is, into a buffer nobody else holds, and the pane converts it
+// as it paints. A lost primary surface skips the frame, as on the other
+// paths.
+int DDrawRander::RenderPlanes(const unsigned char *y, const unsigned char *u, const unsigned char *v)
+{
+    if (m_primary->IsLost()) {
+        int skipped = 0;
+        RestoreLostSurfaces(&skipped);
+        return skipped;
+    }
+    const int luma = m_width * m_height;
+    const int chroma = luma / 4;
+    const int bytes = luma + 2 * chroma;
+    QByteArray *free = nullptr;
+    for (QByteArray &planes : m_planes) {
+        if (!planes.isNull() && planes.isDetached()) {
+            free = &planes;
+            break;
+        }
+    }
+    if (!free) {
+        // Every buffer is still held (the pane, a paint under way): drop the
+        // oldest reference and take a new one.
+        std::rotate(std::begin(m_planes), std::begin(m_planes) + 1, std::end(m_planes));
+        free = &m_planes[2];
+        *free = QByteArray();
+    }
+    free->resize(bytes);
+    char *out = free->data();
+    std::memcpy(out, y, static_cast<size_t>(luma));
+    std::memcpy(out + luma, u, static_cast<size_t>(chroma));
+    std::memcpy(out + luma + chroma, v, static_cast<size_t>(chroma));
+    m_keptPlanes = *free;
+    m_kept = Kept::Planes;
+    HandPlanesToPane(m_keptPlanes);
+    return 0;
+}
+
+// The kept planes as RGB in the frame-sized surface, for a redraw with a zoom
+// or a selection.
+bool DDrawRander::ConvertKeptPlanes()
+{
+    if (!EnsureSurface(&m_direct, PixelFormat::RGB32, m_width, m_height))
+        return false;
+    std::uint8_t *memory = nullptr;
+    int pitch = 0;
+    int skipped = 0;
+    if (!LockOffscreen(m_direct.get(), &memory, &pitch, &skipped))
+        return false;
+    const auto *y = reinterpret_cast<const std::uint8_t *>(m_keptPlanes.constData());
+    const int luma = m_width * m_height;
+    const int cw = m_width / 2;
+    const int converted = libyuv::I420ToARGB(y, m_width, y + luma, cw, y + luma + luma / 4, cw, memory, pitch,
+                                             m_width, m_height);
+    m_direct->Unlock();
+    return converted == 0;
+}
+
+void DDrawRander::HandPlanesToPane(const QByteArray &planes)
+{
+    QWidget *pane = m_pane.data();
+    if (!pane || !m_setFramePlanes.isValid())
+        return;
+    m_setFramePlanes.invoke(pane, Qt::DirectConnection, Q_ARG(QByteArray, planes),
+                            Q_ARG(QSize, QSize(m_width, m_height)));
+    QueueRefresh();
+}
+
 // Draws the selection and hands the window's picture to the pane.
 int DDrawRander::Present()
 {
@@ -412,6 +506,7 @@ int DDrawRander::Present()
         if (m_direct)
             m_direct->Restore();
         m_kept = Kept::Nothing;  // restored surfaces hold no picture
+        m_keptPlanes = QByteArray();
         m_rgb->Restore();
         return result;
     }
@@ -482,6 +577,12 @@ void DDrawRander::HandToPane(const QImage &image)
     if (!pane || !m_setFrameImage.isValid())
         return;
     m_setFrameImage.invoke(pane, Qt::DirectConnection, Q_ARG(QImage, image));
+    QueueRefresh();
+}
+
+// One repaint of the pane at a time is queued.
+void DDrawRander::QueueRefresh()
+{
     if (!m_refreshQueued.exchange(true))
         emit sig_refreshWnd();
 }

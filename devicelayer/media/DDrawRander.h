@@ -7,7 +7,12 @@
 // the window's primary surface, whose picture the pane then shows. A picture
 // larger than the window in both directions is scaled down as I420 first and
 // converted at the window's size, so a small pane costs what its own pixels
-// cost; at 1:1 and when stretching, the steps above run as they stand. When any
+// cost. A picture of the window's own size, with no zoom and no selection,
+// goes to the pane as its I420 planes, copied once into a buffer the
+// renderer reuses, and the pane converts it as it paints, straight into the
+// window's buffer (as a display shows an overlay surface); a pane without
+// SetFramePlanes() gets it converted to RGB once. At 1:1 with a zoom or a
+// selection and when stretching, the steps above run as they stand. When any
 // step of setting up fails, Init() answers a negative code and the window
 // falls back to QImageRender:
 //   -1 no draw object, -2 no cooperative level, -3 no primary surface,
@@ -91,10 +96,15 @@ private:
                        int height);
     int RenderShrunk(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
     int RenderDirect(const unsigned char *y, const unsigned char *u, const unsigned char *v, const QRect &crop);
+    int RenderPlanes(const unsigned char *y, const unsigned char *u, const unsigned char *v);
+    bool ConvertKeptPlanes();
+    void RestoreLostSurfaces(int *skipped);
+    void HandPlanesToPane(const QByteArray &planes);
     int Present();
     bool TargetReady();
     static QRect CropOf(const VideoZoomRect *zoom);
     void HandToPane(const QImage &image);
+    void QueueRefresh();
 
     std::unique_ptr<softdraw::Draw> m_draw;
     std::unique_ptr<softdraw::Surface> m_primary;
@@ -103,8 +113,12 @@ private:
     std::unique_ptr<softdraw::Surface> m_shrunk;  // the window's size, when the picture is scaled down first
     std::vector<std::uint8_t> m_planar;           // the picture scaled down, I420
     std::unique_ptr<softdraw::Surface> m_direct;  // RGB at the frame's size, when the window is that size
+    // The frames handed to the pane as planes: the renderer writes into one
+    // that nobody else holds any more.
+    QByteArray m_planes[3];
+    QByteArray m_keptPlanes;                      // the last of them
     // Which off-screen surface holds the last whole frame converted.
-    enum class Kept { Nothing, Offscreen, Shrunk, Direct };
+    enum class Kept { Nothing, Offscreen, Shrunk, Direct, Planes };
     Kept m_kept = Kept::Nothing;
     quintptr m_window = 0;
     int m_flag = 0;
@@ -116,6 +130,7 @@ private:
 
     QPointer<QWidget> m_pane;
     QMetaMethod m_setFrameImage;          // the pane's SetFrameImage(QImage), if any
+    QMetaMethod m_setFramePlanes;         // the pane's SetFramePlanes(QByteArray,QSize), if any
     std::atomic<bool> m_refreshQueued{false};
 
     mutable QMutex m_geometryMutex;

@@ -1,6 +1,7 @@
 #include "devicelayer/media/NewPlayer.h"
 
 #include "devicelayer/media/DecodeWndEntry.h"
+#include "devicelayer/media/FrameMemory.h"
 #include "devicelayer/media/VideoRender.h"
 #include "devicelayer/media/WndInfo.h"
 
@@ -203,6 +204,11 @@ void NewPlayer::slot_RemWindow(void *p)
     // one in progress.
     delete wnd;
     entry->Release();
+    // The last window is gone: what its decoding threads freed goes back to
+    // the system, so a client that shows no video holds what it held before
+    // it showed any.
+    if (wnd && WindowCount() == 0)
+        GiveBackFreedFrameMemory();
 }
 
 void NewPlayer::slot_PlayWnd(void *p)

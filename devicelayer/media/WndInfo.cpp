@@ -2,6 +2,7 @@
 
 #include "devicelayer/media/ColorConvert.h"
 #include "devicelayer/media/DecodeWndEntry.h"
+#include "devicelayer/media/FrameMemory.h"
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/media/QImageRender.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <malloc.h>
 #include <mutex>
 #include <QLoggingCategory>
 
@@ -28,19 +28,6 @@ int ScaleToFrame(int value, int frameSide, int windowSide)
     return static_cast<int>(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
 }
 
-// Frame buffers are megabytes and are made on decoding threads, which each
-// have their own allocator pool. With glibc's sliding threshold, a freed
-// large buffer raises the threshold and the next ones come from those pools,
-// where they stay after the windows close. A fixed threshold keeps every
-// buffer of this size mapped on its own, so closing a window gives it back.
-void KeepLargeBuffersMapped()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    });
-}
-
 } // namespace
 
 CWndInfo::CWndInfo(DECODE_WND_ENTRY *entry, QObject *parent)
@@ -51,7 +38,7 @@ CWndInfo::CWndInfo(DECODE_WND_ENTRY *entry, QObject *parent)
         pEntry->AddRef();
         window = pEntry->pWindow;
     }
-    KeepLargeBuffersMapped();
+    SetUpFrameMemory();
     connect(this, &CWndInfo::sig_StartTimer, this, &CWndInfo::Slot_StartTimer);
     connect(this, &CWndInfo::sig_StopTimer, this, &CWndInfo::Slot_StopTimer);
 }

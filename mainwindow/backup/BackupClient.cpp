@@ -200,17 +200,37 @@ bool CClient::SendCommand(const QByteArray &bytes)
     return written == bytes.size();
 }
 
-bool CClient::SendCode(int code)
+void CClient::TakeOwedAnswer()
 {
-    const QByteArray text = CommandText(code);
-    if (IsConnected()) {
-        SendCommand(text);
-        return true;
+    if (!m_bAnswerOwed)
+        return;
+    // The backup process closes a connection after answering its one
+    // command, so a command written behind it would be lost. The answer
+    // still on its way is taken in first (it may change the state).
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (m_bAnswerOwed && m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const qint64 left = m_options.connectTimeoutMs - elapsed.elapsed();
+        if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
+            break;
     }
-    if (!ConnectToServer())
+    m_bAnswerOwed = false;
+    m_bLinked = false;
+}
+
+bool CClient::Deliver(const QByteArray &text)
+{
+    TakeOwedAnswer();
+    if (!IsConnected() && !ConnectToServer())
         return false;
     SendCommand(text);
+    m_bAnswerOwed = true;
     return true;
+}
+
+bool CClient::SendCode(int code)
+{
+    return Deliver(CommandText(code));
 }
 
 bool CClient::ResumeBackup()
@@ -271,6 +291,7 @@ void CClient::slot_OnDataReceive()
     }
     if (answered) {
         // Each answer ends its connection; the next command connects anew.
+        m_bAnswerOwed = false;
         m_reply.clear();
         socket->close();
     }
@@ -292,6 +313,7 @@ void CClient::slot_OnDisconnect()
     if (m_socket)
         m_socket->close();
     m_bLinked = false;
+    m_bAnswerOwed = false;
 }
 
 void CClient::ReleaseProcess()
@@ -315,12 +337,7 @@ bool CClient::StopBackup()
         context->nBackupState = BACKUP_NONE;
         return false;
     }
-    const QByteArray quit = CommandText(BACKUP_CMD_QUIT);
-    bool sent = IsConnected();
-    if (!sent)
-        sent = ConnectToServer();
-    if (sent)
-        SendCommand(quit);
+    const bool sent = Deliver(CommandText(BACKUP_CMD_QUIT));
 
     if (sent) {
         lock.unlock();

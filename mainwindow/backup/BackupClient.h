@@ -113,6 +113,11 @@ private slots:
 
 private:
     bool SendCode(int code);
+    // Sends one command on a connection of its own: the answer still owed on
+    // the last connection is taken in first, then the command connects anew
+    // unless a fresh connection stands. False when no connection came about.
+    bool Deliver(const QByteArray &text);
+    void TakeOwedAnswer();
     void ReleaseProcess();
     void HandleReplyLine(const QByteArray &line);
     void Prompt(const char *key);
@@ -123,6 +128,7 @@ private:
     bool m_bStopping = false;          // guarded by m_mutex
     QTcpSocket *m_socket = nullptr;
     bool m_bLinked = true;
+    bool m_bAnswerOwed = false;        // a command went out, its answer has not come
     QByteArray m_reply;                // an answer until its line feed
     QPointer<QWidget> m_dialogParent;
     QPointer<CMessageDialog> m_waitDialog;

@@ -327,7 +327,11 @@ QString CProjectCommandHandler::GetWindowChannelKey(int window)
 {
     const CPlayWndInfo *wnd = m_context && window >= 0 && window < CAppContext::LIVE_WINDOWS
                                   ? m_context->GetWindow(window) : nullptr;
-    return wnd ? KeyOf(wnd->nDeviceId, wnd->nChannel) : QString();
+    // An emptied record (device 0) shows nothing: its key is empty like that
+    // of a pane without a record, so a one-channel tour opens it again.
+    if (!wnd || wnd->nDeviceId == 0)
+        return QString();
+    return KeyOf(wnd->nDeviceId, wnd->nChannel);
 }
 
 int CProjectCommandHandler::OpenChannel(const XMLChannel &channel, int window)

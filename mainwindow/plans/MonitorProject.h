@@ -47,7 +47,8 @@ public:
     // True when the runner must leave the live pane alone.
     virtual bool IsWindowBusy(int window) = 0;
     virtual int CloseWindows(int count) = 0;
-    // "device:channel" of what the pane's record holds; empty without a record.
+    // "device:channel" of what the pane's record holds; empty without a
+    // record and for an emptied one.
     virtual QString GetWindowChannelKey(int window) = 0;
     virtual int OpenChannel(const XMLChannel &channel, int window) = 0;
     virtual int Reserved(int a, int b, int c) = 0;

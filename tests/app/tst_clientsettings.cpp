@@ -13,7 +13,6 @@
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "mainwindow/MainWidget.h"
-#include "mainwindow/backup/BackupClient.h"
 #include "support/ArkivoStatus.h"
 #include "support/ClientChild.h"
 #include "support/ClientChildRun.h"
@@ -50,10 +49,8 @@ const char kChildSwitch[] = "--client-child";
 
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
-int PlanReads(const QString &statusFile)
-{
-    return ReadArkivoStatus(statusFile).value(QStringLiteral("plan_reads")).toInt();
-}
+// From the backup restart to the end of the client.
+QElapsedTimer g_closeDown;
 
 void UseThePage(CMainWidget &window, QStringList *questions)
 {
@@ -71,24 +68,17 @@ void UseThePage(CMainWidget &window, QStringList *questions)
     }
 
     // A new backup folder: the backup question, answered OK, restarts the
-    // running backup program (it reads its plan again).
-    const QString status = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/Arkivo.status");
-    const int reads = PlanReads(status);
+    // running backup program (it reads its plan again; the parent reads its
+    // status). The close-down follows at once, before the client has read
+    // the restart's answer: it must not wait for the backup program's bound.
     const QString folder = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/BackRecord2");
     page->findChild<QLineEdit *>(QStringLiteral("m_leBackupRdPath"))->setText(folder);
+    g_closeDown.start();
     page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
     Check(questions->size() == 1 && questions->first().contains(QStringLiteral("Restart the backup program")),
           QStringLiteral("a changed backup folder asks about the backup program only"));
-    Check(livetest::WaitUntil([&] { return PlanReads(status) == reads + 1; }),
-          QStringLiteral("the running backup program restarts"));
     Check(CDataCenter::GetInstance()->GetConfigCopy().storage.strBackupRecordPath == folder,
           QStringLiteral("the record holds the new backup folder"));
-
-    // The backup program answers one command per connection: the close's
-    // quit command goes out once the restart's exchange has ended.
-    CClient *backup = window.BackupClient();
-    Check(backup && livetest::WaitUntil([backup] { return !backup->IsConnected(); }),
-          QStringLiteral("the backup program answered the restart"));
 
     // A new language: the restart, answered OK, closes the client down.
     questions->clear();
@@ -202,6 +192,9 @@ int RunChild(char *program)
     const int code = RunClient(argc, argv, start);
     TipsDlg::SetAnswerer(nullptr);
     Check(code == EXIT_CODE_RESTART, QStringLiteral("the client ends with the restart code (%1)").arg(code));
+    // The backup program's quit bound is 45 s.
+    Check(g_closeDown.isValid() && g_closeDown.elapsed() < 20000,
+          QStringLiteral("the client closes down promptly after the backup restart (%1 ms)").arg(g_closeDown.elapsed()));
     Check(launched.size() == 2 && launched.at(1) == QLatin1String("-Auto"),
           QStringLiteral("the new client is started with -Auto (%1)").arg(launched.join(QLatin1Char(' '))));
     return clientchild::Failures();
@@ -245,9 +238,15 @@ void TestClientSettings::systemPageAppliesAndRestarts()
         clientchild::Run(program, {QString::fromLatin1(kChildSwitch), QStringLiteral("restart")}, tree.Root(), env, 180000);
     const QByteArray &output = run.output;
     QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
-    for (const char *line : {"PASS: the running backup program restarts", "PASS: a new language lists the restart line",
-                             "PASS: the client ends with the restart code", "PASS: the new client is started with -Auto"})
+    for (const char *line : {"PASS: a new language lists the restart line", "PASS: the client ends with the restart code",
+                             "PASS: the client closes down promptly after the backup restart",
+                             "PASS: the new client is started with -Auto"})
         QVERIFY2(output.contains(line), output.constData());
+    // The backup program read its plan at its start and at the restart, and
+    // got the restart and the quit.
+    const QMap<QString, QString> backup = ReadArkivoStatus(tree.User() + QStringLiteral("/admin/Arkivo.status"));
+    QCOMPARE(backup.value(QStringLiteral("plan_reads")), QStringLiteral("2"));
+    QCOMPARE(backup.value(QStringLiteral("commands")), QStringLiteral("2"));
 
     // Both Config.ini files hold the values.
     QSettings global(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);

@@ -10,6 +10,7 @@
 #include "support/ArkivoStatus.h"
 #include "uikit/TipsDlg.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -112,14 +113,19 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess_data()
 {
     QTest::addColumn<bool>("timedRecording");
     QTest::addColumn<bool>("logOut");
-    QTest::newRow("plan recording, close") << true << false;
-    QTest::newRow("no plan recording, log-out") << false << true;
+    QTest::addColumn<bool>("restartFirst");
+    QTest::newRow("plan recording, close") << true << false << false;
+    QTest::newRow("no plan recording, log-out") << false << true << false;
+    // The settings page restarts the backup process and then the client in
+    // one go: the quit must not wait for the watchdog's bound.
+    QTest::newRow("backup restart, then log-out") << true << true << true;
 }
 
 void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
 {
     QFETCH(bool, timedRecording);
     QFETCH(bool, logOut);
+    QFETCH(bool, restartFirst);
     CDataCenter::GetInstance()->GetConfig().bStartRecordPlan = timedRecording;
     auto w = std::make_unique<CMainWidget>(nullptr, Services());
     CClient *client = w->BackupClient();
@@ -139,9 +145,16 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
         if (client->WaitingDialog())
             waiting = client->WaitingDialog()->Text();
     });
+    QElapsedTimer closing;
+    closing.start();
+    if (restartFirst)
+        w->slot_SendBackUpProgress(4);
     w->on_closeBtn_clicked(logOut, false);
+    // Ended by the process's own quit, far inside the watchdog's 45 s.
+    QVERIFY2(closing.elapsed() < 10000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
     QCOMPARE(waiting, Text("Tip.Waite for backup process to quit!"));
-    QCOMPARE(Status().value(QStringLiteral("commands")), QStringLiteral("1"));
+    QCOMPARE(Status().value(QStringLiteral("commands")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));
+    QCOMPARE(Status().value(QStringLiteral("plan_reads")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));
     QVERIFY(!client->HasProcess());
     QVERIFY(!ProcessExists(pid));
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));

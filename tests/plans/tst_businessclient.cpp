@@ -6,11 +6,13 @@
 // Decoder" on the TV wall and saves, finds it in the alarm-linkage page
 // (where a decoder that fails to log in brings no prompt from the hidden
 // TV-wall page), walks to the e-map section, comes back, plays the tour
-// through the client's plan runner over the stand-ins, and closes the
+// through the client's plan runner over the stand-ins (a one-channel pane
+// that the operator closes shows its camera again), and closes the
 // client; it ends with the number of failed checks. The parent then reads MonitorScheme.xml of the tree.
 #include "core/records/TreeItemNode.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "emap/EMapEditPage.h"
+#include "liveview/DisplayWidget.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/MainWidget.h"
@@ -229,7 +231,8 @@ void PlayTour(CMainWidget &window)
     auto *poll = new QTimer(&window);
     auto deadline = std::make_shared<QDeadlineTimer>(30000);
     auto started = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, handler, task, started] {
+    auto closed = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, target, handler, task, started, closed] {
         if (!target)
             return;
         if (!*started) {
@@ -244,20 +247,45 @@ void PlayTour(CMainWidget &window)
                 return;
             }
         }
-        const bool shown = Shows(*target, 0, 3, 0) && Shows(*target, 1, 6, 0);
-        if (!shown && !deadline->hasExpired())
+        auto states = [target] {
+            QString text;
+            for (int i = 0; i < 2; ++i) {
+                const CPlayWndInfo *w = target->Context()->GetWindow(i);
+                text += QStringLiteral(" [%1: state %2 device %3 channel %4]")
+                            .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel);
+            }
+            return text;
+        };
+        auto finish = [poll, target, handler] {
+            poll->stop();
+            handler->Runner().Stop();
+            target->on_closeBtn_clicked(false, false);
+        };
+        if (!*closed) {
+            const bool shown = Shows(*target, 0, 3, 0) && Shows(*target, 1, 6, 0);
+            if (!shown && !deadline->hasExpired())
+                return;
+            Check(shown, QStringLiteral("the tour shows Front DVR channel 1 in window 0 and Lobby Camera in window 1;")
+                             + states());
+            if (!shown)
+                return finish();
+            // The operator closes the camera's pane (its one channel): the
+            // tour opens it again once the pane's stay of ten seconds is over.
+            auto *grid = target->findChild<CDisplayWidget *>();
+            Check(grid != nullptr, QStringLiteral("the live grid is there"));
+            if (!grid)
+                return finish();
+            grid->slot_OnWndBtnClicked(1, BTN_CLOSE);
+            Check(target->Context()->GetWindow(1)->nState == 0, QStringLiteral("the pane's close empties window 1"));
+            *closed = true;
+            *deadline = QDeadlineTimer(20000);
             return;
-        poll->stop();
-        QString states;
-        for (int i = 0; i < 2; ++i) {
-            const CPlayWndInfo *w = target->Context()->GetWindow(i);
-            states += QStringLiteral(" [%1: state %2 device %3 channel %4]")
-                          .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel);
         }
-        Check(shown, QStringLiteral("the tour shows Front DVR channel 1 in window 0 and Lobby Camera in window 1;")
-                         + states);
-        handler->Runner().Stop();
-        target->on_closeBtn_clicked(false, false);
+        const bool back = Shows(*target, 1, 6, 0);
+        if (!back && !deadline->hasExpired())
+            return;
+        Check(back, QStringLiteral("the tour shows Lobby Camera in window 1 again;") + states());
+        finish();
     });
     poll->start(50);
 }

@@ -12,6 +12,7 @@
 #include "playback/PlayBackDlg.h"
 #include "support/PlaybackTestSupport.h"
 #include "support/FrontTestSupport.h"
+#include "support/TextContrast.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
@@ -51,6 +52,7 @@ private slots:
     void cleanup();
     void tabsFollowRights_data();
     void tabsFollowRights();
+    void tabCaptionsRead();
     void otherTabClosesAndHides();
     void downloadItemSwapsTheCentre();
     void deviceOffLineClosesItsWindows_data();
@@ -129,6 +131,23 @@ void TestPlaybackDlg::tabsFollowRights()
         shown += m_dlg->TabButton(i)->isHidden() ? QLatin1Char('-') : visible.at(i) == QLatin1Char('-') ? QLatin1Char('?') : visible.at(i);
     QCOMPARE(shown, visible);
     QCOMPARE(m_dlg->TabButton(1)->text(), CInitLanguage::Instance()->GetString(QStringLiteral("Playback.Playback")));
+}
+
+// Every tab caption, the checked Playback tab's included, reads on the top
+// bar as the window draws it.
+void TestPlaybackDlg::tabCaptionsRead()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    m_dlg->ShowAt(QRect(10, 10, 1046, 772), false);
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    QVERIFY(m_dlg->TabButton(1)->isChecked());
+    const QImage window = m_dlg->grab().toImage();
+    for (int i = 0; i < 6; ++i) {
+        QToolButton *tab = m_dlg->TabButton(i);
+        const QRect place(tab->mapTo(m_dlg, QPoint(0, 0)), tab->size());
+        const double ratio = contrasttest::TextContrast(window, place);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("tab \"%1\" reads at %2").arg(tab->text()).arg(ratio, 0, 'f', 2)));
+    }
 }
 
 void TestPlaybackDlg::otherTabClosesAndHides()

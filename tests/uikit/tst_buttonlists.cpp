@@ -1,6 +1,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/language/InitLanguage.h"
 #include "uikit/ButtonLists.h"
+#include "support/TextContrast.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ private slots:
         CAppContext::DestroyInstance();
     }
     void entryTakesTheListStyle();
+    void entryTextReads_data();
+    void entryTextReads();
     void entryData();
     void setCurrentIndexClamps_data();
     void setCurrentIndexClamps();
@@ -95,6 +98,40 @@ void TestButtonLists::entryTakesTheListStyle()
     CMyListItem plain(nullptr);
     QVERIFY(plain.styleSheet().startsWith(QStringLiteral("QToolButton{border:")));
     QVERIFY(!plain.styleSheet().contains(QStringLiteral("padding-left")));
+}
+
+void TestButtonLists::entryTextReads_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("hovered");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("hovered") << false << true;
+    QTest::newRow("checked") << true << false;
+    QTest::newRow("checked and hovered") << true << true;
+}
+
+// The entry's name reads on each of its faces in a list (the checked and
+// hovered face is the dark entry picture).
+void TestButtonLists::entryTextReads()
+{
+    QFETCH(bool, checked);
+    QFETCH(bool, hovered);
+    CMyCtrlList list;
+    CMyListItem *item = list.AddNewItem(QStringLiteral("Entrance tour"));
+    list.resize(220, 100);
+    list.show();
+    QCoreApplication::processEvents();
+    if (checked)
+        list.SetCurrentItem(item, false);
+    QCOMPARE(item->isChecked(), checked);
+    if (hovered) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(item, &enter);
+    }
+    // The text's part: right of the picture's edge stripe, left of the close mark.
+    const QRect text(item->mapTo(&list, QPoint(10, 0)), QSize(item->CloseRect().left() - 20, item->height()));
+    const double ratio = contrasttest::TextContrast(list.grab().toImage(), text);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(ratio, 0, 'f', 2)));
 }
 
 void TestButtonLists::entryData()

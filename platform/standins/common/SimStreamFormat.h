@@ -178,25 +178,29 @@ inline uint32_t SimIdentityWord(const char* tag, int channel)
     return (uint32_t(channel & 0xFF) << 24) | (SimTagHash(tag) & 0xFFFFFFu);
 }
 
-// Draws the test picture of a header into an I420 buffer of
-// SimI420Size(width, height) bytes. Returns false (and draws nothing) when
-// the size cannot hold the picture.
-inline bool SimDrawTestPicture(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size)
+// Whether a test picture of this size can be drawn into `size` bytes.
+inline bool SimTestPictureFits(const SIM_STREAM_HEADER& h, const uint8_t* i420, size_t size)
 {
     const uint32_t w = h.width, ht = h.height;
-    if (!i420 || w < SIM_MIN_TEST_WIDTH || ht < SIM_MIN_TEST_HEIGHT || (w & 1u) || (ht & 1u)
-        || w > SIM_MAX_DIMENSION || ht > SIM_MAX_DIMENSION || size < SimI420Size(w, ht))
+    return i420 && w >= SIM_MIN_TEST_WIDTH && ht >= SIM_MIN_TEST_HEIGHT && !(w & 1u) && !(ht & 1u)
+           && w <= SIM_MAX_DIMENSION && ht <= SIM_MAX_DIMENSION && size >= SimI420Size(w, ht);
+}
+
+// Draws only the two rows of blocks of a header's test picture: a buffer
+// that already holds the picture of the same size, device tag and channel
+// becomes that header's picture. Returns false (and draws nothing) when the
+// size cannot hold the picture.
+inline bool SimDrawTestPictureBlocks(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size)
+{
+    if (!SimTestPictureFits(h, i420, size))
         return false;
+    const uint32_t w = h.width, ht = h.height;
     char tag[SIM_DEVICE_TAG_SIZE + 1];
     std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
     tag[SIM_DEVICE_TAG_SIZE] = 0;
-    const SIM_YUV c = SimTestColour(tag, h.channel);
     uint8_t* yPlane = i420;
     uint8_t* uPlane = i420 + size_t(w) * ht;
     uint8_t* vPlane = uPlane + size_t(w / 2) * (ht / 2);
-    std::memset(yPlane, c.y, size_t(w) * ht);
-    std::memset(uPlane, c.u, size_t(w / 2) * (ht / 2));
-    std::memset(vPlane, c.v, size_t(w / 2) * (ht / 2));
     const uint32_t words[2] = { h.frameNumber, SimIdentityWord(tag, h.channel) };
     for (uint32_t row = 0; row < 2; ++row) {
         for (uint32_t bit = 0; bit < SIM_BLOCK_BITS; ++bit) {
@@ -212,6 +216,26 @@ inline bool SimDrawTestPicture(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t
         }
     }
     return true;
+}
+
+// Draws the test picture of a header into an I420 buffer of
+// SimI420Size(width, height) bytes. Returns false (and draws nothing) when
+// the size cannot hold the picture.
+inline bool SimDrawTestPicture(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size)
+{
+    if (!SimTestPictureFits(h, i420, size))
+        return false;
+    const uint32_t w = h.width, ht = h.height;
+    char tag[SIM_DEVICE_TAG_SIZE + 1];
+    std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
+    tag[SIM_DEVICE_TAG_SIZE] = 0;
+    const SIM_YUV c = SimTestColour(tag, h.channel);
+    uint8_t* uPlane = i420 + size_t(w) * ht;
+    uint8_t* vPlane = uPlane + size_t(w / 2) * (ht / 2);
+    std::memset(i420, c.y, size_t(w) * ht);
+    std::memset(uPlane, c.u, size_t(w / 2) * (ht / 2));
+    std::memset(vPlane, c.v, size_t(w / 2) * (ht / 2));
+    return SimDrawTestPictureBlocks(h, i420, size);
 }
 
 struct SIM_TEST_PICTURE_INFO {

@@ -566,8 +566,10 @@ void PlayStream::Run()
             m_read += total;
             continue;
         }
-        if (header.kind == SIM_KIND_RAW_I420)
+        if (header.kind == SIM_KIND_RAW_I420) {
             m_work.assign(body, body + header.bodyLength);
+            m_workPainted.valid = false;
+        }
         m_read += total;
         if (stepping)
             --m_stepFrames;
@@ -576,11 +578,12 @@ void PlayStream::Run()
         if (header.kind == SIM_KIND_VIDEO) {
             const size_t size = SimI420Size(header.width, header.height);
             m_work.resize(size);
-            simpic::SimTestPictureFill(header, m_work.data(), size);
+            simpic::SimTestPictureFill(header, m_work.data(), size, &m_workPainted);
         }
         {
             std::lock_guard<std::mutex> picture(m_picture);
             m_shown.swap(m_work);
+            std::swap(m_shownPainted, m_workPainted);
             m_shownWidth = static_cast<int32_t>(header.width);
             m_shownHeight = static_cast<int32_t>(header.height);
             m_shownNumber = header.frameNumber;

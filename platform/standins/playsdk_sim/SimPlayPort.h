@@ -34,6 +34,7 @@
 #include "platform/sdkabi/PlaySdkTypes.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
+#include "platform/standins/playsdk_sim/SimTestPicture.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -147,7 +148,9 @@ private:
     uint32_t m_shownNumber = 0;
     uint64_t m_shownStamp = 0;
     bool m_haveShown = false;
+    simpic::SimPaintedPicture m_shownPainted;  // what m_shown was filled with (decoding thread only)
     std::vector<uint8_t> m_work;     // decoding thread only
+    simpic::SimPaintedPicture m_workPainted;
 
     std::mutex m_record;
     FILE* m_recordFile = nullptr;

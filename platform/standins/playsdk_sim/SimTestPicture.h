@@ -13,7 +13,9 @@
 //  - SimTestPictureIs / SimTestPictureHasColour: compare with a device tag and
 //    channel;
 //  - SimTestPictureFill: what the player draws for a video header (the test
-//    picture, or the plain colour when the size is too small for the blocks).
+//    picture, or the plain colour when the size is too small for the blocks);
+//    with a SimPaintedPicture, a buffer that already holds the picture of the
+//    same size, tag and channel only gets its blocks redrawn.
 //
 // Header-only and free of Qt.
 
@@ -107,6 +109,41 @@ inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t
     std::memset(i420, c.y, luma);
     std::memset(i420 + luma, c.u, chroma);
     std::memset(i420 + luma + chroma, c.v, chroma);
+}
+
+// What a picture buffer was last filled with for a video header, so that
+// the next picture of the same size, device tag and channel redraws only
+// its blocks instead of every sample.
+struct SimPaintedPicture {
+    bool valid = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t channel = 0;
+    char tag[SIM_DEVICE_TAG_SIZE] = {};
+
+    bool Holds(const SIM_STREAM_HEADER& h) const
+    {
+        return valid && width == h.width && height == h.height && channel == h.channel
+               && std::memcmp(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE) == 0;
+    }
+    void Set(const SIM_STREAM_HEADER& h)
+    {
+        valid = true;
+        width = h.width;
+        height = h.height;
+        channel = h.channel;
+        std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
+    }
+};
+
+// SimTestPictureFill for a buffer whose last fill `painted` records (and
+// keeps up to date). The result is the same picture.
+inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size, SimPaintedPicture* painted)
+{
+    if (painted->Holds(h) && (SimDrawTestPictureBlocks(h, i420, size) || !SimTestPictureFits(h, i420, size)))
+        return;
+    SimTestPictureFill(h, i420, size);
+    painted->Set(h);
 }
 
 } // namespace simpic

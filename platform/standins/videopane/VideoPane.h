@@ -12,18 +12,30 @@
 // - SetFrameImage(QImage): hands over the picture to show. The image is
 //   implicitly shared, so the renderer can go on converting into its other
 //   buffers while the pane paints this one; a null image clears the pane.
-//   This is the one member that may be called from any thread.
+//   This member and SetFramePlanes() may be called from any thread.
+// - SetFramePlanes(QByteArray i420, QSize size): hands over a picture of an
+//   even size in its decoded layout (I420: the luma plane, then the U and V
+//   planes at half the size each way), shown at the pane's size. The pane
+//   converts it to RGB as it paints, straight into the window's buffer when
+//   the picture is the pane's size, as a display shows an overlay: no RGB
+//   copy of the picture is made on the way. The bytes are implicitly shared,
+//   so the renderer writes its next picture into another array while the
+//   pane holds this one. Anything but a whole picture of an even size clears
+//   the pane.
 // - NativeHandle(): the pane's native window handle.
 //
 // Threads: the pane lives on the GUI thread and every member except
-// SetFrameImage() and FrameImage() is called there. Those two take the
-// pane's image mutex (a leaf lock) and only swap a QImage reference under
-// it; painting copies the reference under the same mutex and draws outside
+// SetFrameImage(), SetFramePlanes() and FrameImage() is called there. Those
+// take the pane's image mutex (a leaf lock) and only swap references under
+// it; painting copies the references under the same mutex and draws outside
 // it. A pane must be taken out of its decode channel before it is destroyed.
 
 #include <QImage>
 #include <QMutex>
 #include <QWidget>
+
+class QPainter;
+class QRegion;
 
 class CVideoPane : public QWidget
 {
@@ -34,7 +46,10 @@ public:
 
     // Any thread: replaces the picture to show (a null image: none).
     Q_INVOKABLE void SetFrameImage(const QImage &image);
-    // Any thread: the picture the pane shows now.
+    // Any thread: replaces the picture to show with planes to convert as the
+    // pane paints.
+    Q_INVOKABLE void SetFramePlanes(const QByteArray &i420, const QSize &size);
+    // Any thread: the picture the pane shows now (planes converted to RGB32).
     QImage FrameImage() const;
 
     // GUI thread: the native window handle (makes the pane a native window).
@@ -51,8 +66,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool PaintPlanesInPlace(QPainter &painter, const QRegion &dirty, const QByteArray &i420, const QSize &size);
+
     mutable QMutex imageMutex;
     QImage image;                 // guarded by imageMutex
+    QByteArray planes;            // guarded by imageMutex; I420, when set instead of image
+    QSize planesSize;             // guarded by imageMutex
     unsigned long nBufferId = 0;  // GUI thread only
     QSize bufferSize;             // GUI thread only
 };

@@ -27,6 +27,7 @@ private slots:
     void renderAgainRedrawsTheLastPicture_data();
     void renderAgainRedrawsTheLastPicture();
     void selectionRectangleIsDrawn();
+    void wholeFramesGoAsPlanesInReusedBuffers();
     void oddAndTinyFramesStayInsideTheirPlanes_data();
     void oddAndTinyFramesStayInsideTheirPlanes();
     void setUpFailuresFallBackToTheQImageRenderer_data();
@@ -289,6 +290,62 @@ void TestDDrawRander::selectionRectangleIsDrawn()
     RenderFrame(r, MakeI420(w, h, kBlue), w, h);
     shown = pane->FrameImage();
     QVERIFY(Near(shown.pixelColor(20, 10), kBlue.rgb, 4));
+}
+
+namespace {
+
+// A pane that notes where the planes it is handed live.
+class PlanesPane : public CVideoPane
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void SetFramePlanes(const QByteArray &i420, const QSize &size)
+    {
+        buffers.insert(i420.constData());
+        ++planes;
+        CVideoPane::SetFramePlanes(i420, size);
+    }
+    Q_INVOKABLE void SetFrameImage(const QImage &image)
+    {
+        ++images;
+        CVideoPane::SetFrameImage(image);
+    }
+    QSet<const void *> buffers;
+    int planes = 0;
+    int images = 0;
+};
+
+} // namespace
+
+// A frame of the window's size shown whole goes to the pane as its planes,
+// copied into one of a few buffers the renderer reuses once the pane has
+// let go of them; a zoom or a selection goes as an RGB picture.
+void TestDDrawRander::wholeFramesGoAsPlanesInReusedBuffers()
+{
+    const int w = 352, h = 288;
+    PlanesPane pane;
+    pane.resize(w, h);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    DDrawRander r;
+    QCOMPARE(r.Init(0, &pane, w, h, true), 0);
+    const TestColour colours[] = {kRed, kGreen, kBlue};
+    for (int i = 0; i < 30; ++i) {
+        QCOMPARE(RenderFrame(r, MakeI420(w, h, colours[i % 3]), w, h), 0);
+        QVERIFY(LooksLike(pane.FrameImage(), colours[i % 3].rgb, 4));
+        QCoreApplication::processEvents();   // the pane paints what it holds
+    }
+    QCOMPARE(pane.planes, 30);
+    QCOMPARE(pane.images, 0);
+    QVERIFY2(pane.buffers.size() <= 3, qPrintable(QString::number(pane.buffers.size())));
+
+    const VideoZoomRect zoom{0, 0, w / 2, h / 2};
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h, &zoom), 0);
+    r.SetSelection(true, 10, 10, 40, 40);
+    QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
+    QCOMPARE(pane.images, 2);
+    QCOMPARE(pane.planes, 30);
+    QCOMPARE(pane.FrameImage().pixel(10, 10), qRgb(0, 255, 0));
 }
 
 void TestDDrawRander::oddAndTinyFramesStayInsideTheirPlanes_data()

@@ -43,6 +43,7 @@ private slots:
     void splitAnswerOfTheStandIn();
     void garbageAnswerChangesNothing();
     void restartReadsThePlanAgain();
+    void commandsBackToBack();
     void quitSequenceEndsWithTheProcess();
     void watchdogEndsAProcessThatStays();
     void quitWithoutConnectionKillsAtOnce();
@@ -218,6 +219,28 @@ void TestBackupClient::restartReadsThePlanAgain()
     QVERIFY(Status().value(QStringLiteral("backup.xml")).startsWith(QLatin1String("10:")));
     QTRY_VERIFY(!client.IsConnected());
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+}
+
+// A command sent before the answer to the one before has been read still
+// reaches the process (each on a connection of its own), and both answers
+// count.
+void TestBackupClient::commandsBackToBack()
+{
+    CClient client(nullptr, Options());
+    QSignalSpy changed(&client, &CClient::sig_stateChanged);
+    QVERIFY(client.StartBackup(true));
+    QVERIFY(client.RestartBackup());
+    QVERIFY(client.PauseBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("paused")));
+    QCOMPARE(Status().value(QStringLiteral("commands")), QStringLiteral("2"));
+    QCOMPARE(Status().value(QStringLiteral("plan_reads")), QStringLiteral("2"));
+    QVERIFY(client.ResumeBackup());
+    QVERIFY(client.PauseBackup());
+    QTRY_VERIFY(StatusIs(QStringLiteral("commands"), QStringLiteral("4")));
+    QTRY_COMPARE(changed.count(), 3);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_PAUSED));
+    QCOMPARE(Status().value(QStringLiteral("state")), QStringLiteral("paused"));
 }
 
 void TestBackupClient::quitSequenceEndsWithTheProcess()

@@ -136,6 +136,14 @@ struct Sink {
         self->inCallback.fetch_sub(1);
     }
 
+    // Waits until done() holds for the pictures so far (called under the mutex).
+    template <typename Done>
+    bool WaitUntil(Done done, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(pictures); });
+    }
+
     bool WaitFor(size_t count, int timeoutMs = 5000)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -175,6 +183,7 @@ private slots:
     void realTimePlayPassesOverLatePictures();
     void splitPacketsAndNoiseStillDecode();
     void rawPictureIsExact();
+    void picturesStayWholeAcrossChanges();
     void noCallbackAfterStopOrClose_data();
     void noCallbackAfterStopOrClose();
     void callbackMayStopItsOwnPort();
@@ -308,36 +317,45 @@ void TestPlaySdkSim::picturesReadBack()
     PortCloser closer{port};
     QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_REALTIME, &Sink::OnFrame, 1, &sink));
     QVERIFY(lib.PlayApi_StartPlay(port, 0));
-    // Each frame once the one before is shown: the library shows them at the
-    // pace of their stamps. (Given all at once, a real-time port that falls
-    // behind on a loaded machine rightly passes over the late ones.)
-    for (int i = 0; i < frames; ++i) {
+    // All frames at once: the library shows them at the pace of their stamps.
+    for (int i = 0; i < frames; ++i)
         QVERIFY(Input(port, VideoPacket(uint32_t(width), uint32_t(height), uint32_t(100 + i),
                                         uint64_t(1700000000000ull + uint64_t(i) * stepMs), tag, channel)));
-        QVERIFY(sink.WaitFor(size_t(i) + 1));
-    }
+    // Real-time play passes over a picture whose time has gone by when the
+    // machine is slow, so the last picture is what is waited for.
+    const uint32_t last = uint32_t(100 + frames - 1);
+    auto numberOf = [](const Sink::Picture& p) {
+        SIM_TEST_PICTURE_INFO info{};
+        return simpic::SimTestPictureRead(p.data.data(), p.width, p.height, &info) ? info.frameNumber : 0u;
+    };
+    QVERIFY(sink.WaitUntil([&](const std::vector<Sink::Picture>& pictures) {
+        return !pictures.empty() && numberOf(pictures.back()) == last;
+    }));
     QVERIFY(lib.PlayApi_StopPlay(port));
     QVERIFY(lib.PlayApi_CloseStream(port));
 
     std::lock_guard<std::mutex> lock(sink.mutex);
-    QCOMPARE(int(sink.pictures.size()), frames);
-    for (int i = 0; i < frames; ++i) {
-        const Sink::Picture& p = sink.pictures[size_t(i)];
+    QVERIFY(sink.pictures.size() >= 2);
+    uint32_t previous = 0;
+    for (const Sink::Picture& p : sink.pictures) {
         QCOMPARE(p.port, port);
         QCOMPARE(p.width, width);
         QCOMPARE(p.height, height);
         QCOMPARE(p.length, width * height * 3 / 2);
         SIM_TEST_PICTURE_INFO info{};
         QVERIFY(simpic::SimTestPictureRead(p.data.data(), p.width, p.height, &info));
-        QCOMPARE(info.frameNumber, uint32_t(100 + i));
+        QVERIFY(info.frameNumber >= 100 && info.frameNumber <= last && info.frameNumber > previous);
+        previous = info.frameNumber;
         QVERIFY(simpic::SimTestPictureIs(info, tag, channel));
         QVERIFY(!simpic::SimTestPictureIs(info, "DVR-0043", channel));
         QVERIFY(!simpic::SimTestPictureIs(info, tag, channel + 1));
         QVERIFY(simpic::SimTestPictureHasColour(p.data.data(), p.width, p.height, tag, channel));
     }
+    // Shown at the pace of their stamps: never sooner than their stamps apart.
+    const int stampsApart = int(numberOf(sink.pictures.back()) - numberOf(sink.pictures.front())) * stepMs;
     const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at
                                                                               - sink.pictures.front().at);
-    QVERIFY2(spread.count() >= (frames - 1) * stepMs - 30, qPrintable(QString::number(spread.count())));
+    QVERIFY2(spread.count() >= stampsApart - 30, qPrintable(QString::number(spread.count())));
 }
 
 // A decoder slower than the stream: real-time play shows the newest due
@@ -441,6 +459,57 @@ void TestPlaySdkSim::rawPictureIsExact()
     QCOMPARE(sink.pictures[0].width, int(w));
     QCOMPARE(sink.pictures[0].height, int(h));
     QVERIFY(sink.pictures[0].data == body);
+}
+
+// The player redraws only the blocks of a picture whose buffer already holds
+// the same size, tag and channel: whatever came between (another channel or
+// tag, another size, a raw picture), each picture is the whole test picture
+// of its own header.
+void TestPlaySdkSim::picturesStayWholeAcrossChanges()
+{
+    PlayLib& lib = Lib();
+    const int port = 65;
+    std::vector<uint8_t> raw(SimI420Size(352, 288), 0xEE);
+    struct Step {
+        uint16_t kind;
+        uint32_t width, height;
+        const char* tag;
+        int channel;
+    };
+    const Step steps[] = {
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 2},
+        {SIM_KIND_VIDEO, 352, 288, "yard", 2}, {SIM_KIND_RAW_I420, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 704, 576, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 64, 16, "gate", 1},   {SIM_KIND_VIDEO, 64, 16, "gate", 3},
+    };
+    Sink sink;
+    QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_FILE, &Sink::OnFrame, 1, &sink));
+    QVERIFY(lib.PlayApi_StartPlay(port, 0));
+    std::vector<std::vector<uint8_t>> expected;
+    uint32_t frame = 0;
+    for (const Step& step : steps) {
+        ++frame;
+        const std::vector<uint8_t> packet =
+            step.kind == SIM_KIND_RAW_I420
+                ? Packet(step.kind, step.width, step.height, frame, frame * 40, step.tag, step.channel, raw)
+                : VideoPacket(step.width, step.height, frame, frame * 40, step.tag, step.channel);
+        QVERIFY(Input(port, packet));
+        SIM_STREAM_HEADER header;
+        std::memcpy(&header, packet.data(), sizeof header);
+        std::vector<uint8_t> picture(SimI420Size(step.width, step.height), 0);
+        if (step.kind == SIM_KIND_RAW_I420)
+            picture = raw;
+        else
+            simpic::SimTestPictureFill(header, picture.data(), picture.size());
+        expected.push_back(std::move(picture));
+    }
+    QVERIFY(sink.WaitFor(expected.size()));
+    QVERIFY(lib.PlayApi_CloseStream(port));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (size_t i = 0; i < expected.size(); ++i)
+        QVERIFY2(sink.pictures[i].data == expected[i], qPrintable(QStringLiteral("picture %1").arg(i + 1)));
 }
 
 void TestPlaySdkSim::noCallbackAfterStopOrClose_data()

@@ -1,0 +1,62 @@
+#pragma once
+// How well text reads on its face in a drawn picture: the contrast ratio
+// (relative luminance, 1:1 to 21:1) between the face, taken as the most
+// frequent colour of an area, and the pixel that stands out most from it.
+// An area whose text is missing or drawn in the face's own colour gives a
+// ratio near 1. Header only.
+
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+
+#include <algorithm>
+#include <cmath>
+
+namespace contrasttest {
+
+inline double Luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+inline double Ratio(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The face colour of `area` (its most frequent colour).
+inline QRgb FaceColor(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb face = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            face = it.key();
+        }
+    return face;
+}
+
+inline double TextContrast(const QImage &image, const QRect &area)
+{
+    const QRect inside = area.intersected(image.rect());
+    const QRgb face = FaceColor(image, inside);
+    double best = 1.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, Ratio(face, image.pixel(x, y)));
+    return best;
+}
+
+} // namespace contrasttest
