@@ -499,15 +499,8 @@ int DDrawRander::Present()
     }
     const int result = m_primary->Blt(nullptr, m_rgb.get(), nullptr);
     if (result == softdraw::SDERR_SURFACELOST) {
-        m_primary->Restore();
-        m_offscreen->Restore();
-        if (m_shrunk)
-            m_shrunk->Restore();
-        if (m_direct)
-            m_direct->Restore();
-        m_kept = Kept::Nothing;  // restored surfaces hold no picture
-        m_keptPlanes = QByteArray();
-        m_rgb->Restore();
+        int skipped = 0;
+        RestoreLostSurfaces(&skipped);
         return result;
     }
     if (result == softdraw::SD_OK)

@@ -178,6 +178,16 @@ inline uint32_t SimIdentityWord(const char* tag, int channel)
     return (uint32_t(channel & 0xFF) << 24) | (SimTagHash(tag) & 0xFFFFFFu);
 }
 
+// The device tag of a header as a zero-terminated text.
+struct SimHeaderTag {
+    char text[SIM_DEVICE_TAG_SIZE + 1];
+    explicit SimHeaderTag(const SIM_STREAM_HEADER& h)
+    {
+        std::memcpy(text, h.deviceTag, SIM_DEVICE_TAG_SIZE);
+        text[SIM_DEVICE_TAG_SIZE] = 0;
+    }
+};
+
 // Whether a test picture of this size can be drawn into `size` bytes.
 inline bool SimTestPictureFits(const SIM_STREAM_HEADER& h, const uint8_t* i420, size_t size)
 {
@@ -195,13 +205,10 @@ inline bool SimDrawTestPictureBlocks(const SIM_STREAM_HEADER& h, uint8_t* i420, 
     if (!SimTestPictureFits(h, i420, size))
         return false;
     const uint32_t w = h.width, ht = h.height;
-    char tag[SIM_DEVICE_TAG_SIZE + 1];
-    std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
-    tag[SIM_DEVICE_TAG_SIZE] = 0;
     uint8_t* yPlane = i420;
     uint8_t* uPlane = i420 + size_t(w) * ht;
     uint8_t* vPlane = uPlane + size_t(w / 2) * (ht / 2);
-    const uint32_t words[2] = { h.frameNumber, SimIdentityWord(tag, h.channel) };
+    const uint32_t words[2] = { h.frameNumber, SimIdentityWord(SimHeaderTag(h).text, h.channel) };
     for (uint32_t row = 0; row < 2; ++row) {
         for (uint32_t bit = 0; bit < SIM_BLOCK_BITS; ++bit) {
             const bool set = (words[row] >> (31 - bit)) & 1u;
@@ -226,10 +233,7 @@ inline bool SimDrawTestPicture(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t
     if (!SimTestPictureFits(h, i420, size))
         return false;
     const uint32_t w = h.width, ht = h.height;
-    char tag[SIM_DEVICE_TAG_SIZE + 1];
-    std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
-    tag[SIM_DEVICE_TAG_SIZE] = 0;
-    const SIM_YUV c = SimTestColour(tag, h.channel);
+    const SIM_YUV c = SimTestColour(SimHeaderTag(h).text, h.channel);
     uint8_t* uPlane = i420 + size_t(w) * ht;
     uint8_t* vPlane = uPlane + size_t(w / 2) * (ht / 2);
     std::memset(i420, c.y, size_t(w) * ht);

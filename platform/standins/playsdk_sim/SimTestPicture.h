@@ -100,10 +100,7 @@ inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t
     const size_t need = SimI420Size(h.width, h.height);
     if (!i420 || size < need)
         return;
-    char tag[SIM_DEVICE_TAG_SIZE + 1];
-    std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
-    tag[SIM_DEVICE_TAG_SIZE] = 0;
-    const SIM_YUV c = SimTestColour(tag, h.channel);
+    const SIM_YUV c = SimTestColour(SimHeaderTag(h).text, h.channel);
     const size_t luma = size_t(h.width) * h.height;
     const size_t chroma = size_t(h.width / 2) * (h.height / 2);
     std::memset(i420, c.y, luma);
