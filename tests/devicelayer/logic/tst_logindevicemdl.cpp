@@ -515,6 +515,7 @@ void TestLoginDeviceMdl::queueCommands()
     QTRY_VERIFY(IsQueued(kDeviceId));
     QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), 0);
     const int handle = LoginHandle(kDeviceId);
+    Flush();   // the log-in's own state report follows its answer
     m_ui.Clear();
     Notify(CMD_UPDATE_LOGIN_DEVICE, kDeviceId);
     Flush();
