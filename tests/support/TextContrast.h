@@ -9,11 +9,24 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 
 namespace contrasttest {
+
+// The faces of a list entry as a test's data: columns "checked" and
+// "hovered", one row for each of the four combinations.
+inline void AddFaceRows()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("hovered");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("hovered") << false << true;
+    QTest::newRow("checked") << true << false;
+    QTest::newRow("checked and hovered") << true << true;
+}
 
 inline double Luminance(QRgb c)
 {

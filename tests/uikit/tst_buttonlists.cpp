@@ -105,12 +105,7 @@ void TestButtonLists::entryTakesTheListStyle()
 
 void TestButtonLists::entryTextReads_data()
 {
-    QTest::addColumn<bool>("checked");
-    QTest::addColumn<bool>("hovered");
-    QTest::newRow("plain") << false << false;
-    QTest::newRow("hovered") << false << true;
-    QTest::newRow("checked") << true << false;
-    QTest::newRow("checked and hovered") << true << true;
+    contrasttest::AddFaceRows();
 }
 
 // The entry's name reads on each of its faces in a list (the checked and

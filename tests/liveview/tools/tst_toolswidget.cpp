@@ -134,16 +134,11 @@ private slots:
         CDataCenter::GetInstance()->GetConfig().bStartRecordPlan = false;
     }
 
+    // The list keeps its rows uncheckable; the checked face is read all the
+    // same.
     void tourRowTextReads_data()
     {
-        QTest::addColumn<bool>("checked");
-        QTest::addColumn<bool>("hovered");
-        QTest::newRow("plain") << false << false;
-        QTest::newRow("hovered") << false << true;
-        // The list keeps its rows uncheckable; the checked face is read all
-        // the same.
-        QTest::newRow("checked") << true << false;
-        QTest::newRow("checked and hovered") << true << true;
+        contrasttest::AddFaceRows();
     }
 
     // A tour's name reads on each face of its row in the panel's list: the
