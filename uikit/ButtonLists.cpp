@@ -4,6 +4,7 @@
 #include "core/language/InitLanguage.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -109,7 +110,9 @@ CMyCtrlList::CMyCtrlList(QWidget *parent)
     inner->setStyleSheet(QStringLiteral("QWidget#widget{border:0px;background-color:transparent;}"));
     m_layout = new QVBoxLayout(inner);
     m_layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    m_layout->setSizeConstraint(QLayout::SetMaximumSize);
+    // The inner widget is never squeezed below its entries, so the list
+    // scrolls to the last one.
+    m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
     setWidget(inner);
@@ -318,25 +321,71 @@ void CListManageBase::newItem()
 CMyListItem *CListManageBase::CreateItem(const QString &name)
 {
     CMyListItem *item = AddNewItem(name);
-    m_btnAdd->move(m_btnAdd->x(), qMin(m_btnAdd->y() + kButtonStep, height() - 30));
+    PlaceAddButton();
     return item;
 }
 
 void CListManageBase::listItemRemoved(int)
 {
-    if (Count() < m_nCapacity)
-        m_btnAdd->move(m_btnAdd->x(), Count() * kButtonStep);
+    PlaceAddButton();
 }
 
 void CListManageBase::ClearItems()
 {
     RemoveAllItems();
-    m_btnAdd->move(m_nAddBtnX, 0);
+    PlaceAddButton();
 }
 
 void CListManageBase::SetAddButtonText(const QString &text)
 {
     m_btnAdd->setText(text);
+}
+
+int CListManageBase::EntriesHeight() const
+{
+    // Counted here: an entry just added shows, and counts in the layout,
+    // only later.
+    const QLayout *stack = widget()->layout();
+    int height = 0;
+    for (int row = 0; row < Count(); ++row) {
+        const CMyListItem *item = ItemAt(row);
+        height += qBound(item->minimumHeight(), item->sizeHint().height(), item->maximumHeight())
+                  + (row > 0 ? stack->spacing() : 0);
+    }
+    return height;
+}
+
+QSize CListManageBase::sizeHint() const
+{
+    // As a scroll area's hint, at most 24 lines high.
+    const int room = EntriesHeight() + m_btnAdd->height() + 2 * kButtonGap + qMax(0, 2 * frameWidth());
+    return QSize(CMyCtrlList::sizeHint().width(), qMin(room, 24 * fontMetrics().height()));
+}
+
+void CListManageBase::PlaceAddButton()
+{
+    // The viewport's extent without the strip (the list's frame and scroll
+    // bars left out).
+    const QRect shown = viewport()->geometry();
+    const int oldMargin = viewportMargins().bottom();
+    const int top = shown.top();
+    const int bottom = shown.bottom() + 1 + oldMargin;
+    const int below = top + EntriesHeight() + (Count() > 0 ? kButtonGap : 0);
+    int margin = 0;
+    int y = below;
+    if (below + m_btnAdd->height() > bottom) {
+        margin = m_btnAdd->height() + 2 * kButtonGap;
+        y = bottom - margin + kButtonGap;
+    }
+    if (margin != oldMargin) {
+        setViewportMargins(0, 0, 0, margin);
+        // The scroll range follows the viewport's new height.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+    m_btnAdd->move(m_nAddBtnX, qMax(0, y));
+    m_btnAdd->raise();
+    updateGeometry();
 }
 
 void CListManageBase::resizeEvent(QResizeEvent *e)
@@ -345,10 +394,5 @@ void CListManageBase::resizeEvent(QResizeEvent *e)
     m_nCapacity = maximumViewportSize().height() / kCapacityStep - 1;
     if (m_nAddBtnX == 0)
         m_nAddBtnX = (width() - m_nAddBtnWidth) / 2;
-    int y = 0;
-    if (Count() >= m_nCapacity)
-        y = height() - 30;
-    else if (CMyListItem *last = ItemAt(Count() - 1))
-        y = qMax(0, last->y() + kButtonStep);
-    m_btnAdd->move(m_nAddBtnX, y);
+    PlaceAddButton();
 }

@@ -7,7 +7,9 @@
 // - CMyCtrlList: a scroll area holding the entries in an exclusive button
 //   group, so at most one is checked;
 // - CListManageBase: the list plus an "add" button floating just below the
-//   last entry, which creates an entry named "List.new Item".
+//   last entry, which creates an entry named "List.new Item". When the
+//   entries leave no room for it, the button is pinned in a strip at the
+//   list's bottom that the entries scroll above, so it never covers one.
 //
 // The list owns its entries. A removed entry is taken out of the layout, the
 // group and the list at once and deleted when control returns to the event
@@ -127,10 +129,10 @@ class CListManageBase : public CMyCtrlList
 {
     Q_OBJECT
 public:
-    // Pixels the add button moves per entry, and the viewport height counted
-    // per entry for the capacity.
-    static constexpr int kButtonStep = 27;
+    // The viewport height counted per entry for the capacity, and the space
+    // between the add button and the entry above it.
     static constexpr int kCapacityStep = 26;
+    static constexpr int kButtonGap = 3;
 
     explicit CListManageBase(QWidget *parent = nullptr);
 
@@ -140,6 +142,8 @@ public:
 
     CPushButton *AddButton() const { return m_btnAdd; }
     int Capacity() const { return m_nCapacity; }
+    // The entries' size hint and room for the add button below them.
+    QSize sizeHint() const override;
 
 signals:
     void itemCreated();
@@ -152,6 +156,11 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The entries' height as the layout stacks them.
+    int EntriesHeight() const;
+    // Below the last entry while it fits; else pinned in the bottom strip.
+    void PlaceAddButton();
+
     CPushButton *m_btnAdd = nullptr;
     int m_nCapacity = 0;
     int m_nAddBtnX = 0;

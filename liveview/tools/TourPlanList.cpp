@@ -34,9 +34,12 @@ CTourPlanListItem::CTourPlanListItem(const QString &text, const QString &appDir,
         "QToolButton#CTourPlanListItem{border:0px;background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,"
         "stop:0 rgba(250, 250, 250, 255), stop:1 rgba(197, 197, 197, 255));}"
         "QToolButton#CTourPlanListItem:hover{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,"
-        "stop:0 rgba(67, 168, 208, 255), stop:1 rgba(52, 105, 178, 255));}"
+        "stop:0 rgba(40, 120, 170, 255), stop:1 rgba(52, 105, 178, 255));}"
         "QToolButton#CTourPlanListItem:checked{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,"
-        "stop:0 rgba(50, 150, 190, 255), stop:1 rgba(40, 90, 150, 255));}"));
+        "stop:0 rgba(38, 112, 160, 255), stop:1 rgba(40, 90, 150, 255));}"));
+    // Hovered or checked, the name is white on the blue gradients (whose
+    // light ends are dark enough for it: 4.8:1 and better).
+    SetSelectedTextColor(qRgb(255, 255, 255));
 
     m_BtnExecute = new QToolButton(this);
     m_BtnExecute->setObjectName(QStringLiteral("m_BtnExecute"));

@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +89,8 @@ const int kFrontDvr = 3;
 const char kFrontDvrTag[] = "DVR1";
 const int kStoreNvr = 4;
 const char kStoreNvrTag[] = "NVR1";
+const int kLobbyCamera = 6;
+const char kLobbyCameraTag[] = "IPC1";
 
 // Two pictures of the device's channel, the second with a later frame number.
 bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
@@ -319,8 +322,21 @@ int RunChild(const QString &mode, char *program)
             const bool expectPlan = mode == QLatin1String("savedPlan");
             Check((ctx->bTaskRunning.load() == 1) == expectPlan,
                   expectPlan ? QStringLiteral("the saved plan runs again") : QStringLiteral("no plan of an unknown name runs"));
-            if (expectPlan)
+            if (expectPlan) {
                 Check(ctx->strRunningTask == kLobbyTour, QStringLiteral("the running plan is the saved one"));
+                // The tour's window 1 is live pane 0: the lobby camera shows
+                // there, opened by the plan.
+                auto *grid = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID));
+                const CPlayWndInfo *wnd = ctx->GetWindow(0);
+                const bool opened = livetest::WaitUntil([wnd] {
+                    return wnd->nState == 1 && wnd->nDeviceId == kLobbyCamera && wnd->nChannel == 0
+                           && wnd->nOpenPurpose == VIDEO_WINDOW_PLAN;
+                });
+                Check(opened, QStringLiteral("the tour opens the lobby camera in window 0 (state %1, device %2, channel %3, purpose %4)")
+                                  .arg(wnd->nState).arg(wnd->nDeviceId).arg(wnd->nChannel).arg(wnd->nOpenPurpose));
+                Check(grid && ShowsRisingPictures(grid->VideoWnd()->GetHWND(0), kLobbyCameraTag, 0),
+                      QStringLiteral("window 0 shows the tour's lobby camera live"));
+            }
             QTimer::singleShot(0, &window, closeNow);
         }
     };
@@ -385,7 +401,7 @@ void TestClientStart::startsOnTheDefaultData_data()
     QTest::newRow("default data") << "defaultData" << QString()
                                   << "PASS: preview.xml names the recorder's channel 2 in window 3";
     QTest::newRow("saved plan restarts") << "savedPlan" << QString::fromLatin1(kLobbyTour)
-                                         << "PASS: the running plan is the saved one";
+                                         << "PASS: window 0 shows the tour's lobby camera live";
     QTest::newRow("plan the scheme lacks") << "unknownPlan" << "Gone" << "PASS: no plan of an unknown name runs";
 
 }
@@ -406,12 +422,20 @@ void TestClientStart::startsOnTheDefaultData()
                           "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<MonitorScheme>\n"
                           "    <Tasks idCreator=\"2\">\n"
                           "        <Task id=\"1\" name=\"Lobby tour\" windows=\"4\">\n"
-                          "            <Window wndNO=\"0\">\n"
+                          "            <Window wndNO=\"1\">\n"
                           "                <Channel id=\"6\" no=\"0\" subStream=\"0\" timeSpan=\"10\" presetPos=\"-1\" />\n"
                           "            </Window>\n        </Task>\n    </Tasks>\n</MonitorScheme>\n"));
         const QString preview = tree.User() + QStringLiteral("/admin/preview.xml");
         QString layout = ReadFile(preview);
         QVERIFY(layout.contains(QLatin1String("bProj=\"0\" ProjName=\"\"")));
+        // A layout saved while the tour ran holds only the operator's
+        // windows: not the tour's pane 0, and not the lobby camera, which
+        // plays in one pane at a time (the tour's).
+        for (const char *wnd : {"0", "2"}) {
+            const QRegularExpression pane(QStringLiteral("\\s*<Wnd WndNo=\"%1\"[^>]*/>").arg(QLatin1String(wnd)));
+            QVERIFY(layout.contains(pane));
+            layout.remove(pane);
+        }
         layout.replace(QLatin1String("bProj=\"0\" ProjName=\"\""),
                        QStringLiteral("bProj=\"1\" ProjName=\"%1\"").arg(planName));
         QVERIFY(WriteFile(preview, layout.toUtf8()));

@@ -12,6 +12,7 @@
 #include "plans/BusManagePage.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/MonitorTaskList.h"
+#include "support/ButtonListLayout.h"
 #include "support/EmapFixture.h"
 #include "support/PlanFixture.h"
 #include "tvwall/GridPanel.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -67,6 +69,8 @@ private slots:
     void editorAndListAreWired();
     void alarmSectionClosesOnSecondChoice();
     void tvWallPagesAreWired();
+    void tourAddButtonClearOfEntries_data();
+    void tourAddButtonClearOfEntries();
 
 private:
     std::unique_ptr<plantest::SchemeFolder> m_folder;
@@ -300,6 +304,55 @@ void TestBusManagePage::tvWallPagesAreWired()
     emit wall->updateDecorderSetting();
     QVERIFY(alarms->DecoderList()->findText(QStringLiteral("Wall Decoder")) >= 0);
     CDataCenter::GetInstance()->m_tvWallDecoderIds.clear();
+}
+
+void TestBusManagePage::tourAddButtonClearOfEntries_data()
+{
+    QTest::addColumn<QSize>("pageSize");
+    QTest::addColumn<int>("added");
+    // The page in the client's smallest window and in a 1920x1080 one.
+    const QSize smallest(1120, 610), full(1920, 990);
+    for (const int added : {0, 1, 3, 12}) {
+        QTest::addRow("smallest window, %d added", added) << smallest << added;
+        QTest::addRow("1920x1080, %d added", added) << full << added;
+    }
+}
+
+// In the tour section (all sections made) the task list's add button covers
+// no task, and the section has room for it below the tasks while they fit.
+void TestBusManagePage::tourAddButtonClearOfEntries()
+{
+    QFETCH(QSize, pageSize);
+    QFETCH(int, added);
+    LogIn("admin", 0xff);
+    CBusManagePage page;
+    page.resize(pageSize);
+    page.show();
+    page.slot_showBusImage();
+    page.ToolBox()->setCurrentItem(page.SectionIndex(CBusManagePage::KIND_TOURPLAN));
+    CMonitorTaskList *list = page.TaskList();
+    QVERIFY(list && list->isVisible());
+    for (int n = 0; n < added; ++n)
+        list->AddButton()->click();
+    QCOMPARE(list->Count(), 2 + added);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    const QRect button = list->AddButton()->geometry();
+    QVERIFY(list->rect().contains(button));
+    QVERIFY2(listlayout::CoveredRows(*list).isEmpty(), qPrintable(listlayout::CoveredRows(*list)));
+    if (list->verticalScrollBar()->maximum() == 0) {
+        const QRect last = listlayout::LastEntry(*list);
+        QVERIFY2(button.top() > last.bottom(),
+                 qPrintable(QStringLiteral("button at %1, last task ends at %2").arg(button.top()).arg(last.bottom())));
+    } else {
+        // Many tasks scroll above the button; the last one can be shown whole.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        QVERIFY(list->viewport()->geometry().contains(listlayout::LastEntry(*list)));
+        QVERIFY2(listlayout::CoveredRows(*list).isEmpty(), qPrintable(listlayout::CoveredRows(*list)));
+    }
+    QVERIFY(page.rect().contains(QRect(list->mapTo(&page, QPoint(0, 0)), list->size())));
 }
 
 QTEST_MAIN(TestBusManagePage)

@@ -9,11 +9,24 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
 
 namespace contrasttest {
+
+// The faces of a list entry as a test's data: columns "checked" and
+// "hovered", one row for each of the four combinations.
+inline void AddFaceRows()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("hovered");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("hovered") << false << true;
+    QTest::newRow("checked") << true << false;
+    QTest::newRow("checked and hovered") << true << true;
+}
 
 inline double Luminance(QRgb c)
 {
@@ -57,6 +70,36 @@ inline double TextContrast(const QImage &image, const QRect &area)
         for (int x = inside.left(); x <= inside.right(); ++x)
             best = std::max(best, Ratio(face, image.pixel(x, y)));
     return best;
+}
+
+// Text on a face that changes from row to row (a vertical gradient): each
+// row's face is read at column `faceX`, left of the text; the text colour is
+// the pixel that stands out most from its row's face. The result is the
+// lowest ratio between that colour and the face of a row the text crosses,
+// 1 when no text is drawn.
+inline double GradientTextContrast(const QImage &image, const QRect &area, int faceX)
+{
+    const QRect inside = area.intersected(image.rect());
+    QRgb text = 0;
+    double best = 1.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const double ratio = Ratio(image.pixel(faceX, y), image.pixel(x, y));
+            if (ratio > best) {
+                best = ratio;
+                text = image.pixel(x, y);
+            }
+        }
+    if (best <= 1.0)
+        return 1.0;
+    double worst = best;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (image.pixel(x, y) == text) {
+                worst = std::min(worst, Ratio(image.pixel(faceX, y), text));
+                break;
+            }
+    return worst;
 }
 
 } // namespace contrasttest

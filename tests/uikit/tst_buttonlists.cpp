@@ -1,9 +1,11 @@
 #include "core/appcontext/AppContext.h"
 #include "core/language/InitLanguage.h"
 #include "uikit/ButtonLists.h"
+#include "support/ButtonListLayout.h"
 #include "support/TextContrast.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -69,7 +71,8 @@ private slots:
     void eraseHandsTheEntryBack();
     void removeAllItems();
     void capacityOfTheViewport();
-    void addButtonSteps();
+    void addButtonClearOfEntries_data();
+    void addButtonClearOfEntries();
     void removalMovesTheAddButtonUp();
 };
 
@@ -102,12 +105,7 @@ void TestButtonLists::entryTakesTheListStyle()
 
 void TestButtonLists::entryTextReads_data()
 {
-    QTest::addColumn<bool>("checked");
-    QTest::addColumn<bool>("hovered");
-    QTest::newRow("plain") << false << false;
-    QTest::newRow("hovered") << false << true;
-    QTest::newRow("checked") << true << false;
-    QTest::newRow("checked and hovered") << true << true;
+    contrasttest::AddFaceRows();
 }
 
 // The entry's name reads on each of its faces in a list (the checked and
@@ -321,58 +319,88 @@ void TestButtonLists::capacityOfTheViewport()
     QCOMPARE(list.AddButton()->y(), 0);
 }
 
-// Each new entry moves the add button 27 pixels down until it is pinned 30
-// pixels above the list's bottom.
-void TestButtonLists::addButtonSteps()
+using listlayout::CoveredRows;
+using listlayout::LastEntry;
+
+void TestButtonLists::addButtonClearOfEntries_data()
 {
+    QTest::addColumn<int>("listHeight");
+    QTest::addColumn<int>("entries");
+    // Short lists are the sections of a side-panel accordion.
+    for (const int height : {60, 80, 100, 300})
+        for (const int count : {0, 1, 2, 3, 5, 12})
+            QTest::addRow("height %d, %d entries", height, count) << height << count;
+}
+
+// Added by the add button, the entries are never covered by it: it lies just
+// below the last entry while there is room, else in a strip at the list's
+// bottom above which the entries scroll; it stays inside the list.
+void TestButtonLists::addButtonClearOfEntries()
+{
+    QFETCH(int, listHeight);
+    QFETCH(int, entries);
     CInitLanguage::Instance()->SetPath();
     CInitLanguage::Instance()->LoadConfig();
     CListManageBase list;
-    list.resize(220, 200);
+    list.resize(220, listHeight);
     list.show();
-    const int frame = list.height() - list.maximumViewportSize().height();
-    list.resize(220, 260 + frame);
     QCoreApplication::processEvents();
-    const int x = list.AddButton()->x();
     QSignalSpy created(&list, &CListManageBase::itemCreated);
-    QSignalSpy changed(&list, qOverload<CMyListItem *>(&CMyCtrlList::currentItemChanged));
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= entries; ++n) {
         list.AddButton()->click();
         QCOMPARE(list.Count(), n);
         QCOMPARE(list.CurrentIndex(), n - 1);
-        QCOMPARE(changed.last().at(0).value<CMyListItem *>(), list.ItemAt(n - 1));
-        QCOMPARE(list.AddButton()->pos(), QPoint(x, qMin(27 * n, list.height() - 30)));
     }
-    QCOMPARE(created.count(), 10);
-    QCOMPARE(list.ItemAt(0)->Text(), CInitLanguage::Instance()->GetString(QStringLiteral("List.new Item")));
-    QCOMPARE(list.AddButton()->y(), list.height() - 30);
-    // A resize with the list full pins it again.
-    list.resize(230, list.height());
-    QCOMPARE(list.AddButton()->pos(), QPoint(x, list.height() - 30));
+    QCOMPARE(created.count(), entries);
+    if (entries > 0)
+        QCOMPARE(list.ItemAt(0)->Text(), CInitLanguage::Instance()->GetString(QStringLiteral("List.new Item")));
+    QCoreApplication::processEvents();
 
+    const QRect button = list.AddButton()->geometry();
+    QVERIFY2(list.rect().contains(button), qPrintable(QStringLiteral("button at %1,%2, frame %3").arg(button.x()).arg(button.y()).arg(list.frameWidth())));
+    QVERIFY2(CoveredRows(list).isEmpty(), qPrintable(QStringLiteral("entries covered: ") + CoveredRows(list)));
+    if (entries == 0) {
+        QVERIFY(button.top() <= list.viewport()->y() + CListManageBase::kButtonGap);
+    } else if (list.verticalScrollBar()->maximum() == 0) {
+        // Everything fits: the button right below the last entry.
+        const int gap = button.top() - LastEntry(list).bottom() - 1;
+        QVERIFY2(gap >= 0 && gap <= CListManageBase::kButtonGap, qPrintable(QString::number(gap)));
+    }
+    // Scrolled to the end, the last entry shows whole, still uncovered.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY2(CoveredRows(list).isEmpty(), qPrintable(QStringLiteral("entries covered: ") + CoveredRows(list)));
+    if (entries > 0 && list.viewport()->height() >= LastEntry(list).height())
+        QVERIFY(list.viewport()->geometry().contains(LastEntry(list)));
+
+    // Emptied, the button is back at the top.
     list.ClearItems();
     QCOMPARE(list.Count(), 0);
-    QCOMPARE(list.AddButton()->pos(), QPoint(x, 0));
+    QVERIFY(list.AddButton()->y() <= list.viewport()->y() + CListManageBase::kButtonGap);
     FlushDeletes();
 }
 
+// Removing entries brings the button up below the new last entry; a row
+// outside the list changes nothing.
 void TestButtonLists::removalMovesTheAddButtonUp()
 {
     CListManageBase list;
-    list.resize(220, 200);
+    list.resize(220, 150);
     list.show();
-    const int frame = list.height() - list.maximumViewportSize().height();
-    list.resize(220, 260 + frame);
-    QCoreApplication::processEvents();
     for (int n = 0; n < 10; ++n)
         list.CreateItem(QString::number(n));
-    const int x = list.AddButton()->x();
-    list.RemoveItemAt(9); // 9 left, not below the capacity: the button stays
-    QCOMPARE(list.AddButton()->y(), list.height() - 30);
-    list.RemoveItemAt(0); // 8 left
-    QCOMPARE(list.AddButton()->pos(), QPoint(x, 8 * 27));
-    list.RemoveItemAt(42); // no such row: nothing
-    QCOMPARE(list.Count(), 8);
+    QCoreApplication::processEvents();
+    const int pinned = list.AddButton()->y();
+    QVERIFY(list.verticalScrollBar()->maximum() > 0);
+    for (int n = 10; n > 2; --n)
+        list.RemoveItemAt(n - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(list.verticalScrollBar()->maximum(), 0);
+    QVERIFY(list.AddButton()->y() < pinned);
+    QVERIFY(list.AddButton()->y() > LastEntry(list).bottom());
+    QVERIFY2(CoveredRows(list).isEmpty(), qPrintable(CoveredRows(list)));
+    list.RemoveItemAt(42);
+    QCOMPARE(list.Count(), 2);
     FlushDeletes();
 }
 

@@ -13,6 +13,7 @@
 #include "liveview/ColorControlWidget.h"
 #include "liveview/tools/ToolsMoreWidget.h"
 #include "liveview/tools/TourPlanList.h"
+#include "support/TextContrast.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/plans/MonitorProject.h"
 #include "uikit/Buttons.h"
@@ -131,6 +132,42 @@ private slots:
         SetUser("admin", 0);
         SetTasks({});
         CDataCenter::GetInstance()->GetConfig().bStartRecordPlan = false;
+    }
+
+    // The list keeps its rows uncheckable; the checked face is read all the
+    // same.
+    void tourRowTextReads_data()
+    {
+        contrasttest::AddFaceRows();
+    }
+
+    // A tour's name reads on each face of its row in the panel's list: the
+    // blue gradients of the hovered and checked rows included.
+    void tourRowTextReads()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, hovered);
+        SetTasks({QStringLiteral("Entrance tour")});
+        Panel p;
+        p.w->show();
+        CTourPlanList *list = p.Tours();
+        QVERIFY(list && list->Count() == 1);
+        CTourPlanListItem *row = list->TourItem(0);
+        QCoreApplication::processEvents();
+        if (checked) {
+            row->setCheckable(true);
+            row->setChecked(true);
+        }
+        if (hovered) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(row, &enter);
+            row->setAttribute(Qt::WA_UnderMouse, true);
+        }
+        // The name's part: from the painted text's start to the switch.
+        const QImage picture = row->grab().toImage();
+        const QRect text(QPoint(10, 0), QPoint(row->ExecuteButton()->x() - 1, row->height() - 1));
+        const double ratio = contrasttest::GradientTextContrast(picture, text, 3);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(ratio, 0, 'f', 2)));
     }
 
     void colourPageFirstAndPagesKept()
