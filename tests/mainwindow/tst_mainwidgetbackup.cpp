@@ -8,6 +8,7 @@
 #include "mainwindow/backup/BackupClient.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
+#include "support/FreePort.h"
 #include "uikit/TipsDlg.h"
 
 #include <QElapsedTimer>
@@ -20,14 +21,6 @@
 #include <memory>
 
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 QString Text(const char *key)
 {

@@ -17,6 +17,8 @@
 // platform, the tree's own single-instance folder and a backup port of its
 // own, so that tree runs never meet each other or an operator's client.
 
+#include "support/FreePort.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,7 +26,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,15 +63,6 @@ inline bool PlaceExecutable(const QString &from, const QString &to)
         return true;
     return QFile::copy(from, to)
            && QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// A port on 127.0.0.1 that nothing listened on a moment ago.
-inline quint16 FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
 }
 
 class CClientTree

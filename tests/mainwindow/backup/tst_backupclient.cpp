@@ -8,6 +8,7 @@
 #include "core/language/InitLanguage.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
+#include "support/FreePort.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,14 +20,6 @@
 #include <csignal>
 
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 } // namespace
 
