@@ -45,7 +45,6 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
@@ -505,19 +504,12 @@ QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool
     }
     if (!rules.isEmpty() && !QFile::copy(rules, tree.User() + QStringLiteral("/admin/alarmlink.xml")))
         return "no rules";
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch), mode});
-    if (!child.waitForStarted(10000))
-        return child.errorString().toUtf8();
-    const bool ended = child.waitForFinished(180000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    *ok = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !output.contains("FAIL:");
-    return output;
+    const clienttree::CHILD_RUN run =
+        clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch), mode}, 180000);
+    if (!run.started)
+        return run.error.toUtf8();
+    *ok = run.exitedWithZero && !run.output.contains("FAIL:");
+    return run.output;
 }
 
 void TestClientAlarms::alarmsReachTheNoticesAndTheLog()

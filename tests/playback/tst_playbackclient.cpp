@@ -35,7 +35,6 @@
 #include <QApplication>
 #include <QMutex>
 #include <QPointer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -434,20 +433,14 @@ void TestPlaybackClient::playsARecordingInTheClient()
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
     QVERIFY(!program.isEmpty());
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(180000);
-    if (!ended)
-        child.kill(), child.waitForFinished(5000);
-    const QByteArray output = child.readAll();
-    QVERIFY2(ended, output.constData());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    const clienttree::CHILD_RUN run =
+        clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch)}, 180000);
+    QVERIFY2(run.started, qPrintable(run.error));
+    const QByteArray &output = run.output;
+    QVERIFY2(run.ended, output.constData());
+    if (!run.exitedWithZero)
         std::fputs(output.constData(), stdout);  // the whole of it: a test message is cut short
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(run.exitedWithZero, output.constData());
     QVERIFY2(output.contains("PASS: no playback runs in the stand-in after the stop"), output.constData());
     QVERIFY2(output.contains("PASS: each downloaded file equals the recorded bytes of its span"), output.constData());
     QVERIFY2(output.contains("PASS: closing one pane ends all of them"), output.constData());
