@@ -45,11 +45,7 @@ QStandardItem *CUserDeviceModel::MakeGroupRow(const ORG_INFO &group) const
 
 QStandardItem *CUserDeviceModel::MakeDeviceRow(const DEVICE_INFO &device) const
 {
-    auto *row = new QStandardItem(TreeIcon(1, 0), DeviceText(device));
-    Tree_Item_Node node;
-    node.type = TREE_NODE_DEVICE;
-    node.id = device.nID;
-    row->setData(TreeNodeToVariant(node), TREE_NODE_ROLE);
+    QStandardItem *row = DeviceRow(device);
     row->setFlags(kCheckRowFlags);
     row->setCheckState(Qt::Unchecked);
     return row;

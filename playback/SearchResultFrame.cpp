@@ -377,22 +377,33 @@ void CSearchResultFrame::slot_PlayAll()
     slot_btnPlay(-1);
 }
 
-void CSearchResultFrame::PlayRecords(int row)
+// Adds the files of the taken rows (the first only, when `first`) to a play
+// task; false, with the prompt shown, when no row holds a file.
+bool CSearchResultFrame::TakeFiles(int row, bool first, Series_Play_Info_t *task)
 {
-    Series_Play_Info_t task;
     RECORD_FILE_INFO file;
     for (int r : TakenRows(row)) {
         if (!RowFile(r, &file))
             continue;
-        task.nSourceId = file.byLocal;
-        task.nDeviceId = file.nDeviceId;
-        task.nChannel = file.byChannel;
-        task.files.push_back(file);
+        task->nSourceId = file.byLocal;
+        task->nDeviceId = file.nDeviceId;
+        task->nChannel = file.byChannel;
+        task->files.push_back(file);
+        if (first)
+            break;
     }
-    if (task.files.empty()) {
+    if (task->files.empty()) {
         ShowPrompt("System.Prompt", "Tip.Please select one record!");
-        return;
+        return false;
     }
+    return true;
+}
+
+void CSearchResultFrame::PlayRecords(int row)
+{
+    Series_Play_Info_t task;
+    if (!TakeFiles(row, false, &task))
+        return;
     emit sig_startfilePlayback(task);
     hide();
 }
@@ -403,20 +414,8 @@ void CSearchResultFrame::PlayPicture(int row)
     task.nTaskId = m_ctx ? int(m_ctx->NextSequence()) : 0;
     task.bOpenPicture = true;
     task.bDownload = true;
-    RECORD_FILE_INFO file;
-    for (int r : TakenRows(row)) {
-        if (!RowFile(r, &file))
-            continue;
-        task.nSourceId = file.byLocal;
-        task.nDeviceId = file.nDeviceId;
-        task.nChannel = file.byChannel;
-        task.files.push_back(file);
-        break;
-    }
-    if (task.files.empty()) {
-        ShowPrompt("System.Prompt", "Tip.Please select one record!");
+    if (!TakeFiles(row, true, &task))
         return;
-    }
     emit sig_startfilePlayback(task);
 }
 

@@ -104,6 +104,7 @@ private:
     // Rows taken by a play or download: the checked rows (row < 0) or one.
     QList<int> TakenRows(int row) const;
     bool RowPictureFlag(int row) const;
+    bool TakeFiles(int row, bool first, Series_Play_Info_t *task);
     void PlayRecords(int row);
     void PlayPicture(int row);
 

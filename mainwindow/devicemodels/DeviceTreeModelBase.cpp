@@ -88,6 +88,16 @@ QStandardItem *CDeviceTreeModelBase::MakeGroupRow(const ORG_INFO &group) const
     return item;
 }
 
+QStandardItem *CDeviceTreeModelBase::DeviceRow(const DEVICE_INFO &device)
+{
+    auto *item = new QStandardItem(TreeIcon(1, 0), DeviceText(device));
+    Tree_Item_Node node;
+    node.type = TREE_NODE_DEVICE;
+    node.id = device.nID;
+    item->setData(TreeNodeToVariant(node), TREE_NODE_ROLE);
+    return item;
+}
+
 bool CDeviceTreeModelBase::IsDeviceShown(const DEVICE_INFO &) const
 {
     return true;

@@ -74,6 +74,9 @@ protected:
     void ClearTree();
 
     virtual QStandardItem *MakeGroupRow(const ORG_INFO &group) const;
+    // A device's row as every model starts it: icon, text and tree node; the
+    // concrete model sets its flags and roles.
+    static QStandardItem *DeviceRow(const DEVICE_INFO &device);
     static QString DeviceText(const DEVICE_INFO &device);
     static QIcon TreeIcon(int kind, int state);
     static QString CatalogueText(const char *key);

@@ -32,11 +32,7 @@ bool CMyDeviceListModeModel::IsDeviceShown(const DEVICE_INFO &device) const
 
 QStandardItem *CMyDeviceListModeModel::MakeDeviceRow(const DEVICE_INFO &device) const
 {
-    auto *item = new QStandardItem(TreeIcon(1, 0), DeviceText(device));
-    Tree_Item_Node node;
-    node.type = TREE_NODE_DEVICE;
-    node.id = device.nID;
-    item->setData(TreeNodeToVariant(node), TREE_NODE_ROLE);
+    QStandardItem *item = DeviceRow(device);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     return item;
 }

@@ -40,11 +40,7 @@ QStandardItem *CMyDeviceListModel::MakeGroupRow(const ORG_INFO &group) const
 
 QStandardItem *CMyDeviceListModel::MakeDeviceRow(const DEVICE_INFO &device) const
 {
-    auto *item = new QStandardItem(TreeIcon(1, 0), DeviceText(device));
-    Tree_Item_Node node;
-    node.type = TREE_NODE_DEVICE;
-    node.id = device.nID;
-    item->setData(TreeNodeToVariant(node), TREE_NODE_ROLE);
+    QStandardItem *item = DeviceRow(device);
     item->setData(device.nDevType == DEVICE_TYPE_DECODER ? QStringLiteral("D") : QStringLiteral("E"),
                   DEVICE_FILTER_ROLE);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
