@@ -33,7 +33,7 @@ const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,t
 
 QString NoLink()
 {
-    return alarmtext::Tr("Alarm.NoLink");
+    return CatalogueText("Alarm.NoLink");
 }
 
 QString PresetText(int preset)
@@ -256,30 +256,30 @@ void CAlarmLinkagePage::BuildForm()
 
 void CAlarmLinkagePage::RetranslateTexts()
 {
-    m_lbAlarmType->setText(alarmtext::Tr("Alarm.Alarm type"));
-    m_lbLinkChannle->setText(alarmtext::Tr("Alarm.Link channel cfg"));
-    m_lbLinkParam->setText(alarmtext::Tr("Alarm.Link Param"));
-    m_lbWndNo->setText(alarmtext::Tr("Alarm.Wnd"));
-    m_lbStayTime->setText(alarmtext::Tr("Alarm.Stay time"));
-    m_lbPreset->setText(alarmtext::Tr("Alarm.Preset point"));
-    m_lbLinkWall->setText(alarmtext::Tr("Alarm.Link TVWall"));
-    m_lbDecorde->setText(alarmtext::Tr("Alarm.Decoder"));
-    m_lbDecChannel->setText(alarmtext::Tr("Alarm.Dec Channel"));
-    m_lbLinkStore->setText(alarmtext::Tr("Alarm.Link Storyage"));
-    m_ckLinkSave->setText(alarmtext::Tr("Alarm.LinkEnable"));
-    m_lbtimeBeforeAlarm->setText(alarmtext::Tr("Alarm.Record Time before Alarm"));
-    m_lbTimeAfterAlarm->setText(alarmtext::Tr("Alarm.Record Time after Alarm"));
-    m_lbAlarmReport->setText(alarmtext::Tr("Alarm.Alarm prompt"));
-    m_btnEmap->setText(alarmtext::Tr("Alarm.Location Emap"));
-    m_btnAlarmCap->setText(alarmtext::Tr("Alarm.Capture picture"));
-    m_btnSound->setText(alarmtext::Tr("Alarm.Sound"));
-    m_btnSave->setText(alarmtext::Tr("Alarm.Save"));
-    m_btnCancel->setText(alarmtext::Tr("Alarm.Cancel"));
+    m_lbAlarmType->setText(CatalogueText("Alarm.Alarm type"));
+    m_lbLinkChannle->setText(CatalogueText("Alarm.Link channel cfg"));
+    m_lbLinkParam->setText(CatalogueText("Alarm.Link Param"));
+    m_lbWndNo->setText(CatalogueText("Alarm.Wnd"));
+    m_lbStayTime->setText(CatalogueText("Alarm.Stay time"));
+    m_lbPreset->setText(CatalogueText("Alarm.Preset point"));
+    m_lbLinkWall->setText(CatalogueText("Alarm.Link TVWall"));
+    m_lbDecorde->setText(CatalogueText("Alarm.Decoder"));
+    m_lbDecChannel->setText(CatalogueText("Alarm.Dec Channel"));
+    m_lbLinkStore->setText(CatalogueText("Alarm.Link Storyage"));
+    m_ckLinkSave->setText(CatalogueText("Alarm.LinkEnable"));
+    m_lbtimeBeforeAlarm->setText(CatalogueText("Alarm.Record Time before Alarm"));
+    m_lbTimeAfterAlarm->setText(CatalogueText("Alarm.Record Time after Alarm"));
+    m_lbAlarmReport->setText(CatalogueText("Alarm.Alarm prompt"));
+    m_btnEmap->setText(CatalogueText("Alarm.Location Emap"));
+    m_btnAlarmCap->setText(CatalogueText("Alarm.Capture picture"));
+    m_btnSound->setText(CatalogueText("Alarm.Sound"));
+    m_btnSave->setText(CatalogueText("Alarm.Save"));
+    m_btnCancel->setText(CatalogueText("Alarm.Cancel"));
     static const char *const headers[] = {"Alarm.Device name", "Alarm.ChannelNo", "Alarm.Wnd", "Alarm.Stay time",
                                           "Alarm.Preset point", "Alarm.LinkWall", "Alarm.Delete"};
     QStringList labels;
     for (const char *key : headers)
-        labels << alarmtext::Tr(key);
+        labels << CatalogueText(key);
     m_tableAlarm->setHorizontalHeaderLabels(labels);
 }
 
@@ -319,7 +319,7 @@ void CAlarmLinkagePage::ArrangeSides()
 
 void CAlarmLinkagePage::FillChoices()
 {
-    m_cmbWndNo->addItem(alarmtext::Tr("Alarm.AutoWnd"));
+    m_cmbWndNo->addItem(CatalogueText("Alarm.AutoWnd"));
     for (int i = 1; i <= 9; ++i)
         m_cmbWndNo->addItem(QString::number(i));
     m_cmbWndNo->setCurrentIndex(0);
@@ -336,7 +336,7 @@ void CAlarmLinkagePage::Prompt(const char *key)
 {
     TipsDlg box(this);
     box.setObjectName(QLatin1String(key));
-    box.ShowMessage(alarmtext::Tr(key), alarmtext::Tr("System.Prompt"), true, 0);
+    box.ShowMessage(CatalogueText(key), CatalogueText("System.Prompt"), true, 0);
 }
 
 CAlarmLinkSource *CAlarmLinkagePage::ListSource() const
@@ -477,7 +477,7 @@ void CAlarmLinkagePage::AddPolicyRow(const QString &deviceName, const ALARM_LINK
     m_tableAlarm->setItem(row, 3, new QTableWidgetItem(QString::number(policy.stayTime)));
     m_tableAlarm->setItem(row, 4, new QTableWidgetItem(PresetText(policy.Prepoint)));
     m_tableAlarm->setItem(row, 5, new QTableWidgetItem(DecoderText(policy)));
-    auto *remove = new QPushButton(alarmtext::Tr("Alarm.Delete"), m_tableAlarm);
+    auto *remove = new QPushButton(CatalogueText("Alarm.Delete"), m_tableAlarm);
     remove->setFlat(true);
     remove->setStyleSheet(QStringLiteral("QPushButton{border:0px solid white;color:#666666;}"));
     connect(remove, &QPushButton::clicked, this, &CAlarmLinkagePage::slot_DelbtnClicked);
@@ -656,7 +656,7 @@ void CAlarmLinkagePage::slot_decoderChanged(int nIndex)
     DEVICE_INFO decoder;
     if (nIndex < 1 || !CDataCenter::GetInstance()->CopyDevice(m_cmbDecoder->itemData(nIndex).toInt(), &decoder))
         return;
-    const QString channel = alarmtext::Tr("Alarm.Channel");
+    const QString channel = CatalogueText("Alarm.Channel");
     for (int i = 0; i < decoder.nTotalChannel; ++i)
         m_cmbDecoderChannel->addItem(QStringLiteral("%1%2").arg(channel).arg(i + 1), i + 1);
 }
@@ -751,7 +751,7 @@ void CAlarmLinkagePage::slot_btnSave()
     if (m_ctx && m_ctx->nBackupState.load() != 0) {
         TipsDlg box(this);
         box.setObjectName(QLatin1String(kRestartQuestion));
-        if (box.ShowMessage(alarmtext::Tr(kRestartQuestion), alarmtext::Tr("System.Prompt"), false, 0) == 1)
+        if (box.ShowMessage(CatalogueText(kRestartQuestion), CatalogueText("System.Prompt"), false, 0) == 1)
             emit sig_sendBackProgressInfo(4);
     }
     target->CopyFrom(m_pEditSource.get());

@@ -113,22 +113,22 @@ void CAlarmNoticeWidget::BuildSearchPanel()
     connect(m_cmbAlarmType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CAlarmNoticeWidget::slot_cmgTypeChange);
 
-    m_radioAlarm->setText(alarmtext::Tr("Alarm.AlarmInfo"));
-    m_radioOperate->setText(alarmtext::Tr("Alarm.SysInfo"));
-    m_btSearch->setText(alarmtext::Tr("Alarm.Search"));
-    m_lbUser->setText(alarmtext::Tr("Alarm.User"));
-    m_lbAlarmType->setText(alarmtext::Tr("Alarm.AlarmType"));
-    m_lbDevice->setText(alarmtext::Tr("Alarm.Device"));
-    m_lbChannel->setText(alarmtext::Tr("Alarm.ChannelNo"));
-    m_lbStartTime->setText(alarmtext::Tr("Alarm.StartTime"));
-    m_lbEndTime->setText(alarmtext::Tr("Alarm.EndTime"));
+    m_radioAlarm->setText(CatalogueText("Alarm.AlarmInfo"));
+    m_radioOperate->setText(CatalogueText("Alarm.SysInfo"));
+    m_btSearch->setText(CatalogueText("Alarm.Search"));
+    m_lbUser->setText(CatalogueText("Alarm.User"));
+    m_lbAlarmType->setText(CatalogueText("Alarm.AlarmType"));
+    m_lbDevice->setText(CatalogueText("Alarm.Device"));
+    m_lbChannel->setText(CatalogueText("Alarm.ChannelNo"));
+    m_lbStartTime->setText(CatalogueText("Alarm.StartTime"));
+    m_lbEndTime->setText(CatalogueText("Alarm.EndTime"));
 }
 
 void CAlarmNoticeWidget::Prompt(const char *key)
 {
     TipsDlg box(this);
     box.setObjectName(QLatin1String(key));
-    box.ShowMessage(alarmtext::Tr(key), alarmtext::Tr("System.Prompt"), true, 0);
+    box.ShowMessage(CatalogueText(key), CatalogueText("System.Prompt"), true, 0);
 }
 
 void CAlarmNoticeWidget::RefreshUserList()
@@ -296,9 +296,9 @@ void CAlarmNoticeWidget::SearchAlarmLog()
         QString name;
         if (!alarmtext::DeviceName(row.nDeviceId, &name))
             continue;
-        QString text = alarmtext::Tr("Alarm.Device") + QStringLiteral("[%1].").arg(name);
+        QString text = CatalogueText("Alarm.Device") + QStringLiteral("[%1].").arg(name);
         if (channel)
-            text += alarmtext::Tr("Alarm.Channel") + QStringLiteral("[%1].").arg(int(row.byChannel) + 1);
+            text += CatalogueText("Alarm.Channel") + QStringLiteral("[%1].").arg(int(row.byChannel) + 1);
         InsertTopRow(alarmtext::TimeText(row.tReceived, "yyyy-MM-dd hh:mm:ss"), text + typeText, 0, Qt::red, nullptr);
     }
 }

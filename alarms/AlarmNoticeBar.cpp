@@ -131,7 +131,7 @@ CAlarmNoticeBar::CAlarmNoticeBar(QWidget *parent, const ALARM_NOTICE_BAR_SERVICE
         if (!icon.isEmpty())
             m_icon->setPixmap(QPixmap(icon));
     }
-    m_title->setText(alarmtext::Tr("Sys.NoticeInfo:"));
+    m_title->setText(CatalogueText("Sys.NoticeInfo:"));
     // Direct: the text changes before the next pass starts.
     connect(m_subtitles, &CRollingSubtitles::sig_nextItem, this, &CAlarmNoticeBar::slot_nextItem,
             Qt::DirectConnection);

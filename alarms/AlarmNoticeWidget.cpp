@@ -31,7 +31,7 @@ CAlarmNoticeWidget::CAlarmNoticeWidget(QWidget *parent, const ALARM_NOTICE_SERVI
     setObjectName(QStringLiteral("CAlarmNoticeWidget"));
     BuildForm();
     resize(660, 350);
-    SetTitle(alarmtext::Tr("Alarm.Show Information"));
+    SetTitle(CatalogueText("Alarm.Show Information"));
     ApplyStyle();
 
     connect(m_tabGroup, &QButtonGroup::idClicked, this,
@@ -71,7 +71,7 @@ void CAlarmNoticeWidget::BuildForm()
         auto *button = new QToolButton(m_topWiget);
         button->setObjectName(QLatin1String(names[i]));
         button->setCheckable(true);
-        button->setText(alarmtext::Tr(captions[i]));
+        button->setText(CatalogueText(captions[i]));
         m_tabGroup->addButton(button, i);
         tabs->addWidget(button);
         m_tabs[i] = button;
@@ -88,7 +88,8 @@ void CAlarmNoticeWidget::BuildForm()
     m_tableAlarm = new QTableWidget(m_form);
     m_tableAlarm->setObjectName(QStringLiteral("m_tableAlarm"));
     m_tableAlarm->setColumnCount(2);
-    m_tableAlarm->setHorizontalHeaderLabels({alarmtext::Tr("Alarm.Alarm time"), alarmtext::Tr("Alarm.Event Description")});
+    m_tableAlarm->setHorizontalHeaderLabels({CatalogueText("Alarm.Alarm time"),
+        CatalogueText("Alarm.Event Description")});
     m_tableAlarm->setColumnWidth(0, 150);
     m_tableAlarm->horizontalHeader()->setStretchLastSection(true);
     m_tableAlarm->verticalHeader()->hide();
@@ -212,7 +213,7 @@ void CAlarmNoticeWidget::ShowTab(int tab)
 {
     m_tableAlarm->clearContents();
     m_tableAlarm->setRowCount(0);
-    m_tableAlarm->setHorizontalHeaderLabels({alarmtext::Tr("Alarm.Time"), alarmtext::Tr("Alarm.Event Description")});
+    m_tableAlarm->setHorizontalHeaderLabels({CatalogueText("Alarm.Time"), CatalogueText("Alarm.Event Description")});
     m_widget2->hide();
 
     if (tab < TAB_SYS_INFO) {

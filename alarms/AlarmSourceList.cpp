@@ -48,7 +48,7 @@ QString AlarmSourceItemText(int deviceId, int channel, int channelType)
     if (!alarmtext::DeviceName(deviceId, &name))
         return QString();
     const char *kind = channelType == SOURCE_ALARM_INPUT ? "Alarm.Alarm Channel" : "Alarm.Channel";
-    return QStringLiteral("%1:%2%3").arg(name, alarmtext::Tr(kind)).arg(channel + 1);
+    return QStringLiteral("%1:%2%3").arg(name, CatalogueText(kind)).arg(channel + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -58,7 +58,7 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     : CTitleDialog(parent)
 {
     setObjectName(QStringLiteral("CAddAlarmSourceDlg"));
-    SetTitle(alarmtext::Tr("Alarm.Add Alarmlink Source"));
+    SetTitle(CatalogueText("Alarm.Add Alarmlink Source"));
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("CAddAlarmSourceDlg"));
     m_bodyLayout->addWidget(frame);
@@ -77,11 +77,11 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
 
     auto *vertical = new QVBoxLayout(frame);
     auto *grid = new QGridLayout;
-    m_lbDevice = new QLabel(alarmtext::Tr("Alarm.Device name"), frame);
+    m_lbDevice = new QLabel(CatalogueText("Alarm.Device name"), frame);
     m_cmbDevice = new QComboBox(frame);
     m_cmbDevice->setObjectName(QStringLiteral("m_cmbDevice"));
     m_cmbDevice->setMinimumWidth(100);
-    m_lbChannel = new QLabel(alarmtext::Tr("Alarm.ChannelNo"), frame);
+    m_lbChannel = new QLabel(CatalogueText("Alarm.ChannelNo"), frame);
     m_cmbChannel = new QComboBox(frame);
     m_cmbChannel->setObjectName(QStringLiteral("m_cmbChannel"));
     m_cmbChannel->setMaximumWidth(1000);
@@ -106,8 +106,8 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
             ctx->SetPictureButtonStyle(b, QStringLiteral("UIInside_Operate_Chk"), QStringLiteral("PicSetting.Conf"));
         buttons->addWidget(b);
     }
-    m_btnOk->setText(alarmtext::Tr("Alarm.OK"));
-    m_btnCancel->setText(alarmtext::Tr("Alarm.Cancel"));
+    m_btnOk->setText(CatalogueText("Alarm.OK"));
+    m_btnCancel->setText(CatalogueText("Alarm.Cancel"));
     vertical->addLayout(buttons);
 
     CDataCenter *dc = CDataCenter::GetInstance();
@@ -132,8 +132,8 @@ void CAddAlarmSourceDlg::slot_DeviceChanged(int nIndex)
     DEVICE_INFO device;
     if (nIndex < 0 || !CDataCenter::GetInstance()->CopyDevice(m_cmbDevice->itemData(nIndex).toInt(), &device))
         return;
-    const QString channel = alarmtext::Tr("Alarm.Channel");
-    const QString input = alarmtext::Tr("Alarm.Alarm Channel");
+    const QString channel = CatalogueText("Alarm.Channel");
+    const QString input = CatalogueText("Alarm.Alarm Channel");
     for (int i = 0; i < device.nTotalChannel; ++i)
         m_cmbChannel->addItem(QStringLiteral("%1%2").arg(channel).arg(i + 1), int(SOURCE_VIDEO_CHANNEL));
     for (int i = 0; i < device.nAlarmInChannel; ++i)
@@ -143,7 +143,7 @@ void CAddAlarmSourceDlg::slot_DeviceChanged(int nIndex)
 
 void CAddAlarmSourceDlg::Refuse(const char *key)
 {
-    m_lbMessages->setText(alarmtext::Tr("System.Prompt") + QLatin1Char(':') + alarmtext::Tr(key));
+    m_lbMessages->setText(CatalogueText("System.Prompt") + QLatin1Char(':') + CatalogueText(key));
     m_lbMessages->show();
 }
 
@@ -319,7 +319,7 @@ void CAlarmSourceList::PublishAndSave()
         // not take them.
         TipsDlg box(this);
         box.setObjectName(QStringLiteral("Tip.The alarm linkage could not be saved!"));
-        box.ShowMessage(alarmtext::Tr("Tip.The alarm linkage could not be saved!"), alarmtext::Tr("System.Prompt"),
+        box.ShowMessage(CatalogueText("Tip.The alarm linkage could not be saved!"), CatalogueText("System.Prompt"),
                         true, 0);
     }
 }

@@ -16,15 +16,10 @@ const char *TypeKey(int type)
     return type >= 0 && type < 8 ? keys[type] : nullptr;
 }
 
-QString Tr(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 QString TypeText(int type)
 {
     const char *key = TypeKey(type);
-    return key ? Tr(key) : QString();
+    return key ? CatalogueText(key) : QString();
 }
 
 bool HasNoChannel(int type)
@@ -48,9 +43,9 @@ QString NoticeDescription(const ALARM_INFO &alarm)
     QString name;
     if (!DeviceName(alarm.nDeviceId, &name))
         return QString();
-    QString text = Tr("Alarm.Device") + QStringLiteral("[%1].").arg(name);
+    QString text = CatalogueText("Alarm.Device") + QStringLiteral("[%1].").arg(name);
     if (alarm.byType <= NOTICE_VIDEO_LOSS)
-        text += Tr("Alarm.Channel") + QStringLiteral("[%1].").arg(int(alarm.byChannel) + 1);
+        text += CatalogueText("Alarm.Channel") + QStringLiteral("[%1].").arg(int(alarm.byChannel) + 1);
     return text + TypeText(alarm.byType);
 }
 
@@ -64,9 +59,9 @@ QString BarText(const ALARM_INFO &alarm)
     const QString typeText = TypeKey(type) ? QStringLiteral("[%1]").arg(TypeText(type)) : QString();
     QString channel;
     if (type == NOTICE_ALARM_INPUT)
-        channel = QStringLiteral("_%1%2").arg(Tr("Alarm.Alarm Channel")).arg(int(alarm.byChannel) + 1);
+        channel = QStringLiteral("_%1%2").arg(CatalogueText("Alarm.Alarm Channel")).arg(int(alarm.byChannel) + 1);
     else if (type >= NOTICE_MOTION && type <= NOTICE_VIDEO_LOSS)
-        channel = QStringLiteral("_%1%2").arg(Tr("Alarm.ChannelNo")).arg(int(alarm.byChannel) + 1);
+        channel = QStringLiteral("_%1%2").arg(CatalogueText("Alarm.ChannelNo")).arg(int(alarm.byChannel) + 1);
     return QStringLiteral("%1 %2 %3%4").arg(typeText, time, name, channel);
 }
 

@@ -5,6 +5,7 @@
 //
 // Threads: any (the catalogue and the data center copy under their locks).
 
+#include "core/language/InitLanguage.h"
 #include "core/records/AlarmInfo.h"
 
 #include <QString>
@@ -28,8 +29,6 @@ namespace alarmtext {
 const char *TypeKey(int type);
 // The looked-up text of TypeKey; empty for other types.
 QString TypeText(int type);
-// The catalogue text of a key.
-QString Tr(const char *key);
 // Types 4, 5 and 7 concern the whole device: no channel is searched or shown.
 bool HasNoChannel(int type);
 // The device's name, or its address when the name is empty; false when the

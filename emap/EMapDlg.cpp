@@ -29,11 +29,6 @@ namespace {
 
 CEMapDlg *g_instance = nullptr;
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 QString DeviceLabel(const DEVICE_INFO &device)
 {
     const QString name = QString::fromUtf8(device.szDevName, int(strnlen(device.szDevName, sizeof device.szDevName)));
@@ -66,7 +61,7 @@ CEMapDlg::CEMapDlg(QWidget *parent, const QString &mapsFolder)
     EMapInitResources();
     BuildForm();
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(Text("Emap.Emap"));
+    setWindowTitle(CatalogueText("Emap.Emap"));
     m_topWidget->installEventFilter(this);
     m_textLogoWidget->installEventFilter(this);
     ApplySkin();
@@ -303,7 +298,8 @@ void CEMapDlg::AddMapToTree(TiXmlElement *scene)
             if (channelType != 0)
                 child->setText(0, QStringLiteral("%1:%2").arg(DeviceLabel(*device.get()), shown));
             else
-                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceLabel(*device.get()), Text("AlarmChannel"), shown));
+                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceLabel(*device.get()),
+                    CatalogueText("AlarmChannel"), shown));
             child->setData(0, ROLE_ID, device->nID);
             child->setIcon(0, m_icons.value(m_cameraIconIndex));
             child->setData(0, ROLE_KIND, QStringLiteral("IDEV"));

@@ -37,11 +37,6 @@ Q_LOGGING_CATEGORY(lcEMapEdit, "ovx.emap.editor", QtWarningMsg)
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 CPictureButton *Button(QWidget *parent, const char *name, QSize size)
 {
     CPictureButton *button = new CPictureButton(parent);
@@ -69,7 +64,7 @@ CEMapEditPage::CEMapEditPage(QWidget *parent, CEMapDlg *emapWindow, const QStrin
 
     // Made once: the menu and its connection outlive every reload.
     m_menu = new QMenu(m_mapSourceList);
-    m_menu->addAction(Text("remove it"), this, qOverload<>(&CEMapEditPage::removeMapSource));
+    m_menu->addAction(CatalogueText("remove it"), this, qOverload<>(&CEMapEditPage::removeMapSource));
     connect(m_mapSourceList, &CListWidgetWithDrag::itemRclicked, this, &CEMapEditPage::listItemRclicked);
 
     if (!emapWindow)
@@ -206,14 +201,14 @@ void CEMapEditPage::BuildForm()
 
 void CEMapEditPage::SetTexts()
 {
-    m_label3->setText(Text("Emap.Name"));
-    m_label->setText(Text("Emap.Preview"));
-    m_label2->setText(Text("Emap.Please drag the picture to emap for adding hot point"));
-    m_newMapSource->setText(Text("Emap.Add picture"));
-    m_saveBtn->setText(Text("Emap.Save"));
-    m_clearBtn->setText(Text("Emap.Clear"));
-    m_backBtn->setText(Text("Emap.Recover"));
-    m_cancelBtn->setText(Text("Emap.Cancel"));
+    m_label3->setText(CatalogueText("Emap.Name"));
+    m_label->setText(CatalogueText("Emap.Preview"));
+    m_label2->setText(CatalogueText("Emap.Please drag the picture to emap for adding hot point"));
+    m_newMapSource->setText(CatalogueText("Emap.Add picture"));
+    m_saveBtn->setText(CatalogueText("Emap.Save"));
+    m_clearBtn->setText(CatalogueText("Emap.Clear"));
+    m_backBtn->setText(CatalogueText("Emap.Recover"));
+    m_cancelBtn->setText(CatalogueText("Emap.Cancel"));
 }
 
 void CEMapEditPage::ApplySkin()
@@ -370,7 +365,7 @@ void CEMapEditPage::ShowMapName(int id, const char *emptyNameKey)
         return;
     QString name = AttributeText(m_mapView->FindMapSource(id), "name");
     if (name.isEmpty())
-        name = Text(emptyNameKey);
+        name = CatalogueText(emptyNameKey);
     m_leMapName->setText(name);
 }
 
@@ -422,7 +417,7 @@ void CEMapEditPage::mapItemClicked(void *point)
                 return;
             }
             TipsDlg tips;
-            if (tips.ShowMessage(Text("Tip.Map source error!"), Text("System.Prompt"), false, 0) != 1)
+            if (tips.ShowMessage(CatalogueText("Tip.Map source error!"), CatalogueText("System.Prompt"), false, 0) != 1)
                 return;
             if (guarded && view == m_mapView)
                 if (CMapScene *scene = qobject_cast<CMapScene *>(guarded->scene()))
@@ -457,7 +452,7 @@ void CEMapEditPage::PostEditLog()
     message.nKind = MSG_NOTIFY;
     OperationLogMsg entry;
     entry.time = int(m_clock->NowSecs());
-    entry.text = Text("Tip.Edit emap configure!").toUtf8();
+    entry.text = CatalogueText("Tip.Edit emap configure!").toUtf8();
     entry.To(message);
     CAppContext::Instance()->PostEvent(&message);
 }
@@ -473,7 +468,7 @@ bool CEMapEditPage::Save()
     saved = saved && m_file->Save() == XmlResult::Ok;
     if (!saved) {
         TipsDlg tips;
-        tips.ShowMessage(Text("Tip.Failed to save the e-map!"), Text("System.Prompt"), true, 0);
+        tips.ShowMessage(CatalogueText("Tip.Failed to save the e-map!"), CatalogueText("System.Prompt"), true, 0);
         return false;
     }
     m_bChanged = false;
@@ -527,8 +522,8 @@ void CEMapEditPage::onShowWaringMesaage()
     if (!m_bChanged)
         return;
     TipsDlg tips;
-    const int answer = tips.ShowMessage(Text("Tip.The map setting has changed,do you want to save now?"),
-                                        Text("System.Prompt"), false, 0);
+    const int answer = tips.ShowMessage(CatalogueText("Tip.The map setting has changed,do you want to save now?"),
+                                        CatalogueText("System.Prompt"), false, 0);
     if (answer == 1)
         Save(); // a failed save leaves the page changed
     else

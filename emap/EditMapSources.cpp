@@ -22,11 +22,6 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 // A file name fit for the maps folder: no control characters or characters
 // that other systems refuse, no leading dot.
 QString SafeFileName(const QString &name)
@@ -113,18 +108,18 @@ CEditMapSources::CEditMapSources(QWidget *parent)
     setWindowTitle(QStringLiteral("Form"));
     QGridLayout *grid = new QGridLayout(this);
 
-    QLabel *label = new QLabel(Text("Emap.Picture Path:"), this);
+    QLabel *label = new QLabel(CatalogueText("Emap.Picture Path:"), this);
     label->setObjectName(QStringLiteral("label"));
     grid->addWidget(label, 0, 0);
     m_filepath = new QLineEdit(this);
     m_filepath->setObjectName(QStringLiteral("filepath"));
     m_filepath->setContextMenuPolicy(Qt::NoContextMenu);
     grid->addWidget(m_filepath, 0, 1, 1, 2);
-    m_browse = new QPushButton(Text("Emap.Browse"), this);
+    m_browse = new QPushButton(CatalogueText("Emap.Browse"), this);
     m_browse->setObjectName(QStringLiteral("browse"));
     grid->addWidget(m_browse, 0, 3);
 
-    QLabel *label2 = new QLabel(Text("Emap.Picture Name:"), this);
+    QLabel *label2 = new QLabel(CatalogueText("Emap.Picture Name:"), this);
     label2->setObjectName(QStringLiteral("label_2"));
     grid->addWidget(label2, 1, 0);
     m_mapName = new QLineEdit(this);
@@ -132,7 +127,7 @@ CEditMapSources::CEditMapSources(QWidget *parent)
     m_mapName->setContextMenuPolicy(Qt::NoContextMenu);
     grid->addWidget(m_mapName, 1, 1, 1, 3);
 
-    QLabel *label3 = new QLabel(Text("Emap.Picture Discribe:"), this);
+    QLabel *label3 = new QLabel(CatalogueText("Emap.Picture Discribe:"), this);
     label3->setObjectName(QStringLiteral("label_3"));
     label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(label3, 2, 0);
@@ -142,10 +137,10 @@ CEditMapSources::CEditMapSources(QWidget *parent)
     grid->addWidget(m_description, 2, 1, 1, 3);
 
     grid->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 3, 1);
-    m_ok = new QPushButton(Text("Emap.OK"), this);
+    m_ok = new QPushButton(CatalogueText("Emap.OK"), this);
     m_ok->setObjectName(QStringLiteral("ok"));
     grid->addWidget(m_ok, 3, 2);
-    m_cancel = new QPushButton(Text("Emap.Cancel"), this);
+    m_cancel = new QPushButton(CatalogueText("Emap.Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     grid->addWidget(m_cancel, 3, 3);
 
@@ -172,7 +167,7 @@ QString CEditMapSources::MapsFolder() const
 
 QString CEditMapSources::ChooseFile()
 {
-    return QFileDialog::getOpenFileName(this, Text("Emap.Browse"), QDir::currentPath(),
+    return QFileDialog::getOpenFileName(this, CatalogueText("Emap.Browse"), QDir::currentPath(),
                                         QStringLiteral("Images (*.png *.xpm *.jpg *.bmp)"));
 }
 
@@ -189,7 +184,7 @@ void CEditMapSources::on_cancel_clicked()
 void CEditMapSources::Prompt(const char *key)
 {
     TipsDlg tips;
-    tips.ShowMessage(Text(key), Text("System.Prompt"), true, 0);
+    tips.ShowMessage(CatalogueText(key), CatalogueText("System.Prompt"), true, 0);
 }
 
 bool CEditMapSources::CopyIntoMapsFolder(const QString &source, QString *copyName) const

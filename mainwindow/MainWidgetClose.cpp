@@ -21,11 +21,6 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 constexpr int kDefaultRecordingsWaitSecs = 15;
 constexpr int kMaxRecordingsWaitSecs = 24 * 3600;
 constexpr char kRecordingsWaitKey[] = "Wait/RecordingsSeconds";
@@ -87,7 +82,7 @@ bool CMainWidget::StopAllRecordings()
         if (!wait) {
             wait = new CMessageDialog(this);
             wait->SetCloseButtonVisible(false);
-            wait->SetText(Text("Tip.Wait for the recordings to stop!"));
+            wait->SetText(CatalogueText("Tip.Wait for the recordings to stop!"));
             wait->setModal(true);
             wait->show();
         }
@@ -121,7 +116,7 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
     if (m_bClosing)
         return; // the close under way goes on by itself
     const int runs = m_closeDownRuns;
-    if (bShowTip && Ask(Text("Tip.Are you sure to Shutdown?"), Text("System.Prompt")) == 0)
+    if (bShowTip && Ask(CatalogueText("Tip.Are you sure to Shutdown?"), CatalogueText("System.Prompt")) == 0)
         return;
     if (m_bClosing || m_closeDownRuns != runs)
         return; // closed another way while the question was open

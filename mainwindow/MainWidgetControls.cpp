@@ -38,11 +38,6 @@ Q_LOGGING_CATEGORY(lcControls, "ovx.mainwindow.controls", QtInfoMsg)
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 // The width of the edges that reveal the hidden bars in full screen, and the
 // part of the logo that opens the version box.
 constexpr int kRevealEdge = 3;
@@ -61,10 +56,10 @@ QRect AvailableArea()
 QMenu *CMainWidget::CreateUserMenu()
 {
     auto *menu = new QMenu(this);
-    menu->addAction(Text("LoginOut"))->setData(int(MENU_LOGOUT));
+    menu->addAction(CatalogueText("LoginOut"))->setData(int(MENU_LOGOUT));
     if (CDataCenter::GetInstance()->IsAdmin())
-        menu->addAction(Text("ChangePassWord"))->setData(int(MENU_CHANGE_PASSWORD));
-    menu->addAction(Text("LockScreen"))->setData(int(MENU_LOCK_SCREEN));
+        menu->addAction(CatalogueText("ChangePassWord"))->setData(int(MENU_CHANGE_PASSWORD));
+    menu->addAction(CatalogueText("LockScreen"))->setData(int(MENU_LOCK_SCREEN));
     return menu;
 }
 
@@ -103,7 +98,7 @@ void CMainWidget::slot_ButtonClick(QAction *action)
         dc->UpdateConfig([](SYSTEM_CONFIG &c) { c.bAutoLogin = false; });
         if (!dc->SaveConfig())
             qCWarning(lcControls, "the settings could not be saved with automatic log-in off");
-        if (Ask(Text("Tip.Are you sure to Logout?"), Text("System.Prompt")) == 1)
+        if (Ask(CatalogueText("Tip.Are you sure to Logout?"), CatalogueText("System.Prompt")) == 1)
             on_closeBtn_clicked(true, false);
         break;
     }
@@ -159,14 +154,14 @@ void CMainWidget::SetFullScreen(bool on)
         m_optionWidget->installEventFilter(this);
         showFullScreen();
         m_bFullScreen = true;
-        m_btnFullScreen->setText(Text("Tab.ExitFullScreen"));
+        m_btnFullScreen->setText(CatalogueText("Tab.ExitFullScreen"));
         m_optionWidget->hide();
     } else {
         m_topWiget->removeEventFilter(this);
         m_optionWidget->removeEventFilter(this);
         showNormal();
         m_bFullScreen = false;
-        m_btnFullScreen->setText(Text("Tab.FullScreen"));
+        m_btnFullScreen->setText(CatalogueText("Tab.FullScreen"));
         // The side panel belongs to the live page only.
         if (m_curCenter && m_curCenter == m_pages[PAGE_LIVE_GRID])
             m_optionWidget->show();

@@ -26,11 +26,6 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 QToolButton *MakeTab(QWidget *parent, const char *name, bool checkable)
 {
     auto *b = new QToolButton(parent);
@@ -175,8 +170,8 @@ void CMainWidget::translation()
     static const char *const keys[TAB_COUNT] = {"Tab.Monitor", "Tab.Playback", "Tab.UserManage",
                                                 "Tab.DeviceManage", "Tab.Business", "Tab.SystemManage"};
     for (int i = 0; i < TAB_COUNT; ++i)
-        m_tabs[static_cast<size_t>(i)]->setText(Text(keys[i]));
-    m_btnFullScreen->setText(Text("Tab.FullScreen"));
+        m_tabs[static_cast<size_t>(i)]->setText(CatalogueText(keys[i]));
+    m_btnFullScreen->setText(CatalogueText("Tab.FullScreen"));
 }
 
 void CMainWidget::ApplyOEMStyle()
@@ -234,7 +229,7 @@ void CMainWidget::InitUI()
     const QString userDir = m_appDir + QStringLiteral("/../User");
     m_bUserFolder = QDir(userDir).exists();
     if (!m_bUserFolder) {
-        Ask(Text("Tip.Can't find the user!"), Text("System.Prompt"), true);
+        Ask(CatalogueText("Tip.Can't find the user!"), CatalogueText("System.Prompt"), true);
         return;
     }
 

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-using planpages::Text;
 
 namespace {
 
@@ -87,7 +86,7 @@ void CBusManagePage::InitSections()
             left = new QWidget(this);
             break;
         }
-        m_toolBox->AddItem(Text(spec.title), left, 0);
+        m_toolBox->AddItem(CatalogueText(spec.title), left, 0);
         m_sections[index++] = spec.kind;
     }
     m_optionLayout->addWidget(m_toolBox);

@@ -23,7 +23,6 @@
 
 #include <memory>
 
-using planpages::Text;
 
 namespace {
 
@@ -160,8 +159,8 @@ void CMonitorPlanWidget::BuildForm()
 CMonitorPlanTable *CMonitorPlanWidget::CreateChannelTable(int window)
 {
     CMonitorPlanTable *table = new CMonitorPlanTable(this);
-    table->SetHeaderLabels({Text("ID"), Text("Device Name"), Text("Channel No."), Text("Stayed Time"),
-                            Text("Stream Type")});
+    table->SetHeaderLabels({CatalogueText("ID"), CatalogueText("Device Name"), CatalogueText("Channel No."),
+                            CatalogueText("Stayed Time"), CatalogueText("Stream Type")});
     table->hide();
     table->windowNumber = window;
     table->editable = m_editable;
@@ -171,7 +170,7 @@ CMonitorPlanTable *CMonitorPlanWidget::CreateChannelTable(int window)
     CMyTableItem *row = new CMyTableItem(table, m_windowTable);
     row->SetDeleteButtonVisible(false);
     m_windowTable->AddRow(row);
-    row->SetTexts({QStringLiteral("%1 %2").arg(Text("Monitor.Window")).arg(window)});
+    row->SetTexts({QStringLiteral("%1 %2").arg(CatalogueText("Monitor.Window")).arg(window)});
     return table;
 }
 
@@ -185,15 +184,15 @@ void CMonitorPlanWidget::InitPlanTables()
     m_tabBar->setUsesScrollButtons(true);
 
     m_windowTable = new CMyCtrlTable(this);
-    m_windowTable->SetHeaderLabels({Text("Monitor.Window")});
+    m_windowTable->SetHeaderLabels({CatalogueText("Monitor.Window")});
     m_windowTable->setAcceptDrops(false);
     CreateChannelTable(1);
 
     m_tabLayout->addWidget(m_tabBar);
     m_tabLayout->addStretch(1);
     m_centerLayout->addWidget(m_windowTable);
-    m_tabBar->addTab(Text("Monitor.AllWindows"));
-    m_tabBar->addTab(QStringLiteral("%1 %2").arg(Text("Monitor.Window")).arg(1));
+    m_tabBar->addTab(CatalogueText("Monitor.AllWindows"));
+    m_tabBar->addTab(QStringLiteral("%1 %2").arg(CatalogueText("Monitor.Window")).arg(1));
     m_shownView = m_windowTable;
 
     InitTexts();
@@ -205,20 +204,20 @@ void CMonitorPlanWidget::InitPlanTables()
 
 void CMonitorPlanWidget::InitTexts()
 {
-    m_lbPlanName->setText(Text("Monitor.TaskName:"));
-    m_lbWndNum->setText(Text("Monitor.WindowsCount:"));
-    m_lbStreamType->setText(Text("Monitor.StreamType:"));
-    m_lbStayTime->setText(Text("Monitor.StayTime:"));
-    m_lbHour->setText(Text("Monitor.Hour"));
-    m_lbMinute->setText(Text("Monitor.Minute"));
-    m_lbSecond->setText(Text("Monitor.Second"));
-    m_addCameraBtn->setText(Text("Monitor.AddCameras"));
-    m_saveAllBtn->setText(Text("Monitor.SaveAll"));
-    m_OKBtn->setText(Text("Monitor.SaveCurrent"));
-    m_clearBtn->setText(Text("Monitor.Clear"));
+    m_lbPlanName->setText(CatalogueText("Monitor.TaskName:"));
+    m_lbWndNum->setText(CatalogueText("Monitor.WindowsCount:"));
+    m_lbStreamType->setText(CatalogueText("Monitor.StreamType:"));
+    m_lbStayTime->setText(CatalogueText("Monitor.StayTime:"));
+    m_lbHour->setText(CatalogueText("Monitor.Hour"));
+    m_lbMinute->setText(CatalogueText("Monitor.Minute"));
+    m_lbSecond->setText(CatalogueText("Monitor.Second"));
+    m_addCameraBtn->setText(CatalogueText("Monitor.AddCameras"));
+    m_saveAllBtn->setText(CatalogueText("Monitor.SaveAll"));
+    m_OKBtn->setText(CatalogueText("Monitor.SaveCurrent"));
+    m_clearBtn->setText(CatalogueText("Monitor.Clear"));
     m_StreamTypeComboBox->clear();
-    m_StreamTypeComboBox->addItem(Text("Monitor.MainStram"));
-    m_StreamTypeComboBox->addItem(Text("Monitor.SubStram"));
+    m_StreamTypeComboBox->addItem(CatalogueText("Monitor.MainStram"));
+    m_StreamTypeComboBox->addItem(CatalogueText("Monitor.SubStram"));
 }
 
 void CMonitorPlanWidget::ApplySideLayout()
@@ -277,7 +276,7 @@ void CMonitorPlanWidget::changeWndNum(QString text)
             for (int n = m_tables.size() + 1; n <= count; ++n)
                 CreateChannelTable(n);
             for (int t = m_tabBar->count() - 1; t <= count - 1; ++t) {
-                m_tabBar->addTab(QStringLiteral("%1 %2").arg(Text("Monitor.Window")).arg(t + 1));
+                m_tabBar->addTab(QStringLiteral("%1 %2").arg(CatalogueText("Monitor.Window")).arg(t + 1));
                 m_windowTable->SetRowVisible(t, true);
             }
         } else {
@@ -361,7 +360,7 @@ void CMonitorPlanWidget::LoadTask(bool isNew, XMLTask *task)
     int boxIndex = m_WndNumComboBox->currentIndex();
     if (isNew || !task) {
         m_windowCount = 1;
-        m_TaskNameEdit->setText(Text("New MonitorTask"));
+        m_TaskNameEdit->setText(CatalogueText("New MonitorTask"));
         m_TaskNameEdit->setEnabled(true);
         boxIndex = 0;
     } else {
@@ -476,7 +475,7 @@ bool CMonitorPlanWidget::SaveCurrentTask()
     XMLTask *stored = m_isNew || m_task->GetId() == -1 ? nullptr : scheme->FindTaskById(m_task->GetId());
     if (stored) {
         stored->CopyFrom(m_task);
-        logKey = Text("Tip.Edit monitor task");
+        logKey = CatalogueText("Tip.Edit monitor task");
     } else {
         // New, or gone from the scheme meanwhile: stored under a new id.
         auto added = std::make_unique<XMLTask>(0, "", 0);
@@ -488,7 +487,7 @@ bool CMonitorPlanWidget::SaveCurrentTask()
         }
         added.release();
         m_task->SetId(raw->GetId());
-        logKey = Text("Tip.Add new monitor task");
+        logKey = CatalogueText("Tip.Add new monitor task");
     }
     m_isNew = false;
     m_TaskNameEdit->setEnabled(false);

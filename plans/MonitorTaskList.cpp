@@ -5,7 +5,6 @@
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "plans/PlanLog.h"
 
-using planpages::Text;
 
 CMonitorTaskList::CMonitorTaskList(QWidget *parent) : CListManageBase(parent)
 {
@@ -31,7 +30,7 @@ CMyListItem *CMonitorTaskList::CreateItem(const QString &text)
     // This list's own removal (the base connects its own).
     disconnect(item, &CMyListItem::close, this, nullptr);
     connect(item, &CMyListItem::close, this, &CMonitorTaskList::removeItem);
-    auto task = std::make_unique<XMLTask>(-1, Text("Monitor.New Task").toUtf8().constData(), 0);
+    auto task = std::make_unique<XMLTask>(-1, CatalogueText("Monitor.New Task").toUtf8().constData(), 0);
     task->SetWindowCount(1);
     m_tasks[item] = std::move(task);
     return item;
@@ -100,7 +99,8 @@ void CMonitorTaskList::removeItem(CMyListItem *item)
         }
         scheme->DeleteTask(copy->GetId());
         if (scheme->SaveToFile() == 0)
-            planpages::PostOperationLog(Text("Tip.Del monitor task") + QStringLiteral("[%1]").arg(QString::fromUtf8(copy->GetName())));
+            planpages::PostOperationLog(CatalogueText("Tip.Del monitor task")
+                                        + QStringLiteral("[%1]").arg(QString::fromUtf8(copy->GetName())));
         else
             planpages::Tell("Tip.The monitor plans could not be saved!");
     }

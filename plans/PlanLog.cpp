@@ -12,11 +12,6 @@
 
 namespace planpages {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 void PostOperationLog(const QString &text)
 {
     PROCESS_MSG message;
@@ -31,13 +26,13 @@ void PostOperationLog(const QString &text)
 void Tell(const char *key, const char *titleKey)
 {
     TipsDlg tips;
-    tips.ShowMessage(Text(key), Text(titleKey), true, 0);
+    tips.ShowMessage(CatalogueText(key), CatalogueText(titleKey), true, 0);
 }
 
 int Ask(const char *key, const char *titleKey)
 {
     TipsDlg tips;
-    return tips.ShowMessage(Text(key), Text(titleKey), false, 0);
+    return tips.ShowMessage(CatalogueText(key), CatalogueText(titleKey), false, 0);
 }
 
 QString OemValue(const char *key)

@@ -4,6 +4,8 @@
 //
 // GUI thread only.
 
+#include "core/language/InitLanguage.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -13,7 +15,6 @@ class QWidget;
 
 namespace planpages {
 
-QString Text(const char *key);
 // Posts an operation-log entry: the text (UTF-8, cut on a character
 // boundary to the record's field) with the current time.
 void PostOperationLog(const QString &text);

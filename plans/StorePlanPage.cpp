@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 using planpages::OemValue;
-using planpages::Text;
 
 namespace {
 
@@ -210,11 +209,11 @@ void CStorePlanPage::ApplySkin()
 
 void CStorePlanPage::InitTexts()
 {
-    m_lbRecordPlanTime->setText(Text("Storage.TimeApplied"));
-    m_lbCamersApply->setText(Text("Storage.CamersApplied"));
-    m_addCamera->setText(Text("Storage.AddCamera"));
-    m_btnSavePlan->setText(Text("Storage.SavePlan"));
-    m_btnCancel->setText(Text("Storage.Cancel"));
+    m_lbRecordPlanTime->setText(CatalogueText("Storage.TimeApplied"));
+    m_lbCamersApply->setText(CatalogueText("Storage.CamersApplied"));
+    m_addCamera->setText(CatalogueText("Storage.AddCamera"));
+    m_btnSavePlan->setText(CatalogueText("Storage.SavePlan"));
+    m_btnCancel->setText(CatalogueText("Storage.Cancel"));
 }
 
 CCameraItem *CStorePlanPage::RowWidget(int row) const
@@ -404,5 +403,5 @@ void CStorePlanPage::slot_SaveStoragePlan()
     }
     if (planpages::Ask("Tip.Restart the backup progress to use the configure?", "Prompt") == 1)
         emit sig_SendBackUpProgressInfo(4);
-    planpages::PostOperationLog(Text("Tip.Edit backup configure!"));
+    planpages::PostOperationLog(CatalogueText("Tip.Edit backup configure!"));
 }

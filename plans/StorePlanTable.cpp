@@ -10,7 +10,6 @@
 
 Q_LOGGING_CATEGORY(lcStorePlan, "ovx.plans.store", QtWarningMsg)
 
-using planpages::Text;
 
 namespace {
 
@@ -50,7 +49,7 @@ CStorePlanTable::CStorePlanTable(QWidget *parent) : QWidget(parent)
         m_buttons[d] = new CPictureButton(this);
         m_buttons[d]->setStyleSheet(style);
         m_buttons[d]->move(582, 35 + 30 * d);
-        m_buttons[d]->setText(Text("Config.Set"));
+        m_buttons[d]->setText(CatalogueText("Config.Set"));
         connect(m_buttons[d], &QToolButton::clicked, this, handlers[d]);
     }
     GetSections(true);
@@ -116,7 +115,7 @@ void CStorePlanTable::paintEvent(QPaintEvent *)
         painter.drawPixmap(0, 0, m_back);
     painter.setPen(Qt::gray);
     for (int d = 0; d < kWeekDays; ++d)
-        painter.drawText(QRect(1, 28 + 30 * d, 35, 30), Qt::AlignCenter, Text(kDayNames[d]));
+        painter.drawText(QRect(1, 28 + 30 * d, 35, 30), Qt::AlignCenter, CatalogueText(kDayNames[d]));
     if (m_bar.isNull())
         return;
     for (const auto &day : m_bars)

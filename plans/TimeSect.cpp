@@ -13,7 +13,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-using planpages::Text;
 
 namespace {
 
@@ -90,14 +89,14 @@ CTimeSect::CTimeSect(QWidget *parent) : CTitleDialog(parent)
             &CTimeSect::slot_buttonClicked);
 
     for (int k = 0; k < kDaySections; ++k)
-        m_lbSect[k]->setText(Text(kSectionKeys[k]));
-    m_lbStart->setText(Text("Config.StartTime"));
-    m_lbStop->setText(Text("Config.StopTime"));
-    m_copyall_checkbox->setText(Text("Config.CopyAll"));
+        m_lbSect[k]->setText(CatalogueText(kSectionKeys[k]));
+    m_lbStart->setText(CatalogueText("Config.StartTime"));
+    m_lbStop->setText(CatalogueText("Config.StopTime"));
+    m_copyall_checkbox->setText(CatalogueText("Config.CopyAll"));
     for (int d = 0; d < kWeekDays; ++d)
-        m_days[d]->setText(Text(kDayKeys[d]));
-    m_btnOK->setText(Text("OK"));
-    m_btnCancel->setText(Text("Cancel"));
+        m_days[d]->setText(CatalogueText(kDayKeys[d]));
+    m_btnOK->setText(CatalogueText("OK"));
+    m_btnCancel->setText(CatalogueText("Cancel"));
 }
 
 CTimeSect::~CTimeSect() = default;

@@ -90,11 +90,11 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     m_resultFrame->hide();
     m_deviceSearch = new CDevRecordSearchWidget(this, m_ctx);
     connect(this, &CPlayBackDlg::sig_ShowwndNo, m_deviceSearch, &CDevRecordSearchWidget::slot_ShowWndNo);
-    m_accordion->AddItem(Text("Playback.Device record"), m_deviceSearch, 1);
+    m_accordion->AddItem(CatalogueText("Playback.Device record"), m_deviceSearch, 1);
     m_localSearch = new CLocalRecordSearchWidget(this, m_ctx, local);
-    m_accordion->AddItem(Text("Playback.Local record"), m_localSearch, 1);
+    m_accordion->AddItem(CatalogueText("Playback.Local record"), m_localSearch, 1);
     m_downloadItem = new QWidget(this);
-    m_accordion->AddItem(Text("Playback.Download list"), m_downloadItem, 1);
+    m_accordion->AddItem(CatalogueText("Playback.Download list"), m_downloadItem, 1);
     m_accordion->setCurrentItem(0);
 
     // Grid.
@@ -173,11 +173,6 @@ CPlayBackDlg::~CPlayBackDlg()
 CPlaybackHandle *CPlayBackDlg::Front() const
 {
     return CPlaybackHandle::Instance();
-}
-
-QString CPlayBackDlg::Text(const char *key) const
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
 }
 
 QToolButton *CPlayBackDlg::TabButton(int id) const
@@ -296,8 +291,8 @@ void CPlayBackDlg::BuildForm()
     static const char *const keys[6] = {"Playback.Monitor", "Playback.Playback", "Playback.UserManage",
                                         "Playback.DeviceManage", "Playback.Business", "Playback.SystemManage"};
     for (int i = 0; i < 6; ++i)
-        m_tabs[i]->setText(Text(keys[i]));
-    m_tabFullScreen->setText(Text("Tab.FullScreen"));
+        m_tabs[i]->setText(CatalogueText(keys[i]));
+    m_tabFullScreen->setText(CatalogueText("Tab.FullScreen"));
 }
 
 void CPlayBackDlg::ApplySkin()
@@ -427,7 +422,7 @@ void CPlayBackDlg::SetFullScreen(bool on)
             w->installEventFilter(this);
         showFullScreen();
         m_bFullScreen = true;
-        m_tabFullScreen->setText(Text("Tab.ExitFullScreen"));
+        m_tabFullScreen->setText(CatalogueText("Tab.ExitFullScreen"));
         m_left->hide();
     } else {
         for (QWidget *w : {m_disPlayWidget, m_topWiget, m_left, static_cast<QWidget *>(m_downloadList)})
@@ -436,7 +431,7 @@ void CPlayBackDlg::SetFullScreen(bool on)
         if (m_mainWindow)
             setGeometry(m_mainWindow->geometry());
         m_bFullScreen = false;
-        m_tabFullScreen->setText(Text("Tab.FullScreen"));
+        m_tabFullScreen->setText(CatalogueText("Tab.FullScreen"));
         m_left->show();
         m_topWiget->show();
     }
@@ -694,7 +689,7 @@ void CPlayBackDlg::OnQueryRecordReply(const PROCESS_MSG &request, const PROCESS_
         }
         ZR_Record_Result_Info result;
         if (response.nResult != 0) {
-            emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Query Failed"));
+            emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Tip.Query Failed"));
             store->RemoveQuery(queryId);
             store->RemoveQueryResult(queryId);
         } else if (store->GetQueryResult(queryId, &result) != 0) {
@@ -706,7 +701,8 @@ void CPlayBackDlg::OnQueryRecordReply(const PROCESS_MSG &request, const PROCESS_
             emit sig_ClearSearchResult();
             ClearDayBar();
             m_grid->SetTimerPeriod(m_dayBar.data());
-            emit sig_Messagebox(Text("System.Prompt"), Text(query.byPicture ? "Tip.No Picture" : "Tip.No record"));
+            emit sig_Messagebox(CatalogueText("System.Prompt"),
+                CatalogueText(query.byPicture ? "Tip.No Picture" : "Tip.No record"));
         }
     }
     m_deviceSearch->SendNextQuery();
@@ -730,7 +726,7 @@ void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)
         case PLAYBACK_TASK_DOWNLOAD_FILE: {
             Series_Play_Info_t task;
             if (store->FindFilePlayback(event.taskId, &task) == 0) {
-                EmitFlushDownLoadStatus(event.taskId, 4, Text("Tip.Playback or download error!"));
+                EmitFlushDownLoadStatus(event.taskId, 4, CatalogueText("Tip.Playback or download error!"));
                 front->StopFileDownload(event.taskId);
             }
             break;

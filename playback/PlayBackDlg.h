@@ -175,7 +175,6 @@ private:
     void OpenFileInPane(int pane);
     void Snapshot(int pane);
     void ToggleClip(int pane, CPlayWndInfo *wnd);
-    QString Text(const char *key) const;
 
     CMainWidget *const m_mainWindow;
     CAppContext *const m_ctx;

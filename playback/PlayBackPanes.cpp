@@ -153,7 +153,8 @@ void CPlayBackDlg::slot_BtnClicked(int nWndNo, Btn_type_EX nType)
     if (nType == BTN_OPEN_FILE) {
         if (wnd && front) {
             if (front->AllWindowsMode())
-                emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Multiplaying now,please first close multiplay!"));
+                emit sig_Messagebox(CatalogueText("System.Prompt"),
+                    CatalogueText("Tip.Multiplaying now,please first close multiplay!"));
             else
                 OpenFileInPane(nWndNo);
         }
@@ -224,7 +225,7 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
     const int pane = m_ctx->nActivePlaybackWnd.load();
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
     if (!wnd) {
-        emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Please select one Window!"));
+        emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Tip.Please select one Window!"));
         return;
     }
     playinfo.nPlayWnd = pane;
@@ -258,7 +259,7 @@ void CPlayBackDlg::slot_StartTimePlayback()
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
     CPlaybackHandle *front = Front();
     if (!wnd) {
-        emit sig_Messagebox(Text("System.Prompt"), Text("Tip.Please select one Window!"));
+        emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Tip.Please select one Window!"));
         return;
     }
     if (!front)
@@ -342,7 +343,8 @@ void CPlayBackDlg::slot_chanelListChange(long device, int channel, QDateTime beg
 void CPlayBackDlg::OpenFileInPane(int pane)
 {
     const QString path = m_chooseFile ? m_chooseFile(this)
-                                      : QFileDialog::getOpenFileName(this, Text("Select Files"), QDir::currentPath(),
+                                      : QFileDialog::getOpenFileName(this, CatalogueText("Select Files"),
+                                          QDir::currentPath(),
                                                                      tr("records (*.dav *.h264 *.264 *.avi)"));
     CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(pane);
     CPlaybackHandle *front = Front();

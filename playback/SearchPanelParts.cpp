@@ -17,11 +17,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-QString CatalogueText(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 void ShowPrompt(const char *titleKey, const char *key)
 {
     TipsDlg box;

@@ -5,6 +5,8 @@
 //
 // GUI thread only.
 
+#include "core/language/InitLanguage.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -45,7 +47,6 @@ void RetranslateSearchPanelParts(const SEARCH_PANEL_PARTS &parts);
 QDateTime SearchPanelTime(const SEARCH_PANEL_PARTS &parts, const QTimeEdit *edit);
 // "yyyy.MM.dd hh:mm:ss-yyyy.MM.dd hh:mm:ss".
 QString SearchSpanText(const QDateTime &begin, const QDateTime &end);
-QString CatalogueText(const char *key);
 // The common prompt box, OK only, with catalogue texts.
 void ShowPrompt(const char *titleKey, const char *key);
 // The panel width from the skin's playback side width and content margins.

@@ -24,11 +24,6 @@ namespace {
 const char *const kGreyBorder = "QLabel{border:1px solid gray;}";
 const char *const kFocusBorder = "QLabel{border:1px solid lightgreen;}";
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 QIcon Icon(const char *name)
 {
     return QIcon(CAppContext::Instance()->GetIconPath(QString::fromLatin1(name), QStringLiteral("MainWnd")));
@@ -143,7 +138,7 @@ void CGridPanelItem::buildForm()
         auto *screen = new CMyLabel(m_form);
         screen->setAlignment(Qt::AlignCenter);
         screen->setStyleSheet(QString::fromLatin1(kGreyBorder));
-        screen->setText(Text("TVWall.NO Message"));
+        screen->setText(CatalogueText("TVWall.NO Message"));
         screen->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         screen->setIndex(i);
         screen->installEventFilter(this);
@@ -172,7 +167,7 @@ void CGridPanelItem::setDecoder(unsigned long id)
         m_decoderId = id;
         return;
     }
-    m_title->setText(Text("TVWall.No Device"));
+    m_title->setText(CatalogueText("TVWall.No Device"));
     m_decoderId = 0;
 }
 
@@ -312,7 +307,8 @@ void CGridPanelItem::dropEvent(QDropEvent *event)
             QPointer<CGridPanelItem> self(this);
             TipsDlg tips;
             const int answer =
-                tips.ShowMessage(Text("TVWall.This device has been occupied by other window!"), Text("Prompt"), false, 0);
+                tips.ShowMessage(CatalogueText("TVWall.This device has been occupied by other window!"),
+                    CatalogueText("Prompt"), false, 0);
             if (!self)
                 return; // removed while the question was open
             if (answer != 1) {

@@ -14,11 +14,6 @@ Q_LOGGING_CATEGORY(lcTVWall, "ovx.tvwall.canvas", QtWarningMsg)
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 // A required number within [low, high]; false when missing or outside.
 bool ReadBounded(const TiXmlElement *e, const char *name, int low, int high, int *out)
 {
@@ -80,7 +75,7 @@ bool CTVWall::loadFromXML(QString fileName)
     }
     qCWarning(lcTVWall) << "TV-wall layout did not read whole:" << fileName;
     TipsDlg tips;
-    tips.ShowMessage(Text("TVWall.The TV-wall layout could not be read!"), Text("Prompt"), true, 0);
+    tips.ShowMessage(CatalogueText("TVWall.The TV-wall layout could not be read!"), CatalogueText("Prompt"), true, 0);
     return false;
 }
 
@@ -98,7 +93,7 @@ bool CTVWall::savetoXML(QString fileName)
     saved = saved && m_guard.Save(doc, fileName) == XmlResult::Ok;
     if (!saved) {
         TipsDlg tips;
-        tips.ShowMessage(Text("TVWall.Failed to save the TV-wall layout!"), Text("Prompt"), true, 0);
+        tips.ShowMessage(CatalogueText("TVWall.Failed to save the TV-wall layout!"), CatalogueText("Prompt"), true, 0);
     }
     return saved;
 }

@@ -12,14 +12,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-namespace {
-
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
-} // namespace
 
 CTVWallOption::CTVWallOption(QWidget *parent)
     : QWidget(parent)
@@ -47,14 +39,14 @@ CTVWallOption::CTVWallOption(QWidget *parent)
     m_TVWallEditModeBtn->setCheckable(true);
     m_TVWallEditModeBtn->setChecked(true);
     m_TVWallEditModeBtn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_TVWallEditModeBtn->setText(Text("TVWall.TVWallConfig"));
+    m_TVWallEditModeBtn->setText(CatalogueText("TVWall.TVWallConfig"));
     grid->addWidget(m_TVWallEditModeBtn, 0, 0);
 
     m_MonitorPlanModeBtn = new QToolButton(this);
     m_MonitorPlanModeBtn->setObjectName(QStringLiteral("m_MonitorPlanModeBtn"));
     m_MonitorPlanModeBtn->setCheckable(true);
     m_MonitorPlanModeBtn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_MonitorPlanModeBtn->setText(Text("TVWall.TourConfig"));
+    m_MonitorPlanModeBtn->setText(CatalogueText("TVWall.TourConfig"));
     grid->addWidget(m_MonitorPlanModeBtn, 0, 1);
 
     m_deviceTree = new QTreeView(this);
@@ -125,7 +117,7 @@ void CMyTreeForChTour::dropEvent(QDropEvent *event)
     if (!m_bDropEnabled) {
         event->ignore();
         TipsDlg tips;
-        tips.ShowMessage(Text("Tip.Please select a channel!"), Text("Prompt"), true, 0);
+        tips.ShowMessage(CatalogueText("Tip.Please select a channel!"), CatalogueText("Prompt"), true, 0);
         return;
     }
     const QList<Tree_Item_Node> nodes = MyMimeData::DroppedTreeNodes(event);

@@ -34,11 +34,6 @@ using namespace tourrecord;
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
-}
-
 const char *const kPicSetting = "PicSetting.Conf";
 const char *const kIpMask = "000.000.000.000; ";
 
@@ -353,47 +348,48 @@ void CTVWallPage::fillComboItems()
     for (const QString &key : DeviceTypeKeys())
         m_cbDevType->addItem(CInitLanguage::Instance()->GetString(key));
     m_cbDevType->setCurrentIndex(0);
-    m_cbStreamType->addItems({Text("MainStream"), Text("SubStream")});
+    m_cbStreamType->addItems({CatalogueText("MainStream"), CatalogueText("SubStream")});
     m_cbProtocol->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
-    m_cbAVDecode->addItems({Text("Only Video"), Text("Only Audio"), Text("Video & Audio")});
+    m_cbAVDecode->addItems({CatalogueText("Only Video"), CatalogueText("Only Audio"), CatalogueText("Video & Audio")});
     m_cbDecodePolicy->addItems(
-        {Text("The real-time"), Text("Real-time"), Text("Defalut"), Text("Fluent"), Text("The most fluent")});
+        {CatalogueText("The real-time"), CatalogueText("Real-time"), CatalogueText("Defalut"),
+            CatalogueText("Fluent"), CatalogueText("The most fluent")});
     m_cbDecodePolicy->setCurrentIndex(2);
-    m_cbLinkMode->addItems({Text("Single"), Text("multiple")});
+    m_cbLinkMode->addItems({CatalogueText("Single"), CatalogueText("multiple")});
 }
 
 void CTVWallPage::setTexts()
 {
-    m_saveBtn->setText(Text("TVWall.Save"));
+    m_saveBtn->setText(CatalogueText("TVWall.Save"));
     for (CPictureButton *b : {m_cancelBtn, m_tourCancelBtn, m_remoteCancelBtn})
-        b->setText(Text("TVWall.Cancel"));
-    m_lbEnable->setText(Text("TVWall.Enable"));
-    m_lbDecodePolicy->setText(Text("TVWall.Decode policy"));
-    m_lbAVDecode->setText(Text("TVWall.AVDecode"));
-    m_lbLinkMode->setText(Text("TVWall.Link mode"));
-    m_lbCfgNum->setText(Text("TVWall.No."));
-    m_lbStayTime->setText(Text("TVWall.StayTime(s)"));
-    m_lbChannelList->setText(Text("TVWall.Remote channel"));
-    m_applyBtn->setText(Text("TVWall.Apply"));
-    m_lbRemotCfg->setText(Text("TVWall.RemoteConfigure:"));
-    m_lbCfgName->setText(Text("TVWall.ConfigureName:"));
-    m_lbDevType->setText(Text("TVWall.DeviceType:"));
-    m_lbRmDev->setText(Text("TVWall.DeviceName:"));
-    m_lbIP->setText(Text("TVWall.IPAddress:"));
-    m_lbPort->setText(Text("TVWall.Port:"));
-    m_lbRmChannel->setText(Text("TVWall.RemoteChannel:"));
-    m_lbStreamType->setText(Text("TVWall.StreamType:"));
-    m_lbProtocol->setText(Text("TVWall.Protocol:"));
-    m_lbPreset->setText(Text("TVWall.Preset:"));
-    m_lbUserName->setText(Text("TVWall.UserName:"));
-    m_lbPassword->setText(Text("TVWall.Password:"));
-    m_determineBtn->setText(Text("TVWall.Determine"));
+        b->setText(CatalogueText("TVWall.Cancel"));
+    m_lbEnable->setText(CatalogueText("TVWall.Enable"));
+    m_lbDecodePolicy->setText(CatalogueText("TVWall.Decode policy"));
+    m_lbAVDecode->setText(CatalogueText("TVWall.AVDecode"));
+    m_lbLinkMode->setText(CatalogueText("TVWall.Link mode"));
+    m_lbCfgNum->setText(CatalogueText("TVWall.No."));
+    m_lbStayTime->setText(CatalogueText("TVWall.StayTime(s)"));
+    m_lbChannelList->setText(CatalogueText("TVWall.Remote channel"));
+    m_applyBtn->setText(CatalogueText("TVWall.Apply"));
+    m_lbRemotCfg->setText(CatalogueText("TVWall.RemoteConfigure:"));
+    m_lbCfgName->setText(CatalogueText("TVWall.ConfigureName:"));
+    m_lbDevType->setText(CatalogueText("TVWall.DeviceType:"));
+    m_lbRmDev->setText(CatalogueText("TVWall.DeviceName:"));
+    m_lbIP->setText(CatalogueText("TVWall.IPAddress:"));
+    m_lbPort->setText(CatalogueText("TVWall.Port:"));
+    m_lbRmChannel->setText(CatalogueText("TVWall.RemoteChannel:"));
+    m_lbStreamType->setText(CatalogueText("TVWall.StreamType:"));
+    m_lbProtocol->setText(CatalogueText("TVWall.Protocol:"));
+    m_lbPreset->setText(CatalogueText("TVWall.Preset:"));
+    m_lbUserName->setText(CatalogueText("TVWall.UserName:"));
+    m_lbPassword->setText(CatalogueText("TVWall.Password:"));
+    m_determineBtn->setText(CatalogueText("TVWall.Determine"));
 }
 
 void CTVWallPage::prompt(const char *key, const char *titleKey, int iconKind)
 {
     TipsDlg tips;
-    tips.ShowMessage(Text(key), Text(titleKey), true, iconKind);
+    tips.ShowMessage(CatalogueText(key), CatalogueText(titleKey), true, iconKind);
 }
 
 // --- modes and focus
@@ -462,7 +458,7 @@ void CTVWallPage::changeFocusedChannel(int DevID, int channelID)
             name = FixedTextToString(device.szAddress);
     }
     m_lbtagetChannel->setText(
-        QStringLiteral("%1:%2 %3%4").arg(Text("Device"), name, Text("Channel")).arg(channelID + 1));
+        QStringLiteral("%1:%2 %3%4").arg(CatalogueText("Device"), name, CatalogueText("Channel")).arg(channelID + 1));
     rightStack->setEnabled(false);
     if (!known)
         return;
@@ -563,7 +559,7 @@ void CTVWallPage::updateDigiChTour(bool bSuccess, long decoder, int channel)
     showTourForm();
     m_treeChannelList->clear();
     for (int s = 0; s < 4; ++s)
-        m_TVWall->setShowMessage(ScreenText(m_tourCfg->stChannel[s], Text("multiple")), m_focusDevId, s);
+        m_TVWall->setShowMessage(ScreenText(m_tourCfg->stChannel[s], CatalogueText("multiple")), m_focusDevId, s);
     fillTourList();
     m_treeChannelList->m_bDropEnabled = bSuccess;
     if (!bSuccess)
@@ -703,7 +699,7 @@ void CTVWallPage::postOperationLog()
     message.nKind = MSG_NOTIFY;
     OperationLogMsg entry;
     entry.time = int(m_clock->NowSecs());
-    entry.text = Text("Tip.Edit TVwall configure!").toUtf8();
+    entry.text = CatalogueText("Tip.Edit TVwall configure!").toUtf8();
     entry.To(message);
     CAppContext::Instance()->PostEvent(&message);
 }
@@ -746,7 +742,7 @@ void CTVWallPage::showEvent(QShowEvent *event)
 {
     const QSignalBlocker quiet(m_cbRmDev);
     m_cbRmDev->clear();
-    m_cbRmDev->addItem(Text("Select Device"));
+    m_cbRmDev->addItem(CatalogueText("Select Device"));
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
         DEVICE_INFO copy;

@@ -164,3 +164,8 @@ QList<LANGUAGE_ENTRY> CInitLanguage::GetLanguageList() const
         list.append(*entry);
     return list;
 }
+
+QString CatalogueText(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromUtf8(key));
+}

@@ -82,3 +82,7 @@ private:
     LANGUAGE_ENTRY *pSelected = nullptr;   // one of languages, or null
     CIniTextReader *pReader = nullptr;     // owned; reader of pSelected's file
 };
+
+// The selected catalogue's text of a key written in the code (UTF-8), as
+// CInitLanguage::GetString gives it.
+QString CatalogueText(const char *key);

@@ -63,11 +63,6 @@ QIcon CDeviceTreeModelBase::TreeIcon(int kind, int state)
     return icon ? *icon : QIcon();
 }
 
-QString CDeviceTreeModelBase::CatalogueText(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 QString CDeviceTreeModelBase::DeviceText(const DEVICE_INFO &device)
 {
     const QString name = QString::fromUtf8(device.szDevName, int(qstrnlen(device.szDevName, sizeof device.szDevName)));

@@ -16,6 +16,7 @@
 // Threads: GUI thread only. Signals emitted on other threads must reach the
 // slots as queued calls.
 
+#include "core/language/InitLanguage.h"
 #include "core/records/TreeItemNode.h"
 
 #include <QStandardItemModel>
@@ -79,7 +80,6 @@ protected:
     static QStandardItem *DeviceRow(const DEVICE_INFO &device);
     static QString DeviceText(const DEVICE_INFO &device);
     static QIcon TreeIcon(int kind, int state);
-    static QString CatalogueText(const char *key);
 
     // Hooks of the concrete models.
     virtual bool IsDeviceShown(const DEVICE_INFO &device) const;

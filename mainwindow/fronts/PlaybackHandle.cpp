@@ -30,11 +30,6 @@ std::atomic<CPlaybackHandle *> g_front{nullptr};
 // Guards g_front against the player's file-end callback while the front goes.
 QMutex g_frontMutex;
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 constexpr int kLoginTypeCloudV1 = 3;
 
 // Bits of the day: the second of the day of a time in local time.
@@ -747,7 +742,7 @@ void CPlaybackHandle::OnStartPlaybackResponse(const PROCESS_MSG &request, const 
     case PLAYBACK_TASK_DOWNLOAD_TIME: {
         if (ok) {
             if (m_receiver)
-                m_receiver->EmitFlushDownLoadStatus(start.taskId, 1, Text("Playback.Down Loading"));
+                m_receiver->EmitFlushDownLoadStatus(start.taskId, 1, CatalogueText("Playback.Down Loading"));
             return;
         }
         if (start.taskType == PLAYBACK_TASK_DOWNLOAD_FILE)
@@ -759,7 +754,7 @@ void CPlaybackHandle::OnStartPlaybackResponse(const PROCESS_MSG &request, const 
             if (response.nResult == -10)
                 m_receiver->EmitFlushDownLoadStatus(start.taskId, 4, GetErrorTip(response));
             else
-                m_receiver->EmitFlushDownLoadStatus(start.taskId, 0, Text("Playback.Waiting"));
+                m_receiver->EmitFlushDownLoadStatus(start.taskId, 0, CatalogueText("Playback.Waiting"));
         }
         return;
     }

@@ -52,11 +52,6 @@ QString DisplayName(const DEVICE_INFO *device)
     return name.isEmpty() ? FixedTextToString(device->szAddress) : name;
 }
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
@@ -251,11 +246,11 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
     {
         DeviceInfoRef device(DataCenter()->GetDevice(login.deviceId));
         if (device) {
-            QString line = Text("Oper.Device") + QStringLiteral("[%1]").arg(DisplayName(device.get()));
+            QString line = CatalogueText("Oper.Device") + QStringLiteral("[%1]").arg(DisplayName(device.get()));
             bool write = true;
             const bool ipc = IsIpCameraType(device->nDevType);
             if (result == 0) {
-                line += Text("Tip.Login success");
+                line += CatalogueText("Tip.Login success");
                 if (mw) {
                     const int outputs = device->nDevFac == 3 ? device->nAlarmOutChannel : 0;
                     mw->CreateDevChannelItem(TreeItem(device.get()), login.deviceId, device->nTotalChannel, outputs,
@@ -265,10 +260,10 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
                     mw->NotifyDeviceLogined(login.deviceId);
                 }
             } else if (device->lLoginHandle == 0) {
-                line += Text("Tip.Login error");
+                line += CatalogueText("Tip.Login error");
                 write = login.planWindow != 1;
             } else {
-                line += Text("Tip.Login success");
+                line += CatalogueText("Tip.Login success");
             }
             if (write && mw) {
                 PROCESS_MSG log;

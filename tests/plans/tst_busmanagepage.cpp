@@ -110,18 +110,18 @@ void TestBusManagePage::sectionsByRights_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<int>("power");
     QTest::addColumn<QStringList>("sections");
-    const QStringList both{Text("busm.tourplan"), Text("busm.EMap")};
-    const QStringList all{Text("busm.storagemanage"), Text("busm.tourplan"), Text("busm.TVWall"), Text("busm.EMap"),
-                          Text("busm.AlarmLink")};
+    const QStringList both{CatalogueText("busm.tourplan"), CatalogueText("busm.EMap")};
+    const QStringList all{CatalogueText("busm.storagemanage"), CatalogueText("busm.tourplan"),
+                          CatalogueText("busm.TVWall"), CatalogueText("busm.EMap"), CatalogueText("busm.AlarmLink")};
     QStringList noWall = all;
     noWall.removeAt(2);
     QTest::newRow("administrator") << "admin" << 0xFF << all;
     QTest::newRow("administrator without bit 5") << "Admin" << 0xDF << noWall;
     QTest::newRow("rights 0 and 7") << "clerk" << 0x81 << both;
-    QTest::newRow("alarm linkage only") << "clerk" << 0x40 << QStringList{Text("busm.AlarmLink")};
-    QTest::newRow("backup only") << "clerk" << 0x08 << QStringList{Text("busm.storagemanage")};
-    QTest::newRow("e-map only") << "clerk" << 0x80 << QStringList{Text("busm.EMap")};
-    QTest::newRow("monitor plan only") << "clerk" << 0x01 << QStringList{Text("busm.tourplan")};
+    QTest::newRow("alarm linkage only") << "clerk" << 0x40 << QStringList{CatalogueText("busm.AlarmLink")};
+    QTest::newRow("backup only") << "clerk" << 0x08 << QStringList{CatalogueText("busm.storagemanage")};
+    QTest::newRow("e-map only") << "clerk" << 0x80 << QStringList{CatalogueText("busm.EMap")};
+    QTest::newRow("monitor plan only") << "clerk" << 0x01 << QStringList{CatalogueText("busm.tourplan")};
 }
 
 void TestBusManagePage::sectionsByRights()
@@ -133,7 +133,7 @@ void TestBusManagePage::sectionsByRights()
     CBusManagePage page;
     QCOMPARE(SectionTitles(page), sections);
     QCOMPARE(page.SectionKind(sections.size()), -1);
-    QCOMPARE(page.TaskList() != nullptr, sections.contains(Text("busm.tourplan")));
+    QCOMPARE(page.TaskList() != nullptr, sections.contains(CatalogueText("busm.tourplan")));
     // No page before the tab opens.
     QVERIFY(page.ShownPage() == nullptr);
 }
@@ -200,7 +200,7 @@ void TestBusManagePage::leavingEMapAsksOnlyWhenChanged()
     QVERIFY(emaptest::WritePictures(maps));
     QVERIFY(emaptest::WriteFile(maps + QStringLiteral("/map.info"),
                                 emaptest::MapInfo("<SCENE id=\"10001\"><IIMG id=\"10002\" posx=\"5\" posy=\"6\" name=\"Yard\" /></SCENE>")));
-    const QString question = Text("Tip.The map setting has changed,do you want to save now?");
+    const QString question = CatalogueText("Tip.The map setting has changed,do you want to save now?");
     CBusManagePage page;
     page.slot_showBusImage();
     const int emapIndex = page.SectionIndex(CBusManagePage::KIND_EMAP);

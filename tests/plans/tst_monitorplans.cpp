@@ -179,7 +179,7 @@ void TestMonitorPlans::deleting()
     {
         plantest::Prompts prompts;
         page.list->removeItem(page.list->ItemAt(1));
-        QCOMPARE(prompts.texts, QStringList{Text("Tip.Please first stop the task!")});
+        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.Please first stop the task!")});
     }
     QCOMPARE(page.list->Count(), 2);
     QCOMPARE(m_folder->Contents(), before);
@@ -190,7 +190,7 @@ void TestMonitorPlans::deleting()
     page.list->removeItem(page.list->ItemAt(1));
     QCOMPARE(page.list->Count(), 1);
     QCOMPARE(TaskIds(Reload(m_folder->Path()).get()), QList<int>{3});
-    QCOMPARE(plantest::TakeOperationLog(), QStringList{Text("Tip.Del monitor task") + "[B]"});
+    QCOMPARE(plantest::TakeOperationLog(), QStringList{CatalogueText("Tip.Del monitor task") + "[B]"});
 
     // A task never stored: no file change, no log entry.
     page.list->newItem();
@@ -227,9 +227,10 @@ void TestMonitorPlans::taskNames()
         QVERIFY(prompts.texts.isEmpty());
         std::unique_ptr<XMLMonitorScheme> file = Reload(m_folder->Path());
         QVERIFY(file->HasTaskName(name.toUtf8().constData()));
-        QCOMPARE(plantest::TakeOperationLog(), QStringList{Text("Tip.Add new monitor task") + "[" + name + "]"});
+        QCOMPARE(plantest::TakeOperationLog(),
+            QStringList{CatalogueText("Tip.Add new monitor task") + "[" + name + "]"});
     } else {
-        QCOMPARE(prompts.texts, QStringList{Text("Tip.Task name is empty or longer than 64!")});
+        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.Task name is empty or longer than 64!")});
         QCOMPARE(m_folder->Contents(), before);
         QVERIFY(plantest::TakeOperationLog().isEmpty());
         QCOMPARE(page.Copy(2)->GetId(), -1);
@@ -244,13 +245,13 @@ void TestMonitorPlans::secondSaveEditsAndDuplicateNewNameIsRefused()
     {
         plantest::Prompts prompts;
         QVERIFY(!page.editor->SaveCurrentTask());
-        QCOMPARE(prompts.texts, QStringList{Text("Tip.This task has exits!")});
+        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.This task has exits!")});
     }
     page.editor->NameEdit()->setText(QStringLiteral("Night"));
     QVERIFY(page.editor->SaveCurrentTask());
     QVERIFY(page.editor->SaveCurrentTask());
-    QCOMPARE(plantest::TakeOperationLog(), (QStringList{Text("Tip.Add new monitor task") + "[Night]",
-                                                       Text("Tip.Edit monitor task") + "[Night]"}));
+    QCOMPARE(plantest::TakeOperationLog(), (QStringList{CatalogueText("Tip.Add new monitor task") + "[Night]",
+                                                       CatalogueText("Tip.Edit monitor task") + "[Night]"}));
     QCOMPARE(TaskIds(Reload(m_folder->Path()).get()).size(), 3);
     // A stored task saves under its own name without the duplicate check.
     page.list->SetCurrentIndex(0);
@@ -367,7 +368,8 @@ void TestMonitorPlans::runningTaskIsProtected()
     plantest::Prompts prompts;
     QCOMPARE(page.editor->ChannelTable(1)->AddDroppedNodes({Channel(1, 0)}), 0);
     QVERIFY(!page.editor->SaveCurrentTask());
-    QCOMPARE(prompts.texts, (QStringList{Text("Tip.Please first stop the task!"), Text("Tip.Please first stop the task!")}));
+    QCOMPARE(prompts.texts, (QStringList{CatalogueText("Tip.Please first stop the task!"),
+        CatalogueText("Tip.Please first stop the task!")}));
     page.list->SetCurrentIndex(1);
     QVERIFY(page.editor->IsEditable());
     QVERIFY(page.editor->ChannelTable(1)->editable);
@@ -386,7 +388,7 @@ void TestMonitorPlans::emptyListDisablesEditor()
 
 void TestMonitorPlans::failedWritesAreTold()
 {
-    const QString told = Text("Tip.The monitor plans could not be saved!");
+    const QString told = CatalogueText("Tip.The monitor plans could not be saved!");
     // A scheme that failed to load (no idCreator) is never written over.
     {
         const QByteArray broken = "<?xml version=\"1.0\"?><MonitorScheme><Tasks>"

@@ -179,7 +179,7 @@ void TestStorePlan::dialogRefusesBeginAfterEnd()
     dialog.EndEdit(1)->setTime(QTime(8, 0));
     plantest::Prompts prompts;
     dialog.slot_onBtnOk();
-    QCOMPARE(prompts.texts, QStringList{Text("Config.tip.The begin time should smaller than the end time")});
+    QCOMPARE(prompts.texts, QStringList{CatalogueText("Config.tip.The begin time should smaller than the end time")});
     QVERIFY(dialog.result() != QDialog::Accepted);
     QCOMPARE(week[4][1].EndSeconds(), 0);
 }
@@ -320,7 +320,7 @@ void TestStorePlan::addingCameras()
     {
         plantest::Prompts prompts;
         page.slot_DbClickDeviceTree(rows.Row(TREE_NODE_CHANNEL, 11, 0));
-        QCOMPARE(prompts.texts, QStringList{Text("Tip.This channel has been added!")});
+        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.This channel has been added!")});
         QCOMPARE(page.CameraList()->count(), 1);
         // Passed over without a word: a group, an alarm output, an NVR and a
         // DVR device row, a device that does not exist.
@@ -454,11 +454,11 @@ void TestStorePlan::restartQuestion()
     {
         plantest::Prompts prompts(0);
         page.slot_SaveStoragePlan();
-        QCOMPARE(prompts.texts, QStringList{Text("Tip.Restart the backup progress to use the configure?")});
+        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.Restart the backup progress to use the configure?")});
     }
     QCOMPARE(restart.count(), 0);
     QVERIFY(QFile::exists(files.Plan()) && QFile::exists(files.Periods()));
-    QCOMPARE(plantest::TakeOperationLog(), QStringList{Text("Tip.Edit backup configure!")});
+    QCOMPARE(plantest::TakeOperationLog(), QStringList{CatalogueText("Tip.Edit backup configure!")});
     plantest::Prompts prompts(1);
     page.slot_SaveStoragePlan();
     QCOMPARE(restart.count(), 1);
@@ -467,7 +467,7 @@ void TestStorePlan::restartQuestion()
 
 void TestStorePlan::failedWritesAreTold()
 {
-    const QString told = Text("Tip.The storage plan could not be saved!");
+    const QString told = CatalogueText("Tip.The storage plan could not be saved!");
     {
         // backup.xml that failed to load stays as it is.
         PlanFiles files;

@@ -319,7 +319,7 @@ private:
         static const QRegularExpression helper(QStringLiteral(
             "\\b(\\w+)\\s*(?:=\\s*\\[[^\\]]*\\]\\s*)?\\(\\s*(?:const\\s+)?(?:char\\s*\\*|QString\\s*&|QLatin1String|QString|"
             "QByteArray\\s*&)\\s*\\w*\\s*\\)\\s*(?:const\\s*)?(?:->\\s*\\w+\\s*)?\\{"));
-        QStringList names{QStringLiteral("GetString")};
+        QStringList names{QStringLiteral("GetString"), QStringLiteral("CatalogueText")};
         for (auto it = helper.globalMatch(f.code); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             const QString body = f.code.mid(m.capturedEnd(), 300);
