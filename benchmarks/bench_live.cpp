@@ -1,6 +1,7 @@
 // Live video benchmark (run by hand, offscreen:
-//   build/bin/bench_live [seconds per case] [sizes] [window counts]
-// e.g. bench_live 60, or bench_live 20 1920x1080 64).
+//   build/bin/bench_live [seconds per case] [sizes] [window counts] [runs]
+// e.g. bench_live 60, or bench_live 20 1920x1080 64, or bench_live 10
+// 1920x1080 1 8 to run that case eight times).
 //
 // The real live path over the stand-ins: the live module behind the logic
 // hub, its sessions, the decode channels with the player stand-in, NewPlayer
@@ -18,7 +19,9 @@
 // and the hand-over), the panes' paints, the rest of the GUI thread (event
 // handling and the platform's flush) and every other thread. A run longer
 // than a minute also prints the resident set and the worst lag once a
-// minute.
+// minute. A case run more than once ends with the median CPU time per
+// frame and the range of the runs: on a shared machine one run's figure can
+// be half again another's.
 //
 // The stand-in device carries on from the present moment when its thread
 // falls more than a second behind (a stopped process, say) without counting
@@ -264,7 +267,7 @@ public:
     }
 
     // One case: `count` windows of the grid over a 1920 x 1080 screen.
-    bool Run(const QSize &size, int count, int seconds)
+    bool Run(const QSize &size, int count, int seconds, double *msPerFrame)
     {
         const QString file = QDir(m_folder).filePath(QStringLiteral("devices.ini"));
         const QByteArray path = file.toUtf8();
@@ -399,6 +402,7 @@ public:
                     unmeasured ? qPrintable(QStringLiteral("  (%1 windows painted nothing at the end)").arg(unmeasured))
                                : "");
         std::fflush(stdout);
+        *msPerFrame = handed > 0 ? cpu * 1000.0 / double(handed) : 0.0;
         return true;
     }
 
@@ -488,6 +492,7 @@ int main(int argc, char **argv)
         for (const QString &c : QString::fromUtf8(argv[3]).split(QLatin1Char(',')))
             counts.push_back(std::clamp(c.toInt(), 1, 64));
     }
+    const int runs = argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 100) : 1;
 
     QTemporaryDir folder;
     Bench bench;
@@ -498,10 +503,23 @@ int main(int argc, char **argv)
     std::printf("bench_live: %d s per case, %d cpus online\n", seconds, int(sysconf(_SC_NPROCESSORS_ONLN)));
     for (const QSize &size : sizes) {
         for (int count : counts) {
-            if (!bench.Run(size, count, seconds)) {
-                std::fprintf(stderr, "bench_live: case %dx%d x %d could not run\n", size.width(), size.height(),
-                             count);
-                return 1;
+            std::vector<double> figures;
+            for (int run = 0; run < runs; ++run) {
+                double msPerFrame = 0;
+                if (!bench.Run(size, count, seconds, &msPerFrame)) {
+                    std::fprintf(stderr, "bench_live: case %dx%d x %d could not run\n", size.width(),
+                                 size.height(), count);
+                    return 1;
+                }
+                figures.push_back(msPerFrame);
+            }
+            if (runs > 1) {
+                std::sort(figures.begin(), figures.end());
+                const size_t n = figures.size();
+                const double median = n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+                std::printf("%4dx%-4d %2d windows, %d runs: median %.3f ms CPU/frame, range %.3f to %.3f\n",
+                            size.width(), size.height(), count, runs, median, figures.front(), figures.back());
+                std::fflush(stdout);
             }
         }
     }

@@ -1,8 +1,5 @@
 #include "devicelayer/media/FrameMemory.h"
 
-#include <QThread>
-
-#include <algorithm>
 #include <mutex>
 
 #ifdef __GLIBC__
@@ -17,15 +14,18 @@
 // window gives it back. The pools themselves each keep some memory for good
 // once made, and glibc makes up to eight per processor: with a stream and a
 // decoding thread per window, 64 windows made 64 pools that still held 8 MB
-// after every window had closed. One pool per processor is as many as can
-// allocate at once.
+// after every window had closed, and one per processor still kept about
+// 2 MB. With every frame buffer mapped on its own, the pools serve small
+// allocations only, which each thread's own cache mostly answers: two pools
+// (the main one and one more) keep under 1 MB once the windows close and
+// cost no measurable time with 64 windows open.
 void SetUpFrameMemory()
 {
 #ifdef __GLIBC__
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-        mallopt(M_ARENA_MAX, std::max(2, QThread::idealThreadCount()));
+        mallopt(M_ARENA_MAX, 2);
     });
 #endif
 }
