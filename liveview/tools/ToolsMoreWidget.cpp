@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRightBackup = 3;
@@ -67,6 +69,11 @@ CToolsMoreWidget::CToolsMoreWidget(const TOOLS_SERVICES &services, QWidget *pare
     const int sideWidth = ctx->nMainSideWidth - ctx->mainSideMargins.left - ctx->mainSideMargins.right;
     if (sideWidth > 0)
         setFixedWidth(sideWidth);
+    // The form's box fits its shortest texts; a longer catalogue text widens
+    // it up to the panel's edge instead of being cut off.
+    const QRect box = layoutWidget->geometry();
+    const int room = std::max(box.width(), width() - box.x());
+    layoutWidget->resize(std::clamp(layoutWidget->sizeHint().width(), box.width(), room), box.height());
 
     m_btnEmap->setIcon(QIcon(ctx->GetIconPath(QStringLiteral("map"), kIconGroup)));
     m_btnAlarm->setIcon(QIcon(ctx->GetIconPath(QStringLiteral("alarm"), kIconGroup)));

@@ -8,6 +8,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/util/Clock.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "liveview/ColorControlWidget.h"
@@ -442,6 +443,30 @@ private slots:
         QCOMPARE(p.log, QStringList{QStringLiteral("emap")});
         more->AlarmButton()->click();
         QCOMPARE(alarm.count(), 1);
+    }
+
+    // Every shown label of the More page has room for its whole text in the
+    // catalogue the client ships.
+    void moreLabelsShowWholeTexts()
+    {
+        CInitLanguage::Instance()->SetPath();
+        QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
+        Panel p;
+        p.w->show();
+        CToolsMoreWidget *more = p.More();
+        QVERIFY(QTest::qWaitForWindowExposed(p.w.get()));
+        for (QLabel *label : more->findChildren<QLabel *>()) {
+            if (label->isHidden())
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(label->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("\"%1\": %2 px of %3")
+                                    .arg(label->text())
+                                    .arg(label->contentsRect().width())
+                                    .arg(needed)));
+            QVERIFY(more->rect().contains(label->mapTo(more, label->rect().bottomRight())));
+        }
+        CInitLanguage::DestroyInstance();
     }
 
     void showTypeRowStaysHidden()
