@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <tinyxml.h>
 
@@ -197,16 +198,18 @@ void CEMapDlg::ApplySkin()
     ctx->SetPictureButtonStyle(m_miniBtn, QStringLiteral("MainWig_Min_Btn"), picSetting);
     ctx->SetPictureButtonStyle(m_closeBtn, QStringLiteral("MainWig_Close_Btn"), picSetting);
     ctx->SetPictureButtonStyle(m_maxBtn, QStringLiteral("MainWig_MaxNorm_Chk"), picSetting);
-    const int w = ctx->nSysButtonWidth;
-    const int h = ctx->nSysButtonHeight;
+    // Each button takes the skin's single-button size, the box its box size,
+    // as in the main window's bar: the box size given to each button
+    // stretched their pictures to four times their width.
     const int space = ctx->nSysButtonSpace;
-    if (w > 0 && h > 0) {
+    if (ctx->nSingleButtonWidth > 0 && ctx->nSingleButtonHeight > 0) {
         for (CPictureButton *button : {m_miniBtn, m_maxBtn, m_closeBtn})
-            button->setFixedSize(w, h);
-        m_sysButton->setFixedSize(3 * w + 2 * qMax(0, space), h);
-    } else {
-        m_sysButton->adjustSize();
+            button->setFixedSize(ctx->nSingleButtonWidth, ctx->nSingleButtonHeight);
     }
+    if (ctx->nSysButtonWidth > 0 && ctx->nSysButtonHeight > 0)
+        m_sysButton->setFixedSize(ctx->nSysButtonWidth, ctx->nSysButtonHeight);
+    else
+        m_sysButton->adjustSize();
     if (QHBoxLayout *layout = qobject_cast<QHBoxLayout *>(m_sysButton->layout()))
         layout->setSpacing(qMax(0, space));
 }
@@ -451,8 +454,9 @@ bool CEMapDlg::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize) {
         if (watched == m_mapView && m_treeToggle)
             m_treeToggle->move(0, m_mapWidget->height() - m_treeToggle->height() - 1);
-        else if (watched == m_topWidget)
-            m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1, 0);
+        else if (watched == m_topWidget)  // at the bar's right edge, centred in its height
+            m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1,
+                              std::max(0, (m_topWidget->height() - m_sysButton->height()) / 2));
     }
     return result;
 }

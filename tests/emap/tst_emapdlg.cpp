@@ -111,6 +111,7 @@ private slots:
     }
 
     void windowAndRegistration();
+    void systemButtonsTakeTheSkinSizes();
     void treeListsEveryMapOnce();
     void treeClicksShowMapsAndHotSpots();
     void mapLinkClickOpensTheLinkedMap();
@@ -151,6 +152,34 @@ void TestEMapDlg::windowAndRegistration()
         QVERIFY(!dlg.StructureTree()->isHidden());
     }
     QVERIFY(!CEMapDlg::Instance());
+}
+
+// The window's three buttons are each of the skin's single-button size in a
+// box of its system-box size, at the bar's right edge and centred in its
+// height, as in the main window.
+void TestEMapDlg::systemButtonsTakeTheSkinSizes()
+{
+    CAppContext *ctx = CAppContext::Instance();
+    ctx->nSysButtonWidth = 120;
+    ctx->nSysButtonHeight = 24;
+    ctx->nSingleButtonWidth = 30;
+    ctx->nSingleButtonHeight = 24;
+    ctx->nSysButtonSpace = 0;
+    CEMapDlg dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto *box = dlg.findChild<QWidget *>(QStringLiteral("sysButton"));
+    QVERIFY(box);
+    QCOMPARE(box->size(), QSize(120, 24));
+    for (const char *name : {"Minibtn", "maxBtn", "closeBtn"}) {
+        auto *button = dlg.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        QCOMPARE(button->size(), QSize(30, 24));
+        QVERIFY2(box->rect().contains(button->geometry()), name);
+    }
+    QWidget *bar = box->parentWidget();
+    QTRY_COMPARE(box->geometry().right(), bar->width() - 2);
+    QCOMPARE(box->y(), (bar->height() - box->height()) / 2);
 }
 
 void TestEMapDlg::treeListsEveryMapOnce()
