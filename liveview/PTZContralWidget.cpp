@@ -26,11 +26,6 @@ namespace {
 const QString kIconGroup = QStringLiteral("MainWnd");
 const QString kPicSetting = QStringLiteral("PicSetting.Conf");
 
-QString Tr(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 // Functions whose replies change the switches: tour, the pad centre's
 // function, scan, pattern, each with its stop code.
 bool IsSwitchFunction(int code)
@@ -151,7 +146,7 @@ void PTZContralWidget::BuildForm()
     // Speed, preset, tour and the switches.
     auto *grid = new QGridLayout;
     auto label = [this](const char *key) {
-        auto *l = new QLabel(Tr(key), this);
+        auto *l = new QLabel(CatalogueText(key), this);
         return l;
     };
     QLabel *speedLabel = label("PTZ.Speed");

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString Tr(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 const char kTableStyle[] =
     "QTableWidget{alternate-background-color: rgb(223,223,225);background: rgb(239,239,241);}";
 
@@ -115,9 +110,9 @@ CPictureButton *CPtzDialogBase::MakeButton(const QString &key, QWidget *owner)
 
 void CPtzDialogBase::MakeScanPatternButtons(QWidget *owner)
 {
-    m_lbScanPattern = new QLabel(Tr("PTZ.LineScan/Pattern"), owner);
-    m_lbLineScan = new QLabel(Tr("PTZ.LineScan"), owner);
-    m_lbPattern = new QLabel(Tr("PTZ.Pattern"), owner);
+    m_lbScanPattern = new QLabel(CatalogueText("PTZ.LineScan/Pattern"), owner);
+    m_lbLineScan = new QLabel(CatalogueText("PTZ.LineScan"), owner);
+    m_lbPattern = new QLabel(CatalogueText("PTZ.Pattern"), owner);
     m_btnSetLeft = MakeButton(QStringLiteral("PTZ.SetLeft"), owner);
     m_btnSetRignt = MakeButton(QStringLiteral("PTZ.SetRight"), owner);
     m_btnStartSet = MakeButton(QStringLiteral("PTZ.StartSet"), owner);
@@ -250,7 +245,7 @@ CPtzFuncSetWidgetEx::CPtzFuncSetWidgetEx(QWidget *parent, const PTZ_SERVICES &se
     scan->addWidget(m_btnStopSet, 1, 2);
     layout->addLayout(scan);
 
-    m_lbPreset = MakeTitle(Tr("PTZ.Preset"), frame);
+    m_lbPreset = MakeTitle(CatalogueText("PTZ.Preset"), frame);
     layout->addWidget(m_lbPreset);
     auto *preset = new QGridLayout;
     m_spinPoint = MakeSpin(PTZ_PRESET_NUMBER_MIN, PTZ_PRESET_NUMBER_MAX, 1, frame);
@@ -258,33 +253,34 @@ CPtzFuncSetWidgetEx::CPtzFuncSetWidgetEx(QWidget *parent, const PTZ_SERVICES &se
     m_editName->setValidator(new CUtf8LengthValidator(PTZ_PRESET_NAME_MAX, m_editName));
     m_btnAddPoint = MakeButton(QStringLiteral("PTZ.Add"), frame);
     m_btnDelPoint = MakeButton(QStringLiteral("PTZ.Del"), frame);
-    preset->addWidget(new QLabel(Tr("PTZ.PointNum"), frame), 0, 0);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.PointNum"), frame), 0, 0);
     preset->addWidget(m_spinPoint, 0, 1);
-    preset->addWidget(new QLabel(Tr("PTZ.PointName"), frame), 1, 0);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.PointName"), frame), 1, 0);
     preset->addWidget(m_editName, 1, 1);
     preset->addWidget(m_btnAddPoint, 2, 0);
     preset->addWidget(m_btnDelPoint, 2, 1);
     layout->addLayout(preset);
 
-    m_lbTour = MakeTitle(Tr("PTZ.Cruising"), frame);
+    m_lbTour = MakeTitle(CatalogueText("PTZ.Cruising"), frame);
     layout->addWidget(m_lbTour);
     auto *tour = new QGridLayout;
     m_spinTrace = MakeSpin(1, 8, 1, frame);
     m_spinPoint2 = MakeSpin(PTZ_PRESET_NUMBER_MIN, PTZ_PRESET_NUMBER_MAX, 1, frame);
-    m_lbTime = new QLabel(Tr("PTZ.StayTime"), frame);
+    m_lbTime = new QLabel(CatalogueText("PTZ.StayTime"), frame);
     m_editName_2 = new QLineEdit(QStringLiteral("1"), frame);
-    m_lbSpeed = new QLabel(Tr("PTZ.Speed"), frame);
+    m_lbSpeed = new QLabel(CatalogueText("PTZ.Speed"), frame);
     m_editSpeed = new QLineEdit(QStringLiteral("1"), frame);
-    tour->addWidget(new QLabel(Tr("PTZ.Tour NO."), frame), 0, 0);
+    tour->addWidget(new QLabel(CatalogueText("PTZ.Tour NO."), frame), 0, 0);
     tour->addWidget(m_spinTrace, 0, 1);
-    tour->addWidget(new QLabel(Tr("PTZ.Preset"), frame), 1, 0);
+    tour->addWidget(new QLabel(CatalogueText("PTZ.Preset"), frame), 1, 0);
     tour->addWidget(m_spinPoint2, 1, 1);
     tour->addWidget(m_lbTime, 2, 0);
     tour->addWidget(m_editName_2, 2, 1);
     tour->addWidget(m_lbSpeed, 3, 0);
     tour->addWidget(m_editSpeed, 3, 1);
     layout->addLayout(tour);
-    m_tableTrace = MakeTable({Tr("PTZ.Point No."), Tr("PTZ.StayTime"), Tr("PTZ.Speed"), Tr("PTZ.Point_No")},
+    m_tableTrace = MakeTable({CatalogueText("PTZ.Point No."), CatalogueText("PTZ.StayTime"), CatalogueText("PTZ.Speed"),
+                              CatalogueText("PTZ.Point_No")},
                              {100, 100, 100, 0}, frame);
     layout->addWidget(m_tableTrace);
     auto *tourButtons = new QHBoxLayout;
@@ -379,7 +375,8 @@ void CPtzFuncSetWidgetEx::slot_OnBtnDelTracepoint()
         return;
     if (m_vendor == 6 && m_pointIndex != m_tableTrace->rowCount() - 1) {
         TipsDlg tips(this);
-        tips.ShowMessage(Tr("Tip.Error,You can only delete the last point!"), Tr("Prompt"), true, 0);
+        tips.ShowMessage(CatalogueText("Tip.Error,You can only delete the last point!"), CatalogueText("Prompt"), true,
+                         0);
         return;
     }
     PROCESS_MSG msg = NewRequest(CMD_DELETE_TOUR_POINT);
@@ -496,8 +493,8 @@ CPtzFunctionSetWidget::CPtzFunctionSetWidget(QWidget *parent, const PTZ_SERVICES
     layout->addLayout(scan);
 
     auto *titles = new QHBoxLayout;
-    m_lbPreset = MakeTitle(Tr("PTZ.Preset"), frame);
-    m_lbTour = MakeTitle(Tr("PTZ.Cruising"), frame);
+    m_lbPreset = MakeTitle(CatalogueText("PTZ.Preset"), frame);
+    m_lbTour = MakeTitle(CatalogueText("PTZ.Cruising"), frame);
     m_lbTour->setChecked(false);
     titles->addWidget(m_lbPreset);
     titles->addWidget(m_lbTour);
@@ -513,17 +510,18 @@ CPtzFunctionSetWidget::CPtzFunctionSetWidget(QWidget *parent, const PTZ_SERVICES
     m_spinTime = MakeSpin(1, 255, 10, m_widgetPreset);
     m_btnAddPoint = MakeButton(QStringLiteral("PTZ.Add"), m_widgetPreset);
     m_btnDelPoint = MakeButton(QStringLiteral("PTZ.Del"), m_widgetPreset);
-    preset->addWidget(new QLabel(Tr("PTZ.PointNum"), m_widgetPreset), 0, 0);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.PointNum"), m_widgetPreset), 0, 0);
     preset->addWidget(m_spinPoint, 0, 1);
-    preset->addWidget(new QLabel(Tr("PTZ.PointName"), m_widgetPreset), 0, 2);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.PointName"), m_widgetPreset), 0, 2);
     preset->addWidget(m_editName, 0, 3);
-    preset->addWidget(new QLabel(Tr("PTZ.Speed"), m_widgetPreset), 1, 0);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.Speed"), m_widgetPreset), 1, 0);
     preset->addWidget(m_spinSpeed, 1, 1);
-    preset->addWidget(new QLabel(Tr("PTZ.StayTime"), m_widgetPreset), 1, 2);
+    preset->addWidget(new QLabel(CatalogueText("PTZ.StayTime"), m_widgetPreset), 1, 2);
     preset->addWidget(m_spinTime, 1, 3);
     preset->addWidget(m_btnAddPoint, 2, 2);
     preset->addWidget(m_btnDelPoint, 2, 3);
-    m_tablePoint = MakeTable({Tr("PTZ.Point No."), Tr("PTZ.PointName"), Tr("PTZ.StayTime"), Tr("PTZ.Speed")},
+    m_tablePoint = MakeTable({CatalogueText("PTZ.Point No."), CatalogueText("PTZ.PointName"),
+                              CatalogueText("PTZ.StayTime"), CatalogueText("PTZ.Speed")},
                              {150, 150, 100, 100}, m_widgetPreset);
     preset->addWidget(m_tablePoint, 3, 0, 1, 4);
     layout->addWidget(m_widgetPreset);
@@ -535,14 +533,15 @@ CPtzFunctionSetWidget::CPtzFunctionSetWidget(QWidget *parent, const PTZ_SERVICES
     m_btnClear = MakeButton(QStringLiteral("PTZ.Clear"), m_widgetTrace);
     m_btnAddPoint_2 = MakeButton(QStringLiteral("PTZ.Add"), m_widgetTrace);
     m_btnDelPoint_2 = MakeButton(QStringLiteral("PTZ.Del"), m_widgetTrace);
-    trace->addWidget(new QLabel(Tr("PTZ.Tour NO."), m_widgetTrace), 0, 0);
+    trace->addWidget(new QLabel(CatalogueText("PTZ.Tour NO."), m_widgetTrace), 0, 0);
     trace->addWidget(m_spinTrace, 0, 1);
-    trace->addWidget(new QLabel(Tr("PTZ.Point No."), m_widgetTrace), 0, 2);
+    trace->addWidget(new QLabel(CatalogueText("PTZ.Point No."), m_widgetTrace), 0, 2);
     trace->addWidget(m_cmbPointNum, 0, 3);
     trace->addWidget(m_btnClear, 1, 1);
     trace->addWidget(m_btnAddPoint_2, 1, 2);
     trace->addWidget(m_btnDelPoint_2, 1, 3);
-    m_tableTrace = MakeTable({Tr("PTZ.Point No."), Tr("PTZ.PointName"), QString()}, {100, 100}, m_widgetTrace);
+    m_tableTrace = MakeTable({CatalogueText("PTZ.Point No."), CatalogueText("PTZ.PointName"), QString()}, {100, 100},
+                             m_widgetTrace);
     trace->addWidget(m_tableTrace, 2, 0, 1, 4);
     layout->addWidget(m_widgetTrace);
     m_widgetTrace->hide();

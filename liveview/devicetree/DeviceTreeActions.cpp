@@ -34,11 +34,6 @@ const char *const kStopRecordQuestion = "Tip.This operation will stop local reco
 const char *const kPollingQuestion =
     "Tip.The window is polling now,the operation will stop polling until you close the window again,continue or not?";
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 std::string ChannelKey(int device, int channel)
 {
     return QStringLiteral("%1:%2").arg(device).arg(channel).toStdString();
@@ -62,7 +57,7 @@ int SplitCount()
 
 QAction *AddEntry(QMenu *menu, const char *key, int command)
 {
-    QAction *action = menu->addAction(Text(key));
+    QAction *action = menu->addAction(CatalogueText(key));
     action->setData(command);
     return action;
 }
@@ -72,7 +67,7 @@ QAction *AddEntry(QMenu *menu, const char *key, int command)
 bool CDeviceTreeWidget::AskQuestion(const char *key) const
 {
     TipsDlg tips(const_cast<CDeviceTreeWidget *>(this));
-    return tips.ShowMessage(Text(key), Text("System.Prompt"), false, 0) == 1;
+    return tips.ShowMessage(CatalogueText(key), CatalogueText("System.Prompt"), false, 0) == 1;
 }
 
 // --- Double click -----------------------------------------------------------

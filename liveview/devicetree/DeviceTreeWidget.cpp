@@ -26,11 +26,6 @@ constexpr int kMaxGroupDepth = 64;
 constexpr int kVendorRelay = 3;     // recorders of this vendor report alarm outputs
 constexpr int kNoStreamMenuVendor = 12;
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 QIcon TreeIcon(int kind, int state)
 {
     const QIcon *icon = CAppContext::Instance()->GetTreeIcon(kind, state);
@@ -62,7 +57,7 @@ struct ChannelNameRead
     {
         if (ok && channel >= 0 && channel < CHANNEL_NAME_MAX_CHANNELS)
             return FixedText(names.stChannel[channel].szName, sizeof names.stChannel[channel].szName);
-        return Text("Playback.Channel") + QString::number(channel + 1);
+        return CatalogueText("Playback.Channel") + QString::number(channel + 1);
     }
     ZR_CHANNELNAME_CFG names;
     bool ok = false;
@@ -318,7 +313,7 @@ void CDeviceTreeWidget::slot_CreateDevChannelItem(QTreeWidgetItem *pParent, long
             pParent->addChild(MakeRow(names.Label(i), node, 2, 1));
         }
     }
-    const QString output = Text("Dev.Alarm output Channel");
+    const QString output = CatalogueText("Dev.Alarm output Channel");
     for (int i = 0; i < nAlarmChannel; ++i) {
         Tree_Item_Node node;
         node.type = TREE_NODE_ALARM_OUT;
@@ -439,5 +434,5 @@ void CDeviceTreeWidget::slot_SetChannelResult(long, int nResult)
     if (nResult == 0)
         return;
     TipsDlg tips(this);
-    tips.ShowMessage(Text("Config.tip.Set param error!"), Text("System.Prompt"), true, 0);
+    tips.ShowMessage(CatalogueText("Config.tip.Set param error!"), CatalogueText("System.Prompt"), true, 0);
 }

@@ -22,11 +22,6 @@ constexpr int kRightEmap = 7;
 
 const QString kIconGroup = QStringLiteral("MainWnd");
 
-QString Tr(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 const char kToolButtonStyle[] =
     "QToolButton{border:1px solid rgb(160,160,160);border-radius:3px;"
     "background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,"
@@ -42,10 +37,10 @@ CToolsMoreWidget::CToolsMoreWidget(const TOOLS_SERVICES &services, QWidget *pare
     BuildForm();
     CAppContext *ctx = m_services.context;
 
-    m_lbEMap->setText(Tr("Tools.E-Map"));
-    m_lbAlarmLink->setText(Tr("Tools.AlarmLink:"));
-    m_lbRdPlan->setText(Tr("Tools.TimeRecord"));
-    m_lbSVAC->setText(Tr("Tools.ShowType"));
+    m_lbEMap->setText(CatalogueText("Tools.E-Map"));
+    m_lbAlarmLink->setText(CatalogueText("Tools.AlarmLink:"));
+    m_lbRdPlan->setText(CatalogueText("Tools.TimeRecord"));
+    m_lbSVAC->setText(CatalogueText("Tools.ShowType"));
 
     CDataCenter *dc = CDataCenter::GetInstance();
     m_btnEmap->setEnabled(dc->HasRight(kRightEmap));

@@ -13,15 +13,6 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-namespace {
-
-QString Tr(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
-} // namespace
-
 CToolsWidget::CToolsWidget(QWidget *parent, const TOOLS_SERVICES &services)
     : QFrame(parent), m_services(ResolveToolsServices(services))
 {
@@ -39,7 +30,7 @@ CToolsWidget::CToolsWidget(QWidget *parent, const TOOLS_SERVICES &services)
     barLayout->setSpacing(0);
     auto pageButton = [&](const char *key) {
         auto *b = new QToolButton(bar);
-        b->setText(Tr(key));
+        b->setText(CatalogueText(key));
         b->setCheckable(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_group->addButton(b);

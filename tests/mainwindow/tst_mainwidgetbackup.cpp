@@ -22,11 +22,6 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 bool ProcessExists(qint64 pid)
 {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
@@ -145,7 +140,7 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
     w->on_closeBtn_clicked(logOut, false);
     // Ended by the process's own quit, far inside the watchdog's 45 s.
     QVERIFY2(closing.elapsed() < 10000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
-    QCOMPARE(waiting, Text("Tip.Waite for backup process to quit!"));
+    QCOMPARE(waiting, CatalogueText("Tip.Waite for backup process to quit!"));
     QCOMPARE(Status().value(QStringLiteral("commands")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));
     QCOMPARE(Status().value(QStringLiteral("plan_reads")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));
     QVERIFY(!client->HasProcess());
@@ -171,7 +166,7 @@ void TestMainWidgetBackup::closeWithoutBackupProcessGoesOn()
     MAIN_WIDGET_SERVICES services = Services();
     services.backup.program = m_dir->filePath(QStringLiteral("missing/Arkivo"));
     auto w = std::make_unique<CMainWidget>(nullptr, services);
-    QCOMPARE(m_prompts, QStringList{Text("Tip.Start backup error!")});
+    QCOMPARE(m_prompts, QStringList{CatalogueText("Tip.Start backup error!")});
     QVERIFY(w->BackupClient());
     QVERIFY(!w->BackupClient()->HasProcess());
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));

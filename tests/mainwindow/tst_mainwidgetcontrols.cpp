@@ -25,11 +25,6 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
-}
-
 // The live grid and side panel as the window sees them: every call is a line.
 class FakeGrid : public QWidget, public ILiveGridPort
 {
@@ -232,7 +227,7 @@ void TestMainWidgetControls::logoOpensTheVersionBox()
     QTest::mousePress(win.w->TextLogoWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
     QCOMPARE(win.aboutBoxes.size(), opens ? 1 : 0);
     if (opens)
-        QVERIFY(win.aboutBoxes.first().endsWith(Text("Version.All rights reserved.")));
+        QVERIFY(win.aboutBoxes.first().endsWith(CatalogueText("Version.All rights reserved.")));
 }
 
 void TestMainWidgetControls::userMenuByUser_data()
@@ -321,7 +316,7 @@ void TestMainWidgetControls::fullScreenEdges()
     w.FullScreenButton()->click();
     QVERIFY(w.IsFullScreen());
     QVERIFY(w.FullScreenButton()->isChecked());
-    QCOMPARE(w.FullScreenButton()->text(), Text("Tab.ExitFullScreen"));
+    QCOMPARE(w.FullScreenButton()->text(), CatalogueText("Tab.ExitFullScreen"));
     QVERIFY(!w.MaxButton()->isEnabled());
     QVERIFY(side->isHidden());
     QVERIFY(top->isHidden());
@@ -348,7 +343,7 @@ void TestMainWidgetControls::fullScreenEdges()
     // Out of full screen the edges do nothing and Leave hides nothing.
     w.FullScreenButton()->click();
     QVERIFY(!w.IsFullScreen());
-    QCOMPARE(w.FullScreenButton()->text(), Text("Tab.FullScreen"));
+    QCOMPARE(w.FullScreenButton()->text(), CatalogueText("Tab.FullScreen"));
     QVERIFY(w.MaxButton()->isEnabled());
     QVERIFY(!top->isHidden());
     QVERIFY(!side->isHidden());

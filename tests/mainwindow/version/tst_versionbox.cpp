@@ -20,14 +20,9 @@
 
 namespace {
 
-QString Text(const char *key)
-{
-    return CInitLanguage::Instance()->GetString(QLatin1String(key));
-}
-
 QString Notice()
 {
-    return QStringLiteral("\r\n\tOvx3 2026 ") + Text("Version.All rights reserved.");
+    return QStringLiteral("\r\n\tOvx3 2026 ") + CatalogueText("Version.All rights reserved.");
 }
 
 bool CopyBesideApp(const char *name, const QString &folder)
@@ -90,7 +85,7 @@ void TestVersionBox::componentLines()
     for (const auto &c : components) {
         if (c.kind == QLatin1String("note")) {
             QVERIFY(CopyBesideApp(c.file, dir.path()));
-            expected += Text(c.label) + QStringLiteral("\t%1\r\n").arg(version);
+            expected += CatalogueText(c.label) + QStringLiteral("\t%1\r\n").arg(version);
         } else if (c.kind == QLatin1String("bare")) {
             QFile f(dir.filePath(QLatin1String(c.file)));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -111,20 +106,20 @@ void TestVersionBox::componentsBesideTheExecutable()
     QVERIFY(QDir::setCurrent(before));
     const QString version = FileVersionText(QCoreApplication::applicationFilePath());
     QCOMPARE(text, QStringLiteral("tst_versionbox\t%1\r\n").arg(version)
-                       + Text("Arkivo.exe") + QStringLiteral("\t%1\r\n").arg(version)
-                       + Text("Configure.dll") + QStringLiteral("\t%1\r\n").arg(version) + Notice());
+                       + CatalogueText("Arkivo.exe") + QStringLiteral("\t%1\r\n").arg(version)
+                       + CatalogueText("Configure.dll") + QStringLiteral("\t%1\r\n").arg(version) + Notice());
 }
 
 void TestVersionBox::dialog()
 {
     VersionDlg box;
     QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(box.OkButton()->text(), Text("OK"));
+    QCOMPARE(box.OkButton()->text(), CatalogueText("OK"));
     const QString text = CMainWidget::AboutBoxText();
     bool seen = false;
     QTimer::singleShot(0, &box, [&] {
         seen = box.isVisible() && box.VersionLabel()->text() == text && box.VersionLabel()->wordWrap()
-               && box.TitleLabel()->text() == Text("Ovx3 Version Information");
+               && box.TitleLabel()->text() == CatalogueText("Ovx3 Version Information");
         QTest::mouseClick(box.OkButton(), Qt::LeftButton);
     });
     QCOMPARE(box.ShowText(text), 1);
