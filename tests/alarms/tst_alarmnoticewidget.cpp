@@ -3,7 +3,9 @@
 // trim, clicks and rebuilds.
 
 #include "alarms/AlarmNoticeWidget.h"
+#include "core/appcontext/AppContext.h"
 #include "support/AlarmNoticeFixture.h"
+#include "support/TextContrast.h"
 
 #include <QDateTime>
 #include <QTableWidget>
@@ -67,6 +69,7 @@ private slots:
     void operationSlotLogsOnlyOperations_data();
     void operationSlotLogsOnlyOperations();
     void searchTabStartsEmpty();
+    void tabCaptionsReadOnTheDefaultSkin();
 };
 
 void TestAlarmNoticeWidget::initTestCase()
@@ -276,6 +279,26 @@ void TestAlarmNoticeWidget::searchTabStartsEmpty()
     QCOMPARE(w.Table()->rowCount(), 0);
     QVERIFY(w.SearchPanel()->isVisible());
     QVERIFY(inst.prompts.isEmpty());
+}
+
+// Every record tab's caption, the checked one's included, reads on the tab
+// bar as the window draws it with the default skin.
+void TestAlarmNoticeWidget::tabCaptionsReadOnTheDefaultSkin()
+{
+    Installation inst;
+    CAppContext skin(QCoreApplication::applicationDirPath());
+    ALARM_NOTICE_SERVICES s{&skin, &inst.log, inst.Bin()};
+    CAlarmNoticeWidget w(nullptr, s);
+    w.TabButton(CAlarmNoticeWidget::TAB_VIDEO_LOSS)->click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage window = w.grab().toImage();
+    for (int i = 0; i < CAlarmNoticeWidget::TAB_COUNT; ++i) {
+        QToolButton *tab = w.TabButton(i);
+        const QRect place(tab->mapTo(&w, QPoint(0, 0)), tab->size());
+        const double ratio = contrasttest::TextContrast(window, place);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("tab \"%1\" reads at %2").arg(tab->text()).arg(ratio, 0, 'f', 2)));
+    }
 }
 
 QTEST_MAIN(TestAlarmNoticeWidget)
