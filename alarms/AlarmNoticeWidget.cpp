@@ -26,6 +26,7 @@ CAlarmNoticeWidget::CAlarmNoticeWidget(QWidget *parent, const ALARM_NOTICE_SERVI
     , m_ctx(services.context ? services.context : CAppContext::Instance())
     , m_log(services.log)
     , m_appDir(services.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : services.appDir)
+    , m_clock(services.clock ? services.clock : CClock::System())
     , m_queues(m_ctx)
 {
     setObjectName(QStringLiteral("CAlarmNoticeWidget"));

@@ -139,7 +139,7 @@ void TestAlarmNoticeWidget::recordReachesItsTab()
 void TestAlarmNoticeWidget::unknownDeviceRowIsDroppedByRebuild()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(kGate, 0, 1, Noon())));
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(77, 0, 1, Noon() + 1)));
@@ -155,7 +155,7 @@ void TestAlarmNoticeWidget::unknownDeviceRowIsDroppedByRebuild()
 void TestAlarmNoticeWidget::clickMarksReadAcrossRebuildAndStaleRowsMarkNothing()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     const unsigned first = inst.Take(kGate, 0, 1, Noon());
     const unsigned second = inst.Take(kGate, 1, 1, Noon() + 1);
@@ -195,7 +195,7 @@ void TestAlarmNoticeWidget::clickMarksReadAcrossRebuildAndStaleRowsMarkNothing()
 void TestAlarmNoticeWidget::trimKeepsNewestUnreadRecords()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     std::vector<unsigned> ids;
     // 499 records, every tenth of them read: no trim yet.
@@ -246,7 +246,7 @@ void TestAlarmNoticeWidget::operationSlotLogsOnlyOperations()
     QFETCH(int, type);
     QFETCH(int, logged);
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.TabButton(CAlarmNoticeWidget::TAB_SYS_INFO)->click();
     const QString text = QStringLiteral("Tip.Add device,Ip:10.0.0.7 'Tür' ") + QString(200, QChar(0x4e2d));
@@ -268,7 +268,7 @@ void TestAlarmNoticeWidget::operationSlotLogsOnlyOperations()
 void TestAlarmNoticeWidget::searchTabStartsEmpty()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(kGate, 0, 1, Noon())));
     QCOMPARE(w.Table()->rowCount(), 1);
@@ -287,7 +287,7 @@ void TestAlarmNoticeWidget::tabCaptionsReadOnTheDefaultSkin()
 {
     Installation inst;
     CAppContext skin(QCoreApplication::applicationDirPath());
-    ALARM_NOTICE_SERVICES s{&skin, &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{&skin, &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.TabButton(CAlarmNoticeWidget::TAB_VIDEO_LOSS)->click();
     w.show();
