@@ -502,6 +502,13 @@ void CSystemManagePage::LoadFromConfig()
 {
     const SYSTEM_CONFIG c = CDataCenter::GetInstance()->GetConfigCopy();
     SelectStoredLanguage(c.strLanguage);
+    // A row left open for editing is locked again with its stored value.
+    if (m_bArspEditing)
+        ToggleEdit(m_leARSPAddr, m_btnChange, &m_bArspEditing);
+    if (m_bRelayAddrEditing)
+        ToggleEdit(m_leZKP2PServerAddr, m_btnZKAddrChange, &m_bRelayAddrEditing);
+    if (m_bRelayKeyEditing)
+        ToggleEdit(m_leZKP2Pkey, m_btnZKKey, &m_bRelayKeyEditing);
     m_leARSPAddr->setText(AddressText(c.ddns.strServer, c.ddns.nPort));
     m_leZKP2PServerAddr->setText(AddressText(c.relay.strServer, c.relay.nPort));
     m_leZKP2Pkey->setText(c.relay.strPassword);
@@ -719,6 +726,8 @@ void CSystemManagePage::ToggleEdit(QLineEdit *edit, QToolButton *button, bool *e
     if (!*editing) {
         edit->setReadOnly(false);
         edit->selectAll();
+        // The operator types the new value at once.
+        edit->setFocus(Qt::OtherFocusReason);
         *editing = true;
         button->setText(Tr("Sys.OK"));
     } else {

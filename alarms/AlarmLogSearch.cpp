@@ -93,9 +93,7 @@ void CAlarmNoticeWidget::BuildSearchPanel()
         m_cmbAlarmType->addItem(alarmtext::TypeText(type), type);
     m_cmbAlarmType->setCurrentIndex(0);
 
-    const QDate today = QDate::currentDate();
-    m_timeBeg->setDateTime(QDateTime(today, QTime(0, 0, 0)));
-    m_timeEnd->setDateTime(QDateTime(today, QTime(23, 59, 59)));
+    SetDayRange(m_clock->Now().date());
 
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
@@ -167,8 +165,21 @@ void CAlarmNoticeWidget::FillChannels(int deviceId, int kind)
     m_cmbChannel->setCurrentIndex(count > 0 ? 0 : -1);
 }
 
+void CAlarmNoticeWidget::SetDayRange(const QDate &day)
+{
+    m_rangeDay = day;
+    m_timeBeg->setDateTime(QDateTime(day, QTime(0, 0, 0)));
+    m_timeEnd->setDateTime(QDateTime(day, QTime(23, 59, 59)));
+}
+
 void CAlarmNoticeWidget::PrepareSearchTab()
 {
+    // The window lives as long as the client: a range still on an earlier
+    // day's default moves to today.
+    const QDate today = m_clock->Now().date();
+    if (today != m_rangeDay && m_timeBeg->dateTime() == QDateTime(m_rangeDay, QTime(0, 0, 0))
+        && m_timeEnd->dateTime() == QDateTime(m_rangeDay, QTime(23, 59, 59)))
+        SetDayRange(today);
     m_widget2->show();
     m_cmbChannel->clear();
     if (m_cmbDevice->currentIndex() >= 0)

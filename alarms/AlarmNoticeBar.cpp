@@ -177,6 +177,9 @@ void CAlarmNoticeBar::slot_nextItem()
     if (const NOTICE_ENTRY *entry = m_ring.Next(m_ctx, m_clock->NowSecs())) {
         label->setText(QString::fromUtf8(entry->text));
         label->adjustSize();
+        // The pass moves the label at the width it had when the pass was
+        // laid out: lay it out again, or a wider text is cut.
+        m_subtitles->UpdateGeometry();
     } else {
         label->setText(QString());
     }

@@ -8,7 +8,8 @@
 // in 10·D ms (100 pixels a second); a timer of 12·D ms on the injectable
 // clock ends each pass: sig_nextItem() (the bar changes the text at once),
 // then the label starts again from the right edge. A resize while the timer
-// runs restarts it with the new D.
+// runs restarts it with the new D; so does each new text, whose label is
+// sized to it.
 //
 // Threads: GUI thread only; the insert signals arrive queued from the
 // message thread.

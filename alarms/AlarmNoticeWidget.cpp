@@ -26,6 +26,7 @@ CAlarmNoticeWidget::CAlarmNoticeWidget(QWidget *parent, const ALARM_NOTICE_SERVI
     , m_ctx(services.context ? services.context : CAppContext::Instance())
     , m_log(services.log)
     , m_appDir(services.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : services.appDir)
+    , m_clock(services.clock ? services.clock : CClock::System())
     , m_queues(m_ctx)
 {
     setObjectName(QStringLiteral("CAlarmNoticeWidget"));
@@ -116,9 +117,14 @@ void CAlarmNoticeWidget::ApplyStyle()
         m_widget2->setStyleSheet(QStringLiteral("QToolButton{border:0px;} QWidget#widget_2{%1}")
                                      .arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/MAIN_BKGround"), oem)));
     }
+    // The record tabs are a tab bar as the main window's: the bar's fragment
+    // is the body of its own rule (given bare it would reach the buttons),
+    // and the buttons take the skin's tab-button rules.
     if (m_ctx)
-        m_topWiget->setStyleSheet(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_topWiget"), oem)
-                                  + m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem));
+        m_topWiget->setStyleSheet(
+            QStringLiteral("QWidget#topWiget{%1}")
+                .arg(m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabWidget"), oem))
+            + m_ctx->GetStyleValue(QStringLiteral("/MultiView/mainwidget_tabButton"), oem));
 }
 
 QToolButton *CAlarmNoticeWidget::TabButton(int tab) const

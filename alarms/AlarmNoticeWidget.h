@@ -14,15 +14,21 @@
 // - Unread rows are red; a click marks the record read in the pool and paints
 //   its row black. A row whose record has left the pool marks nothing.
 // - The search panel keeps its device list in step with the main window's
-//   device signals, and deleting a device deletes its alarm-log rows.
+//   device signals, and deleting a device deletes its alarm-log rows. Its
+//   range starts as the whole current day; shown on a later day, a range
+//   the operator left as it was moves to that day.
 //
 // Threads: GUI thread only (the insert signals arrive queued from the
 // message thread); the trim runs on the queues' worker.
 
 #include "alarms/AlarmNoticeQueues.h"
+#include "core/util/Clock.h"
 #include "uikit/TitleDialog.h"
 
+#include <QDate>
 #include <QString>
+
+#include <memory>
 
 class CAppContext;
 class CLogDatabase;
@@ -40,6 +46,7 @@ struct ALARM_NOTICE_SERVICES {
     CAppContext *context = nullptr;   // null: the program's
     CLogDatabase *log = nullptr;      // null: the data center's
     QString appDir;                   // ../User is found beside it; empty: the executable's folder
+    std::shared_ptr<CClock> clock;    // the search's day; null: the system clock
 };
 
 class CAlarmNoticeWidget : public CTitleDialog
@@ -105,6 +112,8 @@ private:
                       const QColor *textColour);
     // Search panel (AlarmLogSearch.cpp).
     void PrepareSearchTab();
+    // The search range: the whole of `day`.
+    void SetDayRange(const QDate &day);
     void FillChannels(int deviceId, int kind);
     int FindDeviceIndex(long deviceId) const;
     void SearchAlarmLog();
@@ -115,6 +124,8 @@ private:
     CAppContext *const m_ctx;
     CLogDatabase *const m_log;
     const QString m_appDir;
+    const std::shared_ptr<CClock> m_clock;
+    QDate m_rangeDay;        // the day of the range the search panel last set
     CAlarmNoticeQueues m_queues;
     int m_tab = TAB_MOTION;
     int m_searchMode = 0;    // 0 alarm log, 1 operation log

@@ -7,13 +7,14 @@
 
 void InstallAlarmPages(MAIN_WIDGET_SERVICES &services, const ALARM_PAGES_SERVICES &alarms)
 {
-    services.pages[PAGE_ALARM_NOTICE] = [](CMainWidget *window) -> QWidget * {
+    const std::shared_ptr<CClock> clock = alarms.clock;
+    services.pages[PAGE_ALARM_NOTICE] = [clock](CMainWidget *window) -> QWidget * {
         ALARM_NOTICE_SERVICES s;
         s.context = window->Context();
         s.appDir = window->AppDir();
+        s.clock = clock;
         return new CAlarmNoticeWidget(window, s);
     };
-    const std::shared_ptr<CClock> clock = alarms.clock;
     const std::function<void(const QString &)> playSound = alarms.playSound;
     services.pages[PAGE_ALARM_VIDEO] = [clock, playSound](CMainWidget *window) -> QWidget * {
         // The pop-up registers with the live-video front: it must stand first.

@@ -18,8 +18,8 @@
 #include <memory>
 
 struct ALARM_PAGES_SERVICES {
-    // Times the notice bar's passes and the age of its notices; null: the
-    // system clock.
+    // Times the notice bar's passes and the age of its notices, the
+    // pop-up's stay times and the log search's day; null: the system clock.
     std::shared_ptr<CClock> clock;
     // Plays the alarm sound file once; empty: QSound.
     std::function<void(const QString &path)> playSound;

@@ -41,6 +41,7 @@ CAlarmVideoDlg::CAlarmVideoDlg(QWidget *parent, const ALARM_VIDEO_SERVICES &serv
 {
     setObjectName(QStringLiteral("CAlarmVideoDlg"));
     resize(768, 576);
+    SetTitle(CatalogueText("Alarm.Alarm video"));
     m_videoWnd = new CVideoWnd(this, WND_TYPE_ALARM, kPanes);
     m_videoWnd->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_bodyLayout->addWidget(m_videoWnd);

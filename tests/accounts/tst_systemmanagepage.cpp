@@ -8,6 +8,7 @@
 #include "platform/os/AutoStart.h"
 #include "platform/os/DiskSpace.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -350,9 +351,13 @@ void TestSystemManagePage::leavingTheTabDropsEdits()
 {
     Child<QCheckBox>("m_ckbAcceptAll")->setChecked(true);
     Child<QComboBox>("m_cmblanguage")->setCurrentIndex(1 - Child<QComboBox>("m_cmblanguage")->currentIndex());
+    Child<QToolButton>("m_btnChange")->click();
     m_page->hide();
     m_page->show();
     QVERIFY(!Child<QCheckBox>("m_ckbAcceptAll")->isChecked());
+    // An address row left open for editing is locked again.
+    QVERIFY(Child<QLineEdit>("m_leARSPAddr")->isReadOnly());
+    QCOMPARE(Child<QToolButton>("m_btnChange")->text(), QStringLiteral("Change"));
     Ok();
     QVERIFY(m_asked.isEmpty()); // the unconfirmed language is gone too
     QCOMPARE(Dc()->GetConfigCopy().strLanguage, QStringLiteral("English"));
@@ -363,13 +368,19 @@ void TestSystemManagePage::changeButtonsLockEachRow()
     const char *rows[][2] = {{"m_leARSPAddr", "m_btnChange"},
                              {"m_leZKP2PServerAddr", "m_btnZKAddrChange"},
                              {"m_leZKP2Pkey", "m_btnZKKey"}};
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
     for (const auto &row : rows) {
         auto *edit = Child<QLineEdit>(row[0]);
         auto *button = Child<QToolButton>(row[1]);
         QVERIFY(edit->isReadOnly());
+        button->setFocus();
         button->click();
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(button->text(), QStringLiteral("OK"));
+        // What the operator types next replaces the opened row's text.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed:1"));
+        QCOMPARE(edit->text(), QStringLiteral("typed:1"));
         for (const auto &other : rows)
             if (&other[0] != &row[0])
                 QVERIFY(Child<QLineEdit>(other[0])->isReadOnly());

@@ -30,7 +30,7 @@ struct Search
     explicit Search(const QString &user = QStringLiteral("admin"))
         : inst(user)
     {
-        ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+        ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
         w = std::make_unique<CAlarmNoticeWidget>(nullptr, s);
         w->TabButton(CAlarmNoticeWidget::TAB_SEARCH)->click();
         w->StartEdit()->setDateTime(At(8));
@@ -86,6 +86,7 @@ private slots:
     void deletingTheSelectedDevice();
     void atMost200Rows();
     void operationTextsComeBackAsWritten();
+    void defaultRangeFollowsTheDay();
 };
 
 void TestAlarmLogSearch::initTestCase()
@@ -283,6 +284,36 @@ void TestAlarmLogSearch::operationTextsComeBackAsWritten()
     s.w->OperateRadio()->click();
     QCOMPARE(s.Run(), 1);
     QCOMPARE(s.w->Table()->item(0, 1)->text(), text);
+}
+
+// The search starts on the current day's whole range, also in a client that
+// has run past midnight; a range the operator chose stays as it is.
+void TestAlarmLogSearch::defaultRangeFollowsTheDay()
+{
+    Installation inst;
+    auto clock = std::make_shared<CManualClock>();
+    clock->SetMs(At(12).toMSecsSinceEpoch());
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), clock};
+    CAlarmNoticeWidget w(nullptr, s);
+    auto showSearch = [&w] {
+        w.TabButton(CAlarmNoticeWidget::TAB_MOTION)->click();
+        w.TabButton(CAlarmNoticeWidget::TAB_SEARCH)->click();
+    };
+    showSearch();
+    QCOMPARE(w.StartEdit()->dateTime(), QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    QCOMPARE(w.EndEdit()->dateTime(), QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59)));
+
+    clock->SetMs(At(12).addDays(1).toMSecsSinceEpoch());
+    showSearch();
+    QCOMPARE(w.StartEdit()->dateTime(), QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
+    QCOMPARE(w.EndEdit()->dateTime(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
+
+    const QDateTime chosen(QDate(2026, 3, 11), QTime(6, 0));
+    w.StartEdit()->setDateTime(chosen);
+    clock->SetMs(At(12).addDays(2).toMSecsSinceEpoch());
+    showSearch();
+    QCOMPARE(w.StartEdit()->dateTime(), chosen);
+    QCOMPARE(w.EndEdit()->dateTime(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
 }
 
 QTEST_MAIN(TestAlarmLogSearch)

@@ -75,6 +75,7 @@ private slots:
     void clicksAskForTheNoticeWindow_data();
     void clicksAskForTheNoticeWindow();
     void passTimingFollowsTheClock();
+    void aLongNoticeTravelsWhole();
 
 private:
     QTemporaryDir m_lang;
@@ -243,6 +244,28 @@ void TestAlarmNoticeBar::passTimingFollowsTheClock()
     // The poll timer ends the pass by itself once the clock says so.
     QTRY_COMPARE_WITH_TIMEOUT(b.bar->ShownText(), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"), 5000);
     QVERIFY(!roll->CheckPass());
+}
+
+// A notice wider than the label's first width is not cut: the pass carries
+// the label at its new width, and the pass's timing follows it.
+void TestAlarmNoticeBar::aLongNoticeTravelsWhole()
+{
+    Bar b;
+    CRollingSubtitles *roll = b.bar->Subtitles();
+    b.bar->resize(631, 25);
+    b.bar->show();
+    b.bar->StartRolling();
+    ALARM_INFO op;
+    op.byType = 10;
+    op.tReceived = At1405();
+    const QString text = QStringLiteral("Device[%1] logged in.").arg(QString(150, QLatin1Char('W')));
+    b.bar->slot_InsertOneOperatetoTalbe(long(b.inst.ctx->NewAlarmInfo(op)), text);
+    QCOMPARE(b.PassAt(0), text);
+    const int needed = roll->Label()->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(roll->StartRect().width() >= needed,
+             qPrintable(QStringLiteral("%1 of %2 pixels travel").arg(roll->StartRect().width()).arg(needed)));
+    QCOMPARE(roll->Distance(), roll->width() + roll->StartRect().width());
+    QVERIFY(roll->IsRunning());
 }
 
 QTEST_MAIN(TestAlarmNoticeBar)

@@ -3,7 +3,9 @@
 // trim, clicks and rebuilds.
 
 #include "alarms/AlarmNoticeWidget.h"
+#include "core/appcontext/AppContext.h"
 #include "support/AlarmNoticeFixture.h"
+#include "support/TextContrast.h"
 
 #include <QDateTime>
 #include <QTableWidget>
@@ -67,6 +69,7 @@ private slots:
     void operationSlotLogsOnlyOperations_data();
     void operationSlotLogsOnlyOperations();
     void searchTabStartsEmpty();
+    void tabCaptionsReadOnTheDefaultSkin();
 };
 
 void TestAlarmNoticeWidget::initTestCase()
@@ -136,7 +139,7 @@ void TestAlarmNoticeWidget::recordReachesItsTab()
 void TestAlarmNoticeWidget::unknownDeviceRowIsDroppedByRebuild()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(kGate, 0, 1, Noon())));
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(77, 0, 1, Noon() + 1)));
@@ -152,7 +155,7 @@ void TestAlarmNoticeWidget::unknownDeviceRowIsDroppedByRebuild()
 void TestAlarmNoticeWidget::clickMarksReadAcrossRebuildAndStaleRowsMarkNothing()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     const unsigned first = inst.Take(kGate, 0, 1, Noon());
     const unsigned second = inst.Take(kGate, 1, 1, Noon() + 1);
@@ -192,7 +195,7 @@ void TestAlarmNoticeWidget::clickMarksReadAcrossRebuildAndStaleRowsMarkNothing()
 void TestAlarmNoticeWidget::trimKeepsNewestUnreadRecords()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     std::vector<unsigned> ids;
     // 499 records, every tenth of them read: no trim yet.
@@ -243,7 +246,7 @@ void TestAlarmNoticeWidget::operationSlotLogsOnlyOperations()
     QFETCH(int, type);
     QFETCH(int, logged);
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.TabButton(CAlarmNoticeWidget::TAB_SYS_INFO)->click();
     const QString text = QStringLiteral("Tip.Add device,Ip:10.0.0.7 'Tür' ") + QString(200, QChar(0x4e2d));
@@ -265,7 +268,7 @@ void TestAlarmNoticeWidget::operationSlotLogsOnlyOperations()
 void TestAlarmNoticeWidget::searchTabStartsEmpty()
 {
     Installation inst;
-    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin()};
+    ALARM_NOTICE_SERVICES s{inst.ctx.get(), &inst.log, inst.Bin(), nullptr};
     CAlarmNoticeWidget w(nullptr, s);
     w.slot_InsertOneAlarmToTalbe(long(inst.Take(kGate, 0, 1, Noon())));
     QCOMPARE(w.Table()->rowCount(), 1);
@@ -276,6 +279,26 @@ void TestAlarmNoticeWidget::searchTabStartsEmpty()
     QCOMPARE(w.Table()->rowCount(), 0);
     QVERIFY(w.SearchPanel()->isVisible());
     QVERIFY(inst.prompts.isEmpty());
+}
+
+// Every record tab's caption, the checked one's included, reads on the tab
+// bar as the window draws it with the default skin.
+void TestAlarmNoticeWidget::tabCaptionsReadOnTheDefaultSkin()
+{
+    Installation inst;
+    CAppContext skin(QCoreApplication::applicationDirPath());
+    ALARM_NOTICE_SERVICES s{&skin, &inst.log, inst.Bin(), nullptr};
+    CAlarmNoticeWidget w(nullptr, s);
+    w.TabButton(CAlarmNoticeWidget::TAB_VIDEO_LOSS)->click();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage window = w.grab().toImage();
+    for (int i = 0; i < CAlarmNoticeWidget::TAB_COUNT; ++i) {
+        QToolButton *tab = w.TabButton(i);
+        const QRect place(tab->mapTo(&w, QPoint(0, 0)), tab->size());
+        const double ratio = contrasttest::TextContrast(window, place);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("tab \"%1\" reads at %2").arg(tab->text()).arg(ratio, 0, 'f', 2)));
+    }
 }
 
 QTEST_MAIN(TestAlarmNoticeWidget)

@@ -192,6 +192,8 @@ void TestAlarmVideoDlg::opensEachPolicyInItsPane()
     QCOMPARE(p.Pane(5)->nState, 0);
     // The title names the alarm's device, by its address when it has no name.
     QCOMPARE(p.dlg->VideoWnd()->Title(0), QStringLiteral("P2P-0042:[Alarm.Motion]"));
+    // The pop-up's own title bar names the window.
+    QCOMPARE(p.dlg->TitleLabel()->text(), QStringLiteral("Alarm.Alarm video"));
     // Without a rule's device: nothing.
     p.sent.clear();
     QCOMPARE(p.dlg->RunAlarmLinkage(77, 1, *rule), -1);
