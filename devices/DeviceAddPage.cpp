@@ -283,6 +283,7 @@ void CDeviceAddPage::RefreshDeviceTable()
     int row = 0;
     for (const MANAGED_DEVICE_ROW &device : CollectManagedRows(m_nCurOrgId))
         AddDeviceRow(row++, device);
+    RefreshSearchMarks();
 }
 
 void CDeviceAddPage::AddDeviceRow(int row, const MANAGED_DEVICE_ROW &device)

@@ -53,13 +53,15 @@ QTreeWidgetItem *GroupItem(CGroupManagerWidget &groups, int id)
     return nullptr;
 }
 
-// A group-name dialog answered with `name`.
-std::function<int(QDialog &)> NameGroup(const QString &name)
+// A group-name dialog answered with `name`; `title` gets its title.
+std::function<int(QDialog &)> NameGroup(const QString &name, QString *title = nullptr)
 {
-    return [name](QDialog &dialog) {
+    return [name, title](QDialog &dialog) {
         auto *add = qobject_cast<CGroupAddDialog *>(&dialog);
         if (!add)
             return 0;
+        if (title)
+            *title = add->TitleLabel()->text();
         add->m_edGroupName->setText(name);
         add->slot_btnOk();
         return add->result();
@@ -264,7 +266,10 @@ void TestDeviceManagePage::deleteThreeLevels()
     ORG_INFO group;
     QCOMPARE(CDataCenter::GetInstance()->GetGroup(4, &group), -1);
     QVERIFY(!DeviceIds().contains(7) && !DeviceIds().contains(8) && DeviceIds().contains(6));
-    QCOMPARE(Ids(*page.DevicePage()), QList<int>());
+    // The page stands on the parent now, in the tree and in the table.
+    QCOMPARE(page.DevicePage()->CurrentGroup(), 2);
+    QCOMPARE(CGroupManagerWidget::GroupId(groups.Tree()->currentItem()), 2);
+    QCOMPARE(Ids(*page.DevicePage()), (QList<int>{6, 10}));
     const QByteArray xml = world.SavedXml();
     QVERIFY(!xml.contains("Floor") && !xml.contains("Room") && !xml.contains("CLOUD-0008") && xml.contains("Cameras"));
 }
@@ -285,14 +290,19 @@ void TestDeviceManagePage::addGroup()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(name)));
+    QString title;
+    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(name, &title)));
     CGroupManagerWidget &groups = *page.GroupPage();
     QTreeWidgetItem *floor = GroupItem(groups, 3);
     groups.Tree()->setCurrentItem(floor);
+    QVERIFY(!floor->isExpanded());
     const int children = floor->childCount();
     groups.m_btnAdd->click();
+    QCOMPARE(title, QStringLiteral("Dev.Add Group"));
     QCOMPARE(prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
     QCOMPARE(floor->childCount(), children + (prompt.isEmpty() ? 1 : 0));
+    // A new group shows at once, under its unfolded parent.
+    QCOMPARE(floor->isExpanded(), prompt.isEmpty());
     ORG_INFO parent;
     CDataCenter::GetInstance()->GetGroup(3, &parent);
     QCOMPARE(int(parent.vecChildID.size()), floor->childCount());
