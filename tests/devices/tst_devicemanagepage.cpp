@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -99,6 +100,7 @@ private slots:
     void groupsSide_data();
     void groupsSide();
     void factoryRegistersWithTheRoad();
+    void titlesFitTheirRoom();
 };
 
 void TestDeviceManagePage::opensOnTheRootsDevices()
@@ -380,6 +382,21 @@ void TestDeviceManagePage::factoryRegistersWithTheRoad()
     delete page;
     world.window->Context()->PostEvent(&start);
     world.DrainLogs();
+}
+
+void TestDeviceManagePage::titlesFitTheirRoom()
+{
+    World world;
+    QVERIFY(world.SetUp());
+    CDeviceManagePage page(nullptr, world.PageServices());
+    CDeviceAddPage &list = *page.DevicePage();
+    for (QTableWidget *table : {list.m_tableWidget, list.m_searchtableWidget})
+        for (int c = 0; c < table->columnCount() - 1; ++c)  // the last one stretches
+            QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(table->horizontalHeaderItem(c)->text()));
+    // The fold title's arrow, drawn from 16 pixels before its right edge,
+    // stays clear of its text.
+    QVERIFY(list.m_senior->TextLabel()->sizeHint().width() + 16 <= list.m_senior->width());
 }
 
 QTEST_MAIN(TestDeviceManagePage)
