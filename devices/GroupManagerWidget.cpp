@@ -110,8 +110,9 @@ CGroupManagerWidget::CGroupManagerWidget(QWidget *parent, const DEVICE_PAGE_SERV
     m_btnAdd->setText(Text("Dev.Add Group"));
     m_btnDel->setText(Text("Dev.Del Group"));
     for (CPictureButton *b : {m_btnAdd, m_btnDel}) {
-        b->setFixedSize(100, 24);
         StyleButton(b);
+        // Wide enough for the whole text.
+        b->setFixedSize(qMax(100, b->sizeHint().width()), 24);
         row->addWidget(b);
     }
     inner->addLayout(row);

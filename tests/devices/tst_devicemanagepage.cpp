@@ -4,6 +4,7 @@
 // window's message road.
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "core/records/TreeItemNode.h"
 #include "devices/DeviceAddPage.h"
@@ -16,10 +17,13 @@
 #include "uikit/ToolBox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -386,6 +390,17 @@ void TestDeviceManagePage::factoryRegistersWithTheRoad()
 
 void TestDeviceManagePage::titlesFitTheirRoom()
 {
+    // The shipped English texts.
+    QTemporaryDir lang;
+    QVERIFY(QDir(lang.path()).mkpath(QStringLiteral("bin")) && QDir(lang.path()).mkpath(QStringLiteral("Language")));
+    QVERIFY(QFile::copy(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language/English.ini"),
+                        lang.filePath(QStringLiteral("Language/English.ini"))));
+    CInitLanguage::Instance()->SetPath(lang.filePath(QStringLiteral("bin")));
+    QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
+    struct Restore {
+        ~Restore() { CInitLanguage::DestroyInstance(); }
+    } restore;
+
     World world;
     QVERIFY(world.SetUp());
     CDeviceManagePage page(nullptr, world.PageServices());
@@ -397,6 +412,9 @@ void TestDeviceManagePage::titlesFitTheirRoom()
     // The fold title's arrow, drawn from 16 pixels before its right edge,
     // stays clear of its text.
     QVERIFY(list.m_senior->TextLabel()->sizeHint().width() + 16 <= list.m_senior->width());
+    // The group buttons show their whole texts.
+    for (CPictureButton *b : {page.GroupPage()->m_btnAdd, page.GroupPage()->m_btnDel})
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
 }
 
 QTEST_MAIN(TestDeviceManagePage)
