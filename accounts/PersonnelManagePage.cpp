@@ -102,6 +102,12 @@ CPersonnelManagePage::CPersonnelManagePage(CMainWidget *window, QWidget *parent,
                 card->slot_SingleDevice(device, true);
             m_pEditCard->slot_SingleDevice(device, true);
         });
+        // A renamed or moved device shows its new name and address.
+        connect(window, &CMainWidget::sig_UpdateDevice, this, [this](long device) {
+            for (CUserInfoWidget *card : Cards())
+                card->UpdateDeviceRow(device);
+            m_pEditCard->UpdateDeviceRow(device);
+        });
     }
 
     m_cmbUserType->addItem(Tr("User.Normal user"));

@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(spy.size(), 0);
     }
 
-    void deletedDeviceLeavesTheCards()
+    void cardsFollowChangedAndDeletedDevices()
     {
         MAIN_WIDGET_SERVICES services;
         services.startDeviceServices = false;
@@ -422,8 +422,18 @@ private slots:
         Toggle(page, page.DeviceModel()->FindDeviceItem(3, 1));
         QCOMPARE(page.EditCard()->DeviceIds(), std::vector<int>({3, 7}));
 
+        // Renamed: the rows show the new name.
         DEVICE_INFO device;
         QVERIFY(CDataCenter::GetInstance()->CopyDevice(7, &device));
+        std::strcpy(device.szDevName, "Back yard");
+        QCOMPARE(window.ModifyDevice(device), 0);
+        for (CUserInfoWidget *card : {CardOf(page, "Guard1"), page.EditCard()}) {
+            QTableWidget *table = card->DeviceTable();
+            const auto rows = table->findItems(QStringLiteral("Back yard"), Qt::MatchExactly);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(table->item(rows.at(0)->row(), 0)->text(), QStringLiteral("7"));
+        }
+
         window.DeleteDevice(device);
         QVERIFY(CardOf(page, "Guard1")->DeviceIds().empty());
         QCOMPARE(CardOf(page, "Guard1")->DeviceTable()->rowCount(), 0);
