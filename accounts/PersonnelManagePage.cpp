@@ -95,6 +95,19 @@ CPersonnelManagePage::CPersonnelManagePage(CMainWidget *window, QWidget *parent,
         connect(window, &CMainWidget::sig_UpdateDevice, m_pModel, &CUserDeviceModel::slot_UpDateDevice);
         connect(window, &CMainWidget::sig_DelGroupOrg, m_pModel, &CUserDeviceModel::slot_DelGroup);
         connect(window, &CMainWidget::sig_EditGroupOrg, m_pModel, &CUserDeviceModel::slot_UpDateGroup);
+        // A deleted device leaves every card, the editor's too, so that no
+        // card lists it and no save writes it back.
+        connect(window, &CMainWidget::sig_DelDevice, this, [this](long device, long) {
+            for (CUserInfoWidget *card : Cards())
+                card->slot_SingleDevice(device, true);
+            m_pEditCard->slot_SingleDevice(device, true);
+        });
+        // A renamed or moved device shows its new name and address.
+        connect(window, &CMainWidget::sig_UpdateDevice, this, [this](long device) {
+            for (CUserInfoWidget *card : Cards())
+                card->UpdateDeviceRow(device);
+            m_pEditCard->UpdateDeviceRow(device);
+        });
     }
 
     m_cmbUserType->addItem(Tr("User.Normal user"));

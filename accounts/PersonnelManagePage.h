@@ -3,7 +3,8 @@
 // users as cards (newest on top) and lets the administrator add, edit and
 // delete a user: name, password, phone, picture, powers and the devices the
 // user may use, ticked in a tree of groups and devices (CUserDeviceModel,
-// owned by the page and kept current by the main window's device signals).
+// owned by the page and kept current by the main window's device signals; a
+// deleted device also leaves the cards, a changed one shows anew).
 //
 // Files: userlist.xml through the data center; per user a folder under
 // ../User (found without regard to case, a name becomes a path only when it

@@ -220,6 +220,25 @@ void CUserInfoWidget::AddDeviceRow(const DEVICE_INFO &device)
     m_tableDevice->setItem(row, 3, new QTableWidgetItem(QString::number(device.nPort)));
 }
 
+void CUserInfoWidget::UpdateDeviceRow(long id)
+{
+    const auto shown = m_mapDevices.find(int(id));
+    DEVICE_INFO device;
+    if (shown == m_mapDevices.end() || !CDataCenter::GetInstance()->CopyDevice(int(id), &device))
+        return;
+    DeviceInfoAssign(&shown->second, device);
+    for (int row = 0; row < m_tableDevice->rowCount(); ++row) {
+        const QTableWidgetItem *cell = m_tableDevice->item(row, 0);
+        if (!cell || cell->text().toLong() != id)
+            continue;
+        const QString texts[] = {DeviceName(device), FixedTextToString(device.szAddress), QString::number(device.nPort)};
+        for (int c = 1; c <= 3; ++c)
+            if (QTableWidgetItem *item = m_tableDevice->item(row, c))
+                item->setText(texts[c - 1]);
+        return;
+    }
+}
+
 void CUserInfoWidget::RemoveDeviceRow(long id)
 {
     for (int row = 0; row < m_tableDevice->rowCount(); ++row) {

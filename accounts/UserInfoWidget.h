@@ -72,6 +72,10 @@ public:
     void SetActiveReceiver(QObject *receiver);
     void SetExpanded(bool expanded);
 
+    // The row of a device whose record changed shows its name, address and
+    // port anew; nothing for a device without a row.
+    void UpdateDeviceRow(long id);
+
     // The device ids of the table, ascending.
     std::vector<int> DeviceIds() const;
     QTableWidget *DeviceTable() const { return m_tableDevice; }

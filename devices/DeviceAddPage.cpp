@@ -32,6 +32,8 @@ constexpr const char *kHeaderKeys[] = {
     "Dev.Device Port",  "Dev.Device MACSerial", "Dev.Group Name",
 };
 constexpr int kColumns = 7;
+// Width a fold title needs beside its text for the arrow it draws.
+constexpr int kFoldArrowRoom = 20;
 
 // Vendor buttons: vendor id, object name, grid column.
 struct VENDOR_BUTTON {
@@ -202,8 +204,6 @@ void CDeviceAddPage::InitTables()
     for (QTableWidget *table : {m_tableWidget, m_searchtableWidget}) {
         table->setColumnCount(kColumns);
         table->setRowCount(0);
-        for (int c = 0; c < kColumns; ++c)
-            table->setColumnWidth(c, kColumnWidths[c]);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -231,11 +231,17 @@ void CDeviceAddPage::InitTexts()
     m_btnchgDevNet->setText(Text("Dev.Modify"));
     m_ckAll->setText(Text("Dev.SelAll"));
     m_senior->SetText(Text("Dev.sort select"));
+    // Room for the fold arrow the title draws at its right edge.
+    m_senior->setFixedWidth(m_senior->width() + kFoldArrowRoom);
     QStringList headers;
     for (const char *key : kHeaderKeys)
         headers << Text(key);
-    m_tableWidget->setHorizontalHeaderLabels(headers);
-    m_searchtableWidget->setHorizontalHeaderLabels(headers);
+    for (QTableWidget *table : {m_tableWidget, m_searchtableWidget}) {
+        table->setHorizontalHeaderLabels(headers);
+        // A column is at least as wide as its title.
+        for (int c = 0; c < kColumns; ++c)
+            table->setColumnWidth(c, qMax(kColumnWidths[c], table->horizontalHeader()->sectionSizeHint(c)));
+    }
 }
 
 void CDeviceAddPage::ShowEditButtons(int)
@@ -283,6 +289,7 @@ void CDeviceAddPage::RefreshDeviceTable()
     int row = 0;
     for (const MANAGED_DEVICE_ROW &device : CollectManagedRows(m_nCurOrgId))
         AddDeviceRow(row++, device);
+    RefreshSearchMarks();
 }
 
 void CDeviceAddPage::AddDeviceRow(int row, const MANAGED_DEVICE_ROW &device)

@@ -117,6 +117,13 @@ private:
     void AddDeviceRow(int row, const MANAGED_DEVICE_ROW &device);
     void ClearSearchTable();
     void AddSearchRows(int kind);
+    // True when the found device at address:port is managed; the group
+    // its row shows (the device's, else the chosen one) either way.
+    bool FoundDeviceState(const QString &address, int port, int *groupId, QString *groupName) const;
+    // The found rows follow the managed devices: a row whose device was
+    // added elsewhere turns red and fixed, one whose device was deleted can
+    // be ticked again; every row shows its group anew.
+    void RefreshSearchMarks();
     void SetSearchControlsEnabled(bool enabled);
     void MarkRowAdded(int row);
     void StartNetworkChange(int row, bool fromButton);

@@ -120,11 +120,29 @@ void CDeviceAddPage::ShowSearchResults(int kind)
     }
 }
 
-void CDeviceAddPage::AddSearchRows(int kind)
+bool CDeviceAddPage::FoundDeviceState(const QString &address, int port, int *groupId, QString *groupName) const
 {
     CDataCenter *dc = CDataCenter::GetInstance();
     ORG_INFO group;
-    const QString defaultGroup = dc->GetGroup(m_nCurOrgId, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
+    *groupId = m_nCurOrgId;
+    *groupName = dc->GetGroup(m_nCurOrgId, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
+    const QByteArray key = QStringLiteral("%1:%2").arg(address).arg(port).toUtf8();
+    DEVICE_INFO *device = dc->FindDeviceByAddress(key.constData());
+    if (!device)
+        return false;
+    const int held = device->nOrgID;
+    DeviceInfoRelease(device);
+    if (held != 0) {
+        *groupId = held;
+        if (dc->GetGroup(held, &group) == 0)
+            *groupName = FixedTextToString(group.szOrgName);
+    }
+    return true;
+}
+
+void CDeviceAddPage::AddSearchRows(int kind)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
     const Qt::CheckState box = m_ckAll->isChecked() ? Qt::Checked : Qt::Unchecked;
     SEARCH_DEVICE_INFO r;
     for (int found = dc->GetFirstSearchResult(&r, kind); found == 0; found = dc->GetNextSearchResult(&r, kind)) {
@@ -132,20 +150,9 @@ void CDeviceAddPage::AddSearchRows(int kind)
         QString name = FixedTextToString(r.szDevName);
         if (name.isEmpty())
             name = address;
-        int groupId = m_nCurOrgId;
-        QString groupName = defaultGroup;
-        bool managed = false;
-        const QByteArray key = QStringLiteral("%1:%2").arg(address).arg(r.nPort).toUtf8();
-        if (DEVICE_INFO *device = dc->FindDeviceByAddress(key.constData())) {
-            managed = true;
-            const int held = device->nOrgID;
-            DeviceInfoRelease(device);
-            if (held != 0) {
-                groupId = held;
-                if (dc->GetGroup(held, &group) == 0)
-                    groupName = FixedTextToString(group.szOrgName);
-            }
-        }
+        int groupId = 0;
+        QString groupName;
+        const bool managed = FoundDeviceState(address, r.nPort, &groupId, &groupName);
         const int row = m_searchtableWidget->rowCount();
         m_searchtableWidget->insertRow(row);
         const QString cells[kColumns] = {name,    VendorText(r.nVendor),           DeviceTypeText(r.nDevType - 1),
@@ -161,6 +168,38 @@ void CDeviceAddPage::AddSearchRows(int kind)
             m_searchtableWidget->setItem(row, c, item);
         }
         m_searchtableWidget->item(row, kGroupColumn)->setData(DEVICE_ROW_ID_ROLE, groupId);
+    }
+}
+
+void CDeviceAddPage::RefreshSearchMarks()
+{
+    const Qt::ItemFlags plain = QTableWidgetItem().flags();
+    for (int row = 0; row < m_searchtableWidget->rowCount(); ++row) {
+        QTableWidgetItem *first = m_searchtableWidget->item(row, 0);
+        QTableWidgetItem *address = m_searchtableWidget->item(row, kAddressColumn);
+        QTableWidgetItem *port = m_searchtableWidget->item(row, kPortColumn);
+        QTableWidgetItem *group = m_searchtableWidget->item(row, kGroupColumn);
+        if (!first || !address || !port || !group)
+            continue;
+        int groupId = 0;
+        QString groupName;
+        const bool managed = FoundDeviceState(address->text(), port->text().toInt(), &groupId, &groupName);
+        group->setText(groupName);
+        group->setData(DEVICE_ROW_ID_ROLE, groupId);
+        const bool marked = first->flags() == Qt::NoItemFlags;
+        if (managed && !marked) {
+            MarkRowAdded(row);
+        } else if (!managed && marked) {
+            // Deleted meanwhile: the row can be ticked and added again.
+            for (int c = 0; c < kColumns; ++c) {
+                if (QTableWidgetItem *item = m_searchtableWidget->item(row, c)) {
+                    item->setData(Qt::ForegroundRole, QVariant());
+                    item->setFlags(plain);
+                }
+            }
+            first->setCheckState(Qt::Unchecked);
+            m_ckAll->setChecked(false);
+        }
     }
 }
 

@@ -38,6 +38,7 @@ void StyleButton(CPictureButton *button)
 CGroupAddDialog::CGroupAddDialog(QWidget *parent)
     : CTitleDialog(parent)
 {
+    SetTitle(Text("Dev.Add Group"));
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("CGroupAddDialog"));
     body->setStyleSheet(QStringLiteral("#CGroupAddDialog{background:rgba(0,0,0,0)}"));
@@ -109,8 +110,9 @@ CGroupManagerWidget::CGroupManagerWidget(QWidget *parent, const DEVICE_PAGE_SERV
     m_btnAdd->setText(Text("Dev.Add Group"));
     m_btnDel->setText(Text("Dev.Del Group"));
     for (CPictureButton *b : {m_btnAdd, m_btnDel}) {
-        b->setFixedSize(100, 24);
         StyleButton(b);
+        // Wide enough for the whole text.
+        b->setFixedSize(qMax(100, b->sizeHint().width()), 24);
         row->addWidget(b);
     }
     inner->addLayout(row);
@@ -194,7 +196,11 @@ void CGroupManagerWidget::slot_AddGroup()
         devpage::Prompt("Tip.Add Group error!", "Dev.Dev manage");
         return;
     }
-    parent->addChild(MakeItem(FixedTextToString(group.szOrgName), group.nID));
+    QTreeWidgetItem *added = MakeItem(FixedTextToString(group.szOrgName), group.nID);
+    parent->addChild(added);
+    // The new group is shown where it went, also under a folded parent.
+    parent->setExpanded(true);
+    m_groupTree->scrollToItem(added);
 }
 
 void CGroupManagerWidget::slot_DelGroup()
@@ -212,12 +218,20 @@ void CGroupManagerWidget::slot_DelGroup()
     if (id < 0 || CDataCenter::GetInstance()->GetGroup(id, &group) != 0)
         return;
     qDeleteAll(item->takeChildren());
-    // The top item (the user's first group) stays, emptied.
-    if (item->parent())
+    // The top item (the user's first group) stays, emptied. A deleted sub
+    // group hands over to its parent, so that the page never stands on a
+    // group that no longer exists (found devices added there would be
+    // refused).
+    QTreeWidgetItem *shown = item;
+    if (QTreeWidgetItem *parent = item->parent()) {
+        shown = parent;
         delete item;
+        m_groupTree->setCurrentItem(parent);
+    }
     if (CMainWidget *window = devpage::Window(m_services))
         window->DeleteGroup(group);
-    emit sig_selOrg(static_cast<unsigned long>(id));
+    const int shownId = GroupId(shown);
+    emit sig_selOrg(static_cast<unsigned long>(shownId >= 0 ? shownId : id));
 }
 
 void CGroupManagerWidget::slot_TreeItemChanged(QTreeWidgetItem *item, int)

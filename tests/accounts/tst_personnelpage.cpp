@@ -8,6 +8,7 @@
 #include "core/appcontext/ProcessMsg.h"
 #include "core/xmlstores/UserListStore.h"
 #include "devicelayer/protocol/LogMessages.h"
+#include "mainwindow/MainWidget.h"
 #include "support/LoginTestSupport.h"
 #include "support/PersonnelPageProbe.h"
 #include "uikit/Buttons.h"
@@ -402,6 +403,44 @@ private slots:
         spy.clear();
         page.slot_OnClickTree(top->index());
         QCOMPARE(spy.size(), 0);
+    }
+
+    void cardsFollowChangedAndDeletedDevices()
+    {
+        MAIN_WIDGET_SERVICES services;
+        services.startDeviceServices = false;
+        services.ask = [](const QString &, const QString &) { return 1; };
+        services.exitLoop = [](int) {};
+        CMainWidget window(nullptr, services);
+        CPersonnelManagePage page(&window, nullptr, nullptr, AppDir());
+        PersonnelPageProbe form(page);
+        PromptRecorder prompts;
+        QCOMPARE(CardOf(page, "Guard1")->DeviceIds(), std::vector<int>({7}));
+        // The editor is open on Guard1, with device 3 ticked too.
+        Select(page, "Guard1");
+        form.edit()->click();
+        Toggle(page, page.DeviceModel()->FindDeviceItem(3, 1));
+        QCOMPARE(page.EditCard()->DeviceIds(), std::vector<int>({3, 7}));
+
+        // Renamed: the rows show the new name.
+        DEVICE_INFO device;
+        QVERIFY(CDataCenter::GetInstance()->CopyDevice(7, &device));
+        std::strcpy(device.szDevName, "Back yard");
+        QCOMPARE(window.ModifyDevice(device), 0);
+        for (CUserInfoWidget *card : {CardOf(page, "Guard1"), page.EditCard()}) {
+            QTableWidget *table = card->DeviceTable();
+            const auto rows = table->findItems(QStringLiteral("Back yard"), Qt::MatchExactly);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(table->item(rows.at(0)->row(), 0)->text(), QStringLiteral("7"));
+        }
+
+        window.DeleteDevice(device);
+        QVERIFY(CardOf(page, "Guard1")->DeviceIds().empty());
+        QCOMPARE(CardOf(page, "Guard1")->DeviceTable()->rowCount(), 0);
+        QCOMPARE(page.EditCard()->DeviceIds(), std::vector<int>({3}));
+        form.ok()->click();
+        QVERIFY(prompts.texts.isEmpty());
+        QCOMPARE(DataIds(Guard() + "/data.xml"), QList<int>({3}));
     }
 
     void cancelWritesNothing()

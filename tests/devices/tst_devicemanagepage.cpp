@@ -4,6 +4,7 @@
 // window's message road.
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "core/records/TreeItemNode.h"
 #include "devices/DeviceAddPage.h"
@@ -16,9 +17,13 @@
 #include "uikit/ToolBox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -53,13 +58,15 @@ QTreeWidgetItem *GroupItem(CGroupManagerWidget &groups, int id)
     return nullptr;
 }
 
-// A group-name dialog answered with `name`.
-std::function<int(QDialog &)> NameGroup(const QString &name)
+// A group-name dialog answered with `name`; `title` gets its title.
+std::function<int(QDialog &)> NameGroup(const QString &name, QString *title = nullptr)
 {
-    return [name](QDialog &dialog) {
+    return [name, title](QDialog &dialog) {
         auto *add = qobject_cast<CGroupAddDialog *>(&dialog);
         if (!add)
             return 0;
+        if (title)
+            *title = add->TitleLabel()->text();
         add->m_edGroupName->setText(name);
         add->slot_btnOk();
         return add->result();
@@ -97,6 +104,7 @@ private slots:
     void groupsSide_data();
     void groupsSide();
     void factoryRegistersWithTheRoad();
+    void titlesFitTheirRoom();
 };
 
 void TestDeviceManagePage::opensOnTheRootsDevices()
@@ -264,7 +272,10 @@ void TestDeviceManagePage::deleteThreeLevels()
     ORG_INFO group;
     QCOMPARE(CDataCenter::GetInstance()->GetGroup(4, &group), -1);
     QVERIFY(!DeviceIds().contains(7) && !DeviceIds().contains(8) && DeviceIds().contains(6));
-    QCOMPARE(Ids(*page.DevicePage()), QList<int>());
+    // The page stands on the parent now, in the tree and in the table.
+    QCOMPARE(page.DevicePage()->CurrentGroup(), 2);
+    QCOMPARE(CGroupManagerWidget::GroupId(groups.Tree()->currentItem()), 2);
+    QCOMPARE(Ids(*page.DevicePage()), (QList<int>{6, 10}));
     const QByteArray xml = world.SavedXml();
     QVERIFY(!xml.contains("Floor") && !xml.contains("Room") && !xml.contains("CLOUD-0008") && xml.contains("Cameras"));
 }
@@ -285,14 +296,19 @@ void TestDeviceManagePage::addGroup()
     World world;
     QVERIFY(world.SetUp());
     devtest::Prompts prompts;
-    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(name)));
+    QString title;
+    CDeviceManagePage page(nullptr, world.PageServices(NameGroup(name, &title)));
     CGroupManagerWidget &groups = *page.GroupPage();
     QTreeWidgetItem *floor = GroupItem(groups, 3);
     groups.Tree()->setCurrentItem(floor);
+    QVERIFY(!floor->isExpanded());
     const int children = floor->childCount();
     groups.m_btnAdd->click();
+    QCOMPARE(title, QStringLiteral("Dev.Add Group"));
     QCOMPARE(prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
     QCOMPARE(floor->childCount(), children + (prompt.isEmpty() ? 1 : 0));
+    // A new group shows at once, under its unfolded parent.
+    QCOMPARE(floor->isExpanded(), prompt.isEmpty());
     ORG_INFO parent;
     CDataCenter::GetInstance()->GetGroup(3, &parent);
     QCOMPARE(int(parent.vecChildID.size()), floor->childCount());
@@ -370,6 +386,35 @@ void TestDeviceManagePage::factoryRegistersWithTheRoad()
     delete page;
     world.window->Context()->PostEvent(&start);
     world.DrainLogs();
+}
+
+void TestDeviceManagePage::titlesFitTheirRoom()
+{
+    // The shipped English texts.
+    QTemporaryDir lang;
+    QVERIFY(QDir(lang.path()).mkpath(QStringLiteral("bin")) && QDir(lang.path()).mkpath(QStringLiteral("Language")));
+    QVERIFY(QFile::copy(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language/English.ini"),
+                        lang.filePath(QStringLiteral("Language/English.ini"))));
+    CInitLanguage::Instance()->SetPath(lang.filePath(QStringLiteral("bin")));
+    QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
+    struct Restore {
+        ~Restore() { CInitLanguage::DestroyInstance(); }
+    } restore;
+
+    World world;
+    QVERIFY(world.SetUp());
+    CDeviceManagePage page(nullptr, world.PageServices());
+    CDeviceAddPage &list = *page.DevicePage();
+    for (QTableWidget *table : {list.m_tableWidget, list.m_searchtableWidget})
+        for (int c = 0; c < table->columnCount() - 1; ++c)  // the last one stretches
+            QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(table->horizontalHeaderItem(c)->text()));
+    // The fold title's arrow, drawn from 16 pixels before its right edge,
+    // stays clear of its text.
+    QVERIFY(list.m_senior->TextLabel()->sizeHint().width() + 16 <= list.m_senior->width());
+    // The group buttons show their whole texts.
+    for (CPictureButton *b : {page.GroupPage()->m_btnAdd, page.GroupPage()->m_btnDel})
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
 }
 
 QTEST_MAIN(TestDeviceManagePage)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using devtest::World;
@@ -143,6 +144,8 @@ private slots:
     void addSeveralWithAll();
     void addSeveralWithAVendorAsksOnce();
     void addAtMost499();
+    void rowsFollowTheManagedDevices();
+    void addAfterDeletingTheChosenGroup();
     void changeOnlyForItsVendors();
     void changeSendsTheRequest();
     void changeRefusesBadSettings_data();
@@ -301,7 +304,8 @@ void TestDeviceSearch::addSeveralWithAll()
         QCOMPARE(page.Cell(QString::fromLatin1(address), 0)->flags(), Qt::NoItemFlags);
         logs << QStringLiteral("Tip.Add device,Ip:") + QString::fromLatin1(address);
     }
-    QVERIFY(page.Cell(QStringLiteral("10.11.0.3"), 0)->flags() != Qt::NoItemFlags);
+    // Its row now tells that it is managed.
+    QCOMPARE(page.Cell(QStringLiteral("10.11.0.3"), 0)->flags(), Qt::NoItemFlags);
     QCOMPARE(page.world.Logs(), logs);
     QCOMPARE(tips.count(), 1);
     // The group's table shows them.
@@ -356,6 +360,93 @@ void TestDeviceSearch::addAtMost499()
     QVERIFY(StoredAt("10.13.2.98:37777") > 0);   // the 499th
     QCOMPARE(StoredAt("10.13.2.99:37777"), 0);   // the 500th
     QCOMPARE(page.Ticked(), QStringList{QStringLiteral("10.13.2.99")});
+}
+
+void TestDeviceSearch::rowsFollowTheManagedDevices()
+{
+    Page page;
+    QVERIFY(page.SetUp());
+    devtest::Prompts prompts;
+    page.answer = [&](QDialog &dialog) {
+        auto *info = qobject_cast<DeviceInfoPage *>(&dialog);
+        if (!info || info->Mode() != DeviceInfoPage::MODE_NEW)
+            return 0;
+        info->m_devName->setText(QStringLiteral("Typed"));
+        info->m_devIp->setText(QStringLiteral("10.18.0.1"));
+        info->m_devPort->setText(QStringLiteral("8000"));
+        info->onOkClicked();
+        return info->result();
+    };
+    page.Search({Found(4, "10.18.0.1", 8000), Found(4, "10.0.0.6", 8000)});
+    QTableWidgetItem *typed = page.Cell(QStringLiteral("10.18.0.1"), 0);
+    QTableWidgetItem *held = page.Cell(QStringLiteral("10.0.0.6"), 0);
+    QVERIFY(typed->flags() != Qt::NoItemFlags);
+    QCOMPARE(held->flags(), Qt::NoItemFlags);
+    QCOMPARE(page.Cell(QStringLiteral("10.18.0.1"), 6)->text(), QStringLiteral("Root"));
+
+    // Entered by hand: its found row turns managed.
+    page.list->m_btnAdd->click();
+    QVERIFY(StoredAt("10.18.0.1:8000") > 0);
+    QCOMPARE(typed->flags(), Qt::NoItemFlags);
+    QCOMPARE(typed->foreground().color(), QColor(255, 0, 0));
+
+    // Deleted: its found row can be ticked and added again.
+    auto select = [&](int id) {
+        for (int r = 0; r < page.list->m_tableWidget->rowCount(); ++r)
+            if (page.list->m_tableWidget->item(r, 0)->data(DEVICE_ROW_ID_ROLE).toInt() == id)
+                page.list->m_tableWidget->selectRow(r);
+    };
+    select(6);
+    page.list->m_btnDel->click();
+    QCOMPARE(StoredAt("10.0.0.6:8000"), 0);
+    QVERIFY(held->flags() & Qt::ItemIsUserCheckable);
+    QVERIFY(held->flags() & Qt::ItemIsEnabled);
+    QVERIFY(!page.Cell(QStringLiteral("10.0.0.6"), 3)->data(Qt::ForegroundRole).isValid());
+    QCOMPARE(held->checkState(), Qt::Unchecked);
+
+    // Unmanaged rows show the group chosen now.
+    emit page.manage->GroupPage()->sig_selOrg(3);
+    QCOMPARE(page.Cell(QStringLiteral("10.0.0.6"), 6)->text(), QStringLiteral("Floor"));
+
+    page.answer = [](QDialog &dialog) {
+        auto *info = qobject_cast<DeviceInfoPage *>(&dialog);
+        if (!info)
+            return 0;
+        info->onOkClicked();
+        return info->result();
+    };
+    page.Tick(QStringLiteral("10.0.0.6"));
+    page.list->m_btnadd_all->click();
+    QVERIFY(StoredAt("10.0.0.6:8000") > 0);
+    QCOMPARE(held->flags(), Qt::NoItemFlags);
+}
+
+void TestDeviceSearch::addAfterDeletingTheChosenGroup()
+{
+    Page page;
+    QVERIFY(page.SetUp());
+    devtest::Prompts prompts;
+    CGroupManagerWidget &groups = *page.manage->GroupPage();
+    QTreeWidgetItemIterator it(groups.Tree());
+    while (*it && CGroupManagerWidget::GroupId(*it) != 3)
+        ++it;
+    QVERIFY(*it);
+    groups.Tree()->setCurrentItem(*it);
+    emit groups.sig_selOrg(3);
+    groups.m_btnDel->click();
+    ORG_INFO gone;
+    QCOMPARE(CDataCenter::GetInstance()->GetGroup(3, &gone), -1);
+
+    // Found devices added with Select all go where the page stands now.
+    page.Search({Found(0, "10.19.0.1"), Found(0, "10.19.0.2")});
+    QCOMPARE(page.Cell(QStringLiteral("10.19.0.1"), 6)->text(), QStringLiteral("Cameras"));
+    page.list->m_ckAll->click();
+    page.list->m_btnadd_all->click();
+    for (const char *key : {"10.19.0.1:37777", "10.19.0.2:37777"}) {
+        const int id = StoredAt(key);
+        QVERIFY2(id > 0, key);
+        QCOMPARE(page.world.Device(id).nOrgID, 2);
+    }
 }
 
 void TestDeviceSearch::changeOnlyForItsVendors()

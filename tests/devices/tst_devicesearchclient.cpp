@@ -7,7 +7,8 @@
 // with the number of failed checks.
 //
 // Search, change IPC1 from 127.0.0.2:37777 to 127.0.0.9:37778 (the stand-in
-// moves it), add it from its row: it logs in at the new address.
+// moves it), add it from its row: it logs in at the new address. Deleted
+// again, its row can be ticked again.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
@@ -155,13 +156,26 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
               return d && d->lLoginHandle != 0;
           }, 20000),
           QStringLiteral("the camera logs in at 127.0.0.9:37778"));
+
+    // Deleted from the managed table: its found row can be ticked again
+    // without a new search.
+    for (int r = 0; r < list->m_tableWidget->rowCount(); ++r)
+        if (list->m_tableWidget->item(r, 0)->data(DEVICE_ROW_ID_ROLE).toInt() == id)
+            list->m_tableWidget->selectRow(r);
+    list->m_btnDel->click();
+    DEVICE_INFO gone;
+    Check(!CDataCenter::GetInstance()->CopyDevice(id, &gone), QStringLiteral("the camera is deleted"));
+    QTableWidgetItem *found = list->m_searchtableWidget->item(row, 0);
+    Check(found && (found->flags() & Qt::ItemIsUserCheckable) && (found->flags() & Qt::ItemIsEnabled),
+          QStringLiteral("its found row can be ticked again"));
 }
 
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, nullptr, [](CMainWidget &window, const QStringList &prompts) {
         Exercise(window, prompts);
-        Check(prompts.size() == 1, QStringLiteral("no other prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+        // The failed write and the question before the delete.
+        Check(prompts.size() == 2, QStringLiteral("no other prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
     });
 }
 
@@ -197,6 +211,7 @@ void TestDeviceSearchClient::searchChangeAndAdd()
     const QByteArray &output = run.output;
     QVERIFY2(run.started && run.ended && run.clean, output.constData());
     QVERIFY2(output.contains("PASS: the camera logs in at 127.0.0.9:37778"), output.constData());
+    QVERIFY2(output.contains("PASS: its found row can be ticked again"), output.constData());
 }
 
 int main(int argc, char **argv)
