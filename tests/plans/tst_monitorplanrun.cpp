@@ -40,6 +40,8 @@ private:
     void RunSeconds(int seconds);
     // (device, channel) of every open in the window, in order.
     QList<QPair<int, int>> Opened(int window);
+    // Stream type of every open in the window, in order.
+    QList<int> OpenedStreams(int window);
 
     std::shared_ptr<CManualClock> m_clock;
     fronttest::CPostTap m_tap;
@@ -94,6 +96,17 @@ QList<QPair<int, int>> TestMonitorPlanRun::Opened(int window)
     return opened;
 }
 
+QList<int> TestMonitorPlanRun::OpenedStreams(int window)
+{
+    QList<int> streams;
+    for (const PROCESS_MSG &m : m_tap.Of(CMD_OPEN_VIDEO)) {
+        const OpenVideoMsg o = OpenVideoMsg::From(m);
+        if (o.windowIndex == window)
+            streams << o.streamType;
+    }
+    return streams;
+}
+
 void TestMonitorPlanRun::editedTourPlaysOnTime()
 {
     plantest::SchemeFolder folder;
@@ -105,7 +118,9 @@ void TestMonitorPlanRun::editedTourPlaysOnTime()
     list->newItem();
     editor->NameEdit()->setText(QStringLiteral("Entrance"));
     editor->WindowCountBox()->setCurrentText(QStringLiteral("4"));
+    // Window 1 on the main stream, window 2 on the sub stream.
     QCOMPARE(editor->ChannelTable(1)->AddDroppedNodes({Channel(1, 0), Channel(1, 1)}), 2);
+    editor->StreamTypeBox()->setCurrentIndex(1);
     QCOMPARE(editor->ChannelTable(2)->AddDroppedNodes({Channel(2, 0)}), 1);
     QVERIFY(editor->SaveCurrentTask());
 
@@ -123,6 +138,8 @@ void TestMonitorPlanRun::editedTourPlaysOnTime()
     QVERIFY(WaitSteps(runner, 1));
     QCOMPARE(Opened(0), (QList<QPair<int, int>>{{1, 0}}));
     QCOMPARE(Opened(1), (QList<QPair<int, int>>{{2, 0}}));
+    QCOMPARE(OpenedStreams(0), QList<int>{1});
+    QCOMPARE(OpenedStreams(1), QList<int>{2});
 
     // Edited and saved while it runs: the running tour keeps its own copy.
     editor->ChannelTable(1)->Clear();
