@@ -55,14 +55,15 @@ CAlarmLinkagePage::CAlarmLinkagePage(QWidget *parent, const ALARM_LINKAGE_SERVIC
     ArrangeSides();
     m_editStayTime->setText(QStringLiteral("20"));
     FillChoices();
+    // Checkable first: the skin gives a button its checked pictures only then.
+    for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
+        b->setCheckable(true);
     if (m_ctx) {
         for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
             m_ctx->SetPictureButtonStyle(b, QStringLiteral("UIInside_Operate_Chk"), QLatin1String(kPictures));
         for (CPictureButton *b : {m_btnSave, m_btnCancel})
             m_ctx->SetPictureButtonStyle(b, QStringLiteral("MainWig_Operate_Btn"), QLatin1String(kPictures));
     }
-    for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
-        b->setCheckable(true);
     m_lbtimeBeforeAlarm->hide();
     m_cmbTimeBefore->hide();
 

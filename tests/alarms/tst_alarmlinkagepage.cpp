@@ -99,6 +99,7 @@ private slots:
     void goneDeviceKeepsItsPolicy();
     void saveWhileTheBackupRunsAsks();
     void saveAfterTheListWasRebuiltWritesNothing();
+    void actionButtonsShowWhetherTheyAreOn();
 };
 
 void TestAlarmLinkagePage::initTestCase()
@@ -453,6 +454,27 @@ void TestAlarmLinkagePage::saveAfterTheListWasRebuiltWritesNothing()
     std::unique_ptr<CAlarmTypeLinkage> rule(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
     QVERIFY(!rule);
     QCOMPARE(s.rules.prompts, QStringList{"Tip.Please first set the alarm source!"});
+}
+
+// The notice actions are on/off buttons: with the shipped skin an action that
+// is on must look different from one that is off.
+void TestAlarmLinkagePage::actionButtonsShowWhetherTheyAreOn()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), dir.path() + QStringLiteral("/Resources")));
+    CAppContext ctx(dir.path() + QStringLiteral("/bin"));
+    ALARM_LINKAGE_SERVICES services;
+    services.context = &ctx;
+    CAlarmLinkagePage page(nullptr, services);
+    for (CPictureButton *button : {page.EmapButton(), page.CaptureButton(), page.SoundButton()}) {
+        QVERIFY(button->isCheckable());
+        button->setChecked(false);
+        const QImage off = button->grab().toImage();
+        button->setChecked(true);
+        const QImage on = button->grab().toImage();
+        QVERIFY2(on != off, qPrintable(button->text()));
+    }
 }
 
 QTEST_MAIN(TestAlarmLinkagePage)
