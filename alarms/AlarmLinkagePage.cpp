@@ -230,6 +230,9 @@ void CAlarmLinkagePage::BuildForm()
     m_widgetLink->setObjectName(QStringLiteral("m_widgetLink"));
     m_widgetLink->setFixedHeight(36);
     auto *link = new QHBoxLayout(m_widgetLink);
+    // No top and bottom margins: the buttons are taller than what the bar's
+    // height leaves inside default margins.
+    link->setContentsMargins(9, 0, 9, 0);
     link->addStretch();
     m_btnSave = new CPictureButton(m_widgetLink);
     m_btnSave->setObjectName(QStringLiteral("m_btnSave"));

@@ -100,6 +100,7 @@ private slots:
     void saveWhileTheBackupRunsAsks();
     void saveAfterTheListWasRebuiltWritesNothing();
     void actionButtonsShowWhetherTheyAreOn();
+    void saveBarHoldsItsButtons();
 };
 
 void TestAlarmLinkagePage::initTestCase()
@@ -456,17 +457,31 @@ void TestAlarmLinkagePage::saveAfterTheListWasRebuiltWritesNothing()
     QCOMPARE(s.rules.prompts, QStringList{"Tip.Please first set the alarm source!"});
 }
 
+namespace {
+
+// An application context over the shipped skin (runtime/Resources).
+struct ShippedSkin
+{
+    ShippedSkin()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), dir.path() + QStringLiteral("/Resources"));
+        ctx = std::make_unique<CAppContext>(dir.path() + QStringLiteral("/bin"));
+        services.context = ctx.get();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<CAppContext> ctx;
+    ALARM_LINKAGE_SERVICES services;
+};
+
+} // namespace
+
 // The notice actions are on/off buttons: with the shipped skin an action that
 // is on must look different from one that is off.
 void TestAlarmLinkagePage::actionButtonsShowWhetherTheyAreOn()
 {
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
-    QVERIFY(QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), dir.path() + QStringLiteral("/Resources")));
-    CAppContext ctx(dir.path() + QStringLiteral("/bin"));
-    ALARM_LINKAGE_SERVICES services;
-    services.context = &ctx;
-    CAlarmLinkagePage page(nullptr, services);
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
     for (CPictureButton *button : {page.EmapButton(), page.CaptureButton(), page.SoundButton()}) {
         QVERIFY(button->isCheckable());
         button->setChecked(false);
@@ -474,6 +489,26 @@ void TestAlarmLinkagePage::actionButtonsShowWhetherTheyAreOn()
         button->setChecked(true);
         const QImage on = button->grab().toImage();
         QVERIFY2(on != off, qPrintable(button->text()));
+    }
+}
+
+// Save and Cancel lie wholly inside the bar under the rules.
+void TestAlarmLinkagePage::saveBarHoldsItsButtons()
+{
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *bar = page.findChild<QWidget *>(QStringLiteral("m_widgetLink"));
+    QVERIFY(bar);
+    for (const char *name : {"m_btnSave", "m_btnCancel"}) {
+        QWidget *button = bar->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+        QVERIFY2(bar->rect().contains(button->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a bar %6 high")
+                                .arg(QLatin1String(name)).arg(button->x()).arg(button->y())
+                                .arg(button->width()).arg(button->height()).arg(bar->height())));
     }
 }
 
