@@ -52,6 +52,10 @@ CAlarmLinkagePage::CAlarmLinkagePage(QWidget *parent, const ALARM_LINKAGE_SERVIC
     BuildForm();
     RetranslateTexts();
     ApplyStyle();
+    // No header text is cut: a column is at least as wide as its header needs.
+    QHeaderView *header = m_tableAlarm->horizontalHeader();
+    for (int i = 0; i + 1 < header->count(); ++i)
+        m_tableAlarm->setColumnWidth(i, qMax(m_tableAlarm->columnWidth(i), header->sectionSizeHint(i)));
     ArrangeSides();
     m_editStayTime->setText(QStringLiteral("20"));
     FillChoices();

@@ -6,14 +6,17 @@
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmSourceList.h"
 #include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
 #include "support/AlarmLinkFixture.h"
 #include "uikit/Buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -101,6 +104,7 @@ private slots:
     void saveAfterTheListWasRebuiltWritesNothing();
     void actionButtonsShowWhetherTheyAreOn();
     void saveBarHoldsItsButtons();
+    void columnsFitTheirHeaders();
 };
 
 void TestAlarmLinkagePage::initTestCase()
@@ -510,6 +514,24 @@ void TestAlarmLinkagePage::saveBarHoldsItsButtons()
                                 .arg(QLatin1String(name)).arg(button->x()).arg(button->y())
                                 .arg(button->width()).arg(button->height()).arg(bar->height())));
     }
+}
+
+// Every column is at least as wide as its header text needs.
+void TestAlarmLinkagePage::columnsFitTheirHeaders()
+{
+    // The operator's header texts, from the shipped catalogue.
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->LoadConfig());
+    const auto unload = qScopeGuard([] { CInitLanguage::DestroyInstance(); });
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QHeaderView *header = page.Table()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(page.Table()->horizontalHeaderItem(column)->text()));
 }
 
 QTEST_MAIN(TestAlarmLinkagePage)
