@@ -95,6 +95,8 @@ CAlarmLinkagePage::CAlarmLinkagePage(QWidget *parent, const ALARM_LINKAGE_SERVIC
     connect(m_btnCancel, &QToolButton::clicked, this, &CAlarmLinkagePage::slot_btnCancel);
     if (CMainWidget *window = CMainWidget::Instance())
         connect(this, &CAlarmLinkagePage::sig_sendBackProgressInfo, window, &CMainWidget::slot_SendBackUpProgress);
+    // The decoder list was filled before its connections: its channels now.
+    slot_decoderChanged(m_cmbDecoder->currentIndex());
 }
 
 CAlarmLinkagePage::~CAlarmLinkagePage() = default;

@@ -127,6 +127,10 @@ void TestAlarmLinkagePage::newSourceShowsAnEmptyRule()
     QVERIFY(!s.page->EmapButton()->isChecked() && !s.page->CaptureButton()->isChecked()
             && !s.page->SoundButton()->isChecked() && !s.page->RecordCheck()->isChecked());
     QCOMPARE(s.page->TimeAfterList()->currentText(), QStringLiteral("20"));
+    // No decoder chosen: its channel list offers "no link" only.
+    QCOMPARE(s.page->DecoderList()->currentIndex(), 0);
+    QCOMPARE(s.page->DecoderChannelList()->count(), 1);
+    QCOMPARE(s.page->DecoderChannelList()->currentText(), CatalogueText("Alarm.NoLink"));
     QVERIFY(!s.page->RecordGroup()->isHidden());
     types->setCurrentIndex(1);
     QVERIFY(s.page->RecordGroup()->isHidden());
