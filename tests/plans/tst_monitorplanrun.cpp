@@ -38,9 +38,10 @@ private slots:
 
 private:
     void RunSeconds(int seconds);
-    // (device, channel) of every open in the window, in order.
+    // Every open in the window, in order; their (device, channel) pairs and
+    // their stream types.
+    QList<OpenVideoMsg> Opens(int window);
     QList<QPair<int, int>> Opened(int window);
-    // Stream type of every open in the window, in order.
     QList<int> OpenedStreams(int window);
 
     std::shared_ptr<CManualClock> m_clock;
@@ -85,25 +86,30 @@ void TestMonitorPlanRun::RunSeconds(int seconds)
     }
 }
 
-QList<QPair<int, int>> TestMonitorPlanRun::Opened(int window)
+QList<OpenVideoMsg> TestMonitorPlanRun::Opens(int window)
 {
-    QList<QPair<int, int>> opened;
+    QList<OpenVideoMsg> opens;
     for (const PROCESS_MSG &m : m_tap.Of(CMD_OPEN_VIDEO)) {
         const OpenVideoMsg o = OpenVideoMsg::From(m);
         if (o.windowIndex == window)
-            opened << qMakePair(o.deviceId, o.channel);
+            opens << o;
     }
+    return opens;
+}
+
+QList<QPair<int, int>> TestMonitorPlanRun::Opened(int window)
+{
+    QList<QPair<int, int>> opened;
+    for (const OpenVideoMsg &o : Opens(window))
+        opened << qMakePair(o.deviceId, o.channel);
     return opened;
 }
 
 QList<int> TestMonitorPlanRun::OpenedStreams(int window)
 {
     QList<int> streams;
-    for (const PROCESS_MSG &m : m_tap.Of(CMD_OPEN_VIDEO)) {
-        const OpenVideoMsg o = OpenVideoMsg::From(m);
-        if (o.windowIndex == window)
-            streams << o.streamType;
-    }
+    for (const OpenVideoMsg &o : Opens(window))
+        streams << o.streamType;
     return streams;
 }
 
