@@ -52,17 +52,22 @@ CAlarmLinkagePage::CAlarmLinkagePage(QWidget *parent, const ALARM_LINKAGE_SERVIC
     BuildForm();
     RetranslateTexts();
     ApplyStyle();
+    // No header text is cut: a column is at least as wide as its header needs.
+    QHeaderView *header = m_tableAlarm->horizontalHeader();
+    for (int i = 0; i + 1 < header->count(); ++i)
+        m_tableAlarm->setColumnWidth(i, qMax(m_tableAlarm->columnWidth(i), header->sectionSizeHint(i)));
     ArrangeSides();
     m_editStayTime->setText(QStringLiteral("20"));
     FillChoices();
+    // Checkable first: the skin gives a button its checked pictures only then.
+    for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
+        b->setCheckable(true);
     if (m_ctx) {
         for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
             m_ctx->SetPictureButtonStyle(b, QStringLiteral("UIInside_Operate_Chk"), QLatin1String(kPictures));
         for (CPictureButton *b : {m_btnSave, m_btnCancel})
             m_ctx->SetPictureButtonStyle(b, QStringLiteral("MainWig_Operate_Btn"), QLatin1String(kPictures));
     }
-    for (CPictureButton *b : {m_btnEmap, m_btnAlarmCap, m_btnSound})
-        b->setCheckable(true);
     m_lbtimeBeforeAlarm->hide();
     m_cmbTimeBefore->hide();
 
@@ -90,6 +95,8 @@ CAlarmLinkagePage::CAlarmLinkagePage(QWidget *parent, const ALARM_LINKAGE_SERVIC
     connect(m_btnCancel, &QToolButton::clicked, this, &CAlarmLinkagePage::slot_btnCancel);
     if (CMainWidget *window = CMainWidget::Instance())
         connect(this, &CAlarmLinkagePage::sig_sendBackProgressInfo, window, &CMainWidget::slot_SendBackUpProgress);
+    // The decoder list was filled before its connections: its channels now.
+    slot_decoderChanged(m_cmbDecoder->currentIndex());
 }
 
 CAlarmLinkagePage::~CAlarmLinkagePage() = default;
@@ -229,6 +236,9 @@ void CAlarmLinkagePage::BuildForm()
     m_widgetLink->setObjectName(QStringLiteral("m_widgetLink"));
     m_widgetLink->setFixedHeight(36);
     auto *link = new QHBoxLayout(m_widgetLink);
+    // No top and bottom margins: the buttons are taller than what the bar's
+    // height leaves inside default margins.
+    link->setContentsMargins(9, 0, 9, 0);
     link->addStretch();
     m_btnSave = new CPictureButton(m_widgetLink);
     m_btnSave->setObjectName(QStringLiteral("m_btnSave"));

@@ -31,7 +31,17 @@ void CMonitorPlanTable::FillWindow(XMLWindow *window)
         return;
     for (const XMLChannel *channel : window->Channels())
         AddChannelRow(channel->id, channel->no, QString::number(channel->timeSpan),
-                      QString::number(channel->subStream));
+                      StreamCell(channel->subStream));
+}
+
+QString CMonitorPlanTable::StreamCell(int subStream)
+{
+    return QString::number(subStream != 0 ? 2 : 1);
+}
+
+int CMonitorPlanTable::StoredStream(const QString &cell)
+{
+    return cell.toInt() == 2 ? 1 : 0;
 }
 
 bool CMonitorPlanTable::AddChannelRow(int deviceId, int channel, const QString &stay, const QString &stream)

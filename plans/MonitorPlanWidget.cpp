@@ -423,7 +423,8 @@ bool CMonitorPlanWidget::FillTaskFromTables(XMLTask *task, int)
             DeviceInfoRef device(dc->GetDevice(texts.at(0).toInt()));
             if (!device)
                 continue;
-            window->AddChannel(device->nID, texts.at(2).toInt() - 1, texts.at(4).toInt(), texts.at(3).toInt(), 0);
+            window->AddChannel(device->nID, texts.at(2).toInt() - 1, CMonitorPlanTable::StoredStream(texts.at(4)),
+                               texts.at(3).toInt(), 0);
         }
     }
     return true;

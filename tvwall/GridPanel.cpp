@@ -100,6 +100,13 @@ void CGridPanel::removeItem(CGridPanelItem *item)
     item->deleteLater();
 }
 
+void CGridPanel::removeAll()
+{
+    const QList<CGridPanelItem *> monitors = m_items.keys();
+    for (CGridPanelItem *monitor : monitors)
+        removeItem(monitor);
+}
+
 void CGridPanel::setShowMessage(QString sMsg, int devID, int channel)
 {
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)

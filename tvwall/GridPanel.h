@@ -37,6 +37,8 @@ public:
     CGridPanelItem *addItem(bool checkMinimum);
     const QMap<CGridPanelItem *, QRegion> &items() const { return m_items; }
     QWidget *ownerWall() const { return m_wall; }
+    // Removes every monitor as removeItem does.
+    void removeAll();
 
     // The rectangle addItem places a monitor on (the layout reader sets it).
     void setBandRect(const QRect &band) { m_band = band; }

@@ -79,6 +79,14 @@ bool CTVWall::loadFromXML(QString fileName)
     return false;
 }
 
+bool CTVWall::reloadFromXML(QString fileName)
+{
+    m_panel->removeAll();
+    m_decoders.clear();
+    m_frame->resize(kInitialWidth, kInitialHeight);
+    return loadFromXML(fileName);
+}
+
 bool CTVWall::savetoXML(QString fileName)
 {
     if (fileName.isNull())

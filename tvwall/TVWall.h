@@ -67,6 +67,9 @@ public slots:
     // Writes the layout file (a damaged one is moved aside first); a failure
     // is told. True when the file was written.
     bool savetoXML(QString fileName);
+    // Drops every monitor and the wall frame's size, then reads the layout
+    // file again (an empty wall of the first size when there is none).
+    bool reloadFromXML(QString fileName);
     void changeEditMode(bool bEditable);
     void setShowMessage(QString sMsg, int devID, int channel);
     void onDecoderSeted(ulong devId, ulong oldId, CGridPanelItem *item);

@@ -678,9 +678,21 @@ void CTVWallPage::on_m_applyBtn_clicked()
     writeTour(m_focusDevId, m_focusChannel);
 }
 
-void CTVWallPage::on_m_tourCancelBtn_clicked() {}
+// The tour form's edits live in the working copy: the focused channel is read
+// from the decoder again, which puts back what it holds.
+void CTVWallPage::on_m_tourCancelBtn_clicked()
+{
+    if (m_focusDevId != -1)
+        changeFocusedChannel(m_focusDevId, m_focusChannel);
+}
 
-void CTVWallPage::on_m_cancelBtn_clicked() {}
+// The wall goes back to the layout last saved.
+void CTVWallPage::on_m_cancelBtn_clicked()
+{
+    const QString dataDir = CDataCenter::GetInstance()->GetDataDirectory();
+    if (!dataDir.isEmpty())
+        m_TVWall->reloadFromXML(dataDir + QStringLiteral("/TVWall.xml"));
+}
 
 // --- the wall: layout and screen division
 

@@ -6,14 +6,17 @@
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmSourceList.h"
 #include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
 #include "support/AlarmLinkFixture.h"
 #include "uikit/Buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
@@ -99,6 +102,9 @@ private slots:
     void goneDeviceKeepsItsPolicy();
     void saveWhileTheBackupRunsAsks();
     void saveAfterTheListWasRebuiltWritesNothing();
+    void actionButtonsShowWhetherTheyAreOn();
+    void saveBarHoldsItsButtons();
+    void columnsFitTheirHeaders();
 };
 
 void TestAlarmLinkagePage::initTestCase()
@@ -121,6 +127,10 @@ void TestAlarmLinkagePage::newSourceShowsAnEmptyRule()
     QVERIFY(!s.page->EmapButton()->isChecked() && !s.page->CaptureButton()->isChecked()
             && !s.page->SoundButton()->isChecked() && !s.page->RecordCheck()->isChecked());
     QCOMPARE(s.page->TimeAfterList()->currentText(), QStringLiteral("20"));
+    // No decoder chosen: its channel list offers "no link" only.
+    QCOMPARE(s.page->DecoderList()->currentIndex(), 0);
+    QCOMPARE(s.page->DecoderChannelList()->count(), 1);
+    QCOMPARE(s.page->DecoderChannelList()->currentText(), CatalogueText("Alarm.NoLink"));
     QVERIFY(!s.page->RecordGroup()->isHidden());
     types->setCurrentIndex(1);
     QVERIFY(s.page->RecordGroup()->isHidden());
@@ -453,6 +463,79 @@ void TestAlarmLinkagePage::saveAfterTheListWasRebuiltWritesNothing()
     std::unique_ptr<CAlarmTypeLinkage> rule(Rules::Published(kGate, 0, SOURCE_VIDEO_CHANNEL, 1));
     QVERIFY(!rule);
     QCOMPARE(s.rules.prompts, QStringList{"Tip.Please first set the alarm source!"});
+}
+
+namespace {
+
+// An application context over the shipped skin (runtime/Resources).
+struct ShippedSkin
+{
+    ShippedSkin()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("bin"));
+        QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), dir.path() + QStringLiteral("/Resources"));
+        ctx = std::make_unique<CAppContext>(dir.path() + QStringLiteral("/bin"));
+        services.context = ctx.get();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<CAppContext> ctx;
+    ALARM_LINKAGE_SERVICES services;
+};
+
+} // namespace
+
+// The notice actions are on/off buttons: with the shipped skin an action that
+// is on must look different from one that is off.
+void TestAlarmLinkagePage::actionButtonsShowWhetherTheyAreOn()
+{
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
+    for (CPictureButton *button : {page.EmapButton(), page.CaptureButton(), page.SoundButton()}) {
+        QVERIFY(button->isCheckable());
+        button->setChecked(false);
+        const QImage off = button->grab().toImage();
+        button->setChecked(true);
+        const QImage on = button->grab().toImage();
+        QVERIFY2(on != off, qPrintable(button->text()));
+    }
+}
+
+// Save and Cancel lie wholly inside the bar under the rules.
+void TestAlarmLinkagePage::saveBarHoldsItsButtons()
+{
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget *bar = page.findChild<QWidget *>(QStringLiteral("m_widgetLink"));
+    QVERIFY(bar);
+    for (const char *name : {"m_btnSave", "m_btnCancel"}) {
+        QWidget *button = bar->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+        QVERIFY2(bar->rect().contains(button->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a bar %6 high")
+                                .arg(QLatin1String(name)).arg(button->x()).arg(button->y())
+                                .arg(button->width()).arg(button->height()).arg(bar->height())));
+    }
+}
+
+// Every column is at least as wide as its header text needs.
+void TestAlarmLinkagePage::columnsFitTheirHeaders()
+{
+    // The operator's header texts, from the shipped catalogue.
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->LoadConfig());
+    const auto unload = qScopeGuard([] { CInitLanguage::DestroyInstance(); });
+    ShippedSkin skin;
+    CAlarmLinkagePage page(nullptr, skin.services);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QHeaderView *header = page.Table()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                 qPrintable(page.Table()->horizontalHeaderItem(column)->text()));
 }
 
 QTEST_MAIN(TestAlarmLinkagePage)

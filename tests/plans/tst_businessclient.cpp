@@ -2,7 +2,7 @@
 // out as an installation (support/ClientTree.h): this executable links
 // itself into the tree and runs there as a child that calls RunClient with
 // the real log-in ("admin" logs in automatically). The child opens the
-// Business tab, builds a tour in the plan editor, saves it, places "Wall
+// Business tab, builds a tour in the plan editor (main and sub streams), saves it, places "Wall
 // Decoder" on the TV wall and saves, finds it in the alarm-linkage page
 // (where a decoder that fails to log in brings no prompt from the hidden
 // TV-wall page), walks to the e-map section, comes back, plays the tour
@@ -149,8 +149,12 @@ void WalkBusiness(CMainWidget &window, const QStringList &prompts)
     Check(editor->isEnabled() && editor->IsNewTask(), QStringLiteral("the add button gives the editor a new task"));
     editor->NameEdit()->setText(QStringLiteral("Front tour"));
     editor->WindowCountBox()->setCurrentText(QStringLiteral("4"));
+    // Window 1 tours the DVR on the main stream, window 2 the camera on the
+    // sub stream.
     editor->ChannelTable(1)->AddDroppedNodes({Channel(3, 0), Channel(3, 1)});
+    editor->StreamTypeBox()->setCurrentIndex(1);
     editor->ChannelTable(2)->AddDroppedNodes({Channel(6, 0)});
+    editor->StreamTypeBox()->setCurrentIndex(0);
     editor->changeCurrentWnd(0);
     editor->WindowTable()->RowAt(0)->ShowDetail(true);
     editor->SaveCurrentButton()->click();
@@ -205,11 +209,13 @@ void WalkBusiness(CMainWidget &window, const QStringList &prompts)
           QStringLiteral("the tour section selects the first task again"));
 }
 
-// True when the live window shows that channel.
-bool Shows(CMainWidget &window, int index, int device, int channel)
+// True when the live window shows that channel (on that stream type when
+// one is given: 1 main, 2 sub).
+bool Shows(CMainWidget &window, int index, int device, int channel, int stream = 0)
 {
     const CPlayWndInfo *w = window.Context()->GetWindow(index);
-    return w && w->nState == 1 && w->nDeviceId == device && w->nChannel == channel;
+    return w && w->nState == 1 && w->nDeviceId == device && w->nChannel == channel
+           && (stream == 0 || w->nStreamType == stream);
 }
 
 // The saved tour played by the client's plan runner over the stand-ins:
@@ -251,8 +257,8 @@ void PlayTour(CMainWidget &window)
             QString text;
             for (int i = 0; i < 2; ++i) {
                 const CPlayWndInfo *w = target->Context()->GetWindow(i);
-                text += QStringLiteral(" [%1: state %2 device %3 channel %4]")
-                            .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel);
+                text += QStringLiteral(" [%1: state %2 device %3 channel %4 stream %5]")
+                            .arg(i).arg(w->nState).arg(w->nDeviceId).arg(w->nChannel).arg(w->nStreamType);
             }
             return text;
         };
@@ -262,10 +268,11 @@ void PlayTour(CMainWidget &window)
             target->on_closeBtn_clicked(false, false);
         };
         if (!*closed) {
-            const bool shown = Shows(*target, 0, 3, 0) && Shows(*target, 1, 6, 0);
+            const bool shown = Shows(*target, 0, 3, 0, 1) && Shows(*target, 1, 6, 0, 2);
             if (!shown && !deadline->hasExpired())
                 return;
-            Check(shown, QStringLiteral("the tour shows Front DVR channel 1 in window 0 and Lobby Camera in window 1;")
+            Check(shown, QStringLiteral("the tour shows Front DVR channel 1 (main stream) in window 0 and Lobby "
+                                        "Camera (sub stream) in window 1;")
                              + states());
             if (!shown)
                 return finish();
@@ -328,6 +335,8 @@ void TestBusinessClient::tourPlanFromTheBusinessTab()
     QCOMPARE(int(task->GetWindow(0)->Channels().size()), 2);
     QCOMPARE(task->GetWindow(0)->Channels().back()->no, 1);
     QCOMPARE(task->GetWindow(1)->Channels().front()->id, 6);
+    QCOMPARE(task->GetWindow(0)->Channels().front()->subStream, 0);
+    QCOMPARE(task->GetWindow(1)->Channels().front()->subStream, 1);
 
     // The TV wall's layout holds the decoder placed from the Business tab.
     QFile wall(tree.User() + QStringLiteral("/admin/TVWall.xml"));

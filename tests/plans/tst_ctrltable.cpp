@@ -207,9 +207,10 @@ void TestCtrlTable::fillsFromTaskWindow()
     XMLTask task(5, "T", 1);
     task.SetWindowCount(1);
     XMLWindow *window = task.GetWindow(0);
-    window->AddChannel(3, 0, 1, 10, 0);
+    // Stored streams 0 (main) and 1 (sub) show as the stream types 1 and 2.
+    window->AddChannel(3, 0, 0, 10, 0);
     window->AddChannel(99, 1, 1, 10, 0);
-    window->AddChannel(3, 0, 2, 25, 0);
+    window->AddChannel(3, 0, 1, 25, 0);
 
     Owner owner;
     CMonitorPlanTable table(&owner);

@@ -38,8 +38,11 @@ private slots:
 
 private:
     void RunSeconds(int seconds);
-    // (device, channel) of every open in the window, in order.
+    // Every open in the window, in order; their (device, channel) pairs and
+    // their stream types.
+    QList<OpenVideoMsg> Opens(int window);
     QList<QPair<int, int>> Opened(int window);
+    QList<int> OpenedStreams(int window);
 
     std::shared_ptr<CManualClock> m_clock;
     fronttest::CPostTap m_tap;
@@ -83,15 +86,31 @@ void TestMonitorPlanRun::RunSeconds(int seconds)
     }
 }
 
-QList<QPair<int, int>> TestMonitorPlanRun::Opened(int window)
+QList<OpenVideoMsg> TestMonitorPlanRun::Opens(int window)
 {
-    QList<QPair<int, int>> opened;
+    QList<OpenVideoMsg> opens;
     for (const PROCESS_MSG &m : m_tap.Of(CMD_OPEN_VIDEO)) {
         const OpenVideoMsg o = OpenVideoMsg::From(m);
         if (o.windowIndex == window)
-            opened << qMakePair(o.deviceId, o.channel);
+            opens << o;
     }
+    return opens;
+}
+
+QList<QPair<int, int>> TestMonitorPlanRun::Opened(int window)
+{
+    QList<QPair<int, int>> opened;
+    for (const OpenVideoMsg &o : Opens(window))
+        opened << qMakePair(o.deviceId, o.channel);
     return opened;
+}
+
+QList<int> TestMonitorPlanRun::OpenedStreams(int window)
+{
+    QList<int> streams;
+    for (const OpenVideoMsg &o : Opens(window))
+        streams << o.streamType;
+    return streams;
 }
 
 void TestMonitorPlanRun::editedTourPlaysOnTime()
@@ -105,7 +124,9 @@ void TestMonitorPlanRun::editedTourPlaysOnTime()
     list->newItem();
     editor->NameEdit()->setText(QStringLiteral("Entrance"));
     editor->WindowCountBox()->setCurrentText(QStringLiteral("4"));
+    // Window 1 on the main stream, window 2 on the sub stream.
     QCOMPARE(editor->ChannelTable(1)->AddDroppedNodes({Channel(1, 0), Channel(1, 1)}), 2);
+    editor->StreamTypeBox()->setCurrentIndex(1);
     QCOMPARE(editor->ChannelTable(2)->AddDroppedNodes({Channel(2, 0)}), 1);
     QVERIFY(editor->SaveCurrentTask());
 
@@ -123,6 +144,8 @@ void TestMonitorPlanRun::editedTourPlaysOnTime()
     QVERIFY(WaitSteps(runner, 1));
     QCOMPARE(Opened(0), (QList<QPair<int, int>>{{1, 0}}));
     QCOMPARE(Opened(1), (QList<QPair<int, int>>{{2, 0}}));
+    QCOMPARE(OpenedStreams(0), QList<int>{1});
+    QCOMPARE(OpenedStreams(1), QList<int>{2});
 
     // Edited and saved while it runs: the running tour keeps its own copy.
     editor->ChannelTable(1)->Clear();

@@ -296,7 +296,7 @@ void TestMonitorPlans::droppedChannelIsSavedAsShown()
     QCOMPARE(channels[0]->id, 2);
     QCOMPARE(channels[0]->no, 0);
     QCOMPARE(channels[0]->timeSpan, 90);
-    QCOMPARE(channels[0]->subStream, 2);
+    QCOMPARE(channels[0]->subStream, 1);  // the sub stream, as the plan runner reads it
     QCOMPARE(channels[0]->presetPos, 0);
 }
 

@@ -28,11 +28,11 @@ inline const char *TwoTasksXml()
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
            "<MonitorScheme><Tasks idCreator=\"7\">"
            "<Task id=\"3\" name=\"A\" windows=\"1\"><Window wndNO=\"1\">"
-           "<Channel id=\"1\" no=\"0\" subStream=\"1\" timeSpan=\"10\" presetPos=\"0\"/>"
-           "<Channel id=\"1\" no=\"1\" subStream=\"2\" timeSpan=\"20\" presetPos=\"0\"/>"
+           "<Channel id=\"1\" no=\"0\" subStream=\"0\" timeSpan=\"10\" presetPos=\"0\"/>"
+           "<Channel id=\"1\" no=\"1\" subStream=\"1\" timeSpan=\"20\" presetPos=\"0\"/>"
            "</Window></Task>"
            "<Task id=\"7\" name=\"B\" windows=\"4\"><Window wndNO=\"2\">"
-           "<Channel id=\"2\" no=\"0\" subStream=\"1\" timeSpan=\"30\" presetPos=\"0\"/>"
+           "<Channel id=\"2\" no=\"0\" subStream=\"0\" timeSpan=\"30\" presetPos=\"0\"/>"
            "</Window></Task>"
            "</Tasks><Projects/></MonitorScheme>\n";
 }

@@ -12,6 +12,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/LiveTestSupport.h"
 #include "support/TvWallFixture.h"
+#include "tvwall/GridPanel.h"
 #include "tvwall/GridPanelItem.h"
 #include "tvwall/TVWall.h"
 #include "tvwall/TVWallPage.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -123,6 +125,7 @@ private slots:
     }
 
     void saveWritesTheLayoutAndLogsOnce();
+    void cancelPutsBackTheSavedLayout();
     void decoderLogInMakesItsMonitorFourScreens();
     void tourReadDropAndApply();
     void remoteChannelForm();
@@ -234,6 +237,56 @@ void TestTVWallPage::saveWritesTheLayoutAndLogsOnce()
     m_prompts->texts.clear();
 }
 
+// Cancel drops the monitors drawn, moved or removed since the last save.
+void TestTVWallPage::cancelPutsBackTheSavedLayout()
+{
+    QTemporaryDir dir;
+    CDataCenter::GetInstance()->SetDataDirectory(dir.path());
+    const auto restore = qScopeGuard([this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CDataCenter::GetInstance()->SetDataDirectory(m_dir.path());
+        CAppContext *ctx = CAppContext::Instance();
+        PROCESS_MSG msg;
+        while (ctx->TakeFirstEvent(&msg) == 0) {
+        }
+    });
+    {
+        CTVWallPage page;
+        CGridPanel *panel = page.wall()->panel();
+        auto cancel = [&page] { page.findChild<QToolButton *>(QStringLiteral("m_cancelBtn"))->click(); };
+        auto draw = [panel](const QRect &rect) {
+            panel->setBandRect(rect);
+            CGridPanelItem *monitor = panel->addItem(false);
+            panel->setBandRect(QRect());
+            return monitor;
+        };
+        auto rects = [panel] {
+            QList<QRect> out;
+            for (const QRegion &r : panel->items())
+                out << r.boundingRect();
+            return out;
+        };
+        // Nothing saved yet: an empty wall.
+        QVERIFY(draw(QRect(20, 20, 240, 180)));
+        cancel();
+        QVERIFY(panel->items().isEmpty());
+
+        QVERIFY(draw(QRect(20, 20, 240, 180)));
+        page.findChild<QToolButton *>(QStringLiteral("m_saveBtn"))->click();
+        // A second monitor drawn, the first one removed, the wall made larger.
+        QVERIFY(draw(QRect(300, 20, 240, 180)));
+        for (CGridPanelItem *monitor : panel->items().keys())
+            if (monitor->geometry().left() == 20)
+                emit monitor->itemRemoved(monitor);
+        page.wall()->wallFrame()->resize(1000, 700);
+        QCOMPARE(rects(), QList<QRect>{QRect(300, 20, 240, 180)});
+        cancel();
+        QCOMPARE(rects(), QList<QRect>{QRect(20, 20, 240, 180)});
+        QCOMPARE(page.wall()->wallFrame()->size(), QSize(CTVWall::kInitialWidth, CTVWall::kInitialHeight));
+        QVERIFY(m_prompts->texts.isEmpty());
+    }
+}
+
 void TestTVWallPage::decoderLogInMakesItsMonitorFourScreens()
 {
     MAIN_WIDGET_SERVICES services;
@@ -331,6 +384,20 @@ void TestTVWallPage::tourReadDropAndApply()
     }
     QCOMPARE(m_prompts->texts, (QStringList{Text("TVWall.The configuration number is out of range!"), Text("TVWall.The configuration number is out of range!")}));
     m_prompts->texts.clear();
+
+    // A channel dropped and then cancelled: the decoder's entry is read
+    // again and the list shows what the decoder holds.
+    std::unique_ptr<QMimeData> more(channels->mimeData(ChannelRow(*channels, kFront, 3)));
+    QVERIFY(DropOn(m_page->channelList()->viewport(), more.get()));
+    QCOMPARE(m_page->channelList()->topLevelItem(1)->text(1), QStringLiteral("127.0.0.1:4"));
+    Child<QToolButton>("m_tourCancelBtn")->click();
+    QVERIFY(Settled());
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(m_page->tourConfig().stChannel[1].stRemote[1].nEnable, 0);
+    QCOMPARE(m_page->channelList()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(m_page->channelList()->topLevelItem(0)->text(1), QStringLiteral("127.0.0.1:3"));
+    QVERIFY(Right()->isEnabled());
+    QVERIFY2(m_prompts->texts.isEmpty(), qPrintable(m_prompts->texts.join(QLatin1Char('|'))));
 }
 
 void TestTVWallPage::remoteChannelForm()
