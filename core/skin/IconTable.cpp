@@ -21,6 +21,15 @@ QString PicturePath(const QString &dir, const CSkinIniFile &file, const QString 
     return dir + QLatin1Char('/') + file.Value(group + QLatin1Char('/') + key);
 }
 
+// The picture a disabled button shows: the group's own, else its normal one
+// (a rule naming no picture would leave a disabled button without any).
+QString DisabledPicturePath(const QString &dir, const CSkinIniFile &file, const QString &group)
+{
+    const QString key = group + QStringLiteral("/Disable");
+    return file.Value(key).isEmpty() ? PicturePath(dir, file, group, QStringLiteral("Normal"))
+                                     : PicturePath(dir, file, group, QStringLiteral("Disable"));
+}
+
 } // namespace
 
 void CAppContext::ClearTreeIcons()
@@ -145,7 +154,7 @@ QString CAppContext::GetToolButtonStyle(const QString &group, int *width, int *h
     const QString hover = PicturePath(strButtonsDir, file, group, QStringLiteral("Hover"));
     const QString pressed =
         PicturePath(strButtonsDir, file, group, checkable ? QStringLiteral("Check") : QStringLiteral("Click"));
-    const QString disabled = PicturePath(strButtonsDir, file, group, QStringLiteral("Disable"));
+    const QString disabled = DisabledPicturePath(strButtonsDir, file, group);
 
     QString normalColour = strMainFontStyle;
     QString hoverColour = strMainFontStyle;
@@ -165,11 +174,13 @@ QString CAppContext::GetToolButtonStyle(const QString &group, int *width, int *h
             *height = h.trimmed().toInt();
     }
 
+    // ":disabled" is the pseudo-state Qt knows; a rule under any other name
+    // is dropped, and a disabled button would look enabled.
     static const QString pattern = QStringLiteral(
         " QToolButton{background-image:url(%1);color:%2;border:%3px solid %4;border-radius:4px;}"
         "QToolButton:hover{background-image:url(%5);color:%6;}"
         "QToolButton:pressed{background-image:url(%7);color:%8;}"
-        "QToolButton:disable{background-image:url(%9);color:%10;}"
+        "QToolButton:disabled{background-image:url(%9);color:%10;}"
         "QToolButton:checked{background-image:url(%11);color:%12;}");
     using SkinText::CssString;
     return SkinText::FillTemplate(pattern, {CssString(normal), normalColour, QString::number(bordered ? 1 : 0),
@@ -185,7 +196,7 @@ QString CAppContext::GetCheckButtonStyle(const QString &group, int *fontStart, Q
     const QString normal = PicturePath(strButtonsDir, file, group, QStringLiteral("Normal"));
     const QString hover = PicturePath(strButtonsDir, file, group, QStringLiteral("Hover"));
     const QString checked = PicturePath(strButtonsDir, file, group, QStringLiteral("Checked"));
-    const QString disabled = PicturePath(strButtonsDir, file, group, QStringLiteral("Disable"));
+    const QString disabled = DisabledPicturePath(strButtonsDir, file, group);
 
     if (fontStart) {
         const QString start = file.Value(group + QStringLiteral("/fontStart"));
@@ -210,7 +221,7 @@ QString CAppContext::GetCheckButtonStyle(const QString &group, int *fontStart, Q
         " QToolButton{background-image:url(%1);min-width:%2;max-height:%3;min-height:%4;}"
         "QToolButton:hover{background-image:url(%5);}"
         "QToolButton:checked{background-image:url(%6);}"
-        "QToolButton:disable{background-image:url(%7);}");
+        "QToolButton:disabled{background-image:url(%7);}");
     using SkinText::CssString;
     return SkinText::FillTemplate(pattern, {CssString(normal), QString::number(pw), QString::number(ph),
                                             QString::number(ph), CssString(hover), CssString(checked),

@@ -90,6 +90,8 @@ private slots:
     void checkButtonStyle();
     void picturesShowFromAnyInstallFolder_data();
     void picturesShowFromAnyInstallFolder();
+    void disabledButtonsShowTheirDisabledPicture_data();
+    void disabledButtonsShowTheirDisabledPicture();
     void buttonImagePaths();
 };
 
@@ -446,14 +448,14 @@ void TestSkinReaders::toolButtonStyle()
     const QString style = ctx.GetToolButtonStyle(group, &w, &h, checkable, bordered, QStringLiteral("PicSetting.Conf"));
     const QString normal = QStringLiteral("n.png");
     const QString hover = group == QLatin1String("Plain") ? QStringLiteral("h.png") : QString();
-    const QString disabled = group == QLatin1String("Plain") ? QStringLiteral("d.png") : QString();
+    const QString disabled = group == QLatin1String("Plain") ? QStringLiteral("d.png") : normal;
     const QString expected =
         QStringLiteral(" QToolButton{background-image:url(\"") + dir + normal + QStringLiteral("\");color:") + normalColour
         + QStringLiteral(";border:") + (bordered ? QStringLiteral("1") : QStringLiteral("0"))
         + QStringLiteral("px solid rgb(16,17,18);;border-radius:4px;}QToolButton:hover{background-image:url(\"") + dir
         + hover + QStringLiteral("\");color:") + normalColour
         + QStringLiteral(";}QToolButton:pressed{background-image:url(\"") + dir + pressed + QStringLiteral("\");color:")
-        + hoverColour + QStringLiteral(";}QToolButton:disable{background-image:url(\"") + dir + disabled
+        + hoverColour + QStringLiteral(";}QToolButton:disabled{background-image:url(\"") + dir + disabled
         + QStringLiteral("\");color:") + normalColour + QStringLiteral(";}QToolButton:checked{background-image:url(\"")
         + dir + pressed + QStringLiteral("\");color:") + hoverColour + QStringLiteral(";}");
     QCOMPARE(style, expected);
@@ -478,7 +480,7 @@ void TestSkinReaders::checkButtonStyle()
                         + QStringLiteral("header.png\");min-width:37;max-height:19;min-height:19;}"
                                          "QToolButton:hover{background-image:url(\"")
                         + dir + QStringLiteral("header_h.png\");}QToolButton:checked{background-image:url(\"") + dir
-                        + QStringLiteral("header_c.png\");}QToolButton:disable{background-image:url(\"") + dir
+                        + QStringLiteral("header_c.png\");}QToolButton:disabled{background-image:url(\"") + dir
                         + QStringLiteral("header_d.png\");}"));
 
     // No picture, no fontStart: 10 and a 0 by 0 size.
@@ -527,6 +529,48 @@ void TestSkinReaders::picturesShowFromAnyInstallFolder()
         const QImage shown = button.grab().toImage();
         QCOMPARE(shown.pixel(20, 20), qRgb(200, 10, 20));
     }
+}
+
+void TestSkinReaders::disabledButtonsShowTheirDisabledPicture_data()
+{
+    QTest::addColumn<bool>("checkStyle");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QRgb>("disabledColour");
+    const QRgb normal = qRgb(200, 10, 20);
+    const QRgb disabled = qRgb(90, 90, 90);
+    QTest::newRow("tool button") << false << "WithDisable" << disabled;
+    QTest::newRow("check button") << true << "WithDisable" << disabled;
+    QTest::newRow("tool button, no disabled picture") << false << "NoDisable" << normal;
+    QTest::newRow("check button, no disabled picture") << true << "NoDisable" << normal;
+}
+
+// A disabled button shows the skin's disabled picture; a group that names
+// none keeps its normal picture rather than losing its background.
+void TestSkinReaders::disabledButtonsShowTheirDisabledPicture()
+{
+    QFETCH(bool, checkStyle);
+    QFETCH(QString, group);
+    QFETCH(QRgb, disabledColour);
+    TempSkin skin;
+    skin.write(QStringLiteral("Resources/buttons/PicSetting.Conf"),
+               "[WithDisable]\nNormal=n.png\nHover=n.png\nClick=n.png\nCheck=n.png\nChecked=n.png\n"
+               "Disable=d.png\nsize=40:40\n"
+               "[NoDisable]\nNormal=n.png\nHover=n.png\nClick=n.png\nCheck=n.png\nChecked=n.png\nsize=40:40\n");
+    for (const auto &[name, colour] : {std::pair{"n.png", qRgb(200, 10, 20)}, std::pair{"d.png", qRgb(90, 90, 90)}}) {
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(colour);
+        QVERIFY(picture.save(skin.dir.path() + QStringLiteral("/Resources/buttons/") + QLatin1String(name)));
+    }
+    CAppContext ctx(skin.appDir());
+    const QString conf = QStringLiteral("PicSetting.Conf");
+    const QString style = checkStyle ? ctx.GetCheckButtonStyle(group, nullptr, nullptr, nullptr, conf)
+                                     : ctx.GetToolButtonStyle(group, nullptr, nullptr, false, false, conf);
+    QToolButton button;
+    button.setStyleSheet(style + QStringLiteral("QToolButton{border:0px;}"));
+    button.resize(40, 40);
+    QCOMPARE(button.grab().toImage().pixel(20, 20), qRgb(200, 10, 20));
+    button.setEnabled(false);
+    QCOMPARE(button.grab().toImage().pixel(20, 20), disabledColour);
 }
 
 void TestSkinReaders::buttonImagePaths()
