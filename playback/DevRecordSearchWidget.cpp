@@ -75,7 +75,11 @@ void CDevRecordSearchWidget::BuildForm()
     m_deviceTree = new QTreeWidget(m_gpDevice);
     m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
     m_deviceTree->setColumnCount(2);
-    m_deviceTree->setColumnWidth(0, 150);
+    // The names take what the check column leaves; a fixed name column with
+    // a stretched check column ran wider than the side panel.
+    m_deviceTree->header()->setStretchLastSection(false);
+    m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_deviceTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     treeLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gpDevice, 1);
     BuildSearchPanelParts(m_backwidget, layout, m_ctx, &m_parts);

@@ -8,6 +8,8 @@
 #include "core/language/InitLanguage.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/LocalRecordSearchWidget.h"
+#include "uikit/ToolBox.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
@@ -20,6 +22,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -75,6 +78,8 @@ private slots:
     void emptyResults_data();
     void emptyResults();
     void timePlaybackList();
+    void sidePanelShowsItsParts_data();
+    void sidePanelShowsItsParts();
 
 private:
     QTreeWidgetItem *Channel(int device, int channel) const;
@@ -93,6 +98,9 @@ private:
 void TestDevRecordSearch::initTestCase()
 {
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
+    // The catalogue of the build, so the form is measured with its real texts.
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->LoadConfig());
     m_prompts.Install();
     treetest::AddGroup(0, 0, "Root");
     treetest::AddGroup(1, 0, "Recorders");
@@ -433,6 +441,44 @@ void TestDevRecordSearch::timePlaybackList()
     // From the end time on: refused.
     QCOMPARE(m_search->BuildTimePlaybackList(tasks, 23, 59, 59, &multi), 0);
     QCOMPARE(m_prompts.texts, QStringList{Text("Tip.The set time is error!")});
+}
+
+void TestDevRecordSearch::sidePanelShowsItsParts_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("device records") << 0;
+    QTest::newRow("local records") << 1;
+}
+
+void TestDevRecordSearch::sidePanelShowsItsParts()
+{
+    // The side panel as wide as the window lays it out: every week of the
+    // month stays in reach, and the device names keep the width the check
+    // column does not need.
+    QFETCH(int, page);
+    QWidget *panel = page == 0 ? static_cast<QWidget *>(m_search) : m_dlg->LocalSearch();
+    const SEARCH_PANEL_PARTS &parts = page == 0 ? m_search->Parts() : m_dlg->LocalSearch()->Parts();
+    m_dlg->Accordion()->setCurrentItem(page);
+    m_search->setFixedWidth(262);
+    m_dlg->LocalSearch()->setFixedWidth(262);
+    m_dlg->resize(1600, 900);
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    QTRY_VERIFY(panel->isVisible());
+    QCalendarWidget *calendar = parts.calendar;
+    QVERIFY2(calendar->height() >= calendar->minimumSizeHint().height(),
+             qPrintable(QStringLiteral("calendar %1 high, needs %2").arg(calendar->height())
+                            .arg(calendar->minimumSizeHint().height())));
+    if (page != 0)
+        return;
+    QTreeWidget *tree = m_search->Tree();
+    tree->expandAll();
+    QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("columns %1 wide in %2").arg(tree->header()->length())
+                            .arg(tree->viewport()->width())));
+    QVERIFY2(tree->columnWidth(0) > tree->columnWidth(1),
+             qPrintable(QStringLiteral("names %1 wide, checks %2").arg(tree->columnWidth(0)).arg(tree->columnWidth(1))));
+    QVERIFY(tree->columnWidth(1) >= tree->header()->sectionSizeHint(1));
 }
 
 QTEST_MAIN(TestDevRecordSearch)
