@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -78,6 +79,8 @@ private slots:
     void emptyResults_data();
     void emptyResults();
     void timePlaybackList();
+    void lastResultComesBack_data();
+    void lastResultComesBack();
     void sidePanelShowsItsParts_data();
     void sidePanelShowsItsParts();
 
@@ -441,6 +444,46 @@ void TestDevRecordSearch::timePlaybackList()
     // From the end time on: refused.
     QCOMPARE(m_search->BuildTimePlaybackList(tasks, 23, 59, 59, &multi), 0);
     QCOMPARE(m_prompts.texts, QStringList{Text("Tip.The set time is error!")});
+}
+
+void TestDevRecordSearch::lastResultComesBack_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<int>("current");  // 0 none, 1 a group row, 2 another device's channel
+    QTest::newRow("one channel, no current row") << false << 0;
+    QTest::newRow("one channel, group row current") << false << 1;
+    QTest::newRow("one channel, other device's channel current") << false << 2;
+    QTest::newRow("two channels, group row current") << true << 1;
+    QTest::newRow("two channels, unsearched channel current") << true << 2;
+}
+
+void TestDevRecordSearch::lastResultComesBack()
+{
+    // The operator looks at the local records and comes back: the list
+    // shows the last device result again, under the channel searched,
+    // whatever row of the tree is current.
+    QFETCH(bool, multi);
+    QFETCH(int, current);
+    Check(11, 1);
+    if (multi)
+        Check(13, 0);
+    m_search->Parts().search->click();
+    const unsigned id = unsigned(m_fixture.tap->Of(CMD_QUERY_RECORD).at(0).nChannel);
+    const RECORD_FILE_INFO files[] = {File(11, 1, At(8, 0), At(8, 30), 2), File(11, 1, At(9, 0), At(9, 30), 3)};
+    CPlaybackStore::Instance()->AppendQueryFiles(id, files, 2);
+    Answer(0, 0);
+    if (multi)
+        Answer(1, 0);
+    CSearchResultFrame *results = m_dlg->ResultFrame();
+    QCOMPARE(results->Table()->rowCount(), 2);
+
+    QTreeWidgetItem *row = current == 1 ? Channel(11, 1)->parent()->parent() : current == 2 ? Channel(12, 0) : nullptr;
+    m_search->Tree()->setCurrentItem(row);
+    results->SetSource(1);
+    results->SetSource(0);
+    QCOMPARE(results->Table()->rowCount(), 2);
+    QCOMPARE(results->ChannelLabel()->text(), QStringLiteral("Gate:2"));
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(8 * 3600), CPlaybackHandle::kBarColours[2]);
 }
 
 void TestDevRecordSearch::sidePanelShowsItsParts_data()
