@@ -320,6 +320,8 @@ void CSearchResultFrame::SetSource(int source)
     if (source == m_source)
         return;
     m_source = source;
+    // Only files on a device are downloaded.
+    m_btnDownLoad->setHidden(source != 0);
     if (source == 0) {
         m_lbSource->setText(CatalogueText("Playback.Query Device"));
         m_lbChannel->setText(m_deviceChannel);

@@ -213,6 +213,8 @@ void TestSearchResultFrame::sourceSwitching()
     QSignalSpy askDevice(m_frame, &CSearchResultFrame::sig_ShowDevQueryResult);
     m_frame->SetSource(1);
     QCOMPARE(m_frame->Table()->rowCount(), 2);
+    // Local files are not downloaded: the button goes with the source.
+    QVERIFY(m_frame->DownloadButton()->isHidden());
     QCOMPARE(m_frame->SourceLabel()->text(), Text("Playback.Query Local"));
     QCOMPARE(m_frame->ChannelLabel()->text(), QStringLiteral("Gate:1"));
     QCOMPARE(m_frame->TimeLabel()->text(), QStringLiteral("local span"));
@@ -223,6 +225,7 @@ void TestSearchResultFrame::sourceSwitching()
     m_frame->SetSource(0);
     QCOMPARE(m_frame->Table()->rowCount(), 0);
     QCOMPARE(askDevice.size(), 1);
+    QVERIFY(!m_frame->DownloadButton()->isHidden());
     QCOMPARE(m_frame->TimeLabel()->text(), QStringLiteral("device span"));
     m_frame->SetSource(0);
     QCOMPARE(askDevice.size(), 1);
