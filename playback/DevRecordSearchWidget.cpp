@@ -75,7 +75,11 @@ void CDevRecordSearchWidget::BuildForm()
     m_deviceTree = new QTreeWidget(m_gpDevice);
     m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
     m_deviceTree->setColumnCount(2);
-    m_deviceTree->setColumnWidth(0, 150);
+    // The names take what the check column leaves; a fixed name column with
+    // a stretched check column ran wider than the side panel.
+    m_deviceTree->header()->setStretchLastSection(false);
+    m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_deviceTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     treeLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gpDevice, 1);
     BuildSearchPanelParts(m_backwidget, layout, m_ctx, &m_parts);
@@ -387,17 +391,26 @@ void CDevRecordSearchWidget::slot_chanelListChange(QTreeWidgetItem *item)
 
 void CDevRecordSearchWidget::slot_ShowLastQueryResult()
 {
-    QTreeWidgetItem *item = m_deviceTree->currentItem();
-    if (CRecordSearchTree::Kind(item) != RECORD_TREE_CHANNEL)
-        return;
+    // The last search's own channel, not whatever tree row is current: after
+    // a search of several channels the current row's when it was searched,
+    // else the first channel's.
+    const RECORD_QUERY *shown = m_multi ? nullptr : &m_single;
+    if (m_multi) {
+        QTreeWidgetItem *item = m_deviceTree->currentItem();
+        const bool channel = CRecordSearchTree::Kind(item) == RECORD_TREE_CHANNEL;
+        for (const RECORD_QUERY &q : m_queries)
+            if (channel && q.nDeviceId == CRecordSearchTree::DeviceOf(item) && q.nChannel == CRecordSearchTree::Id(item))
+                shown = &q;
+        if (!shown && !m_queries.empty())
+            shown = &m_queries.front();
+    }
     DEVICE_INFO known;
-    const int device = CRecordSearchTree::DeviceOf(item);
-    if (!CDataCenter::GetInstance()->CopyDevice(device, &known))
+    if (!shown || !CDataCenter::GetInstance()->CopyDevice(shown->nDeviceId, &known))
         return;
-    if (m_multi)
-        slot_chanelListChange(item);
+    if (m_multi && shown->nQueryId < 1)
+        emit sig_ClearResult();
     else
-        emit sig_chanelListChange(device, m_single.nChannel, m_begin, m_end, m_single.nQueryId);
+        emit sig_chanelListChange(shown->nDeviceId, shown->nChannel, m_begin, m_end, shown->nQueryId);
 }
 
 // --- time-range playback

@@ -409,7 +409,11 @@ void CDownloadList::slot_itemPause(bool bPaused, CDownloadListItem *pItem)
     if (!task)
         return;
     if (!bPaused) {
+        // The transfer starts again from the beginning: the row says so
+        // instead of keeping the stopped transfer's figure.
         SetState(pItem, task, DOWNLOAD_WAITING);
+        pItem->SetProgress(0);
+        pItem->SetStatus(CatalogueText("Playback.Waiting"));
         return;
     }
     StopRunning(pItem, task);

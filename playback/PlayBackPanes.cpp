@@ -124,11 +124,14 @@ void CPlayBackDlg::slot_SliderMoved(int nWndNo, int nValue)
     CPlaybackHandle *front = Front();
     if (!front)
         return;
-    if (front->AllWindowsMode()) {
-        for (int i = 0; i < kPanes; ++i)
-            front->SeekWindow(i, nValue);
-    } else {
-        front->SeekWindow(nWndNo, nValue);
+    const int first = front->AllWindowsMode() ? 0 : nWndNo;
+    const int last = front->AllWindowsMode() ? kPanes - 1 : nWndNo;
+    for (int i = first; i <= last; ++i) {
+        // The pane keeps the position sought, so that redrawing its bar
+        // before the next report does not put the slider back.
+        CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(i);
+        if (front->SeekWindow(i, nValue) && wnd && !(wnd->nState == 2 && wnd->bByTime))
+            m_grid->SetProgressValue(i, nValue);
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void ShowPrompt(const char *titleKey, const char *key)
 {
     TipsDlg box;
@@ -27,7 +29,6 @@ void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *co
 {
     p->param = new QGroupBox(parent);
     p->param->setObjectName(QStringLiteral("m_group2"));
-    p->param->setMaximumHeight(220);
     auto *param = new QGridLayout(p->param);
     param->setContentsMargins(2, 2, 2, 2);
     p->calendar = new QCalendarWidget(p->param);
@@ -62,6 +63,9 @@ void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *co
     param->addWidget(p->timeBeg, 1, 1);
     param->addWidget(p->lbEndTime, 2, 0);
     param->addWidget(p->timeEnd, 2, 1);
+    // Kept low so the device tree above gets the height, but never below
+    // what the calendar needs to show all six weeks and the two times.
+    p->param->setMaximumHeight(std::max(220, p->param->minimumSizeHint().height()));
     layout->addWidget(p->param);
 
     p->typeBox = new QGroupBox(parent);

@@ -170,7 +170,11 @@ void CSearchResultFrame::BuildForm()
     m_headerFile = new QLabel(m_splitter);
     m_headerPlay = new QLabel(m_splitter);
     m_headerPlay->setMinimumWidth(100);
-    m_splitter->setStretchFactor(1, 1);
+    // Width the window gains goes to the last label, as the table's last
+    // column takes it, so the labels stay over their columns.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
     column->addWidget(m_splitter);
     m_tableWidget = new QTableWidget(1, 3, m_bottom);
     m_tableWidget->setObjectName(QStringLiteral("m_tableWidget"));
@@ -316,6 +320,8 @@ void CSearchResultFrame::SetSource(int source)
     if (source == m_source)
         return;
     m_source = source;
+    // Only files on a device are downloaded.
+    m_btnDownLoad->setHidden(source != 0);
     if (source == 0) {
         m_lbSource->setText(CatalogueText("Playback.Query Device"));
         m_lbChannel->setText(m_deviceChannel);

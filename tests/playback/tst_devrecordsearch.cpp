@@ -8,6 +8,8 @@
 #include "core/language/InitLanguage.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/LocalRecordSearchWidget.h"
+#include "uikit/ToolBox.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
@@ -20,6 +22,8 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -75,6 +79,10 @@ private slots:
     void emptyResults_data();
     void emptyResults();
     void timePlaybackList();
+    void lastResultComesBack_data();
+    void lastResultComesBack();
+    void sidePanelShowsItsParts_data();
+    void sidePanelShowsItsParts();
 
 private:
     QTreeWidgetItem *Channel(int device, int channel) const;
@@ -93,6 +101,9 @@ private:
 void TestDevRecordSearch::initTestCase()
 {
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
+    // The catalogue of the build, so the form is measured with its real texts.
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->LoadConfig());
     m_prompts.Install();
     treetest::AddGroup(0, 0, "Root");
     treetest::AddGroup(1, 0, "Recorders");
@@ -433,6 +444,84 @@ void TestDevRecordSearch::timePlaybackList()
     // From the end time on: refused.
     QCOMPARE(m_search->BuildTimePlaybackList(tasks, 23, 59, 59, &multi), 0);
     QCOMPARE(m_prompts.texts, QStringList{Text("Tip.The set time is error!")});
+}
+
+void TestDevRecordSearch::lastResultComesBack_data()
+{
+    QTest::addColumn<bool>("multi");
+    QTest::addColumn<int>("current");  // 0 none, 1 a group row, 2 another device's channel
+    QTest::newRow("one channel, no current row") << false << 0;
+    QTest::newRow("one channel, group row current") << false << 1;
+    QTest::newRow("one channel, other device's channel current") << false << 2;
+    QTest::newRow("two channels, group row current") << true << 1;
+    QTest::newRow("two channels, unsearched channel current") << true << 2;
+}
+
+void TestDevRecordSearch::lastResultComesBack()
+{
+    // The operator looks at the local records and comes back: the list
+    // shows the last device result again, under the channel searched,
+    // whatever row of the tree is current.
+    QFETCH(bool, multi);
+    QFETCH(int, current);
+    Check(11, 1);
+    if (multi)
+        Check(13, 0);
+    m_search->Parts().search->click();
+    const unsigned id = unsigned(m_fixture.tap->Of(CMD_QUERY_RECORD).at(0).nChannel);
+    const RECORD_FILE_INFO files[] = {File(11, 1, At(8, 0), At(8, 30), 2), File(11, 1, At(9, 0), At(9, 30), 3)};
+    CPlaybackStore::Instance()->AppendQueryFiles(id, files, 2);
+    Answer(0, 0);
+    if (multi)
+        Answer(1, 0);
+    CSearchResultFrame *results = m_dlg->ResultFrame();
+    QCOMPARE(results->Table()->rowCount(), 2);
+
+    QTreeWidgetItem *row = current == 1 ? Channel(11, 1)->parent()->parent() : current == 2 ? Channel(12, 0) : nullptr;
+    m_search->Tree()->setCurrentItem(row);
+    results->SetSource(1);
+    results->SetSource(0);
+    QCOMPARE(results->Table()->rowCount(), 2);
+    QCOMPARE(results->ChannelLabel()->text(), QStringLiteral("Gate:2"));
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(8 * 3600), CPlaybackHandle::kBarColours[2]);
+}
+
+void TestDevRecordSearch::sidePanelShowsItsParts_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("device records") << 0;
+    QTest::newRow("local records") << 1;
+}
+
+void TestDevRecordSearch::sidePanelShowsItsParts()
+{
+    // The side panel as wide as the window lays it out: every week of the
+    // month stays in reach, and the device names keep the width the check
+    // column does not need.
+    QFETCH(int, page);
+    QWidget *panel = page == 0 ? static_cast<QWidget *>(m_search) : m_dlg->LocalSearch();
+    const SEARCH_PANEL_PARTS &parts = page == 0 ? m_search->Parts() : m_dlg->LocalSearch()->Parts();
+    m_dlg->Accordion()->setCurrentItem(page);
+    m_search->setFixedWidth(262);
+    m_dlg->LocalSearch()->setFixedWidth(262);
+    m_dlg->resize(1600, 900);
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg));
+    QTRY_VERIFY(panel->isVisible());
+    QCalendarWidget *calendar = parts.calendar;
+    QVERIFY2(calendar->height() >= calendar->minimumSizeHint().height(),
+             qPrintable(QStringLiteral("calendar %1 high, needs %2").arg(calendar->height())
+                            .arg(calendar->minimumSizeHint().height())));
+    if (page != 0)
+        return;
+    QTreeWidget *tree = m_search->Tree();
+    tree->expandAll();
+    QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
+             qPrintable(QStringLiteral("columns %1 wide in %2").arg(tree->header()->length())
+                            .arg(tree->viewport()->width())));
+    QVERIFY2(tree->columnWidth(0) > tree->columnWidth(1),
+             qPrintable(QStringLiteral("names %1 wide, checks %2").arg(tree->columnWidth(0)).arg(tree->columnWidth(1))));
+    QVERIFY(tree->columnWidth(1) >= tree->header()->sectionSizeHint(1));
 }
 
 QTEST_MAIN(TestDevRecordSearch)

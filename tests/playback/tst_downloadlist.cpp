@@ -283,12 +283,16 @@ void TestDownloadList::stopAndResume()
     const unsigned first = LastTransfer();
     const QString path = m_list->LastPath();
     CDownloadListItem *row = m_list->Row(0);
+    m_list->slot_DownLoadPose(first, 400);
     QVERIFY(row->StopButton()->isEnabled());
     row->StopButton()->click();
     QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, first);
     QVERIFY(!m_list->IsBusy());
-    row->StopButton()->click();  // resume: waiting again
+    QCOMPARE(row->StatusText(), QStringLiteral("40%"));  // a stop leaves the text
+    row->StopButton()->click();  // resume: waiting again, from the beginning
     QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_WAITING));
+    QCOMPARE(row->StatusText(), Text("Playback.Waiting"));
+    QCOMPARE(row->Progress(), 0);
     TickNow();
     QCOMPARE(Starts(), 2);
     QVERIFY(LastTransfer() != first);

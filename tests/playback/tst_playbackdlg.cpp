@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -62,6 +63,7 @@ private slots:
     void decodeErrorMessage();
     void positionsAndFileEnd();
     void seekReply();
+    void sliderSeekKeepsThePosition();
 
 private:
     // A device playback by file of `device` in `window`, two files.
@@ -348,6 +350,29 @@ void TestPlaybackDlg::seekReply()
     QVERIFY(!wnd->seeking);
     QCOMPARE(m_dlg->Grid()->SpeedText(2), QStringLiteral("1X"));
     QCOMPARE(m_dlg->Grid()->WndBtnState(2, BTN_PAUSE), 0);
+}
+
+void TestPlaybackDlg::sliderSeekKeepsThePosition()
+{
+    // The operator lets the slider go at 70%: it stays there through the
+    // seek's reply instead of jumping back to the last reported position.
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    PlayFile(2, 3);
+    m_dlg->slot_onActiveWnd(2);
+    CVideoWnd *grid = m_dlg->Grid();
+    grid->SetProgressValue(2, 100);
+    grid->ProgressSlider()->setValue(700);
+    emit grid->sig_SliderMoved(2, 700);
+    const QList<PROCESS_MSG> seeks = m_fixture.tap->Of(CMD_SEEK_PLAYBACK);
+    QCOMPARE(seeks.size(), 1);
+    QCOMPARE(PlaybackSeekMsg::From(seeks.first()).position, 700);
+    PROCESS_MSG reply = seeks.first();
+    reply.nKind = MSG_RESPONSE;
+    const PROCESS_MSG seek = seeks.first();
+    OnOtherThread([this, seek, reply] { m_dlg->HandlePlaybackResponse(seek, reply); });
+    QVERIFY(Drain(m_dlg));
+    QCOMPARE(grid->ProgressValue(2), 700);
+    QCOMPARE(grid->ProgressSlider()->value(), 700);
 }
 
 QTEST_MAIN(TestPlaybackDlg)

@@ -127,6 +127,14 @@ CPlayWndInfo *TestPlaybackPanes::PlayDevice(int pane, int device, int channel)
 
 void TestPlaybackPanes::layoutButtonsOnIdlePanes()
 {
+    // A new window plays nothing: only opening a file and the pane counts
+    // are offered, as after a pane was closed.
+    CVideoWnd *grid = m_dlg->Grid();
+    for (Btn_type_EX button : {BTN_PAUSE, BTN_SLOWER, BTN_FASTER, BTN_SNAPSHOT, BTN_CLOSE})
+        QVERIFY2(!grid->PaneButton(0, button)->isEnabled(), qPrintable(QString::number(int(button))));
+    QVERIFY(!grid->ProgressSlider()->isEnabled());
+    for (Btn_type_EX button : {BTN_OPEN_FILE, BTN_SHOW_FOUR, BTN_SHOW_EIGHT})
+        QVERIFY2(grid->PaneButton(0, button)->isEnabled(), qPrintable(QString::number(int(button))));
     m_dlg->slot_BtnClicked(5, BTN_SHOW_FOUR);
     QCOMPARE(m_dlg->Grid()->ShownCount(), 4);
     m_dlg->slot_BtnClicked(5, BTN_SHOW_EIGHT);

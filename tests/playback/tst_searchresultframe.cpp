@@ -9,6 +9,7 @@
 #include "uikit/TipsDlg.h"
 
 #include <QLabel>
+#include <QSplitter>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -58,6 +59,7 @@ private slots:
     void playSelected();
     void pictureOpensAlone();
     void sourceSwitching();
+    void headerFollowsColumns();
 
 private:
     void CheckRow(int row)
@@ -211,6 +213,8 @@ void TestSearchResultFrame::sourceSwitching()
     QSignalSpy askDevice(m_frame, &CSearchResultFrame::sig_ShowDevQueryResult);
     m_frame->SetSource(1);
     QCOMPARE(m_frame->Table()->rowCount(), 2);
+    // Local files are not downloaded: the button goes with the source.
+    QVERIFY(m_frame->DownloadButton()->isHidden());
     QCOMPARE(m_frame->SourceLabel()->text(), Text("Playback.Query Local"));
     QCOMPARE(m_frame->ChannelLabel()->text(), QStringLiteral("Gate:1"));
     QCOMPARE(m_frame->TimeLabel()->text(), QStringLiteral("local span"));
@@ -221,9 +225,30 @@ void TestSearchResultFrame::sourceSwitching()
     m_frame->SetSource(0);
     QCOMPARE(m_frame->Table()->rowCount(), 0);
     QCOMPARE(askDevice.size(), 1);
+    QVERIFY(!m_frame->DownloadButton()->isHidden());
     QCOMPARE(m_frame->TimeLabel()->text(), QStringLiteral("device span"));
     m_frame->SetSource(0);
     QCOMPARE(askDevice.size(), 1);
+}
+
+void TestSearchResultFrame::headerFollowsColumns()
+{
+    // The window fills its rows while hidden and is shown at its own size
+    // later: the header labels stay over the columns they name.
+    m_frame->hide();
+    m_frame->slot_InsertRecords(Result({File(31, 0, 8, false), File(31, 0, 9, false)}));
+    m_frame->resize(900, 600);
+    m_frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_frame));
+    QTableWidget *table = m_frame->Table();
+    auto *splitter = m_frame->findChild<QSplitter *>(QStringLiteral("m_splitter"));
+    QVERIFY(splitter);
+    for (int column = 1; column < 3; ++column) {
+        const int header = splitter->widget(column)->mapTo(m_frame, QPoint()).x();
+        const int cells = table->viewport()->mapTo(m_frame, QPoint(table->columnViewportPosition(column), 0)).x();
+        QVERIFY2(qAbs(header - cells) <= 3, qPrintable(QStringLiteral("column %1: header at %2, cells at %3")
+                                                            .arg(column).arg(header).arg(cells)));
+    }
 }
 
 QTEST_MAIN(TestSearchResultFrame)
