@@ -145,6 +145,10 @@ void CAddAlarmSourceDlg::Refuse(const char *key)
 {
     m_lbMessages->setText(CatalogueText("System.Prompt") + QLatin1Char(':') + CatalogueText(key));
     m_lbMessages->show();
+    // The dialog was sized without the message, and its set minimum height
+    // keeps the layout from growing it: it grows here (up to its maximum)
+    // rather than squeezing the lists.
+    resize(size().expandedTo(sizeHint()).boundedTo(maximumSize()));
 }
 
 void CAddAlarmSourceDlg::slot_onOk()

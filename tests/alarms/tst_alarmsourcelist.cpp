@@ -45,6 +45,7 @@ class TestAlarmSourceList : public QObject
 private slots:
     void initTestCase();
     void dialogOffersChannelsThenInputsAndRefuses();
+    void refusalLeavesTheListsWhole();
     void refreshListsByKeyAndDropsGoneDevices();
     void addedSourceIsPublishedAndShownEmpty();
     void removingPicksTheNeighbourAndSaves();
@@ -91,6 +92,26 @@ void TestAlarmSourceList::dialogOffersChannelsThenInputsAndRefuses()
     QCOMPARE(dialog.m_lDevId, long(kGate));
     QCOMPARE(dialog.m_nChannel, 0);
     QCOMPARE(dialog.m_nChannelType, int(SOURCE_ALARM_INPUT));
+}
+
+// The refusal shown in the open dialog takes room of its own: the device
+// and channel lists keep their height and the message shows whole.
+void TestAlarmSourceList::refusalLeavesTheListsWhole()
+{
+    CAddAlarmSourceDlg dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int listHeight = dialog.DeviceList()->height();
+    dialog.slot_onOk();
+    QCoreApplication::processEvents();
+    QLabel *message = dialog.MessageLabel();
+    QVERIFY(message->isVisible());
+    for (QComboBox *list : {dialog.DeviceList(), dialog.ChannelList()})
+        QVERIFY2(list->height() >= std::min(listHeight, list->minimumSizeHint().height()),
+                 qPrintable(QString::number(list->height())));
+    QVERIFY(message->height() >= message->sizeHint().height());
+    QVERIFY(message->width() >= message->sizeHint().width());
+    QVERIFY(dialog.rect().contains(QRect(message->mapTo(&dialog, QPoint(0, 0)), message->size())));
 }
 
 void TestAlarmSourceList::refreshListsByKeyAndDropsGoneDevices()
