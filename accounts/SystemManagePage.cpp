@@ -395,8 +395,6 @@ void CSystemManagePage::InitTexts()
 {
     for (CEladticTitle *title : {m_lbBaseConf, m_lbAlarmConf, m_lbTimeCheckConf, m_lbRecordConf, m_lbOtherConf}) {
         title->SetText(Tr(title->property("textKey").toString().toLatin1().constData()));
-        // Room for the fold arrow the title draws at its right edge.
-        title->setFixedWidth(title->width() + 20);
     }
     const std::pair<QWidget *, const char *> texts[] = {
         {m_lbLanguage, "Sys.Language:"},

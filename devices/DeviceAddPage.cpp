@@ -32,8 +32,6 @@ constexpr const char *kHeaderKeys[] = {
     "Dev.Device Port",  "Dev.Device MACSerial", "Dev.Group Name",
 };
 constexpr int kColumns = 7;
-// Width a fold title needs beside its text for the arrow it draws.
-constexpr int kFoldArrowRoom = 20;
 
 // Vendor buttons: vendor id, object name, grid column.
 struct VENDOR_BUTTON {
@@ -231,8 +229,6 @@ void CDeviceAddPage::InitTexts()
     m_btnchgDevNet->setText(Text("Dev.Modify"));
     m_ckAll->setText(Text("Dev.SelAll"));
     m_senior->SetText(Text("Dev.sort select"));
-    // Room for the fold arrow the title draws at its right edge.
-    m_senior->setFixedWidth(m_senior->width() + kFoldArrowRoom);
     QStringList headers;
     for (const char *key : kHeaderKeys)
         headers << Text(key);

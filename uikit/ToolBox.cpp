@@ -191,7 +191,10 @@ void CEladticTitle::SetText(const QString &text)
     f.setBold(true);
     m_textLabel.setFont(f);
     m_textLabel.adjustSize();
-    setFixedWidth(m_textLabel.width());
+    // The text starts after the layout's left margin, and the fold arrow is
+    // drawn in the last 16 pixels: the title keeps room for both.
+    const int margin = layout() ? layout()->contentsMargins().left() : 0;
+    setFixedWidth(margin + m_textLabel.width() + kFoldArrowRoom);
 }
 
 void CEladticTitle::SetClickable(bool clickable)

@@ -107,8 +107,9 @@ public:
     CEladticTitle(const QString &text, int mode);
 
     // Plain title (mode 1) with a bold text; the title's width is fixed to
-    // the text's.
+    // the text's and the fold arrow's room beside it.
     void SetText(const QString &text);
+    static constexpr int kFoldArrowRoom = 20;
     void SetClickable(bool clickable);
 
     bool IsChecked() const { return m_bChecked; }

@@ -177,12 +177,16 @@ void TestToolBox::pictureTitle()
     title.setStyleSheet(QString());
     QVERIFY(!BlackAt(&title, title.width() - 14, 6));
 
-    // SetText makes it a plain title whose width is the text's.
+    // SetText makes it a plain title as wide as its text and the fold
+    // arrow's room, so the arrow stays clear of the text.
     title.SetText(QStringLiteral("Device List"));
     QCOMPARE(title.Mode(), 1);
     QVERIFY(title.TextLabel()->font().bold());
-    QCOMPARE(title.minimumWidth(), title.TextLabel()->width());
-    QCOMPARE(title.maximumWidth(), title.TextLabel()->width());
+    QCOMPARE(title.maximumWidth(), title.minimumWidth());
+    title.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&title));
+    const QLabel *text = title.TextLabel();
+    QVERIFY(text->x() + text->fontMetrics().horizontalAdvance(text->text()) < title.width() - 16);
 }
 
 void TestToolBox::titleClickTogglesTheBody()
