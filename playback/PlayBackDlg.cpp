@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -448,8 +449,9 @@ void CPlayBackDlg::slot_fullScreen(bool on)
 
 bool CPlayBackDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_topWidget && event->type() == QEvent::Resize)
-        m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1, 0);
+    if (watched == m_topWidget && event->type() == QEvent::Resize)  // right edge, centred in the bar
+        m_sysButton->move(m_topWidget->width() - m_sysButton->width() - 1,
+                          std::max(0, (m_topWidget->height() - m_sysButton->height()) / 2));
     if (event->type() == QEvent::Leave && (watched == m_topWiget || watched == m_left))
         static_cast<QWidget *>(watched)->hide();
     if (m_bFullScreen && event->type() == QEvent::MouseMove) {

@@ -225,6 +225,12 @@ void TestPlaybackDlg::fullScreenEdgesAndMaximise()
     m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
     const QRect normal(20, 30, 1046, 772);
     m_dlg->ShowAt(normal, false);
+    // The window buttons sit at the bar's right edge, centred in its height.
+    auto *buttons = m_dlg->findChild<QWidget *>(QStringLiteral("sysButton"));
+    QVERIFY(buttons);
+    QWidget *bar = buttons->parentWidget();
+    QTRY_COMPARE(buttons->geometry().right(), bar->width() - 2);
+    QCOMPARE(buttons->y(), (bar->height() - buttons->height()) / 2);
     m_dlg->MaxButton()->click();
     QVERIFY(m_dlg->MaxButton()->isChecked());
     m_dlg->MaxButton()->click();
