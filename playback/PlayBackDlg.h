@@ -24,9 +24,11 @@
 #include "platform/standins/videopane/VideoWnd.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <functional>
@@ -110,6 +112,10 @@ public:
     int BarDevice() const { return m_nBarDevice; }
     int BarChannel() const { return m_nBarChannel; }
     const uint32_t *DayBar() const { return m_dayBar.data(); }
+    // Where a picture fetched from a device for showing goes: a file of its
+    // own in this window's folder under the system's temporary folder,
+    // which goes with the window (the client's end).
+    QString NextPicturePath();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -215,4 +221,6 @@ private:
     std::shared_ptr<CClock> m_clock;
     std::function<QString(QWidget *)> m_chooseFile;
     int m_nPreviousPane = 0;
+    // The pictures fetched for showing; removed with the window.
+    QTemporaryDir m_pictureFolder{QDir::tempPath() + QStringLiteral("/ovxclient-pictures-XXXXXX")};
 };

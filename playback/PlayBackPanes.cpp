@@ -238,12 +238,8 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
         return;
     const bool picture = playinfo.files.front().byPicture != 0 || playinfo.bOpenPicture;
     if (playinfo.nSourceId == 0) {
-        if (picture) {
-            // A file of the client's own in the temporary folder, one per task.
-            const QString path = QDir(QDir::tempPath()).filePath(
-                QStringLiteral("ovxclient-picture-%1-%2.jpg").arg(QCoreApplication::applicationPid()).arg(m_ctx->NextSequence()));
-            front->StartFileDownload(playinfo, path);
-        }
+        if (picture)
+            front->StartFileDownload(playinfo, NextPicturePath());
         else
             front->StartFilePlayback(playinfo);
     } else if (!picture) {
@@ -254,6 +250,17 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
     slot_onActiveWnd(pane);
+}
+
+QString CPlayBackDlg::NextPicturePath()
+{
+    const QString name = QStringLiteral("picture-%1.jpg").arg(m_ctx->NextSequence());
+    if (m_pictureFolder.isValid())
+        return m_pictureFolder.filePath(name);
+    // No folder of its own could be made: a name of the client's own in the
+    // temporary folder.
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("ovxclient-picture-%1-%2").arg(QCoreApplication::applicationPid()).arg(name));
 }
 
 void CPlayBackDlg::slot_StartTimePlayback()

@@ -17,6 +17,9 @@
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -64,6 +67,7 @@ private slots:
     void positionsAndFileEnd();
     void seekReply();
     void sliderSeekKeepsThePosition();
+    void picturesGoWithTheWindow();
 
 private:
     // A device playback by file of `device` in `window`, two files.
@@ -382,4 +386,24 @@ void TestPlaybackDlg::sliderSeekKeepsThePosition()
 }
 
 QTEST_MAIN(TestPlaybackDlg)
+// Pictures fetched for showing get names of their own in the window's
+// folder under the temporary folder, which goes with the window.
+void TestPlaybackDlg::picturesGoWithTheWindow()
+{
+    m_dlg = new CPlayBackDlg(nullptr, m_ctx.get());
+    const QString first = m_dlg->NextPicturePath();
+    const QString second = m_dlg->NextPicturePath();
+    QVERIFY(first != second);
+    const QString folder = QFileInfo(first).absolutePath();
+    QCOMPARE(QFileInfo(second).absolutePath(), folder);
+    QVERIFY(folder.startsWith(QDir::tempPath() + QLatin1Char('/')));
+    QFile picture(first);
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("jpeg");
+    picture.close();
+    delete m_dlg;
+    m_dlg = nullptr;
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
 #include "tst_playbackdlg.moc"
