@@ -317,10 +317,6 @@ void DDrawRander::RestoreLostSurfaces(int *skipped)
     m_keptPlanes = QByteArray();
 }
 
-// Whether the picture (or its zoom rectangle) is larger than the window in
-// both directions, so that scaling the planar frame down first leaves less
-// to convert. Odd frame sizes keep the exact path (their last chroma column
-// or row is shared, which the planar scaler does not know).
 // The part of the picture a zoom rectangle shows (the whole picture for none),
 // within the picture.
 QRect DDrawRander::SourceRect(const QRect &crop) const
@@ -329,6 +325,10 @@ QRect DDrawRander::SourceRect(const QRect &crop) const
     return (crop.isNull() ? whole : crop.normalized()) & whole;
 }
 
+// Whether the picture (or its zoom rectangle) is larger than the window in
+// both directions, so that scaling the planar frame down first leaves less
+// to convert. Odd frame sizes keep the exact path (their last chroma column
+// or row is shared, which the planar scaler does not know).
 bool DDrawRander::ShrinksWhole(const QRect &crop) const
 {
     if ((m_width & 1) || (m_height & 1) || !m_rgb)

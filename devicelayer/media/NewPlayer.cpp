@@ -200,6 +200,7 @@ void NewPlayer::slot_RemWindow(void *p)
         QMutexLocker locker(&mutex);
         wnd = windows.take(entry);
     }
+    const bool removed = wnd != nullptr;
     // Out of the map: no new frame can reach it; the destructor waits for
     // one in progress.
     delete wnd;
@@ -207,7 +208,7 @@ void NewPlayer::slot_RemWindow(void *p)
     // The last window is gone: what its decoding threads freed goes back to
     // the system, so a client that shows no video holds what it held before
     // it showed any.
-    if (wnd && WindowCount() == 0)
+    if (removed && WindowCount() == 0)
         GiveBackFreedFrameMemory();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,47 +84,35 @@ CVideoPane::CVideoPane(QWidget *parent)
 
 CVideoPane::~CVideoPane() = default;
 
-void CVideoPane::SetFrameImage(const QImage &newImage)
+void CVideoPane::Replace(Shown next)
 {
-    QImage old;
-    QByteArray oldPlanes;
     {
         QMutexLocker locker(&imageMutex);
-        old = image;          // the old references are dropped outside the lock
-        oldPlanes = planes;
-        image = newImage;
-        planes = QByteArray();
-        planesSize = QSize();
+        std::swap(shown, next);
     }
+    // `next` now holds the old references, dropped here outside the lock.
+}
+
+CVideoPane::Shown CVideoPane::Current() const
+{
+    QMutexLocker locker(&imageMutex);
+    return shown;
+}
+
+void CVideoPane::SetFrameImage(const QImage &newImage)
+{
+    Replace({newImage, QByteArray(), QSize()});
 }
 
 void CVideoPane::SetFramePlanes(const QByteArray &i420, const QSize &size)
 {
-    const bool fits = PlanesFit(i420, size);
-    QImage old;
-    QByteArray oldPlanes;
-    {
-        QMutexLocker locker(&imageMutex);
-        old = image;
-        oldPlanes = planes;
-        image = QImage();
-        planes = fits ? i420 : QByteArray();
-        planesSize = fits ? size : QSize();
-    }
+    Replace(PlanesFit(i420, size) ? Shown{QImage(), i420, size} : Shown());
 }
 
 QImage CVideoPane::FrameImage() const
 {
-    QByteArray shownPlanes;
-    QSize size;
-    {
-        QMutexLocker locker(&imageMutex);
-        if (planes.isEmpty())
-            return image;
-        shownPlanes = planes;
-        size = planesSize;
-    }
-    return PlanesToImage(shownPlanes, size);
+    const Shown now = Current();
+    return now.planes.isEmpty() ? now.image : PlanesToImage(now.planes, now.planesSize);
 }
 
 quintptr CVideoPane::NativeHandle()
@@ -179,24 +168,15 @@ bool CVideoPane::PaintPlanesInPlace(QPainter &painter, const QRegion &dirty, con
 
 void CVideoPane::paintEvent(QPaintEvent *event)
 {
-    QImage shown;
-    QByteArray shownPlanes;
-    QSize shownSize;
-    {
-        QMutexLocker locker(&imageMutex);
-        shown = image;
-        shownPlanes = planes;
-        shownSize = planesSize;
-    }
+    const Shown now = Current();
     QPainter painter(this);
-    if (!shownPlanes.isEmpty()) {
-        if (shownSize == size() && PaintPlanesInPlace(painter, event->region(), shownPlanes, shownSize))
-            return;
-        shown = PlanesToImage(shownPlanes, shownSize);
-    }
-    if (shown.isNull()) {
+    if (!now.planes.isEmpty() && now.planesSize == size()
+        && PaintPlanesInPlace(painter, event->region(), now.planes, now.planesSize))
+        return;
+    const QImage picture = now.planes.isEmpty() ? now.image : PlanesToImage(now.planes, now.planesSize);
+    if (picture.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.drawImage(rect(), shown);
+    painter.drawImage(rect(), picture);
 }

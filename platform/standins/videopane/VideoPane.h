@@ -66,12 +66,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What the pane shows: an RGB picture, or I420 planes of planesSize.
+    struct Shown {
+        QImage image;
+        QByteArray planes;
+        QSize planesSize;
+    };
+    // Any thread: swaps in `next` under the mutex; the old references are
+    // dropped outside it.
+    void Replace(Shown next);
+    Shown Current() const;
     bool PaintPlanesInPlace(QPainter &painter, const QRegion &dirty, const QByteArray &i420, const QSize &size);
 
     mutable QMutex imageMutex;
-    QImage image;                 // guarded by imageMutex
-    QByteArray planes;            // guarded by imageMutex; I420, when set instead of image
-    QSize planesSize;             // guarded by imageMutex
+    Shown shown;                  // guarded by imageMutex
     unsigned long nBufferId = 0;  // GUI thread only
     QSize bufferSize;             // GUI thread only
 };
