@@ -16,7 +16,6 @@
 // Threads: GUI thread only. Signals emitted on other threads must reach the
 // slots as queued calls.
 
-#include "core/language/InitLanguage.h"
 #include "core/records/TreeItemNode.h"
 
 #include <QStandardItemModel>

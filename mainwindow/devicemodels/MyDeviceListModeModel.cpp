@@ -1,5 +1,6 @@
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "mainwindow/devicemodels/ChannelNames.h"
 

@@ -1,6 +1,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "mainwindow/devicemodels/ChannelNames.h"
 
