@@ -8,11 +8,12 @@
 //
 // Every show reloads the controls from the record, so edits not confirmed
 // with OK are dropped when the tab is left, and a row opened with its Change
-// button is locked again. Change gives its row the keyboard focus. A control the operator did not
-// change writes back the stored value (a stored 1 MB of free space stays
-// 1 MB, a log time above the spin box's range stays). The two server
-// addresses must be "host:port" with a port of 1 to 65535 when changed;
-// anything else is refused with a prompt and nothing is stored.
+// button is locked again. Change gives its row the keyboard focus. A control
+// the operator did not change writes back the stored value (a stored 1 MB
+// of free space stays 1 MB, a log time above the spin box's range stays).
+// The two server addresses must be "host:port" with a port of 1 to 65535
+// when changed; anything else is refused with a prompt and nothing is
+// stored.
 //
 // Threads: GUI thread only.
 

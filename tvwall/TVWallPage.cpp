@@ -35,6 +35,13 @@ using namespace tourrecord;
 namespace {
 
 const char *const kPicSetting = "PicSetting.Conf";
+
+// The wall's layout file in the data folder; empty when there is no folder.
+QString WallFile()
+{
+    const QString dataDir = CDataCenter::GetInstance()->GetDataDirectory();
+    return dataDir.isEmpty() ? QString() : dataDir + QStringLiteral("/TVWall.xml");
+}
 const char *const kIpMask = "000.000.000.000; ";
 
 QLabel *NewLabel(QWidget *parent, const char *name)
@@ -72,9 +79,8 @@ CTVWallPage::CTVWallPage(QWidget *parent)
     m_treeChannelList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_treeChannelList->setColumnWidth(0, 20);
 
-    const QString dataDir = CDataCenter::GetInstance()->GetDataDirectory();
-    if (!dataDir.isEmpty())
-        m_TVWall->loadFromXML(dataDir + QStringLiteral("/TVWall.xml"));
+    if (const QString file = WallFile(); !file.isEmpty())
+        m_TVWall->loadFromXML(file);
 
     m_leCfgNum->setValidator(new QIntValidator(1, 999, m_leCfgNum));
     m_lePort->setValidator(new QIntValidator(1, 65535, m_lePort));
@@ -689,17 +695,16 @@ void CTVWallPage::on_m_tourCancelBtn_clicked()
 // The wall goes back to the layout last saved.
 void CTVWallPage::on_m_cancelBtn_clicked()
 {
-    const QString dataDir = CDataCenter::GetInstance()->GetDataDirectory();
-    if (!dataDir.isEmpty())
-        m_TVWall->reloadFromXML(dataDir + QStringLiteral("/TVWall.xml"));
+    if (const QString file = WallFile(); !file.isEmpty())
+        m_TVWall->reloadFromXML(file);
 }
 
 // --- the wall: layout and screen division
 
 void CTVWallPage::on_m_saveBtn_clicked()
 {
-    const QString dataDir = CDataCenter::GetInstance()->GetDataDirectory();
-    if (dataDir.isEmpty() || !m_TVWall->savetoXML(dataDir + QStringLiteral("/TVWall.xml")))
+    const QString file = WallFile();
+    if (file.isEmpty() || !m_TVWall->savetoXML(file))
         return;
     emit updateDecorderSetting();
     postOperationLog();
