@@ -101,8 +101,6 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     // Grid.
     m_grid = new CVideoWnd(this, WND_TYPE_PLAYBACK, kPanes);
     m_grid->SetShowWndNo(kPanes);
-    // Nothing plays yet: the play controls start as a closed pane leaves them.
-    m_grid->SetToolBtnEnable(false, false);
     emit sig_ShowwndNo(kPanes);
     m_verticalLayout->addWidget(m_grid);
     m_central = m_grid;

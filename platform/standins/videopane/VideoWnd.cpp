@@ -388,6 +388,8 @@ void CVideoWnd::BuildPlaybackBar()
     row->addWidget(m_playButtons[4]);
     row->addWidget(m_playButtons[5]);
     ChangePlaybackViewType(PLAYBACK_VIEW_SLIDER);
+    // The bar starts as the grid's state has it: nothing plays yet.
+    ApplyPlaybackBar();
 }
 
 void CVideoWnd::ApplyPlaybackBar()
