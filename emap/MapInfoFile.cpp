@@ -59,6 +59,10 @@ bool CMapInfoFile::Open(const QString &mapsFolder)
     if (!m_bLoaded) {
         m_doc.Clear();
         BuildSkeleton();
+    } else if (m_doc.FirstChild()->ToDeclaration()) {
+        // The file's declaration is written back as the client's own: its
+        // texts as read could break the saved file.
+        UseOwnXmlDeclaration(m_doc);
     }
     FindContainers();
     return m_bLoaded;

@@ -18,6 +18,9 @@
 // failed to load is never saved over (Save refuses), so nothing of it is lost:
 // the editor sets it aside (SetDamagedFileAside) before its first save.
 //
+// A loaded file's declaration is saved as the client's own (version 1.0,
+// UTF-8); a file without one, and a new file, is saved without.
+//
 // Picture ids come from one counter that never hands out an id already used
 // by an IMG: a missing or low GlobalID counts on from the highest IMG id.
 //

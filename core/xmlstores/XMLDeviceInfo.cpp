@@ -127,20 +127,9 @@ int XMLDeviceInfo::LoadFile(const char *path)
 
 void XMLDeviceInfo::AdoptLoadedDocument()
 {
-    // The file's own declaration is not ours to write back (its texts are
-    // printed as they were read); the store writes its own.
-    TiXmlNode *node = m_pDoc->FirstChild();
-    while (node) {
-        TiXmlNode *next = node->NextSibling();
-        if (node->ToDeclaration())
-            m_pDoc->RemoveChild(node);
-        node = next;
-    }
-    const TiXmlDeclaration decl("1.0", "UTF-8", "");
-    if (TiXmlNode *first = m_pDoc->FirstChild())
-        m_pDoc->InsertBeforeChild(first, decl);
-    else
-        m_pDoc->InsertEndChild(decl);
+    // The file's own declaration is not ours to write back; the store
+    // writes its own.
+    UseOwnXmlDeclaration(*m_pDoc);
     RebuildGroupIndex();
 }
 
@@ -158,14 +147,7 @@ int XMLDeviceInfo::SaveFileLocked()
         return XmlResult::FileFailed;
     // Every file of the client starts with the declaration, also one that was
     // loaded without it.
-    TiXmlNode *first = m_pDoc->FirstChild();
-    if (!first || !first->ToDeclaration()) {
-        const TiXmlDeclaration decl("1.0", "UTF-8", "");
-        if (first)
-            m_pDoc->InsertBeforeChild(first, decl);
-        else
-            m_pDoc->InsertEndChild(decl);
-    }
+    UseOwnXmlDeclaration(*m_pDoc);
     if (SaveXmlFile(*m_pDoc, m_filePath, XmlFileAccess::OwnerOnly) != XmlResult::Ok)
         return XmlResult::FileFailed;
     m_bInfoChange = false;

@@ -177,6 +177,21 @@ void AddXmlDeclaration(TiXmlDocument &doc)
     doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
 }
 
+void UseOwnXmlDeclaration(TiXmlDocument &doc)
+{
+    for (TiXmlNode *node = doc.FirstChild(); node;) {
+        TiXmlNode *next = node->NextSibling();
+        if (node->ToDeclaration())
+            doc.RemoveChild(node);
+        node = next;
+    }
+    const TiXmlDeclaration own("1.0", "UTF-8", "");
+    if (TiXmlNode *first = doc.FirstChild())
+        doc.InsertBeforeChild(first, own);
+    else
+        doc.InsertEndChild(own);
+}
+
 bool ParseIntText(const char *text, int *out)
 {
     if (!text)

@@ -56,6 +56,12 @@ int SaveXmlFile(const TiXmlDocument &doc, const QString &path,
 // version "1.0", encoding "UTF-8".
 void AddXmlDeclaration(TiXmlDocument &doc);
 
+// For a loaded document that will be saved again: drops the declarations it
+// holds at its top and puts the client's own first. TinyXML prints a
+// declaration's texts as they were read, unescaped, so a quote in one would
+// be written into a file that no longer loads.
+void UseOwnXmlDeclaration(TiXmlDocument &doc);
+
 // A number as the files hold it: leading white space, an optional sign and
 // decimal digits (what follows them is ignored). False and `out` untouched
 // for no digits or a value outside int.
