@@ -626,7 +626,9 @@ void CPersonnelManagePage::slot_OnBtnOK()
             Prompt("Tip.Failed to save the user!");
             return;
         }
-        if (m_pEditCard->SaveDeviceRights(false) != 0) {
+        // A system manager's card is the user record only: the data.xml in a
+        // manager's folder is the device list, which no card writes.
+        if (info.UserType != USER_TYPE_MANAGER && m_pEditCard->SaveDeviceRights(false) != 0) {
             if (!before.isNull())
                 WriteWhole(infoPath, before);
             Prompt("Tip.Failed to save the user!");

@@ -293,6 +293,10 @@ int CUserInfoWidget::SaveUserInfo()
 
 int CUserInfoWidget::SaveDeviceRights(bool toUserFolder)
 {
+    // A system manager uses every device: the file in a manager's folder is
+    // the device list itself, never a list of rights.
+    if (m_userInfo.UserType == USER_TYPE_MANAGER)
+        return XmlResult::FileFailed;
     if (toUserFolder) {
         if (m_strFolder.isEmpty() || !m_userInfo.UserName[0])
             return -101;

@@ -3,6 +3,7 @@
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XmlFile.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QLoggingCategory>
 #include <QtDebug>
@@ -71,6 +72,28 @@ void LargestGroupId(const TiXmlElement *parent, long long &largest)
             largest = std::max<long long>(largest, id);
         LargestGroupId(org, largest);
     }
+}
+
+// True when the file at `path` holds more than a list of device ids (a
+// group, or a device attribute besides its id), or is there but does not read.
+bool FileHoldsMoreThanIds(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    TiXmlDocument doc;
+    if (LoadXmlFile(path, doc) != XmlResult::Ok)
+        return true;
+    for (const TiXmlElement *top = doc.FirstChildElement(); top; top = top->NextSiblingElement()) {
+        if (top->ValueStr() == kOrgInfo && top->FirstChildElement(kOrg))
+            return true;
+        if (top->ValueStr() != kDeviceInfo)
+            continue;
+        for (const TiXmlElement *e = top->FirstChildElement(kDevice); e; e = e->NextSiblingElement(kDevice))
+            for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
+                if (a->NameTStr() != kId)
+                    return true;
+    }
+    return false;
 }
 
 // Hands out `e` through `read` and leaves `cursor` on the next sibling of the
@@ -145,6 +168,13 @@ int XMLDeviceInfo::SaveFileLocked()
         return XmlResult::NoPath;
     if (m_guard.BlocksSaveTo(m_filePath))
         return XmlResult::FileFailed;
+    // A store of ids (a user's device rights) never writes over a device file
+    // that holds whole records: the devices' addresses, credentials and
+    // groups would be lost.
+    if (!m_bFullRecord && FileHoldsMoreThanIds(m_filePath)) {
+        qCWarning(lcDeviceFile) << "a device file with whole records is not written over with ids:" << m_filePath;
+        return XmlResult::FileFailed;
+    }
     // Every file of the client starts with the declaration, also one that was
     // loaded without it.
     UseOwnXmlDeclaration(*m_pDoc);

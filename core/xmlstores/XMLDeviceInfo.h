@@ -25,7 +25,10 @@
 // Files: every save writes a temporary file and renames it into place, readable
 // by the owner only (the file holds device passwords). A store whose file
 // exists but could not be loaded refuses to save over it until a later load
-// succeeds, so nothing of a damaged file is lost to a partial document.
+// succeeds, so nothing of a damaged file is lost to a partial document. A
+// store of ids only refuses to save over a file that holds more than ids
+// (groups or device attributes), or that no longer reads, as it is on disk at
+// the save.
 
 #include "core/records/DeviceInfo.h"
 #include "core/util/Clock.h"

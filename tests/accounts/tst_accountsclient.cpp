@@ -4,6 +4,9 @@
 // "guard1" with playback and PTZ and two simulated devices, ticked in the
 // rights tree. Second run, logged in as guard1: exactly those two devices are
 // loaded and log in, and the window offers Playback but no Business tab.
+// A third run edits the administrator's own card, OK without and then with a
+// change: the master device file keeps every device whole, and the backup
+// program, restarted right after, reads every device with its log-in.
 #include "accounts/PersonnelManagePage.h"
 #include "accounts/UserDeviceModel.h"
 #include "accounts/UserInfoWidget.h"
@@ -16,6 +19,9 @@
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/PersonnelPageProbe.h"
+#include "core/xmlstores/XMLDeviceInfo.h"
+#include "core/util/FixedText.h"
+#include "support/ArkivoStatus.h"
 
 #include <QSettings>
 #include <QTest>
@@ -27,6 +33,7 @@ namespace {
 
 const char kAdminSwitch[] = "--accounts-admin-child";
 const char kGuardSwitch[] = "--accounts-guard-child";
+const char kManagerSwitch[] = "--accounts-manager-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 // Two devices of the default data that the network SDK stand-in simulates.
 const int kFrontDvr = 3;
@@ -99,6 +106,130 @@ void CheckGuard(CMainWidget &window)
     Check(personnel && personnel->isHidden(), QStringLiteral("no Personnel tab"));
 }
 
+// The devices of the data center, each as the file holds it: name, address,
+// port, user, password, group and the group's name.
+QString DeviceLine(const DEVICE_INFO &d, const QString &groupName)
+{
+    return QStringLiteral("%1 %2 %3:%4 %5/%6 group %7 %8")
+        .arg(d.nID)
+        .arg(FixedTextToString(d.szDevName), FixedTextToString(d.szAddress))
+        .arg(d.nPort)
+        .arg(FixedTextToString(d.szUserName), FixedTextToString(d.szPassword))
+        .arg(d.nOrgID)
+        .arg(groupName);
+}
+
+QStringList DataCenterDevices()
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    QStringList lines;
+    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+        ORG_INFO group;
+        const QString name = dc->GetGroup(d->nOrgID, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
+        lines << DeviceLine(*d, name);
+        DeviceInfoRelease(d);
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList FileDevices(const QString &path)
+{
+    XMLDeviceInfo file;
+    file.SetFullRecord(true);
+    QStringList lines;
+    if (file.LoadFile(path.toUtf8().constData()) != 0)
+        return lines;
+    std::map<int, QString> groups;
+    ORG_INFO top;
+    for (int r = file.GetFirstGroup(top); r == 0; r = file.GetNextGroup(top)) {
+        std::vector<ORG_INFO> nested{top};
+        file.GetChildGroups(top.nID, nested, true);
+        for (const ORG_INFO &g : nested)
+            groups.emplace(g.nID, FixedTextToString(g.szOrgName));
+    }
+    DEVICE_INFO d;
+    for (int r = file.GetFirstDevice(d); r == 0; r = file.GetNextDevice(d)) {
+        const auto group = groups.find(d.nOrgID);
+        lines << DeviceLine(d, group == groups.end() ? QStringLiteral("(none)") : group->second);
+        DeviceInfoClear(&d);
+    }
+    lines.sort();
+    return lines;
+}
+
+// The administrator's card: Edit, then OK, with a new phone number or none.
+void EditManagerCard(CMainWidget &window, const QStringList &prompts, const QString &phone)
+{
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    CUserInfoWidget *card = nullptr;
+    for (CUserInfoWidget *c : page->Cards())
+        if (QByteArray(c->UserInfo().UserName) == "admin")
+            card = c;
+    Check(card != nullptr, QStringLiteral("the user page lists the administrator's card"));
+    if (!card)
+        return;
+    // Chosen as the operator chooses it: a press on its title.
+    if (page->ActiveCard() != card) {
+        QWidget *title = card->findChild<QWidget *>(QStringLiteral("m_baseInfoWidget"));
+        QTest::mouseClick(title, Qt::LeftButton);
+    }
+    Check(page->ActiveCard() == card, QStringLiteral("the administrator's card is chosen"));
+    PersonnelPageProbe form(*page);
+    form.edit()->click();
+    Check(form.editorOpen(), QStringLiteral("Edit opens the editor on the administrator"));
+    if (!phone.isEmpty())
+        form.phone()->setText(phone);
+    form.ok()->click();
+    Check(!form.editorOpen() && prompts.isEmpty(),
+          QStringLiteral("OK closes the editor without a prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+}
+
+void EditManager(CMainWidget &window, const QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    window.intPagePersManage(true);
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    Check(page && window.CurrentCenterPage() == page, QStringLiteral("the Personnel tab shows the user page"));
+    if (!page)
+        return;
+    const QString folder = dc->GetDataDirectory();
+    const QString dataFile = folder + QStringLiteral("/data.xml");
+    const QStringList devices = DataCenterDevices();
+    Check(devices.size() >= 5, QStringLiteral("the default devices are loaded (%1)").arg(devices.size()));
+    Check(FileDevices(dataFile) == devices, QStringLiteral("data.xml holds every device whole before the edit"));
+
+    EditManagerCard(window, prompts, QString());
+    QStringList inFile = FileDevices(dataFile);
+    Check(inFile == devices, QStringLiteral("after OK without a change data.xml holds every device whole (%1)")
+                                 .arg(inFile.join(QLatin1Char('|'))));
+
+    EditManagerCard(window, prompts, QStringLiteral("0471-555"));
+    inFile = FileDevices(dataFile);
+    Check(inFile == devices, QStringLiteral("after OK with a change data.xml holds every device whole (%1)")
+                                 .arg(inFile.join(QLatin1Char('|'))));
+    CUserInfoStore stored;
+    Check(stored.LoadFile((folder + QStringLiteral("/userinfo.xml")).toUtf8().constData()) == 0
+              && QByteArray(stored.UserPhone) == "0471-555" && stored.UserType == USER_TYPE_MANAGER,
+          QStringLiteral("userinfo.xml holds the new phone number"));
+
+    // The backup program restarted right after reads its plan again,
+    // every device of data.xml with what its log-in needs.
+    const QString status = folder + QStringLiteral("/Arkivo.status");
+    const int readsBefore = ReadArkivoStatus(status).value(QStringLiteral("plan_reads")).toInt();
+    window.slot_SendBackUpProgress(4);
+    QMap<QString, QString> backup;
+    const bool reread = livetest::WaitUntil([&] {
+        backup = ReadArkivoStatus(status);
+        return backup.value(QStringLiteral("plan_reads")).toInt() > readsBefore;
+    }, 30000);
+    Check(reread, QStringLiteral("the backup program reads its plan again (%1 reads before)").arg(readsBefore));
+    Check(backup.value(QStringLiteral("plan_logins")).toInt() == devices.size(),
+          QStringLiteral("the backup program reads every device with its log-in (%1 of %2)")
+              .arg(backup.value(QStringLiteral("plan_logins")))
+              .arg(devices.size()));
+}
+
 } // namespace
 
 class TestAccountsClient : public QObject
@@ -106,6 +237,7 @@ class TestAccountsClient : public QObject
     Q_OBJECT
 private slots:
     void addedUserLogsInWithItsRights();
+    void managerCardLeavesTheDeviceFileWhole();
 };
 
 void TestAccountsClient::addedUserLogsInWithItsRights()
@@ -135,10 +267,29 @@ void TestAccountsClient::addedUserLogsInWithItsRights()
     QVERIFY2(guard.output.contains("PASS: no Business tab"), guard.output.constData());
 }
 
+void TestAccountsClient::managerCardLeavesTheDeviceFileWhole()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_manager"));
+    QVERIFY(!program.isEmpty());
+
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kManagerSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(run.started && run.ended && run.clean, run.output.constData());
+    QVERIFY2(!run.output.contains("FAIL:"), run.output.constData());
+    for (const char *line : {"PASS: after OK without a change data.xml holds every device whole",
+                             "PASS: after OK with a change data.xml holds every device whole",
+                             "PASS: the backup program reads every device with its log-in"})
+        QVERIFY2(run.output.contains(line), run.output.constData());
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], kAdminSwitch) == 0)
         return clientchild::RunClientChild(argv[0], nullptr, AddGuard);
+    if (argc >= 2 && qstrcmp(argv[1], kManagerSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, EditManager);
     if (argc >= 2 && qstrcmp(argv[1], kGuardSwitch) == 0)
         return clientchild::RunClientChild(argv[0], nullptr,
                                            [](CMainWidget &window, const QStringList &) { CheckGuard(window); });

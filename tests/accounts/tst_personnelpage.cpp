@@ -463,10 +463,17 @@ private slots:
 
     void managerIsLocked()
     {
+        const QByteArray devices = ReadFile(Users() + "/admin/data.xml");
         CPersonnelManagePage page(nullptr, nullptr, nullptr, AppDir());
         PersonnelPageProbe form(page);
         PromptRecorder prompts;
         Select(page, "admin");
+        // OK without a change writes the record only: the manager's data.xml
+        // is the device list itself.
+        form.edit()->click();
+        form.ok()->click();
+        QVERIFY(prompts.texts.isEmpty());
+        QCOMPARE(ReadFile(Users() + "/admin/data.xml"), devices);
         form.edit()->click();
         QVERIFY(!page.DeviceTree()->isEnabled());
         QCOMPARE(form.type()->itemText(0), Tr("User.System manager"));
@@ -479,9 +486,40 @@ private slots:
         QVERIFY(prompts.texts.isEmpty());
         QSettings ini(Users() + "/Config.ini", QSettings::IniFormat);
         QCOMPARE(Decipher(ini.value("Login/PW").toByteArray()), QStringLiteral("new"));
+        QCOMPARE(ReadFile(Users() + "/admin/data.xml"), devices);
         form.del()->click();
         QCOMPARE(prompts.texts, Texts({"Tip.Administrator can't be deleted!"}));
         QVERIFY(QFileInfo::exists(Users() + "/admin/userinfo.xml"));
+    }
+
+    // No card writes its ids over a file of whole devices: not a manager's
+    // card, and not a card whose data.xml holds whole devices.
+    void noCardWritesOverTheDeviceList_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("type");
+        QTest::newRow("system manager") << QStringLiteral("admin") << int(USER_TYPE_MANAGER);
+        QTest::newRow("normal user on a copy of the device list") << QStringLiteral("Guard1") << int(USER_TYPE_NORMAL);
+    }
+    void noCardWritesOverTheDeviceList()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, type);
+        const QString folder = Users() + QLatin1Char('/') + user;
+        const QString file = folder + "/data.xml";
+        if (user != QLatin1String("admin"))
+            QVERIFY(QFile::remove(file) && QFile::copy(Users() + "/admin/data.xml", file));
+        const QByteArray before = ReadFile(file);
+        CUserInfoWidget card(true);
+        card.UserInfo().UserType = type;
+        std::strcpy(card.UserInfo().UserName, user.toUtf8().constData());
+        card.SetUserFolder(folder);
+        card.LoadDevices(file);
+        QCOMPARE(card.DeviceIds(), std::vector<int>({3, 7}));
+        card.slot_SingleDevice(7, true);
+        QCOMPARE(card.SaveDeviceRights(false), int(XmlResult::FileFailed));
+        QCOMPARE(card.SaveDeviceRights(true), int(XmlResult::FileFailed));
+        QCOMPARE(ReadFile(file), before);
     }
 
     void editOrDeleteWithoutSelection()

@@ -23,6 +23,7 @@
 //   port=<port>  commands=<count>  plan_reads=<count>
 //   backup.xml=<size>:<sha1>|missing  backupPeriod.xml=<size>:<sha1>|missing
 //   channels=<n>  files=<closed files>  failed_opens=<n>  plan=<summary>
+//   plan_logins=<devices of admin/data.xml with address, port and user>
 //   clock=<time of its clock>
 //   channel.<device>.<channel>=idle|recording|unreachable|full
 // The file is first written once the port is open.

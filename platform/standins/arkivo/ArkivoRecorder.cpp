@@ -476,6 +476,10 @@ QByteArray CArkivoRecorder::Status() const
         sections += day.size();
     text += "plan=" + QByteArray::number(m_devices.size()) + " devices, " + QByteArray::number(sections)
             + " sections, " + QByteArray::number(m_libraryPaths.size()) + " SDKs\n";
+    int logins = 0;
+    for (const auto &device : m_devices)
+        logins += !device->address.isEmpty() && device->port > 0 && !device->user.isEmpty() ? 1 : 0;
+    text += "plan_logins=" + QByteArray::number(logins) + '\n';
     text += "clock=" + m_clock.Now().toString(Qt::ISODate).toLatin1() + '\n';
     for (const auto &channel : m_channels)
         text += "channel." + QByteArray::number(channel->deviceId) + '.' + QByteArray::number(channel->channel) + '='

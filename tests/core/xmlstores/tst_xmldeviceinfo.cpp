@@ -82,6 +82,8 @@ class TestXMLDeviceInfo : public QObject
 private slots:
     void roundTripFullRecords();
     void roundTripIdsOnly();
+    void idStoreNeverWritesOverWholeRecords_data();
+    void idStoreNeverWritesOverWholeRecords();
     void resultCodes_data();
     void resultCodes();
     void newFileFromNothing();
@@ -193,6 +195,49 @@ void TestXMLDeviceInfo::roundTripIdsOnly()
     QCOMPARE(full.LoadFile(Utf8(rebuilt)), 0);
     QVERIFY(!full.UpdateDevice(7, devices[0]));
     QVERIFY(out.UpdateDevice(7, devices[0]));
+}
+
+void TestXMLDeviceInfo::idStoreNeverWritesOverWholeRecords_data()
+{
+    QTest::addColumn<QByteArray>("onDisk"); // the file when the store saves
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"9\" />\n";
+    QTest::newRow("ids only") << head + "<DeviceInfo><Device ID=\"7\" /></DeviceInfo>" << true;
+    QTest::newRow("an empty group section") << head + "<OrgInfo /><DeviceInfo><Device ID=\"7\" /></DeviceInfo>" << true;
+    QTest::newRow("a device with its address")
+        << head + "<DeviceInfo><Device ID=\"7\" Adress=\"10.0.0.7\" /></DeviceInfo>" << false;
+    QTest::newRow("a group") << head + "<OrgInfo><Org ID=\"1\" OrgID=\"0\" OrgName=\"Gate\" /></OrgInfo>" << false;
+    QTest::newRow("whole records") << XmlStoreTest::ReadAll(Fixture("full.xml")) << false;
+    QTest::newRow("damaged after the load") << head + "<DeviceInfo><Device ID=\"7\"" << false;
+}
+
+void TestXMLDeviceInfo::idStoreNeverWritesOverWholeRecords()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "idonly.xml");
+    XMLDeviceInfo ids;
+    QCOMPARE(ids.LoadFile(Utf8(path)), 0);
+    // What is on disk at the save decides, whatever the store loaded.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(onDisk);
+    file.close();
+    ids.Clear();
+    DEVICE_INFO d;
+    d.nID = 7;
+    QVERIFY(ids.AddDevice(d));
+    QCOMPARE(ids.SaveFile(), saved ? 0 : int(XmlResult::FileFailed));
+    if (!saved)
+        QCOMPARE(ReadAll(path), onDisk);
+
+    // A store of whole records writes over it.
+    XMLDeviceInfo whole;
+    whole.SetFullRecord(true);
+    if (whole.LoadFile(Utf8(path)) == 0)
+        QCOMPARE(whole.SaveFile(), 0);
 }
 
 void TestXMLDeviceInfo::resultCodes_data()
