@@ -229,11 +229,12 @@ bool CDecodeSoftChannel::OpenFile(int /*port*/, int /*reserved*/, const char *pa
     if (!player)
         return false;
     const int vendor = m_nVendor.load();
-    bool ok;
-    if (vendor == 3 || vendor == 11)
-        ok = player->OpenFileEx(m_nPort, buffer, FileRefCallback, nullptr, this);
-    else
-        ok = player->OpenFileEx(m_nPort, buffer, nullptr, DecodeFrameCallback, this);
+    // Every player library gets the decode callback: the channel paints its
+    // windows from the frames it hands over, and a library that was left
+    // without one (player vendors 3 and 11) had nothing to show a file in.
+    const bool withReference = vendor == 3 || vendor == 11;
+    const bool ok = player->OpenFileEx(m_nPort, buffer, withReference ? FileRefCallback : nullptr,
+                                       DecodeFrameCallback, this);
     m_bOpen.store(ok);
     return ok;
 }

@@ -12,3 +12,8 @@ target_link_libraries(tst_clientsettings PRIVATE ovx_standins_headers)
 # The alarm run raises alarms through the network SDK stand-in's controls.
 set_tests_properties(tst_clientalarms PROPERTIES TIMEOUT 300)
 target_link_libraries(tst_clientalarms PRIVATE ovx_standins_headers)
+# A manual recording played back locally: the client's libraries over the
+# stand-ins, reading the test pictures out of the panes.
+add_dependencies(tst_clientrecordplay sdk_layout arkivo_sim)
+target_link_libraries(tst_clientrecordplay PRIVATE ovx_standins_headers ovx_videopane)
+set_tests_properties(tst_clientrecordplay PROPERTIES TIMEOUT 300)

@@ -8,6 +8,7 @@
 #include "devicelayer/media/NewPlayer.h"
 #include "support/LiveTestSupport.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -65,6 +66,8 @@ private slots:
     void vendorFromFileName_data();
     void vendorFromFileName();
     void openFileTakesVendorFromName();
+    void localFileShowsInItsWindow_data();
+    void localFileShowsInItsWindow();
     void windows();
     void removalOnGuiThreadAfterQueuedAdd();
     void decodedFrameLength_data();
@@ -174,6 +177,44 @@ void TestDecodeChannel::openFileTakesVendorFromName()
     QVERIFY(!channel.OpenFile(0, 0, longPath.constData()));
     QCOMPARE(channel.GetVendor(), 4);
     QVERIFY(!channel.OpenFile(0, 0, nullptr));
+}
+
+void TestDecodeChannel::localFileShowsInItsWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("vendor");
+    QTest::newRow("player vendor 0") << QStringLiteral("00_Gate_1_20240105_093007.h264") << 0;
+    QTest::newRow("player vendor 3") << QStringLiteral("03_Store_1_20240105_093007.h264") << 3;
+}
+
+void TestDecodeChannel::localFileShowsInItsWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(int, vendor);
+    // A recording as a live stream writes it: packets of the stream container.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (uint32_t n = 1; n <= 50; ++n) {
+            const std::vector<uint8_t> packet = VideoPacket("F3", 1, n);
+            file.write(reinterpret_cast<const char *>(packet.data()), qint64(packet.size()));
+        }
+    }
+    CDecodeChannel *channel = CDecodeChannelPool::Instance()->GetChannel(66);
+    CVideoPane pane;
+    QVERIFY(channel->OpenFile(0, 0, path.toUtf8().constData()));
+    const auto close = qScopeGuard([channel] {
+        channel->StopPlay();
+        channel->CloseFile(0);
+    });
+    QCOMPARE(channel->GetVendor(), vendor);
+    channel->AddWindow(&pane, 0);
+    QVERIFY(channel->StartPlay(0));
+    unsigned first = 0, later = 0;
+    QVERIFY(WaitForPicture(&pane, "F3", 1, 0, &first));
+    QVERIFY(WaitForPicture(&pane, "F3", 1, first, &later));
 }
 
 void TestDecodeChannel::windows()
