@@ -153,7 +153,9 @@ bool CNetSdkSim::Enter(const char* entryPoint, int timeoutMs)
     }
     if (latency > 0) {
         const bool timedOut = timeoutMs > 0 && latency > timeoutMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(timedOut ? timeoutMs : latency));
+        const int waited = timedOut ? timeoutMs : latency;
+        std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+        Count("LatencyMs", waited);
         if (timedOut && !fail) {
             SetLastError(SIMNET_ERR_TIMEOUT);
             return false;
