@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -297,7 +296,7 @@ void CConfigureMdl::ParkWatchLoop()
             if (m_shutdown.IsStopped())
                 break;
             // Nothing parked: asleep until a request is, or the module stops.
-            clock->WaitUntil(std::numeric_limits<qint64>::max(), m_parkWake);
+            clock->WaitUntil(CClock::kNoDeadline, m_parkWake);
             continue;
         }
         const qint64 left = next.first - clock->NowMs();

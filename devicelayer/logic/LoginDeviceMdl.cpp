@@ -39,10 +39,6 @@ QByteArray FieldBytes(const char (&field)[N])
     return QByteArray(field, static_cast<int>(strnlen(field, N)));
 }
 
-// A wait with nothing due: it ends on its bell (or at the clock's real-time
-// bound, after which the worker looks again).
-constexpr qint64 kNothingDue = std::numeric_limits<qint64>::max();
-
 } // namespace
 
 void LOGIN_QUEUE_ITEM::CountMiss()
@@ -572,7 +568,7 @@ void CLoginDeviceMdl::AutoLoginLoop()
         if (m_bAutoLoginStop)
             break;
         if (!HasQueuedLogin(nullptr)) {
-            clock.WaitUntil(kNothingDue, m_loginBell);
+            clock.WaitUntil(CClock::kNoDeadline, m_loginBell);
             qint64 queuedMs = 0;
             if (HasQueuedLogin(&queuedMs) && turn <= queuedMs)
                 turn += ((queuedMs - turn) / LOGIN_WORKER_TURN_MS + 1) * LOGIN_WORKER_TURN_MS;
@@ -706,7 +702,7 @@ void CLoginDeviceMdl::ProcessDeviceMessage()
             if (polling)
                 m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, m_workerStop);
             else
-                m_services.clock->WaitUntil(kNothingDue, m_messageBell);
+                m_services.clock->WaitUntil(CClock::kNoDeadline, m_messageBell);
             continue;
         }
         HandleDeviceMessage(message);
@@ -831,7 +827,7 @@ qint64 CLoginDeviceMdl::NextAlarmEndMs()
                     first = std::min(first, static_cast<std::int64_t>(t.block->since[i]) + hold);
         }
     }
-    return first == std::numeric_limits<std::int64_t>::max() ? kNothingDue : first * 1000;
+    return first == std::numeric_limits<std::int64_t>::max() ? CClock::kNoDeadline : first * 1000;
 }
 
 void CLoginDeviceMdl::CheckAlarmTimeouts()

@@ -19,6 +19,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
 #include "support/ThreadCount.h"
+#include "support/WaitLogClock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,7 +30,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -119,32 +119,6 @@ public:
         SendMessage(&response);
         return 0;
     }
-};
-
-// A manual clock that notes the deadline of every wait begun on it.
-class CWaitLogClock : public CManualClock
-{
-public:
-    using CManualClock::CManualClock;
-
-    bool WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const override
-    {
-        {
-            QMutexLocker l(&m_logMutex);
-            m_deadlines.append(deadlineMs);
-        }
-        return CManualClock::WaitUntil(deadlineMs, stop);
-    }
-
-    QList<qint64> Deadlines() const
-    {
-        QMutexLocker l(&m_logMutex);
-        return m_deadlines;
-    }
-
-private:
-    mutable QMutex m_logMutex;
-    mutable QList<qint64> m_deadlines;  // guarded by m_logMutex
 };
 
 QByteArray SearchDeviceFile(int vendor, int count, int delayMs)
@@ -1231,7 +1205,7 @@ void TestConfigureMdl::parkingWatchSleepsWithNothingParked()
     CScriptedLogin *login = nullptr;
     NewHub(&login, 5000, nullptr, clock);
     login->silent = true;
-    const qint64 nothing = std::numeric_limits<qint64>::max();
+    const qint64 nothing = CWaitLogClock::kNoDeadline;
     QTRY_COMPARE(clock->Deadlines(), QList<qint64>{nothing});
 
     for (int i = 0; i < 60; ++i)
