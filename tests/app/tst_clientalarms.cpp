@@ -149,9 +149,8 @@ int RunNoticesChild(char *program)
         auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
         auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
         Check(notice && notice->isHidden(), QStringLiteral("the alarm notice window is made, hidden"));
-        Check(bar && bar->parentWidget() == window.StatusBar() && bar->geometry() == QRect(10, 0, 631, 25)
-                  && bar->Subtitles()->IsRunning(),
-              QStringLiteral("the notice bar rolls in the status bar"));
+        Check(bar && bar->parentWidget() == window.StatusBar() && bar->geometry() == QRect(10, 0, 631, 25),
+              QStringLiteral("the notice bar is in the status bar"));
         if (!notice || !bar) {
             QTimer::singleShot(0, &window, [&window] { window.on_closeBtn_clicked(false, false); });
             return;
@@ -202,8 +201,9 @@ int RunNoticesChild(char *program)
                       QStringLiteral("one alarm-log row in ProcessInfo.db (%1)").arg(rows.size()));
                 bar->slot_nextItem();
                 Check(bar->ShownText().endsWith(QStringLiteral(" Front DVR_Channel3"))
-                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] ")),
-                      QStringLiteral("the bar shows the notice: %1").arg(bar->ShownText()));
+                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] "))
+                          && bar->Subtitles()->IsRunning(),
+                      QStringLiteral("the bar rolls with the notice: %1").arg(bar->ShownText()));
                 // The burst, from a thread of its own: a start on alarm
                 // input i % 4 each time (an input's end counts at once), so
                 // the log's order shows.
