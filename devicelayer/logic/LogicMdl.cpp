@@ -44,6 +44,7 @@ CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
     : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
 {
+    setObjectName(QStringLiteral("LogicHub"));
     CreateModules(factory);
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
         m->Start(QThread::InheritPriority);
