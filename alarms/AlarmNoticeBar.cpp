@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcNoticeBar, "ovx.alarms.bar", QtWarningMsg)
 
 // ---------------------------------------------------------------------------
 // CRollingSubtitles
@@ -165,8 +168,10 @@ void CAlarmNoticeBar::StartRolling()
 
 void CAlarmNoticeBar::RollIfShowable()
 {
-    if (m_rollingAllowed && !m_subtitles->IsRunning() && ShowNext())
+    if (m_rollingAllowed && !m_subtitles->IsRunning() && ShowNext()) {
+        qCDebug(lcNoticeBar, "rolling");
         m_subtitles->Start();
+    }
 }
 
 bool CAlarmNoticeBar::eventFilter(QObject *watched, QEvent *event)
@@ -211,6 +216,8 @@ bool CAlarmNoticeBar::ShowNext()
     const NOTICE_ENTRY *entry = m_ring.Next(m_ctx, m_clock->NowSecs());
     if (!entry) {
         label->setText(QString());
+        if (m_subtitles->IsRunning())
+            qCDebug(lcNoticeBar, "at rest");
         m_subtitles->Stop();
         return false;
     }

@@ -12,6 +12,7 @@ CAlarmNoticeQueues::CAlarmNoticeQueues(CAppContext *context)
     : m_ctx(context)
 {
     m_trimWorker.SetThreadFunc(&CAlarmNoticeQueues::TrimThreadProc, this);
+    m_trimWorker.setObjectName(QStringLiteral("NoticeTrim"));
     m_trimWorker.SetStopTimeout(kTrimWaitMs);
 }
 

@@ -12,8 +12,10 @@
 // - live: Basic/RecoverPreview on, so the default layout opens its four
 //   live windows at start-up.
 // Each case waits for the main window, then for the log-ins (the debug line
-// of the log-in module) and the settling time, then reads /proc over the
-// measuring span: per thread the voluntary and non-voluntary context
+// of the log-in module), then for the alarm notice bar to come to rest (the
+// notices of the start-up, the operator's log-in among them, roll for two
+// minutes; its debug line, at most kRestBoundSecs), and the settling time,
+// then reads /proc over the measuring span: per thread the voluntary and non-voluntary context
 // switches (each a wake-up, or a thread put aside) and the time on a CPU
 // (schedstat), grouped by thread name (comm). It prints wake-ups per second
 // and the share of one core per thread name, idle and live side by side,
@@ -25,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -41,6 +44,8 @@
 namespace {
 
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+// How long a case waits for the notice bar to rest.
+constexpr int kRestBoundSecs = 200;
 
 // One thread as /proc shows it.
 struct TASK_SAMPLE {
@@ -102,6 +107,7 @@ struct CASE_RESULT {
     FIGURE total;
     int loginsSeen = 0;
     int endedThreads = 0;
+    int restedAfterSecs = -1;   // -1: the notice bar did not come to rest
 };
 
 bool SetRecoverPreview(const QString &configIni, bool on)
@@ -150,7 +156,8 @@ CASE_RESULT RunCase(const QString &client, bool live, int seconds, int settleSec
         return result;
     }
     QProcessEnvironment env = tree.Environment();
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ovx.app.start.debug=true\novx.login.debug=true"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"),
+               QStringLiteral("ovx.app.start.debug=true\novx.login.debug=true\novx.alarms.bar.debug=true"));
     const QString logPath = tree.Root() + QStringLiteral("/client.log");
     QProcess process;
     process.setProcessEnvironment(env);
@@ -184,6 +191,16 @@ CASE_RESULT RunCase(const QString &client, bool live, int seconds, int settleSec
         QThread::msleep(200);
         log = ReadProc(logPath);
     }
+    QElapsedTimer sinceLogins;
+    sinceLogins.start();
+    QDeadlineTimer restBound(kRestBoundSecs * 1000);
+    while (!log.contains("ovx.alarms.bar: at rest") && !restBound.hasExpired()
+           && process.state() == QProcess::Running) {
+        QThread::msleep(500);
+        log = ReadProc(logPath);
+    }
+    if (log.contains("ovx.alarms.bar: at rest"))
+        result.restedAfterSecs = int(sinceLogins.elapsed() / 1000);
     QThread::sleep(static_cast<unsigned long>(settleSeconds));
 
     const std::map<QString, TASK_SAMPLE> before = SampleTasks(pid);
@@ -275,6 +292,7 @@ int main(int argc, char **argv)
                     qPrintable(cell(figure(live, name))));
     std::printf("%-16s %s   %s\n", "total", qPrintable(cell(idle.total)), qPrintable(cell(live.total)));
     std::printf("%-16s %21d   %21d\n", "log-ins seen", idle.loginsSeen, live.loginsSeen);
+    std::printf("%-16s %21d   %21d\n", "bar rested, s", idle.restedAfterSecs, live.restedAfterSecs);
     if (idle.endedThreads || live.endedThreads)
         std::printf("%-16s %21d   %21d\n", "threads ended", idle.endedThreads, live.endedThreads);
     std::fflush(stdout);

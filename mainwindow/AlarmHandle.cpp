@@ -56,6 +56,7 @@ CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(s
         m_services.context = CAppContext::Instance();
     if (!m_services.clock)
         m_services.clock = CClock::System();
+    setObjectName(QStringLiteral("AlarmHandle"));
     Start(QThread::InheritPriority);
 }
 

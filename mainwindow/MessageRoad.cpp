@@ -81,6 +81,7 @@ void CMessageRoad::StartMessageThread()
         return;
     m_stop.Reset();
     m_thread.SetThreadFunc(&CMessageRoad::MessageThreadProc, this);
+    m_thread.setObjectName(QStringLiteral("MessageRoad"));
     m_thread.start(QThread::InheritPriority);
 }
 

@@ -373,6 +373,7 @@ void CLogDatabase::StartWriter()
         m_writerRunning = true;
     }
     m_writerThread = QThread::create([this] { WriterLoop(); });
+    m_writerThread->setObjectName(QStringLiteral("LogDbWriter"));
     m_writerThread->start(QThread::InheritPriority);
 }
 
@@ -453,6 +454,7 @@ void CLogDatabase::StartPurge()
     m_stop.Reset();
     const qint64 startMs = m_clock->NowMs();
     m_purgeThread = QThread::create([this, startMs] { PurgeLoop(startMs); });
+    m_purgeThread->setObjectName(QStringLiteral("LogDbPurge"));
     m_purgeThread->start(QThread::InheritPriority);
 }
 

@@ -371,6 +371,7 @@ void CStorageIndexDB::StartCleanup(bool first, bool wait)
         m_stop.Reset();
         m_running = true;
         m_thread = QThread::create([this] { CleanupLoop(); });
+        m_thread->setObjectName(QStringLiteral("StorageCleanup"));
         m_thread->start(QThread::InheritPriority);
     }
     if (wait) {

@@ -44,6 +44,7 @@ CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
     : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
 {
+    setObjectName(QStringLiteral("LogicHub"));
     CreateModules(factory);
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
         m->Start(QThread::InheritPriority);
@@ -52,15 +53,19 @@ CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback,
 
 void CLogicMdl::CreateModules(const ModuleFactory &factory)
 {
-    auto make = [&](int id) {
+    // Each module's thread is named for it before it starts.
+    auto make = [&](int id, const char *threadName) {
         CProcessBase *m = factory ? factory(id, this) : nullptr;
-        return m ? m : DefaultModule(id, this);
+        if (!m)
+            m = DefaultModule(id, this);
+        m->setObjectName(QString::fromLatin1(threadName));
+        return m;
     };
-    m_pRealPlay = make(MODULE_REALPLAY);
-    m_pLogin = make(MODULE_LOGIN);
-    m_pConfigure = make(MODULE_CONFIGURE);
-    m_pTalk = make(MODULE_DEVTALK);
-    m_pPlayback = make(MODULE_PLAYBACK);
+    m_pRealPlay = make(MODULE_REALPLAY, "ModRealPlay");
+    m_pLogin = make(MODULE_LOGIN, "ModLogin");
+    m_pConfigure = make(MODULE_CONFIGURE, "ModConfigure");
+    m_pTalk = make(MODULE_DEVTALK, "ModDevTalk");
+    m_pPlayback = make(MODULE_PLAYBACK, "ModPlayback");
 }
 
 CLogicMdl::~CLogicMdl()

@@ -12,6 +12,7 @@
 
 #include "core/appcontext/IdCounter.h"
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/Clock.h"
 
 #include <QList>
 #include <QMap>
@@ -39,8 +40,9 @@ class CProcessBase : public QThread
 public:
     // Longest idle wait of the run loop: with the inbox empty the loop sleeps
     // until a packet is pushed or a stop requested (either wakes it at once),
-    // and looks again after this long at the latest.
-    static constexpr int kIdleWaitMs = 1000;
+    // and looks again after this long at the latest (the bound every wait
+    // has; an idle module does not wake before it).
+    static constexpr int kIdleWaitMs = CClock::kMaxRealWaitMs;
 
     CProcessBase(CLogicMdl *parent, bool router);
     ~CProcessBase() override;

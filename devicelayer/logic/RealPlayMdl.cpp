@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 Q_LOGGING_CATEGORY(lcLiveVideo, "ovx.live", QtInfoMsg)
 
 namespace {
@@ -220,6 +222,9 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
 
 void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
 {
+    // A pool thread: named for its work (threads it starts take the name
+    // until they name themselves).
+    pthread_setname_np(pthread_self(), "LiveOpen");
     for (;;) {
         std::function<void()> step;
         {
@@ -878,6 +883,7 @@ void CRealPlayMdl::StartDiskWatch()
     if (!m_diskWatchThread.isRunning()) {
         m_diskWatchStop.Reset();
         m_diskWatchThread.SetThreadFunc(DiskWatchThreadProc, this);
+        m_diskWatchThread.setObjectName(QStringLiteral("LiveDiskWatch"));
         m_diskWatchThread.start(QThread::InheritPriority);
     }
 }
@@ -985,6 +991,7 @@ void CRealPlayMdl::StartStatusWorker()
         return;
     m_statusStop.Reset();
     m_statusThread.SetThreadFunc(StreamStatusThreadProc, this);
+    m_statusThread.setObjectName(QStringLiteral("LiveStreamStat"));
     m_statusThread.start(QThread::InheritPriority);
 }
 

@@ -41,37 +41,39 @@ inline void PutPair(std::uint8_t *out, PixelFormat format, std::uint8_t y0, std:
 
 } // namespace
 
-DDrawRander::DDrawRander(QObject *parent) : QObject(parent)
-{
-    connect(this, &DDrawRander::sig_refreshWnd, this, &DDrawRander::slot_RefreshDelivered);
-}
+DDrawRander::DDrawRander(QObject *parent) : QObject(parent) {}
 
 DDrawRander::~DDrawRander()
 {
     Uninit();
-    if (m_pane) {
+    LeaveRefresher();
+}
+
+void DDrawRander::LeaveRefresher()
+{
+    if (m_pane)
         m_pane->removeEventFilter(this);
-        if (QWidget *top = m_pane->window(); top && top != m_pane)
-            top->removeEventFilter(this);
-    }
+    if (m_refresher && m_refresh)
+        m_refresher->Remove(m_refresh);
+    m_refresh.reset();
 }
 
 int DDrawRander::Init(int flag, QWidget *window, int width, int height, bool widget)
 {
     m_flag = flag;
     if (widget) {
+        LeaveRefresher();
         m_pane = window;
         if (window) {
             m_window = window->internalWinId() ? static_cast<quintptr>(window->internalWinId())
                                                : reinterpret_cast<quintptr>(window);
-            connect(this, SIGNAL(sig_refreshWnd()), window, SLOT(update()), Qt::UniqueConnection);
             const int index = window->metaObject()->indexOfMethod("SetFrameImage(QImage)");
             m_setFrameImage = index >= 0 ? window->metaObject()->method(index) : QMetaMethod();
             const int planes = window->metaObject()->indexOfMethod("SetFramePlanes(QByteArray,QSize)");
             m_setFramePlanes = planes >= 0 ? window->metaObject()->method(planes) : QMetaMethod();
             window->installEventFilter(this);
-            if (QWidget *top = window->window(); top && top != window)
-                top->installEventFilter(this);
+            m_refresher = CPaneRefresher::Instance();
+            m_refresh = m_refresher->Add(window, [this] { ReadPaneGeometry(); });
             ReadPaneGeometry();
         }
         CDDrawDeviceList::Instance()->Enumerate();
@@ -573,27 +575,27 @@ void DDrawRander::HandToPane(const QImage &image)
     QueueRefresh();
 }
 
-// One repaint of the pane at a time is queued.
+// The pane is repainted in the refresher's next pass, with the grid's others.
 void DDrawRander::QueueRefresh()
 {
-    if (!m_refreshQueued.exchange(true))
-        emit sig_refreshWnd();
-}
-
-void DDrawRander::slot_RefreshDelivered()
-{
-    m_refreshQueued = false;
+    if (m_refresher)
+        m_refresher->MarkDirty(m_refresh);
 }
 
 bool DDrawRander::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ParentChange:
+        // Another top-level window may hold the pane now.
+        if (m_refresher && m_refresh)
+            m_refresher->Reparented(m_refresh);
+        ReadPaneGeometry();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::WindowStateChange:
-    case QEvent::ParentChange:
         ReadPaneGeometry();
         break;
     default:

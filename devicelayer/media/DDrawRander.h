@@ -21,12 +21,15 @@
 //
 // Threads and locks: the renderer lives on the GUI thread; Init() with
 // widget true runs there and reads the pane's geometry, which an event
-// filter on the pane keeps current in a small cache (m_geometryMutex, a
-// leaf). Render() runs on the decoding thread under the owner's window mutex
-// (CWndInfo), touches no widget and reads the geometry from the cache only;
-// the picture reaches the pane through its thread-safe SetFrameImage(QImage)
-// and a queued update().
+// filter on the pane, and the pane refresher's one filter on its top-level
+// window, keep current in a small cache (m_geometryMutex, a leaf). Render()
+// runs on the decoding thread under the owner's window mutex (CWndInfo),
+// touches no widget and reads the geometry from the cache only; the picture
+// reaches the pane through its thread-safe SetFrameImage(QImage) (or
+// SetFramePlanes) and the pane is marked for the refresher's next pass, which
+// repaints every marked pane of the grid at once (PaneRefresher.h).
 
+#include "devicelayer/media/PaneRefresher.h"
 #include "devicelayer/media/VideoRender.h"
 #include "platform/os/SoftDraw.h"
 
@@ -36,7 +39,6 @@
 #include <QPointer>
 #include <QRect>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -66,14 +68,8 @@ public:
     // The target rectangle: the pane's client area relative to its screen.
     QRect TargetRect() const { return m_target; }
 
-signals:
-    void sig_refreshWnd();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private slots:
-    void slot_RefreshDelivered();
 
 private:
     // Where the pane is, as the GUI thread last saw it.
@@ -105,6 +101,7 @@ private:
     static QRect CropOf(const VideoZoomRect *zoom);
     void HandToPane(const QImage &image);
     void QueueRefresh();
+    void LeaveRefresher();
 
     std::unique_ptr<softdraw::Draw> m_draw;
     std::unique_ptr<softdraw::Surface> m_primary;
@@ -131,7 +128,8 @@ private:
     QPointer<QWidget> m_pane;
     QMetaMethod m_setFrameImage;          // the pane's SetFrameImage(QImage), if any
     QMetaMethod m_setFramePlanes;         // the pane's SetFramePlanes(QByteArray,QSize), if any
-    std::atomic<bool> m_refreshQueued{false};
+    CPaneRefresher *m_refresher = nullptr;
+    std::shared_ptr<PANE_REFRESH_SLOT> m_refresh;   // the pane's place in the refresher's passes
 
     mutable QMutex m_geometryMutex;
     PaneGeometry m_geometry;              // guarded by m_geometryMutex

@@ -7,6 +7,7 @@
 #include "devicelayer/media/QImageRender.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
@@ -20,7 +21,7 @@ Q_LOGGING_CATEGORY(lcWndInfo, "ovx.media.window", QtInfoMsg)
 
 namespace {
 
-std::atomic<int> g_repaintIntervalMs{1000};
+std::atomic<int> g_repaintIntervalMs{CWndInfo::kDefaultPausedRepaintMs};
 
 int ScaleToFrame(int value, int frameSide, int windowSide)
 {
@@ -55,6 +56,7 @@ CWndInfo::~CWndInfo()
         renderer.reset();
         bHasLastFrame = false;
     }
+    WatchPane(false);
     if (pEntry)
         pEntry->Release();
 }
@@ -197,37 +199,45 @@ bool CWndInfo::HasRenderer() const
 
 bool CWndInfo::IsRepainting() const
 {
-    QMutexLocker locker(&mutex);
-    return nTimerId != 0;
+    return bWatchingPane;
 }
 
 void CWndInfo::SetZoomRect(int x1, int y1, int x2, int y2)
 {
-    QMutexLocker locker(&mutex);
-    if (!renderer)
-        return;
-    int w = 0;
-    int h = 0;
-    renderer->GetSize(&w, &h);
-    if (w <= 0 || h <= 0)
-        return;  // no size to scale by
-    zoom.left = ScaleToFrame(x1, nWidth, w);
-    zoom.right = ScaleToFrame(x2, nWidth, w);
-    zoom.top = ScaleToFrame(y1, nHeight, h);
-    zoom.bottom = ScaleToFrame(y2, nHeight, h);
+    {
+        QMutexLocker locker(&mutex);
+        if (!renderer)
+            return;
+        int w = 0;
+        int h = 0;
+        renderer->GetSize(&w, &h);
+        if (w <= 0 || h <= 0)
+            return;  // no size to scale by
+        zoom.left = ScaleToFrame(x1, nWidth, w);
+        zoom.right = ScaleToFrame(x2, nWidth, w);
+        zoom.top = ScaleToFrame(y1, nHeight, h);
+        zoom.bottom = ScaleToFrame(y2, nHeight, h);
+    }
+    emit sig_StartTimer();
 }
 
 void CWndInfo::ClearZoom()
 {
-    QMutexLocker locker(&mutex);
-    zoom = VideoZoomRect();
+    {
+        QMutexLocker locker(&mutex);
+        zoom = VideoZoomRect();
+    }
+    emit sig_StartTimer();
 }
 
 void CWndInfo::SetSelection(const QPoint &from, const QPoint &to)
 {
-    QMutexLocker locker(&mutex);
-    if (renderer)
-        renderer->SetSelection(from != to, from.x(), from.y(), to.x(), to.y());
+    {
+        QMutexLocker locker(&mutex);
+        if (renderer)
+            renderer->SetSelection(from != to, from.x(), from.y(), to.x(), to.y());
+    }
+    emit sig_StartTimer();
 }
 
 void CWndInfo::SetPausedRepaintInterval(int milliseconds)
@@ -242,18 +252,51 @@ int CWndInfo::PausedRepaintInterval()
 
 void CWndInfo::Slot_StartTimer()
 {
-    QMutexLocker locker(&mutex);
-    if (nTimerId == 0)
-        nTimerId = startTimer(g_repaintIntervalMs.load());
+    {
+        QMutexLocker locker(&mutex);
+        if (nState != STATE_PAUSED)
+            return;  // frames draw a playing window
+        if (nTimerId == 0)
+            nTimerId = startTimer(g_repaintIntervalMs.load());
+    }
+    WatchPane(true);
 }
 
 void CWndInfo::Slot_StopTimer()
 {
-    QMutexLocker locker(&mutex);
-    if (nTimerId != 0) {
-        killTimer(nTimerId);
-        nTimerId = 0;
+    {
+        QMutexLocker locker(&mutex);
+        if (nTimerId != 0) {
+            killTimer(nTimerId);
+            nTimerId = 0;
+        }
     }
+    WatchPane(false);
+}
+
+bool CWndInfo::IsRedrawPending() const
+{
+    QMutexLocker locker(&mutex);
+    return nTimerId != 0;
+}
+
+void CWndInfo::WatchPane(bool watch)
+{
+    QWidget *pane = window.data();
+    if (!pane || watch == bWatchingPane)
+        return;
+    if (watch)
+        pane->installEventFilter(this);
+    else
+        pane->removeEventFilter(this);
+    bWatchingPane = watch;
+}
+
+bool CWndInfo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window.data() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        Slot_StartTimer();
+    return QObject::eventFilter(watched, event);
 }
 
 void CWndInfo::timerEvent(QTimerEvent *event)
@@ -261,6 +304,9 @@ void CWndInfo::timerEvent(QTimerEvent *event)
     QMutexLocker locker(&mutex);
     if (event->timerId() != nTimerId)
         return;
+    // One redraw for whatever changed meanwhile.
+    killTimer(nTimerId);
+    nTimerId = 0;
     if (bHasLastFrame && renderer && nState == STATE_PAUSED) {
         const bool zoomed = zoom.right != 0 && zoom.bottom != 0;
         bHasLastFrame = renderer->RenderAgain(zoomed ? &zoom : nullptr);

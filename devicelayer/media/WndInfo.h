@@ -8,19 +8,21 @@
 // renderer; when there is none or it cannot be set up for the window, the
 // window is drawn by a QImageRender (kind 1) until it is removed.
 //
-// While paused, a timer on the GUI thread redraws the last frame every
-// PausedRepaintInterval() ms (1000 unless changed), so the pane keeps its
-// picture. The frames are lent for the length of PushFrame() only and are
-// not copied: the renderer draws again from the surface it converted the
-// last one into (VideoRender::RenderAgain).
+// While paused, the window draws its last frame again when it is paused and
+// whenever its pane is resized or shown or its zoom or selection changes,
+// PausedRepaintInterval() ms after the change (40 unless changed; a burst of
+// changes gives one redraw); in between nothing runs for it. The frames are
+// lent for the length of PushFrame() only and are not copied: the renderer
+// draws again from the surface it converted the last one into
+// (VideoRender::RenderAgain).
 //
 // Threads and locks: the window mutex (not recursive) guards every field and
 // is held while the renderer runs, so a frame on a decoding thread, the
 // repaint timer on the GUI thread, a resize and the destruction never
 // overlap. NewPlayer's map mutex may be held while it is taken, never the
-// reverse. The timer is started and stopped on the GUI thread only (the
-// sig_StartTimer/sig_StopTimer connections queue requests from other
-// threads).
+// reverse. The redraw's timer and the watch of the pane are started and
+// stopped on the GUI thread only (the sig_StartTimer/sig_StopTimer
+// connections queue requests from other threads).
 
 #include "devicelayer/media/VideoRender.h"
 
@@ -86,7 +88,10 @@ public:
     int GetFrameHeight() const;
     VideoZoomRect GetZoomRect() const;
     bool HasRenderer() const;
-    bool IsRepainting() const;   // GUI thread: the repaint timer runs
+    // GUI thread: paused, the window redraws its last frame on a change.
+    bool IsRepainting() const;
+    // A redraw is scheduled.
+    bool IsRedrawPending() const;
 
     // Zoom in window coordinates, scaled to frame pixels (ignored while the
     // renderer reports no size); ClearZoom() shows the whole frame again.
@@ -96,10 +101,12 @@ public:
 
     DECODE_WND_ENTRY *Entry() const { return pEntry; }
 
+    static constexpr int kDefaultPausedRepaintMs = 40;
     static void SetPausedRepaintInterval(int milliseconds);
     static int PausedRepaintInterval();
 
 signals:
+    // A redraw of a paused window is asked for; the repaint ends.
     void sig_StartTimer();
     void sig_StopTimer();
 
@@ -108,11 +115,14 @@ public slots:
     void Slot_StopTimer();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
     // Whether the renderer was given the frame.
     bool RenderLocked(const unsigned char *frame, long long length);
+    // GUI thread: the pane's resizes and shows ask for a redraw.
+    void WatchPane(bool watch);
 
     int nWidth = 352;
     int nHeight = 288;
@@ -125,7 +135,8 @@ private:
     int nState = STATE_STOPPED;
     std::unique_ptr<VideoRender> renderer;
     VideoZoomRect zoom;
-    int nTimerId = 0;
+    int nTimerId = 0;               // the redraw's single shot
+    bool bWatchingPane = false;     // GUI thread only
     bool bSizeOffered = false; // SetFrameSize() told the size of the coming frames
     int nOfferedWidth = 0;
     int nOfferedHeight = 0;

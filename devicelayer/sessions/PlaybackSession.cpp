@@ -97,6 +97,7 @@ void CPlaybackSession::StartMonitor()
     m_monitor->wait(kMonitorJoinMs);  // a loop that was told to stop has ended
     m_monitorStop.Reset();
     m_monitor->SetThreadFunc(PlaybackMonitorThreadProc, this);
+    m_monitor->setObjectName(QStringLiteral("PlaybackMonitor"));
     m_monitor->start(QThread::InheritPriority);
 }
 

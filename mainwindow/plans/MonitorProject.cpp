@@ -30,6 +30,7 @@ QString KeyOf(int deviceId, int channel)
 CProcessMonitorProject::CProcessMonitorProject(IMonitorProjectHandler *handler, std::shared_ptr<CClock> clock)
     : m_handler(handler), m_clock(clock ? std::move(clock) : CClock::System())
 {
+    setObjectName(QStringLiteral("PlanRunner"));
 }
 
 CProcessMonitorProject::~CProcessMonitorProject()

@@ -1,5 +1,5 @@
 #pragma once
-// Stopping and joining the stand-ins' worker threads.
+// Naming, stopping and joining the stand-ins' worker threads.
 //
 // A worker is any record with `std::mutex mutex`, `bool stop`,
 // `std::condition_variable cv` and `std::thread thread`. A worker stopped from
@@ -13,6 +13,15 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+
+// Names the calling thread as the system shows it (15 characters at most),
+// so that a thread's cost can be told from the client's own.
+inline void SimNameThisThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
 
 // Tells every worker to stop, then joins each one (or parks it as an orphan
 // when the caller is that worker's own thread).

@@ -92,8 +92,12 @@ void GetCPURate::Sample()
     if (m_bHavePrevious && now.total > m_previous.total && now.busy >= m_previous.busy) {
         const quint64 total = now.total - m_previous.total;
         const quint64 busy = qMin(now.busy - m_previous.busy, total);
-        m_nLoad = static_cast<int>((busy * 100 + total / 2) / total);
-        update();
+        const int load = static_cast<int>((busy * 100 + total / 2) / total);
+        // The status bar beneath is drawn again with it: only a new figure
+        // is worth that.
+        if (load != m_nLoad)
+            update();
+        m_nLoad = load;
         emit sig_loadChanged(m_nLoad);
     }
     m_previous = now;

@@ -377,6 +377,7 @@ bool CNetSdkSim::Deliver(Worker& w)
 
 void CNetSdkSim::RunStream(WorkerPtr s)
 {
+    SimNameThisThread("SimNetStream");
     using clock = std::chrono::steady_clock;
     const SimStreamSetting st = s->setting;
     const auto period = std::chrono::microseconds(1000000 / std::max(1, st.fps));
@@ -431,6 +432,7 @@ void CNetSdkSim::RunStream(WorkerPtr s)
 
 void CNetSdkSim::RunTalk(WorkerPtr t)
 {
+    SimNameThisThread("SimNetTalk");
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(40);
     const auto start = clock::now();
@@ -511,6 +513,7 @@ void CNetSdkSim::StopDispatcher()
 
 void CNetSdkSim::RunDispatcher(uint64_t generation)
 {
+    SimNameThisThread("SimNetEvents");
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);

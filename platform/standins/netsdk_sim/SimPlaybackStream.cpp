@@ -297,6 +297,7 @@ int CSimPlayback::TaskCount()
 
 void CSimPlayback::Run(TaskPtr task)
 {
+    SimNameThisThread("SimNetPlayback");
     using clock = std::chrono::steady_clock;
     const Request& r = task->request;
     const SimDevice& device = *r.device;

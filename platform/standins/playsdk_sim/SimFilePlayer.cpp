@@ -1,6 +1,7 @@
 #include "platform/standins/playsdk_sim/SimFilePlayer.h"
 
 #include "platform/standins/common/SimStreamFormat.h"
+#include "platform/standins/common/SimThreads.h"
 #include "platform/standins/playsdk_sim/SimPlayPort.h"
 
 #include <algorithm>
@@ -151,6 +152,7 @@ private:
 
     void Feed()
     {
+        SimNameThisThread("SimFilePlayer");
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             if (!m_refDone && m_refCallback) {

@@ -1,5 +1,7 @@
 #include "platform/standins/playsdk_sim/SimMicCapture.h"
 
+#include "platform/standins/common/SimThreads.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -85,6 +87,7 @@ void MicCapture::FillState(PLAYSIM_MIC_STATE* state)
 void MicCapture::Run(uint64_t generation, PLAY_MIC_FRAME_CB callback, void* user, int32_t bits, int32_t rate,
                      int32_t samples)
 {
+    SimNameThisThread("SimMicCapture");
     const size_t bytesPerSample = static_cast<size_t>(bits / 8);
     std::vector<uint8_t> frame(static_cast<size_t>(samples) * bytesPerSample);
     const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -1,5 +1,7 @@
 #include "platform/standins/playsdk_sim/SimPlayPort.h"
 
+#include "platform/standins/common/SimThreads.h"
+
 #include "platform/standins/playsdk_sim/SimPictureFile.h"
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 
@@ -519,6 +521,7 @@ bool PlayStream::SkipToNewestDue(Clock::time_point now)
 
 void PlayStream::Run()
 {
+    SimNameThisThread("SimPlayDecode");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
         if (!m_errors.empty()) {

@@ -7,9 +7,13 @@
 
 #include "devicelayer/media/TestFrames.h"
 
+#include <QGridLayout>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace softdraw;
 
@@ -34,6 +38,8 @@ private slots:
     void setUpFailuresFallBackToTheQImageRenderer();
     void lostSurfacesAreRestored();
     void minimisedWindowDrawsNothing();
+    void gridPanesRepaintInOnePass();
+    void topLevelMovesReachEveryRenderer();
 };
 
 namespace {
@@ -468,6 +474,95 @@ void TestDDrawRander::minimisedWindowDrawsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(RenderFrame(r, MakeI420(w, h, kGreen), w, h), 0);
     QVERIFY(LooksLike(pane->FrameImage(), kGreen.rgb, 4));
+}
+
+namespace {
+
+// A pane that counts its paints.
+class PaintCountingPane : public CVideoPane
+{
+    Q_OBJECT
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        CVideoPane::paintEvent(event);
+    }
+};
+
+// A window of `count` panes in a grid, each with its renderer.
+struct Grid
+{
+    explicit Grid(int count)
+    {
+        auto *layout = new QGridLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int i = 0; i < count; ++i) {
+            auto *pane = new PaintCountingPane;
+            layout->addWidget(pane, i / 4, i % 4);
+            panes.push_back(pane);
+        }
+        window.resize(4 * 88, (count + 3) / 4 * 72);
+        window.show();
+        for (PaintCountingPane *pane : panes) {
+            renderers.push_back(std::make_unique<DDrawRander>());
+            renderers.back()->Init(0, pane, 88, 72, true);
+        }
+    }
+    QWidget window;
+    std::vector<PaintCountingPane *> panes;
+    std::vector<std::unique_ptr<DDrawRander>> renderers;
+};
+
+} // namespace
+
+// Frames handed to the panes of a grid between two passes are repainted in
+// one pass, not one posted repaint per pane; a frame with no new picture
+// ends the passes.
+void TestDDrawRander::gridPanesRepaintInOnePass()
+{
+    Grid grid(16);
+    QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+    CPaneRefresher *refresher = CPaneRefresher::Instance();
+    QTRY_VERIFY(!refresher->IsActive());
+    const long long passes = refresher->Passes();
+    std::vector<int> painted;
+    for (PaintCountingPane *pane : grid.panes)
+        painted.push_back(pane->paints);
+
+    const QByteArray frame = MakeI420(88, 72, kRed);
+    std::thread decoder([&] {
+        for (auto &r : grid.renderers)
+            RenderFrame(*r, frame, 88, 72);
+    });
+    decoder.join();
+    for (size_t i = 0; i < grid.panes.size(); ++i)
+        QTRY_VERIFY(grid.panes[i]->paints > painted[i]);
+    QCOMPARE(refresher->Passes(), passes + 1);
+    QTRY_VERIFY(!refresher->IsActive());
+    QCOMPARE(refresher->Passes(), passes + 1);
+    for (PaintCountingPane *pane : grid.panes)
+        QVERIFY(LooksLike(pane->FrameImage(), kRed.rgb, 4));
+}
+
+// One filter on the top-level window tells every renderer of its panes where
+// they went when the window moves.
+void TestDDrawRander::topLevelMovesReachEveryRenderer()
+{
+    Grid grid(4);
+    QVERIFY(QTest::qWaitForWindowExposed(&grid.window));
+    const QByteArray frame = MakeI420(88, 72, kBlue);
+    const QPoint moved = grid.window.pos() + QPoint(40, 30);
+    grid.window.move(moved);
+    QTRY_COMPARE(grid.window.pos(), moved);
+    for (size_t i = 0; i < grid.panes.size(); ++i) {
+        QCOMPARE(RenderFrame(*grid.renderers[i], frame, 88, 72), 0);
+        QCOMPARE(grid.renderers[i]->TargetRect().topLeft(), grid.panes[i]->mapToGlobal(QPoint(0, 0)));
+    }
 }
 
 QTEST_MAIN(TestDDrawRander)

@@ -24,6 +24,7 @@ struct SurfaceLog
     int created = 0;
     int destroyed = 0;
     int rendered = 0;
+    int redrawn = 0;   // RenderAgain calls
     const unsigned char *y = nullptr, *u = nullptr, *v = nullptr;
     bool zoomGiven = false;
     VideoZoomRect zoom;
@@ -47,6 +48,12 @@ public:
         pLog->zoomGiven = zoom != nullptr;
         pLog->zoom = zoom ? *zoom : VideoZoomRect();
         return 0;
+    }
+    bool RenderAgain(const VideoZoomRect *zoom) override
+    {
+        ++pLog->redrawn;
+        pLog->zoomGiven = zoom != nullptr;
+        return true;
     }
     int UpdateTarget() override { return 0; }
     void SetSelection(bool show, int x1, int y1, int x2, int y2) override
@@ -126,6 +133,7 @@ private slots:
     void newSizeResizesOnlyAPlayingWindow();
     void pausedWindowKeepsItsLastFrame_data();
     void pausedWindowKeepsItsLastFrame();
+    void pausedWindowRedrawsOnlyOnAChange();
     void stopAndReplay();
     void surfaceRendererOrFallback();
     void zoomAndSelection();
@@ -139,7 +147,7 @@ private slots:
 void TestNewPlayer::cleanup()
 {
     NewPlayer::SetSurfaceRendererFactory(nullptr);
-    CWndInfo::SetPausedRepaintInterval(1000);
+    CWndInfo::SetPausedRepaintInterval(CWndInfo::kDefaultPausedRepaintMs);
 }
 
 void TestNewPlayer::framesBeforeTheWindowIsReadyAreDropped()
@@ -305,6 +313,44 @@ void TestNewPlayer::pausedWindowKeepsItsLastFrame()
     QTRY_VERIFY(ticks.count >= 2);
     QVERIFY(LooksLike(w.pane->FrameImage(), kRed.rgb));
     QCOMPARE(w.pane->FrameImage().size(), shownSize);
+}
+
+// A paused window draws its last frame once when paused and once after each
+// change of its pane, zoom or selection; in between no redraw is scheduled.
+void TestNewPlayer::pausedWindowRedrawsOnlyOnAChange()
+{
+    SurfaceLog log;
+    NewPlayer::SetSurfaceRendererFactory([&log] { return new StandInSurface(&log); });
+    CWndInfo::SetPausedRepaintInterval(1);
+    NewPlayer player;
+    Window w;
+    w.pane->resize(352, 288);
+    w.pane->show();
+    Open(player, w);
+    CWndInfo *wnd = player.Window(w.entry);
+    QCOMPARE(Push(player, w.entry, 352, 288, kRed), 0);
+
+    player.PauseWindow(w.entry, true);
+    QVERIFY(wnd->IsRepainting());
+    QTRY_COMPARE(log.redrawn, 1);
+    QVERIFY(!wnd->IsRedrawPending());
+
+    w.pane->resize(176, 144);
+    QTRY_COMPARE(log.redrawn, 2);
+    QVERIFY(!wnd->IsRedrawPending());
+    player.SetZoomRect(w.entry, QPoint(70, 58), QPoint(701, 575), true);
+    QTRY_COMPARE(log.redrawn, 3);
+    QVERIFY(log.zoomGiven);
+    player.SetSelection(w.entry, QPoint(1, 2), QPoint(30, 40));
+    QTRY_COMPARE(log.redrawn, 4);
+    QVERIFY(!wnd->IsRedrawPending());
+
+    // Playing again: the frames draw it, a change schedules nothing.
+    player.PauseWindow(w.entry, true);
+    QVERIFY(!wnd->IsRepainting());
+    w.pane->resize(200, 150);
+    QVERIFY(!wnd->IsRedrawPending());
+    QCOMPARE(log.redrawn, 4);
 }
 
 void TestNewPlayer::stopAndReplay()
