@@ -12,3 +12,8 @@ target_link_libraries(tst_clientsettings PRIVATE ovx_standins_headers)
 # The alarm run raises alarms through the network SDK stand-in's controls.
 set_tests_properties(tst_clientalarms PROPERTIES TIMEOUT 300)
 target_link_libraries(tst_clientalarms PRIVATE ovx_standins_headers)
+# The default-data run starts this executable as the client in a temporary
+# tree and reads the stand-ins' pictures out of its panes.
+target_link_libraries(tst_clientdefaults PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_clientdefaults sdk_layout arkivo_sim)
+set_tests_properties(tst_clientdefaults PROPERTIES TIMEOUT 600)
