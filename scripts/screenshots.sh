@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Takes screenshots of the client started by the run command, on a virtual
 # display: the first screen, the user menu, the side panel and a 16-window
-# split, and one window filling the video area. Needs xvfb, imagemagick and xdotool (Debian packages; installed when
-# missing and run as root).
+# split, one window filling the video area, and the alarm pop-up that the
+# default data's scheduled alarm brings (about 30 s after the log-in). Needs
+# xvfb, imagemagick and xdotool (Debian packages; installed when missing and
+# run as root).
 #   scripts/screenshots.sh [output folder]      default: ./shots
-# The 16-window split and the single window are shown by clients started from
-# the same build on a scratch copy of its data whose saved layout asks for 16
-# windows, then one; the operator's data in build/User is not changed by
-# those runs.
+# The 16-window split, the single window and the alarm pop-up are shown by
+# clients started from the same build on a scratch copy of its data (the
+# saved layout asking for 16 windows, then one, then the default four); the
+# operator's data in build/User is not changed by those runs.
+# Pages that take an operator's steps are pictured by the whole-client tests
+# of the build, which take those steps on a copy of the default data and save
+# the main window as it then shows: the TV wall with a channel applied to an
+# output of the Wall Decoder, and the storage plan page.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -119,3 +125,27 @@ for split in 16 1; do
   shot "split-$split.png"
   stop_client
 done
+
+# 3. The alarm pop-up: the Front DVR raises alarm input 1 by itself
+# (AlarmScheduleFirst seconds after its log-in, in the stand-ins' device
+# file), and the default rule shows its first channel in the pop-up.
+first="$(awk -F= '/^\[/{dvr=($0=="[Device.DVR1]")} dvr&&$1=="AlarmScheduleFirst"{print $2}' \
+  "$root/platform/standins/netsdk_sim/SimDevices.ini")"
+cp "$scratch/preview.xml" "$scratch/User/admin/preview.xml"
+OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" XDG_RUNTIME_DIR="$scratch" \
+  "$scratch/bin/ovxclient" >"$out/client-alarm.log" 2>&1 &
+client=$!
+wait_window "$client" 120
+sleep "$((${first:-30} + settle))"
+shot alarm-popup.png
+stop_client
+
+# 4. Pages after an operator's steps, from the whole-client tests' runs.
+page_shot() {   # test executable, variable naming its picture prefix, picture, output name
+  local test="$build/bin/$1" prefix="$scratch/shot-$1"
+  if [ ! -x "$test" ]; then echo "not built: $test" >&2; return 0; fi
+  env "$2=$prefix" QT_QPA_PLATFORM=offscreen "$test" >"$out/$1.log" 2>&1 || echo "$1 failed (see $out/$1.log)" >&2
+  if [ -f "$prefix.$3.png" ]; then cp "$prefix.$3.png" "$out/$4"; echo "$out/$4"; fi
+}
+page_shot tst_tvwallclient OVX_TVWALL_SHOT tour tvwall-output.png
+page_shot tst_businessclient OVX_PLANS_SHOT storage storage-plan.png

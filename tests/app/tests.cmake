@@ -17,3 +17,8 @@ target_link_libraries(tst_clientalarms PRIVATE ovx_standins_headers)
 add_dependencies(tst_clientrecordplay sdk_layout arkivo_sim)
 target_link_libraries(tst_clientrecordplay PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clientrecordplay PROPERTIES TIMEOUT 300)
+# The default-data run starts this executable as the client in a temporary
+# tree and reads the stand-ins' pictures out of its panes.
+target_link_libraries(tst_clientdefaults PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_clientdefaults sdk_layout arkivo_sim)
+set_tests_properties(tst_clientdefaults PROPERTIES TIMEOUT 600)

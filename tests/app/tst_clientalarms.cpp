@@ -509,7 +509,9 @@ QByteArray TestClientAlarms::RunInTree(const QString &mode, bool acceptAll, bool
         config.setValue(QStringLiteral("Alarm/AcceptAll"), acceptAll);
         config.setValue(QStringLiteral("Alarm/PopDialog"), true);
     }
-    if (!rules.isEmpty() && !QFile::copy(rules, tree.User() + QStringLiteral("/admin/alarmlink.xml")))
+    // In place of the default data's rule.
+    const QString link = tree.User() + QStringLiteral("/admin/alarmlink.xml");
+    if (!rules.isEmpty() && (!QFile::remove(link) || !QFile::copy(rules, link)))
         return "no rules";
     const clienttree::CHILD_RUN run =
         clienttree::RunInTree(tree, program, {QString::fromLatin1(kChildSwitch), mode}, 180000);

@@ -170,7 +170,8 @@ void WalkBusiness(CMainWidget &window, const QStringList &prompts)
     CTVWallPage *tvwall = page->TVWallPage();
     Check(tvwall && tvwall->isVisible(), QStringLiteral("the TV-wall section shows its canvas"));
     if (tvwall) {
-        tvwall->wall()->panel()->setBandRect(QRect(20, 20, 81, 61));
+        // Beside the monitor of the default layout.
+        tvwall->wall()->panel()->setBandRect(QRect(360, 20, 81, 61));
         CGridPanelItem *monitor = tvwall->wall()->panel()->addItem(false);
         Check(monitor != nullptr, QStringLiteral("a monitor is placed on the wall"));
         if (monitor) {

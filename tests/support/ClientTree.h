@@ -13,9 +13,15 @@
 //   <root>/Language        a link to runtime/Language
 //   <root>/run             the single-instance folder (XDG_RUNTIME_DIR of the client)
 //
+//   <root>/QuietDevices.ini  the stand-ins' device file without its
+//                          scheduled alarms
+//
 // Environment() gives what a client started in the tree needs: the offscreen
 // platform, the tree's own single-instance folder and a backup port of its
-// own, so that tree runs never meet each other or an operator's client.
+// own, so that tree runs never meet each other or an operator's client. It
+// points the network SDK stand-in at QuietDevices.ini, so that no alarm of
+// the default data's schedule comes into a run that does not wait for one;
+// ShippedEnvironment() leaves the stand-ins on their own device file.
 
 #include "support/FreePort.h"
 
@@ -83,7 +89,7 @@ public:
                && PlaceExecutable(buildBin + QStringLiteral("/Arkivo"), Bin() + QStringLiteral("/Arkivo"))
                && QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Resources"), root + QStringLiteral("/Resources"))
                && QFile::link(QStringLiteral(OVX_SOURCE_DIR "/runtime/Language"), root + QStringLiteral("/Language"))
-               && CopyFolder(userData, User());
+               && CopyFolder(userData, User()) && WriteQuietDevices();
     }
 
     // Places an executable in bin/ under `name`; its path in the tree.
@@ -99,14 +105,38 @@ public:
 
     QProcessEnvironment Environment() const
     {
+        QProcessEnvironment env = ShippedEnvironment();
+        env.insert(QStringLiteral("OVX_NETSDK_SIM_DEVICES"), QuietDevices());
+        return env;
+    }
+
+    QProcessEnvironment ShippedEnvironment() const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/run"));
         env.insert(QStringLiteral("OVX_BACKUP_PORT"), QString::number(FreePort()));
+        env.remove(QStringLiteral("OVX_NETSDK_SIM_DEVICES"));
         return env;
     }
 
+    QString QuietDevices() const { return m_dir.path() + QStringLiteral("/QuietDevices.ini"); }
+
 private:
+    bool WriteQuietDevices() const
+    {
+        QFile shipped(QStringLiteral(OVX_SOURCE_DIR "/platform/standins/netsdk_sim/SimDevices.ini"));
+        QFile quiet(QuietDevices());
+        if (!shipped.open(QIODevice::ReadOnly) || !quiet.open(QIODevice::WriteOnly))
+            return false;
+        while (!shipped.atEnd()) {
+            const QByteArray line = shipped.readLine();
+            if (!line.trimmed().startsWith("AlarmSchedule") && quiet.write(line) != line.size())
+                return false;
+        }
+        return true;
+    }
+
     QTemporaryDir m_dir;
 };
 

@@ -237,10 +237,11 @@ inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20
 // The stand-in's test picture in a pane of the real client (two rows of grey
 // blocks: the frame number, then channel and tag), read at the middle of each
 // block. The client's surface renderer scales the stream's picture of
-// `source` pixels to the pane.
-inline bool ReadScaledPane(CVideoPane *pane, const QSize &source, SIM_TEST_PICTURE_INFO *info)
+// `source` pixels to the pane; ReadScaledImage reads one picture the pane
+// showed.
+inline bool ReadScaledImage(const QImage &shown, const QSize &source, SIM_TEST_PICTURE_INFO *info)
 {
-    const QImage image = pane->FrameImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
     if (image.isNull() || source.isEmpty())
         return false;
     const double fx = double(image.width()) / source.width();
@@ -263,6 +264,11 @@ inline bool ReadScaledPane(CVideoPane *pane, const QSize &source, SIM_TEST_PICTU
     info->channel = int(words[1] >> 24);
     info->tagHash24 = words[1] & 0xFFFFFFu;
     return true;
+}
+
+inline bool ReadScaledPane(CVideoPane *pane, const QSize &source, SIM_TEST_PICTURE_INFO *info)
+{
+    return ReadScaledImage(pane->FrameImage(), source, info);
 }
 
 // Waits for a picture of the device's channel with a frame number above

@@ -1,12 +1,14 @@
-// The whole client on a copy of the default data in a temporary tree laid
-// out as an installation (support/ClientTree.h), with a TV-wall layout whose
-// monitor shows the Wall Decoder. This executable links itself into the tree
-// and runs there as a child that calls RunClient with the real log-in. The
-// child opens the Business tab's TV-wall section, waits for the decoder's
-// automatic log-in to give its monitor four screens, reads the tour of its
-// second screen, drops channel 3 of the Front DVR on the tour list, applies
-// it (the simulated decoder then shows "DVR1:3"), saves the layout and
-// closes the client. The parent reads TVWall.xml of the tree.
+// The whole client on a copy of the default data (whose TV-wall layout has a
+// monitor showing the Wall Decoder) over the stand-ins' own device file
+// without its scheduled alarms, in a temporary tree laid out as an
+// installation (support/ClientTree.h). This executable links itself into the
+// tree and runs there as a child that calls RunClient with the real log-in.
+// The child opens the Business tab's TV-wall section, waits for the
+// decoder's automatic log-in to give its monitor four screens, reads the
+// tour of its second screen (the decoder's eight configurations), drops
+// channel 3 of the Front DVR on the tour list, applies it (the simulated
+// decoder then shows "DVR1:3"), saves the layout and closes the client. The
+// parent reads TVWall.xml of the tree.
 // A second run, on the default devices, has the simulated decoder refuse a
 // screen switch: the page says so and the monitor keeps the decoder's division.
 
@@ -96,7 +98,8 @@ void WalkTVWall(CMainWidget &window)
     auto *right = page->findChild<QWidget *>(QStringLiteral("rightStack"));
     Check(WaitFor([page, right] { return page->pendingRequests() == 0 && right->isEnabled(); }),
           QStringLiteral("pressing the second screen reads its tour"));
-    Check(page->channelList()->topLevelItemCount() == 4, QStringLiteral("the decoder's four configurations are listed"));
+    Check(page->channelList()->topLevelItemCount() == 8,
+          QStringLiteral("the decoder's eight configurations are listed (%1)").arg(page->channelList()->topLevelItemCount()));
 
     // Channel 3 of the Front DVR from the option pane's tree.
     CMyDeviceListModeModel *channels = option->channelModel();
@@ -184,19 +187,9 @@ void TestTVWallClient::tourOfAWallDecoderFromTheBusinessTab()
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_tvwall"));
     QVERIFY(!program.isEmpty());
     const QString layout = tree.User() + QStringLiteral("/admin/TVWall.xml");
-    {
-        QFile f(layout);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><TVWALL WIDTH=\"800\" HEIGHT=\"600\">"
-                "<MONITOR INDEX=\"0\" LEFT=\"20\" TOP=\"20\" WIDTH=\"240\" HEIGHT=\"180\" SCRN=\"1\" DEVID=\"5\" />"
-                "</TVWALL>");
-    }
-    // The simulated devices of the default data, the Wall Decoder with four
-    // configurations per channel.
-    QProcessEnvironment env = tree.Environment();
-    env.insert(QStringLiteral("OVX_NETSDK_SIM_DEVICES"), QStringLiteral(OVX_TEST_DATA_DIR "/tvwall/SimDevices.ini"));
+    QVERIFY2(QFile::exists(layout), "the default data has a TV-wall layout");
     const clientchild::RESULT run =
-        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env, 180000);
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), tree.Environment(), 180000);
     const QByteArray &output = run.output;
     QVERIFY2(run.clean, output.constData());
     QVERIFY2(!output.contains("FAIL"), output.constData());

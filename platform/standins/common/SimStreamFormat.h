@@ -8,11 +8,13 @@
 // every video packet into one I420 picture of the header's size.
 //
 // Packet kinds:
-//  - SIM_KIND_VIDEO: the body is filler standing in for coded data (its bytes
-//    are not read). The decoded picture is the test picture drawn by
-//    SimDrawTestPicture from the header alone: a colour per device tag and
-//    channel, and two rows of blocks carrying the frame number, the channel
-//    and a hash of the device tag, which SimReadTestPicture reads back.
+//  - SIM_KIND_VIDEO: the body stands in for coded data. The decoded picture
+//    is the test picture drawn by SimDrawTestPicture from the header: a
+//    colour per device tag and channel, and two rows of blocks carrying the
+//    frame number, the channel and a hash of the device tag, which
+//    SimReadTestPicture reads back. A body that starts with a SIM_OSD_BLOCK
+//    adds the camera's on-screen display (the stream's date and time, the
+//    channel's name; SimOsd.h); the rest of the body is filler, not read.
 //  - SIM_KIND_RAW_I420: the body is the picture itself, width*height luma
 //    bytes followed by the two chroma planes of (width/2)*(height/2) bytes
 //    each; the decoded picture is that body unchanged (for exact colour
@@ -82,6 +84,33 @@ static_assert(offsetof(SIM_STREAM_HEADER, timeStampMs) == 24, "container header 
 static_assert(offsetof(SIM_STREAM_HEADER, deviceTag) == 32, "container header layout");
 static_assert(offsetof(SIM_STREAM_HEADER, channel) == 64, "container header layout");
 static_assert(offsetof(SIM_STREAM_HEADER, bodyLength) == 68, "container header layout");
+
+// The on-screen display that a video packet's body may start with: the
+// texts as the device formats them, zero-terminated.
+enum : uint32_t {
+    SIM_OSD_MAGIC = 0x3144534Fu,     // the bytes "OSD1" in memory order
+};
+
+struct SIM_OSD_BLOCK {
+    uint32_t magic;          // SIM_OSD_MAGIC
+    char time[24];           // "2024-05-01 08:30:00", the stream's local time
+    char name[36];           // the channel's name
+};
+
+static_assert(sizeof(SIM_OSD_BLOCK) == 64, "display block size");
+
+// The display block at the start of a video packet's body, if there is one.
+inline bool SimOsdOfBody(const uint8_t* body, size_t length, SIM_OSD_BLOCK* out)
+{
+    if (!body || !out || length < sizeof(SIM_OSD_BLOCK))
+        return false;
+    std::memcpy(out, body, sizeof(SIM_OSD_BLOCK));
+    if (out->magic != SIM_OSD_MAGIC)
+        return false;
+    out->time[sizeof out->time - 1] = 0;
+    out->name[sizeof out->name - 1] = 0;
+    return true;
+}
 
 // Size in bytes of an I420 picture of the given size (even sizes).
 inline size_t SimI420Size(uint32_t width, uint32_t height)

@@ -3,6 +3,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigState.h"
 #include "platform/standins/common/SimIni.h"
+#include "platform/standins/common/SimOsd.h"
 #include "platform/standins/common/SimThreads.h"
 
 #include <algorithm>
@@ -228,6 +229,7 @@ void CNetSdkSim::EndAll()
         m_logins.clear();
     }
     StopWorkers(workers);
+    StopSchedule();
     StopDispatcher();
     ReapOrphans();
 }
@@ -389,6 +391,8 @@ void CNetSdkSim::RunStream(WorkerPtr s)
     std::vector<uint8_t> audioBody(size_t(audioRate * audioBits / 8 / uint32_t(std::max(1, st.fps))) & ~size_t(1));
     std::vector<uint8_t> audioPacket(sizeof(SIM_STREAM_HEADER) + audioBody.size());
     uint32_t frame = 0, audioFrame = 0, audioSample = 0;
+    LiveOsd osd;
+    SimPaintedPicture painted;      // what the raw picture in `packet` holds
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(s->mutex);
@@ -396,15 +400,17 @@ void CNetSdkSim::RunStream(WorkerPtr s)
                 break;
         }
         const uint64_t ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count());
+        UpdateOsd(*s, osd);
         SIM_STREAM_HEADER h;
         FillHeader(h, st.kind, st.width, st.height, ++frame, uint32_t(st.fps), ms, s->tag, s->channel, body);
         std::memcpy(packet.data(), &h, sizeof(h));
         uint8_t* bodyPtr = packet.data() + sizeof(h);
         if (st.kind == SIM_KIND_RAW_I420) {
-            SimDrawTestPicture(h, bodyPtr, body);
+            SimDrawTestPictureWithOsd(h, &osd.block, bodyPtr, body, &painted);
         } else {
             for (uint32_t i = 0; i < body; ++i)
                 bodyPtr[i] = uint8_t(frame + i);
+            std::memcpy(bodyPtr, &osd.block, sizeof(osd.block));
         }
         if (!Deliver(*s))
             break;
@@ -428,6 +434,32 @@ void CNetSdkSim::RunStream(WorkerPtr s)
             next = now;   // fell far behind (a slow callback): carry on from now
     }
     --m_threads;
+}
+
+// The display of a live stream shows the device's clock and the channel's
+// current name; both are read under the device mutex once a second of the
+// host's clock, and the text is made again when the device's second moves.
+void CNetSdkSim::UpdateOsd(Worker& w, LiveOsd& osd)
+{
+    const long long hostMs = SimHostMs();
+    const long long hostSecond = hostMs / 1000;
+    bool changed = false;
+    if (!osd.valid || hostSecond != osd.hostSecond) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        osd.hostSecond = hostSecond;
+        osd.offsetMs = SimClockOffsetMs(*w.device);
+        const ZR_CHANNELNAME_ENTRY& entry = w.device->names.stChannel[w.channel];
+        const std::string name = SimBoundedText(entry.szName, sizeof(entry.szName));
+        changed = !osd.valid || name != osd.name;
+        osd.name = name;
+    }
+    const long long deviceMs = hostMs + osd.offsetMs;
+    const long long second = deviceMs >= 0 ? deviceMs / 1000 : (deviceMs - 999) / 1000;
+    if (changed || second != osd.second) {
+        osd.second = second;
+        SimSetOsd(osd.block, second, osd.name.c_str());
+    }
+    osd.valid = true;
 }
 
 void CNetSdkSim::RunTalk(WorkerPtr t)
@@ -559,6 +591,87 @@ void CNetSdkSim::RunDispatcher(uint64_t generation)
 }
 
 // ---------------------------------------------------------------------------
+// Scheduled alarms
+// ---------------------------------------------------------------------------
+
+void CNetSdkSim::StartScheduleLocked()
+{
+    if (m_schedule.joinable()) {
+        m_scheduleWake.notify_all();
+        return;
+    }
+    m_scheduleStop = false;
+    ++m_threads;
+    m_schedule = std::thread(&CNetSdkSim::RunSchedule, this);
+}
+
+void CNetSdkSim::StopSchedule()
+{
+    std::thread schedule;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_scheduleStop = true;
+        schedule = std::move(m_schedule);
+    }
+    m_scheduleWake.notify_all();
+    if (schedule.joinable())
+        schedule.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const SimDevicePtr& d : m_devices)
+        d->alarmScheduleState = SimDevice::AlarmScheduleState();
+}
+
+std::chrono::steady_clock::time_point CNetSdkSim::StepSchedulesLocked(std::chrono::steady_clock::time_point now)
+{
+    auto wake = now + std::chrono::hours(1);
+    for (const SimDevicePtr& d : m_devices) {
+        const SimDevice::AlarmSchedule& plan = d->alarmSchedule;
+        SimDevice::AlarmScheduleState& state = d->alarmScheduleState;
+        if (plan.every <= 0)
+            continue;
+        if (CountLoginsLocked(d.get()) == 0) {
+            // Without log-ins nobody hears the device; the next log-in starts
+            // the schedule again from its first alarm.
+            if (state.on)
+                SetAlarmLocked(d, NETSDK_DEVMSG_ALARM_INPUT, plan.input, false);
+            state = SimDevice::AlarmScheduleState();
+            continue;
+        }
+        if (!state.running) {
+            state.running = true;
+            state.next = now + std::chrono::seconds(plan.first);
+        }
+        if (state.on && now >= state.off) {
+            SetAlarmLocked(d, NETSDK_DEVMSG_ALARM_INPUT, plan.input, false);
+            state.on = false;
+        }
+        if (now >= state.next) {
+            SetAlarmLocked(d, NETSDK_DEVMSG_ALARM_INPUT, plan.input, true);
+            d->counters["ScheduledAlarms"] += 1;
+            state.on = true;
+            state.off = now + std::chrono::seconds(plan.hold);
+            state.next += std::chrono::seconds(plan.every);
+            if (state.next <= now)
+                state.next = now + std::chrono::seconds(plan.every);   // fell behind: on from now
+        }
+        wake = std::min(wake, state.next);
+        if (state.on)
+            wake = std::min(wake, state.off);
+    }
+    return wake;
+}
+
+void CNetSdkSim::RunSchedule()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_scheduleStop) {
+        const auto wake = StepSchedulesLocked(std::chrono::steady_clock::now());
+        m_scheduleWake.wait_until(lock, wake);
+    }
+    --m_threads;
+}
+
+// ---------------------------------------------------------------------------
 // Log-in
 // ---------------------------------------------------------------------------
 
@@ -619,6 +732,8 @@ int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, con
         param->byConfigLogin = device->configLogin;
         param->byCapFlag = device->capFlag;
     }
+    if (device->alarmSchedule.every > 0 && !login.config)
+        StartScheduleLocked();
     SetLastError(SIMNET_OK);
     return handle;
 }
@@ -1295,8 +1410,11 @@ int CNetSdkSim::SetAlarm(const char* device, int kind, int channel, bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     SimDevicePtr d = FindDeviceLocked(device);
-    if (!d)
-        return -1;
+    return d ? SetAlarmLocked(d, kind, channel, on) : -1;
+}
+
+int CNetSdkSim::SetAlarmLocked(const SimDevicePtr& d, int kind, int channel, bool on)
+{
     const int width = MessageWidth(*d, kind);
     if (width <= 0)
         return -1;

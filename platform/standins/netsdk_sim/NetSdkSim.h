@@ -9,6 +9,9 @@
 //    stream's frame rate) and one per talk (delivers device audio);
 //  - one dispatcher that delivers device messages, disconnects and live-stream
 //    messages to the callbacks registered with Wbor_SetMessageCallback;
+//  - one alarm schedule, while a device with scheduled alarms
+//    (AlarmScheduleEvery, SimDevice.h) has had a log-in: it raises and clears
+//    their alarm inputs on time, through the dispatcher's queue;
 //  - the callers' threads for every entry point.
 // Every thread is joined when what it serves ends (stop call, log-out, drop,
 // reset, Wbor_UnInitSDK, library unload). A stop called from the thread's own
@@ -16,7 +19,8 @@
 // and is joined by the next entry point call from another thread.
 //
 // Locks (never held while a client callback runs, except the callback lock):
-//  - m_mutex: devices, log-ins, streams, talks, failure and latency settings;
+//  - m_mutex: devices, log-ins, streams, talks, failure and latency settings
+//    (a live stream's thread takes it once a second for its display);
 //  - each stream's and talk's own mutex: its stop flag (leaf);
 //  - m_callbackMutex (recursive): the registered message callbacks; held by
 //    the dispatcher while it runs one, so that removing a callback, stopping
@@ -31,6 +35,7 @@
 #include "platform/sdkabi/NetSdkTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -136,6 +141,14 @@ private:
         std::thread thread;
     };
     using WorkerPtr = std::shared_ptr<Worker>;
+    struct LiveOsd {            // a live stream's display (its thread only)
+        bool valid = false;
+        long long hostSecond = 0;
+        long long offsetMs = 0;
+        long long second = 0;
+        std::string name;
+        SIM_OSD_BLOCK block{};
+    };
     struct Event {
         int type = 0;           // NETSDK_MSG_*
         int handle = 0;         // the handle handed to the callback
@@ -161,6 +174,12 @@ private:
     int StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerPtr& worker,
                           void (CNetSdkSim::*run)(WorkerPtr));
     int SendDeviceMessageLocked(const SimDevicePtr& device, int value, const std::vector<uint8_t>& data);
+    int SetAlarmLocked(const SimDevicePtr& device, int kind, int channel, bool on);
+    void StartScheduleLocked();
+    // The schedule's thread: runs under m_mutex, waiting on m_scheduleWake.
+    void RunSchedule();
+    // Moves the scheduled alarms of every device on; the next moment one is due.
+    std::chrono::steady_clock::time_point StepSchedulesLocked(std::chrono::steady_clock::time_point now);
 
     // Without m_mutex.
     WorkerPtr TakeWorker(std::map<int, WorkerPtr>& table, int handle);
@@ -170,10 +189,12 @@ private:
     void Enqueue(Event event);
     template <typename Pred> void PurgeEvents(Pred pred);
     void StopDispatcher();
+    void StopSchedule();
     void RunDispatcher(uint64_t generation);
     void RunStream(WorkerPtr stream);
     void RunTalk(WorkerPtr talk);
     bool Deliver(Worker& worker);   // false once the worker is stopped
+    void UpdateOsd(Worker& stream, LiveOsd& osd);
 
     std::mutex m_mutex;
     bool m_initialised = false;
@@ -193,6 +214,9 @@ private:
     int m_heldStartsWaiting = 0;             // stream starts waiting now
     std::condition_variable m_heldWake;      // with m_mutex
     std::vector<std::thread> m_orphans;
+    std::thread m_schedule;                  // started and joined by callers' threads
+    bool m_scheduleStop = false;             // with m_mutex
+    std::condition_variable m_scheduleWake;  // with m_mutex
 
     std::recursive_mutex m_callbackMutex;
     PFN_NETSDK_MESSAGE m_callbacks[3] = { nullptr, nullptr, nullptr };   // device, disconnect, stream

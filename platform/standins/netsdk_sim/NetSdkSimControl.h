@@ -118,7 +118,8 @@ typedef void (*PFN_SimNet_ResetCounters)(void);
 
 // Per-device counters: "Logins" (log-ins now), "LiveStreams" (now),
 // "TimeSyncs", "TalkFrames" and "TalkBytes" (received with
-// Wbor_SendTalkData), "PtzCommands", "ConfigWrites". -1 for an unknown device.
+// Wbor_SendTalkData), "PtzCommands", "ConfigWrites", "ScheduledAlarms"
+// (alarms raised by the device's own schedule). -1 for an unknown device.
 long long SimNet_GetDeviceCounter(const char* device, const char* name);
 typedef long long (*PFN_SimNet_GetDeviceCounter)(const char*, const char*);
 

@@ -45,11 +45,6 @@ long long SteadyMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-long long HostMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // Takes the oldest override of a kind; false when there is none.
 bool TakeOverride(const char* kind, int* count)
@@ -168,6 +163,17 @@ void SimPtzPresetRemoved(SimDevice& device, int channel, int number)
         c->presetPositions.erase(number);
 }
 
+long long SimHostMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+long long SimClockOffsetMs(SimDevice& device)
+{
+    return SimConfigOf(device).clockOffsetMs;
+}
+
 void SimDeviceTimeSynced(SimDevice& device)
 {
     SimConfigOf(device).clockOffsetMs = 0;
@@ -241,7 +247,7 @@ NETSDK_EXPORT int SimNet_SetDeviceClock(const char* device, long long seconds)
     if (seconds < 0 || seconds > (1LL << 40))
         return -1;
     return CNetSdkSim::Instance().WithDevice(device, [&](SimDevice& d) {
-        SimConfigOf(d).clockOffsetMs = seconds * 1000 - HostMs();
+        SimConfigOf(d).clockOffsetMs = seconds * 1000 - SimHostMs();
         return 0;
     });
 }
@@ -250,7 +256,7 @@ NETSDK_EXPORT long long SimNet_GetDeviceClock(const char* device)
 {
     long long now = -1;
     CNetSdkSim::Instance().WithDevice(device, [&](SimDevice& d) {
-        now = (HostMs() + SimConfigOf(d).clockOffsetMs) / 1000;
+        now = (SimHostMs() + SimConfigOf(d).clockOffsetMs) / 1000;
         return 0;
     });
     return now;

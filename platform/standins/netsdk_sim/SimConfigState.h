@@ -42,6 +42,11 @@ bool SimPtzCommand(SimDevice& device, int channel, int command, const PTZ_CONTRO
 // A preset was set (it remembers the channel's position) or deleted.
 void SimPtzPresetStored(SimDevice& device, int channel, int number);
 void SimPtzPresetRemoved(SimDevice& device, int channel, int number);
+// The host's clock, milliseconds since 1970, on which the devices' clocks
+// run (any thread).
+long long SimHostMs();
+// The device's clock minus the host's, in milliseconds.
+long long SimClockOffsetMs(SimDevice& device);
 // The device's clock was set to the host's time.
 void SimDeviceTimeSynced(SimDevice& device);
 // Applies a count override to an answer of PTZ command 10 or 36.

@@ -126,6 +126,13 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
     d->maxStreams = Clamp(intKey("MaxStreams", 32), 1, 1000);
     d->decoderConfigs = Clamp(intKey("DecoderConfigs", 0), 0, 1000);
     d->audio = intKey("Audio", 0) != 0;
+    SimDevice::AlarmSchedule& schedule = d->alarmSchedule;
+    schedule.every = Clamp(intKey("AlarmScheduleEvery", 0), 0, 86400);
+    schedule.first = Clamp(intKey("AlarmScheduleFirst", schedule.every), 0, 86400);
+    schedule.input = intKey("AlarmScheduleInput", 1) - 1;
+    schedule.hold = Clamp(intKey("AlarmScheduleHold", 5), 1, 86400);
+    if (schedule.every > 0 && (schedule.input < 0 || schedule.input >= d->alarmIn))
+        ok = false;
     d->streams[0] = SimStreamSetting{ 704, 576, 25, SIM_KIND_VIDEO };
     d->streams[1] = SimStreamSetting{ 352, 288, 25, SIM_KIND_VIDEO };
     if (ini.HasKey(section, "MainStream") && !ParseStream(ini.Value(section, "MainStream"), &d->streams[0]))
@@ -144,6 +151,8 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
         d->names.stChannel[ch].nChannel = ch;
         const std::string name = size_t(ch) < names.size() ? names[size_t(ch)] : "Channel" + std::to_string(ch + 1);
         SimCopyText(d->names.stChannel[ch].szName, sizeof(d->names.stChannel[ch].szName), name);
+        if (ch < d->channels)
+            d->recordedNames.push_back(name);
     }
 
     d->chans.resize(size_t(d->channels));

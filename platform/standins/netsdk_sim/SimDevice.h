@@ -30,11 +30,19 @@
 //   DecoderConfigs [0]    each decoder channel's configuration count in
 //                         configuration 49 (as the device reports it; may be
 //                         above the 32 the record holds)
+//   AlarmScheduleEvery [0]  seconds between the alarms the device raises by
+//                         itself on an alarm input while it has log-ins (0:
+//                         none); AlarmScheduleFirst [AlarmScheduleEvery]
+//                         seconds from its first log-in to the first one,
+//                         AlarmScheduleInput [1] the input (from 1, within
+//                         AlarmIn), AlarmScheduleHold [5] seconds the input
+//                         stays on before it clears
 
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 #include "platform/standins/common/SimStreamFormat.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +80,10 @@ struct SimDevice {
     bool audio = false;
     std::vector<TALK_AUDIO_FORMAT> talkFormats;
     int decoderConfigs = 0;
+    std::vector<std::string> recordedNames;            // channel names in the recordings' display
+    struct AlarmSchedule {
+        int every = 0, first = 0, input = 0, hold = 5;  // seconds; input from 0
+    } alarmSchedule;
 
     // Run-time state (guarded by the library's mutex).
     int state = SIM_DEVICE_ONLINE;
@@ -87,6 +99,11 @@ struct SimDevice {
     std::map<std::string, long long> counters;
     std::vector<uint8_t> lastTalkFrame;
     std::shared_ptr<SimConfigState> config;           // PTZ positions, clock (SimConfigState.h)
+    struct AlarmScheduleState {                        // the scheduled alarms now
+        bool running = false;                          // the device has log-ins
+        bool on = false;                               // the input is raised
+        std::chrono::steady_clock::time_point next, off;
+    } alarmScheduleState;
 };
 
 using SimDevicePtr = std::shared_ptr<SimDevice>;

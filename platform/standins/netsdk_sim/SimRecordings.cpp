@@ -1,5 +1,6 @@
 #include "platform/standins/netsdk_sim/SimRecordings.h"
 
+#include "platform/standins/common/SimOsd.h"
 #include "platform/standins/common/SimStreamFormat.h"
 
 #include <algorithm>
@@ -205,6 +206,10 @@ void SimAppendRecordPacket(const SimDevice& device, int channel, uint32_t second
     uint8_t* body = out->data() + at + sizeof(h);
     for (uint32_t i = 0; i < SIM_RECORD_BODY_BYTES; ++i)
         body[i] = uint8_t(second * 7u + i);
+    SIM_OSD_BLOCK osd;
+    const bool named = channel >= 0 && size_t(channel) < device.recordedNames.size();
+    SimSetOsd(osd, second, named ? device.recordedNames[size_t(channel)].c_str() : "");
+    std::memcpy(body, &osd, sizeof(osd));
 }
 
 std::vector<uint8_t> SimRecordedBytes(const SimDevice& device, int channel, uint32_t from, uint32_t to)

@@ -19,7 +19,9 @@
 // (SIM_KIND_VIDEO at the device's sub-stream size): frame number = the second
 // (time_t), time stamp = the second in milliseconds since 1970, so the player
 // reports the recorded time as the played time; the body is
-// SIM_RECORD_BODY_BYTES filler bytes derived from the second. A recording
+// SIM_RECORD_BODY_BYTES: the display block (the second in local time and the
+// channel's name as the device file gives it), then filler bytes derived
+// from the second. A recording
 // file is its packets back to back; a picture file is the one packet of its
 // second.
 //

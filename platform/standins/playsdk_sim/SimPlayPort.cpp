@@ -576,6 +576,8 @@ void PlayStream::Run()
             m_work.assign(body, body + header.bodyLength);
             m_workPainted.valid = false;
         }
+        SIM_OSD_BLOCK osd;
+        const bool hasOsd = header.kind == SIM_KIND_VIDEO && SimOsdOfBody(body, header.bodyLength, &osd);
         m_read += total;
         if (stepping)
             --m_stepFrames;
@@ -584,7 +586,7 @@ void PlayStream::Run()
         if (header.kind == SIM_KIND_VIDEO) {
             const size_t size = SimI420Size(header.width, header.height);
             m_work.resize(size);
-            simpic::SimTestPictureFill(header, m_work.data(), size, &m_workPainted);
+            simpic::SimTestPictureFill(header, hasOsd ? &osd : nullptr, m_work.data(), size, &m_workPainted);
         }
         {
             std::lock_guard<std::mutex> picture(m_picture);

@@ -3,8 +3,9 @@
 //
 // The picture itself (a colour per device tag and channel, the frame number
 // and the channel/tag identity drawn as two rows of blocks) is defined with
-// the stream container in devicelayer/sdk/SimStreamFormat.h; the stand-in
-// player draws exactly that picture for every video packet. This header adds
+// the stream container in platform/standins/common/SimStreamFormat.h, its
+// on-screen display in SimOsd.h beside it; the stand-in player draws exactly
+// that picture for every video packet. This header adds
 // what tests need on top of it:
 //  - SimTestPictureRead: device/channel/frame number out of an I420 picture;
 //  - SimTestPictureReadPlane: the same out of any plane of samples (a grey
@@ -12,13 +13,15 @@
 //    each block so that lossy copies read back too;
 //  - SimTestPictureIs / SimTestPictureHasColour: compare with a device tag and
 //    channel;
-//  - SimTestPictureFill: what the player draws for a video header (the test
-//    picture, or the plain colour when the size is too small for the blocks);
-//    with a SimPaintedPicture, a buffer that already holds the picture of the
-//    same size, tag and channel only gets its blocks redrawn.
+//  - SimTestPictureFill: what the player draws for a video header and its
+//    display block (the test picture with the display, or the plain colour
+//    when the size is too small for the blocks); with a SimPaintedPicture, a
+//    buffer that already holds the picture of the same size, tag and channel
+//    only gets its blocks (and a changed display) redrawn.
 //
 // Header-only and free of Qt.
 
+#include "platform/standins/common/SimOsd.h"
 #include "platform/standins/common/SimStreamFormat.h"
 
 #include <cstdint>
@@ -89,13 +92,15 @@ inline bool SimTestPictureHasColour(const uint8_t* i420, int width, int height, 
     return std::abs(y - c.y) <= tolerance && std::abs(u - c.u) <= tolerance && std::abs(v - c.v) <= tolerance;
 }
 
-// Draws what the player shows for a video header into an I420 buffer of
-// SimI420Size(width, height) bytes: the test picture, or the device and
-// channel colour alone when the size cannot hold the blocks. The header's
-// size must be even and within SIM_MAX_DIMENSION (SimHeaderIsValid).
-inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size)
+// Draws what the player shows for a video header (and the display block
+// its body started with, or null) into an I420 buffer of
+// SimI420Size(width, height) bytes: the test picture with its display, or
+// the device and channel colour alone when the size cannot hold the blocks.
+// The header's size must be even and within SIM_MAX_DIMENSION
+// (SimHeaderIsValid).
+inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, const SIM_OSD_BLOCK* osd, uint8_t* i420, size_t size)
 {
-    if (SimDrawTestPicture(h, i420, size))
+    if (SimDrawTestPictureWithOsd(h, osd, i420, size))
         return;
     const size_t need = SimI420Size(h.width, h.height);
     if (!i420 || size < need)
@@ -108,39 +113,23 @@ inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t
     std::memset(i420 + luma + chroma, c.v, chroma);
 }
 
-// What a picture buffer was last filled with for a video header, so that
-// the next picture of the same size, device tag and channel redraws only
-// its blocks instead of every sample.
-struct SimPaintedPicture {
-    bool valid = false;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int32_t channel = 0;
-    char tag[SIM_DEVICE_TAG_SIZE] = {};
+inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size)
+{
+    SimTestPictureFill(h, nullptr, i420, size);
+}
 
-    bool Holds(const SIM_STREAM_HEADER& h) const
-    {
-        return valid && width == h.width && height == h.height && channel == h.channel
-               && std::memcmp(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE) == 0;
-    }
-    void Set(const SIM_STREAM_HEADER& h)
-    {
-        valid = true;
-        width = h.width;
-        height = h.height;
-        channel = h.channel;
-        std::memcpy(tag, h.deviceTag, SIM_DEVICE_TAG_SIZE);
-    }
-};
+using ::SimPaintedPicture;
 
 // SimTestPictureFill for a buffer whose last fill `painted` records (and
-// keeps up to date). The result is the same picture.
-inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, uint8_t* i420, size_t size, SimPaintedPicture* painted)
+// keeps up to date): only the blocks, and the display when its text
+// changed, are drawn again. The result is the same picture.
+inline void SimTestPictureFill(const SIM_STREAM_HEADER& h, const SIM_OSD_BLOCK* osd, uint8_t* i420, size_t size,
+                               SimPaintedPicture* painted)
 {
-    if (painted->Holds(h) && (SimDrawTestPictureBlocks(h, i420, size) || !SimTestPictureFits(h, i420, size)))
+    if (SimDrawTestPictureWithOsd(h, osd, i420, size, painted))
         return;
-    SimTestPictureFill(h, i420, size);
-    painted->Set(h);
+    SimTestPictureFill(h, osd, i420, size);
+    painted->valid = false;
 }
 
 } // namespace simpic

@@ -5,8 +5,10 @@
 // the simulated device behaviour the client's tests rely on.
 
 #include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/standins/common/SimOsd.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/netsdk_sim/SimConfigControl.h"
 
 #include <QtTest>
 
@@ -106,6 +108,7 @@ struct StreamRecorder {
     std::mutex mutex;
     std::vector<SIM_STREAM_HEADER> headers;
     std::vector<SIM_TEST_PICTURE_INFO> pictures;    // raw I420 packets read back
+    std::vector<std::pair<QByteArray, QByteArray>> displays;   // time and name of each picture's display
     std::atomic<int> packets{ 0 };
     std::atomic<int> running{ 0 };
     std::atomic<int> badPackets{ 0 };
@@ -128,10 +131,21 @@ struct StreamRecorder {
             } else if (h.kind != SIM_KIND_AUDIO) {
                 std::lock_guard<std::mutex> lock(self->mutex);
                 self->headers.push_back(h);
+                const uint8_t* body = data + sizeof(h);
                 if (h.kind == SIM_KIND_RAW_I420) {
                     SIM_TEST_PICTURE_INFO info{};
-                    if (SimReadTestPicture(data + sizeof(h), h.width, h.height, &info))
+                    if (SimReadTestPicture(body, h.width, h.height, &info))
                         self->pictures.push_back(info);
+                    // The device draws the display into a raw picture itself.
+                    std::string time, name;
+                    const int w = int(h.width), ht = int(h.height);
+                    if (SimReadOsdLine(body, 1, w, w, ht, h.width, h.height, 0, &time)
+                        && SimReadOsdLine(body, 1, w, w, ht, h.width, h.height, 1, &name))
+                        self->displays.emplace_back(QByteArray::fromStdString(time), QByteArray::fromStdString(name));
+                } else {
+                    SIM_OSD_BLOCK osd;
+                    if (SimOsdOfBody(body, h.bodyLength, &osd))
+                        self->displays.emplace_back(QByteArray(osd.time), QByteArray(osd.name));
                 }
             }
         }
@@ -217,6 +231,8 @@ private slots:
     void loginLimitMakesDeviceBusy();
     void liveStreamDeliversPacketsUntilStopped_data();
     void liveStreamDeliversPacketsUntilStopped();
+    void liveDisplayFollowsTheDeviceClockAndName();
+    void scheduledAlarmsFollowTheDeviceFile();
     void stopFromOwnCallbackEndsStream();
     void logoutEndsStreamsAndTalk();
     void startRealPlayReportsErrors_data();
@@ -355,11 +371,12 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("tag");
+    QTest::addColumn<QByteArray>("name");    // the channel's name in the display
 
-    QTest::newRow("main stream 704x576") << false << 2 << 1 << 704 << 576 << "D1";
-    QTest::newRow("type 0 as the main stream") << false << 2 << 0 << 704 << 576 << "D1";
-    QTest::newRow("sub stream 356x288") << false << 3 << 2 << 356 << 288 << "D1";
-    QTest::newRow("raw pictures 352x288") << true << 0 << 2 << 352 << 288 << "D2";
+    QTest::newRow("main stream 704x576") << false << 2 << 1 << 704 << 576 << "D1" << QByteArray("C");
+    QTest::newRow("type 0 as the main stream") << false << 2 << 0 << 704 << 576 << "D1" << QByteArray("C");
+    QTest::newRow("sub stream 356x288") << false << 3 << 2 << 356 << 288 << "D1" << QByteArray("D");
+    QTest::newRow("raw pictures 352x288") << true << 0 << 2 << 352 << 288 << "D2" << QByteArray("Channel1");
 }
 
 void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
@@ -370,9 +387,11 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, tag);
+    QFETCH(QByteArray, name);
 
     const int login = raw ? m_net0.LoginDevice("localhost", 8000, "admin", "pw2", nullptr, 0) : m_net0.LoginD1();
     QVERIFY(login != 0);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
     StreamRecorder rec;
     int error = 1;
     const int live = m_net0.StartRealPlay(login, channel, streamType, 0, &StreamRecorder::OnData, &rec, &error);
@@ -387,8 +406,19 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
     QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
     QCOMPARE(m_net0.GetCounter("PacketsDelivered"), (long long)rec.packets.load());
     QCOMPARE(rec.badPackets.load(), 0);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
 
     std::lock_guard<std::mutex> lock(rec.mutex);
+    // Every picture carries the display: the channel's name and the device's
+    // clock (the host's, as no one set it).
+    QCOMPARE(rec.displays.size(), rec.headers.size());
+    for (const auto& display : rec.displays) {
+        QCOMPARE(display.second, name);
+        const qint64 shown =
+            QDateTime::fromString(QString::fromLatin1(display.first), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                .toSecsSinceEpoch();
+        QVERIFY2(shown >= before && shown <= after, display.first.constData());
+    }
     const QByteArray tagBytes = tag.toUtf8();
     for (size_t i = 0; i < rec.headers.size(); ++i) {
         const SIM_STREAM_HEADER& h = rec.headers[i];
@@ -410,6 +440,93 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
         }
     }
     m_net0.Logout(login);
+}
+
+// The display shows the device's own clock, moving on second by second, and
+// the channel's name as the device holds it now.
+void TestNetSdkSim::liveDisplayFollowsTheDeviceClockAndName()
+{
+    auto setClock = reinterpret_cast<PFN_SimNet_SetDeviceClock>(dlsym(m_net0.module, "SimNet_SetDeviceClock"));
+    QVERIFY(setClock);
+    const QDateTime set(QDate(2021, 3, 4), QTime(5, 6, 7));
+    QCOMPARE(setClock("D1", set.toSecsSinceEpoch()), 0);
+    const int login = m_net0.LoginD1();
+    StreamRecorder rec;
+    int error = 1;
+    const int live = m_net0.StartRealPlay(login, 1, 2, 0, &StreamRecorder::OnData, &rec, &error);
+    QVERIFY(live != 0);
+    // Three different seconds seen, each the one after the one before.
+    auto seconds = [&rec] {
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        QList<QByteArray> distinct;
+        for (const auto& display : rec.displays)
+            if (distinct.isEmpty() || distinct.back() != display.first)
+                distinct.append(display.first);
+        return distinct;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(seconds().size() >= 3, kWaitMs);
+    const QList<QByteArray> shown = seconds();
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QVERIFY2(shown[0] == set.toString(format).toLatin1() || shown[0] == set.addSecs(1).toString(format).toLatin1(),
+             shown[0].constData());
+    for (int i = 1; i < shown.size(); ++i) {
+        const QDateTime previous = QDateTime::fromString(QString::fromLatin1(shown[i - 1]), format);
+        QCOMPARE(shown[i], previous.addSecs(1).toString(format).toLatin1());
+    }
+
+    // A new name reaches the display within a second.
+    auto names = std::make_unique<ZR_CHANNELNAME_CFG>();
+    QVERIFY(m_net0.GetDevConfig(login, NETSDK_CFG_CHANNEL_NAME, -1, nullptr, names.get(), -1, 0, false));
+    std::strcpy(names->stChannel[1].szName, "Back door");
+    QVERIFY(m_net0.SetDevConfig(login, NETSDK_CFG_CHANNEL_NAME, -1, names.get(), 0, false));
+    QTRY_VERIFY_WITH_TIMEOUT(([&rec] {
+                                 std::lock_guard<std::mutex> lock(rec.mutex);
+                                 return rec.displays.back().second == "Back door";
+                             }()),
+                             kWaitMs);
+    QCOMPARE(m_net0.StopRealPlay(live, login, 1), 1);
+    m_net0.Logout(login);
+}
+
+// A device file may have a device raise an alarm input by itself: from its
+// first log-in, after AlarmScheduleFirst seconds and then every
+// AlarmScheduleEvery seconds, each on for AlarmScheduleHold seconds. Other
+// devices raise nothing; a schedule naming an input the device lacks is no
+// device.
+void TestNetSdkSim::scheduledAlarmsFollowTheDeviceFile()
+{
+    const QByteArray file = QByteArrayLiteral(OVX_TEST_DATA_DIR "/platform/standins/netsdk_sim/ScheduleDevices.ini");
+    QCOMPARE(m_net0.Reset(file.constData()), 0);
+    auto deviceCount = reinterpret_cast<PFN_SimNet_DeviceCount>(dlsym(m_net0.module, "SimNet_DeviceCount"));
+    auto deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(dlsym(m_net0.module, "SimNet_GetDeviceCounter"));
+    QVERIFY(deviceCount && deviceCounter);
+    QCOMPARE(deviceCount(), 2);
+    MessageRecorder rec;
+    m_net0.SetMessageCallback(NETSDK_MSG_DEVICE, reinterpret_cast<PFN_NETSDK_MESSAGE>(&MessageRecorder::OnDevice),
+                              &rec);
+    const int quiet = m_net0.LoginDevice("127.0.0.2", 37777, "admin", "pw2", nullptr, 0);
+    const int scheduled = m_net0.LoginDevice("127.0.0.1", 37777, "admin", "pw1", nullptr, 0);
+    QVERIFY(quiet != 0 && scheduled != 0);
+    // On at once, off after a second, on again a second later.
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Count(rec.device) >= 3, 10000);
+    m_net0.SetMessageCallback(NETSDK_MSG_DEVICE, nullptr, nullptr);
+    std::vector<MessageRecorder::Message> messages;
+    {
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        messages = rec.device;
+    }
+    const std::vector<uint8_t> on{ 0, 0, 1, 0 }, off{ 0, 0, 0, 0 };
+    for (const MessageRecorder::Message& m : messages) {
+        QCOMPARE(m.handle, scheduled);
+        QCOMPARE(m.value, int(NETSDK_DEVMSG_ALARM_INPUT));
+    }
+    QVERIFY(messages[0].data == on);
+    QVERIFY(messages[1].data == off);
+    QVERIFY(messages[2].data == on);
+    QVERIFY(deviceCounter("TIMED", "ScheduledAlarms") >= 2);
+    QCOMPARE(deviceCounter("QUIET", "ScheduledAlarms"), 0LL);
+    m_net0.Logout(scheduled);
+    m_net0.Logout(quiet);
 }
 
 void TestNetSdkSim::stopFromOwnCallbackEndsStream()

@@ -352,6 +352,16 @@ void TestSimRecordings::playbackByTimeSkipsGapsAndEnds()
         std::memcpy(&h0, task.bytes.data(), sizeof(h0));
         QCOMPARE(h0.timeStampMs, uint64_t(from) * 1000u);
         QCOMPARE(h0.width, 356u);                           // the sub-stream size
+        // Each second's display shows the moment it was recorded and the
+        // channel's name.
+        for (size_t i = 0; i < task.frames.size(); ++i) {
+            SIM_OSD_BLOCK osd;
+            QVERIFY(SimOsdOfBody(task.bytes.data() + i * kPacketBytes + sizeof(h0), kPacketBytes - sizeof(h0), &osd));
+            QCOMPARE(QByteArray(osd.name), QByteArray("A"));
+            QCOMPARE(QByteArray(osd.time), QDateTime::fromSecsSinceEpoch(qint64(from) + qint64(i))
+                                               .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                               .toLatin1());
+        }
     }
     QVERIFY(m_net.StopPlay(h, 0, 0));
 }

@@ -94,6 +94,19 @@ std::vector<uint8_t> VideoPacket(uint32_t width, uint32_t height, uint32_t frame
     return Packet(SIM_KIND_VIDEO, width, height, frame, stampMs, tag, channel, std::vector<uint8_t>(500, 0x11));
 }
 
+// A video packet whose body starts with a display block.
+std::vector<uint8_t> DisplayPacket(uint32_t width, uint32_t height, uint32_t frame, uint64_t stampMs,
+                                   const char* tag, int channel, const char* time, const char* name)
+{
+    std::vector<uint8_t> body(500, 0x11);
+    SIM_OSD_BLOCK osd{};
+    osd.magic = SIM_OSD_MAGIC;
+    std::strncpy(osd.time, time, sizeof(osd.time) - 1);
+    std::strncpy(osd.name, name, sizeof(osd.name) - 1);
+    std::memcpy(body.data(), &osd, sizeof(osd));
+    return Packet(SIM_KIND_VIDEO, width, height, frame, stampMs, tag, channel, body);
+}
+
 bool Input(int port, const std::vector<uint8_t>& bytes)
 {
     return Lib().PlayApi_InputData(port, bytes.data(), int32_t(bytes.size()), SIM_DATA_TYPE_STREAM);
@@ -478,9 +491,10 @@ void TestPlaySdkSim::rawPictureIsExact()
 }
 
 // The player redraws only the blocks of a picture whose buffer already holds
-// the same size, tag and channel: whatever came between (another channel or
-// tag, another size, a raw picture), each picture is the whole test picture
-// of its own header.
+// the same size, tag and channel, and its display when the text changed:
+// whatever came between (another channel or tag, another size, a raw
+// picture, a new second or name, a display coming or going), each picture
+// is the whole test picture of its own header and display.
 void TestPlaySdkSim::picturesStayWholeAcrossChanges()
 {
     PlayLib& lib = Lib();
@@ -491,13 +505,20 @@ void TestPlaySdkSim::picturesStayWholeAcrossChanges()
         uint32_t width, height;
         const char* tag;
         int channel;
+        const char* time = nullptr;     // the display's, none when null
+        const char* name = "";
     };
+    const char* const t1 = "2024-05-01 08:30:09";
+    const char* const t2 = "2024-05-01 08:30:10";
     const Step steps[] = {
         {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1, t1, "Gate"}, {SIM_KIND_VIDEO, 352, 288, "gate", 1, t1, "Gate"},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1, t1, "Gate"}, {SIM_KIND_VIDEO, 352, 288, "gate", 1, t2, "Main gate"},
+        {SIM_KIND_VIDEO, 352, 288, "gate", 1, t2, "Main gate"}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
         {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 2},
         {SIM_KIND_VIDEO, 352, 288, "yard", 2}, {SIM_KIND_RAW_I420, 352, 288, "gate", 1},
         {SIM_KIND_VIDEO, 352, 288, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
-        {SIM_KIND_VIDEO, 704, 576, "gate", 1}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
+        {SIM_KIND_VIDEO, 704, 576, "gate", 1, t1, "Gate"}, {SIM_KIND_VIDEO, 352, 288, "gate", 1},
         {SIM_KIND_VIDEO, 64, 16, "gate", 1},   {SIM_KIND_VIDEO, 64, 16, "gate", 3},
     };
     Sink sink;
@@ -510,15 +531,20 @@ void TestPlaySdkSim::picturesStayWholeAcrossChanges()
         const std::vector<uint8_t> packet =
             step.kind == SIM_KIND_RAW_I420
                 ? Packet(step.kind, step.width, step.height, frame, frame * 40, step.tag, step.channel, raw)
-                : VideoPacket(step.width, step.height, frame, frame * 40, step.tag, step.channel);
+            : step.time ? DisplayPacket(step.width, step.height, frame, frame * 40, step.tag, step.channel, step.time,
+                                        step.name)
+                        : VideoPacket(step.width, step.height, frame, frame * 40, step.tag, step.channel);
         QVERIFY(Input(port, packet));
         SIM_STREAM_HEADER header;
         std::memcpy(&header, packet.data(), sizeof header);
+        SIM_OSD_BLOCK osd;
+        const bool hasDisplay = SimOsdOfBody(packet.data() + sizeof header, header.bodyLength, &osd);
+        QCOMPARE(hasDisplay, step.time != nullptr);
         std::vector<uint8_t> picture(SimI420Size(step.width, step.height), 0);
         if (step.kind == SIM_KIND_RAW_I420)
             picture = raw;
         else
-            simpic::SimTestPictureFill(header, picture.data(), picture.size());
+            simpic::SimTestPictureFill(header, hasDisplay ? &osd : nullptr, picture.data(), picture.size());
         expected.push_back(std::move(picture));
     }
     QVERIFY(sink.WaitFor(expected.size()));

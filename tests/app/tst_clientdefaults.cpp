@@ -1,0 +1,346 @@
+// What a newcomer sees of the default data (runtime/User and the stand-ins'
+// own device file) in the whole client, started in a temporary tree laid out
+// as an installation (support/ClientTree.h); this executable links itself
+// into the tree and runs there as a child that calls RunClient with the real
+// log-in:
+// - the Front DVR raises alarm input 1 on its own schedule; the default rule
+//   and the pop-up setting bring it to the notice bar, the notice window,
+//   the alarm log and the alarm pop-up, whose pane shows the recorder's
+//   first channel. Only the schedule's first delay is shortened, in a copy
+//   of the device file;
+// - the pictures carry the camera's display: a live pane of the restored
+//   layout and a playback pane show the channel's name and a time that moves
+//   on, the device's clock live, the recorded second in playback.
+
+#include "alarms/AlarmNoticeBar.h"
+#include "alarms/AlarmNoticeWidget.h"
+#include "alarms/AlarmVideoDlg.h"
+#include "core/appcontext/AppContext.h"
+#include "core/appcontext/PlayWndInfo.h"
+#include "core/database/LogDatabase.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/AlarmInfo.h"
+#include "devicelayer/sdk/SDKManager.h"
+#include "liveview/DisplayWidget.h"
+#include "mainwindow/MainTabs.h"
+#include "mainwindow/MainWidget.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/standins/common/SimOsd.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/netsdk_sim/SimConfigControl.h"
+#include "platform/standins/videopane/VideoPane.h"
+#include "platform/standins/videopane/VideoWnd.h"
+#include "playback/DevRecordSearchWidget.h"
+#include "playback/PlayBackDlg.h"
+#include "playback/RecordSearchTree.h"
+#include "playback/SearchResultFrame.h"
+#include "support/ClientDrive.h"
+#include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
+#include "uikit/Buttons.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const char kChildSwitch[] = "--defaults-child";
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+const char kDefaultDevices[] = OVX_SOURCE_DIR "/platform/standins/netsdk_sim/SimDevices.ini";
+constexpr int kFrontDvr = 3;   // "Front DVR", the stand-in's DVR1
+const char kFrontDvrTag[] = "DVR1";
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+using clientchild::Check;
+
+// An export of the network SDK stand-in the client loaded for a vendor.
+template <typename F>
+F NetExport(int vendor, const char *name)
+{
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle lib = LoadLibraryInFolder(
+        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
+    return lib ? reinterpret_cast<F>(LookupExport(lib, name)) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The scheduled alarm
+
+std::vector<ALARM_INFO> AlarmInputRows()
+{
+    std::vector<ALARM_INFO> rows(20);
+    ALARM_LOG_QUERY q;
+    q.deviceId = kFrontDvr;
+    q.alarmType = 0;
+    q.from = QDateTime::currentSecsSinceEpoch() - 3600;
+    q.to = QDateTime::currentSecsSinceEpoch() + 3600;
+    q.limit = int(rows.size());
+    q.output = rows.data();
+    const int n = CDataCenter::GetInstance()->GetLogDatabase()->QueryAlarms(q);
+    rows.resize(n > 0 ? size_t(n) : 0);
+    return rows;
+}
+
+void WatchTheScheduledAlarm(CMainWidget &window)
+{
+    CAppContext *ctx = window.Context();
+    auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
+    auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
+    auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
+    Check(notice && bar && popup && popup->isHidden(), QStringLiteral("the notice window, bar and hidden pop-up are made"));
+    if (!notice || !bar || !popup)
+        return;
+    Check(CDataCenter::GetInstance()->GetConfig().alarm.bPopDialog, QStringLiteral("the default data turns the pop-up on"));
+    QList<long> received;
+    QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, &window, [&received](long id) { received.append(id); });
+    ALARM_INFO alarm;
+    const bool raised = livetest::WaitUntil(
+        [&] {
+            for (long id : received)
+                if (ctx->FindAlarmInfo(unsigned(id), &alarm) && alarm.nDeviceId == kFrontDvr && alarm.byType == 0)
+                    return true;
+            return false;
+        },
+        90000);
+    Check(raised && alarm.byChannel == 0, QStringLiteral("the recorder's alarm input 1 reaches the client by itself"));
+    if (!raised)
+        return;
+
+    bar->slot_nextItem();
+    Check(bar->ShownText().contains(QLatin1String("Front DVR")),
+          QStringLiteral("the notice bar shows it: %1").arg(bar->ShownText()));
+    notice->TabButton(CAlarmNoticeWidget::TAB_ALARM_INPUT)->click();
+    QTableWidget *table = notice->Table();
+    Check(table->rowCount() >= 1 && table->item(0, 1)->text().contains(QLatin1String("[Front DVR].")),
+          QStringLiteral("the notice window's alarm-input tab lists it: %1")
+              .arg(table->rowCount() ? table->item(0, 1)->text() : QString()));
+    Check(livetest::WaitUntil([] {
+              const std::vector<ALARM_INFO> rows = AlarmInputRows();
+              return !rows.empty() && rows.front().byChannel == 0;
+          }),
+          QStringLiteral("the alarm log holds it"));
+
+    // The default rule: the recorder's first channel in the pop-up's first pane.
+    CPlayWndInfo *pane = ctx->GetAlarmWindow(0);
+    Check(livetest::WaitUntil([popup, pane] { return popup->isVisible() && pane->nState == 1 && pane->tStart != 0; }),
+          QStringLiteral("the pop-up shows and opens its first pane"));
+    Check(pane->nDeviceId == kFrontDvr && pane->nChannel == 0,
+          QStringLiteral("the pane shows the recorder's first channel (%1, %2)").arg(pane->nDeviceId).arg(pane->nChannel));
+    unsigned frame = 0;
+    Check(livetest::WaitForScaledPicture(popup->VideoWnd()->GetHWND(0), kFrontDvrTag, 0, 0, &frame),
+          QStringLiteral("the pane shows the channel's video"));
+}
+
+// ---------------------------------------------------------------------------
+// The display of the pictures
+
+// A line of the display (0 the time, 1 the name) in a pane's picture of
+// the size `source`, read from its green channel.
+QByteArray DisplayLine(const QImage &image, const QSize &source, int line)
+{
+    std::string text;
+    if (image.isNull()
+        || !SimReadOsdLine(image.constBits() + 1, 4, image.bytesPerLine(), image.width(), image.height(),
+                           uint32_t(source.width()), uint32_t(source.height()), line, &text))
+        return QByteArray();
+    return QByteArray::fromStdString(text);
+}
+
+// What one picture of a pane shows: the display's time (0 while none reads),
+// its name and the frame number of the code blocks (0 when they do not
+// read), for a stream of either size the devices send.
+struct SHOWN {
+    qint64 time = 0;
+    QByteArray name;
+    unsigned frame = 0;
+};
+
+SHOWN Shown(CVideoPane *pane)
+{
+    const QImage image = pane->FrameImage().convertToFormat(QImage::Format_RGB32);
+    SHOWN shown;
+    for (const QSize source : {QSize(704, 576), QSize(352, 288)}) {
+        const QDateTime t = QDateTime::fromString(QString::fromLatin1(DisplayLine(image, source, 0)), kTimeFormat);
+        if (!t.isValid())
+            continue;
+        shown.time = t.toSecsSinceEpoch();
+        shown.name = DisplayLine(image, source, 1);
+        SIM_TEST_PICTURE_INFO info = {};
+        if (livetest::ReadScaledImage(image, source, &info))
+            shown.frame = info.frameNumber;
+        break;
+    }
+    return shown;
+}
+
+// Pictures of a pane until two that `check` accepts show the name and times
+// a second or more apart.
+bool ShowsMovingDisplay(CVideoPane *pane, const QByteArray &name, const std::function<bool(const SHOWN &)> &check,
+                        QString *seen)
+{
+    qint64 first = 0;
+    qint64 later = 0;
+    QByteArray lastName;
+    const bool moved = livetest::WaitUntil([&] {
+        const SHOWN shown = Shown(pane);
+        if (shown.time != 0)
+            lastName = shown.name;
+        if (shown.time == 0 || shown.name != name || !check(shown))
+            return false;
+        if (first == 0)
+            first = shown.time;
+        later = shown.time;
+        return later > first;
+    });
+    *seen = QStringLiteral("\"%1\", %2 then %3")
+                .arg(QString::fromLatin1(lastName), QDateTime::fromSecsSinceEpoch(first).toString(kTimeFormat),
+                     QDateTime::fromSecsSinceEpoch(later).toString(kTimeFormat));
+    return moved;
+}
+
+void WatchTheDisplays(CMainWidget &window)
+{
+    // Live: window 0 of the restored layout shows the recorder's channel
+    // "Gate" on the main stream; the display shows the recorder's clock.
+    CVideoWnd *panes = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID))->VideoWnd();
+    unsigned frame = 0;
+    Check(livetest::WaitForScaledPicture(panes->GetHWND(0), kFrontDvrTag, 0, 0, &frame),
+          QStringLiteral("window 0 shows the recorder's first channel"));
+    auto deviceClock = NetExport<PFN_SimNet_GetDeviceClock>(0, "SimNet_GetDeviceClock");
+    QString seen;
+    const bool live = ShowsMovingDisplay(panes->GetHWND(0), "Gate",
+                                         [deviceClock](const SHOWN &shown) {
+                                             const long long now = deviceClock ? deviceClock(kFrontDvrTag) : -1;
+                                             return shown.time <= now && shown.time >= now - 2;
+                                         },
+                                         &seen);
+    Check(live, QStringLiteral("the live pane shows \"Gate\" and the recorder's clock moving on (%1)").arg(seen));
+
+    // Playback: yesterday's first file of the recorder's channel 2 ("Yard")
+    // in pane 0; each picture's display shows its recorded second, which is
+    // also its frame number.
+    window.TabButton(TAB_PLAYBACK)->click();
+    auto *dlg = qobject_cast<CPlayBackDlg *>(window.Page(PAGE_PLAYBACK));
+    Check(dlg && dlg->isVisible(), QStringLiteral("the Playback tab shows the playback window"));
+    if (!dlg)
+        return;
+    CDevRecordSearchWidget *search = dlg->DeviceSearch();
+    auto yard = [search]() -> QTreeWidgetItem * {
+        QTreeWidgetItem *recorder = search->TreeModel()->FindDeviceItem(kFrontDvr, 1);
+        return recorder ? recorder->child(1) : nullptr;
+    };
+    Check(livetest::WaitUntil([&] { return yard() != nullptr; }),
+          QStringLiteral("the device search lists the recorder's channel 2"));
+    if (!yard())
+        return;
+    search->Parts().calendar->setSelectedDate(QDate::currentDate().addDays(-1));
+    search->CheckBoxOf(yard())->click();
+    CSearchResultFrame *results = dlg->ResultFrame();
+    search->Parts().search->click();
+    Check(livetest::WaitUntil([&] { return results->Table()->rowCount() > 0 && results->Cell(0); }),
+          QStringLiteral("the search lists yesterday's files of channel 2"));
+    if (!results->Cell(0))
+        return;
+    search->Parts().result->click();
+    results->Cell(0)->PlayButton()->click();
+    CVideoPane *pane = dlg->Grid()->GetHWND(0);
+    Check(livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, 0, &frame),
+          QStringLiteral("pane 0 plays the recorder's channel 2"));
+    const bool played = ShowsMovingDisplay(
+        pane, "Yard", [](const SHOWN &shown) { return qint64(shown.frame) == shown.time; }, &seen);
+    Check(played, QStringLiteral("the playback pane shows \"Yard\" and the recorded seconds moving on (%1)").arg(seen));
+}
+
+int RunChild(char *program, const char *mode)
+{
+    const bool alarm = qstrcmp(mode, "alarm") == 0;
+    return clientchild::RunClientChild(program, [alarm](CMainWidget &window, QStringList &) {
+        if (alarm)
+            WatchTheScheduledAlarm(window);
+        else
+            WatchTheDisplays(window);
+        window.on_closeBtn_clicked(false, false);
+    });
+}
+
+} // namespace
+
+class TestClientDefaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void theScheduledAlarmReachesTheOperator();
+    void picturesShowTheChannelAndTheTime();
+
+private:
+    QByteArray Run(const QString &mode, const QString &devices, bool *ok);
+};
+
+QByteArray TestClientDefaults::Run(const QString &mode, const QString &devices, bool *ok)
+{
+    *ok = false;
+    clienttree::CClientTree tree;
+    if (!tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)))
+        return "no tree";
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_defaults"));
+    if (program.isEmpty())
+        return "no program";
+    // The stand-ins on their own device file, or on the copy given.
+    QProcessEnvironment env = tree.ShippedEnvironment();
+    if (!devices.isEmpty()) {
+        const QString path = tree.Root() + QStringLiteral("/SimDevices.ini");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(devices.toUtf8()) != devices.toUtf8().size())
+            return "no device file";
+        env.insert(QStringLiteral("OVX_NETSDK_SIM_DEVICES"), path);
+    }
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch), mode}, tree.Root(), env, 240000);
+    *ok = run.clean && !run.output.contains("FAIL:");
+    return run.output;
+}
+
+void TestClientDefaults::theScheduledAlarmReachesTheOperator()
+{
+    // The default device file with the recorder's first scheduled alarm a
+    // second after its log-in instead of its default delay.
+    QFile file(QString::fromUtf8(kDefaultDevices));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString devices = QString::fromUtf8(file.readAll());
+    const QRegularExpressionMatch first =
+        QRegularExpression(QStringLiteral("\\[Device\\.DVR1\\][^\\[]*AlarmScheduleFirst=(\\d+)")).match(devices);
+    QVERIFY2(first.hasMatch(), "the default recorder has a scheduled alarm");
+    devices.replace(first.capturedStart(1), first.capturedLength(1), QStringLiteral("1"));
+    bool ok = false;
+    const QByteArray output = Run(QStringLiteral("alarm"), devices, &ok);
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: the pane shows the channel's video"), output.constData());
+}
+
+void TestClientDefaults::picturesShowTheChannelAndTheTime()
+{
+    bool ok = false;
+    const QByteArray output = Run(QStringLiteral("display"), QString(), &ok);
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: the playback pane shows"), output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
+        return RunChild(argv[0], argv[2]);
+    QCoreApplication app(argc, argv);
+    TestClientDefaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clientdefaults.moc"
