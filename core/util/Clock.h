@@ -113,6 +113,10 @@ public:
     void SetDateTime(const QDateTime &when) { SetMs(when.toMSecsSinceEpoch()); }
     void AdvanceMs(qint64 ms);
 
+    // The waits in progress on this clock: a test sees by it that a worker
+    // has reached its wait before it moves the time or stops the worker.
+    int Waiting() const;
+
 private:
     void WakeWaiters() const;
 

@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QWaitCondition>
 #include <QtTest>
@@ -65,8 +64,17 @@ public:
         // The stop flag has no wake of ours: look at it every few ms.
         while (!stop.IsStopped() && m_nowMs < self->targetMs && !bound.hasExpired())
             m_wake.wait(&m_mutex, 5);
+        if (!stop.IsStopped() && m_nowMs < self->targetMs)
+            ++m_outOfTime;
         m_waiting.erase(self);
         return !stop.IsStopped();
+    }
+
+    // Waits that ended at the real-time bound: neither stopped nor at their time.
+    int OutOfTime() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_outOfTime;
     }
 
     bool Settle()
@@ -120,6 +128,7 @@ private:
     qint64 m_nowMs = 1700000000LL * 1000;
     mutable std::list<WAITER> m_waiting;
     mutable long long m_waits = 0;
+    mutable int m_outOfTime = 0;
 };
 
 // Test controls of one network SDK stand-in copy.
@@ -826,19 +835,16 @@ void TestLoginDeviceMdl::deviceMessagesClamped()
 
 void TestLoginDeviceMdl::shutdownIsPrompt()
 {
-    // The system clock this time: its waits of a second end at once.
-    delete m_hub;
-    m_hub = NewHub(CClock::System());
-    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
-    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
-    QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    // Every worker waits for its next turn, and the clock does not move on:
+    // only the stop can end those waits, so the hub goes only if the stop
+    // reaches each of them.
+    LogInDvr();
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 1LL);
-
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 before = m_clock->NowMs();
     delete m_hub;
     m_hub = nullptr;
-    QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_clock->NowMs(), before);
+    QCOMPARE(m_clock->OutOfTime(), 0);
     // Every log-in was ended on the way out.
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
 }
