@@ -206,7 +206,7 @@ std::size_t AlignUp(std::size_t n, std::size_t align)
 PROCESS_MSG Marked()
 {
     PROCESS_MSG m;
-    std::memset(&m, 0x5A, sizeof(m));
+    std::memset(static_cast<void *>(&m), 0x5A, sizeof(m));
     return m;
 }
 
