@@ -8,34 +8,28 @@
 // Threads: plain values, no shared state.
 
 #include "core/appcontext/ProcessMsg.h"
-#include "core/util/FixedText.h"
+#include "devicelayer/protocol/MessageFields.h"
 
 #include <QByteArray>
-
-#include <algorithm>
-#include <cstring>
 
 struct OperationLogMsg {
     static constexpr int LOG_TYPE_OPERATION = 10;
 
-    int logType = LOG_TYPE_OPERATION; // nParam2 (param 1): 10 an operation-log entry
-    int time = 0;                     // nParam8 (param 7): when, in seconds since 1970
-    QByteArray text;                  // szText: the entry's text in UTF-8, at most 255 bytes
+    int logType = LOG_TYPE_OPERATION; // param 1: 10 an operation-log entry
+    int time = 0;                     // param 7: when, in seconds since 1970
+    QByteArray text;                  // the entry's text in UTF-8, at most 255 bytes (cut at a
+                                      // character boundary, always terminated)
 
-    static OperationLogMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        OperationLogMsg m;
-        m.logType = msg.nParam2;
-        m.time = msg.nParam8;
-        m.text = QByteArray(msg.szText, int(strnlen(msg.szText, sizeof msg.szText)));
-        return m;
+        io(r.logType, &PROCESS_MSG::nParam2);
+        io(r.time, &PROCESS_MSG::nParam8);
+        io(r.text, &PROCESS_MSG::szText);
     }
+    static OperationLogMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<OperationLogMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_LOG_RECORD;
-        msg.nParam2 = logType;
-        msg.nParam8 = time;
-        // Cut at a character boundary, always terminated.
-        CopyFixedText(msg.szText, sizeof msg.szText, text.constData(), std::size_t(text.size()));
+        WriteMsgFields(*this, msg);
     }
 };

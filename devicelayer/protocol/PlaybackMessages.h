@@ -5,7 +5,7 @@
 // Task types are PLAYBACK_TASK_TYPE (devicelayer/sessions/PlaybackStore.h).
 
 #include "core/appcontext/ProcessMsg.h"
-#include "core/util/FixedText.h"
+#include "devicelayer/protocol/MessageFields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,176 +14,147 @@
 
 // 403 CMD_START_PLAYBACK.
 struct PlaybackStartMsg {
-    unsigned taskId = 0;      // nChannel: the task's id in CPlaybackStore
-    int taskType = 0;         // nParam2: PLAYBACK_TASK_TYPE
-    bool byRange = false;     // nDeviceId: a by-file task plays or downloads its file as a time range
-    QString downloadPath;     // szText (UTF-8): the local file of a download
+    unsigned taskId = 0;      // the task's id in CPlaybackStore
+    int taskType = 0;         // PLAYBACK_TASK_TYPE
+    bool byRange = false;     // a by-file task plays or downloads its file as a time range
+    QString downloadPath;     // UTF-8: the local file of a download
 
-    static PlaybackStartMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackStartMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.byRange = msg.nDeviceId != 0;
-        m.downloadPath = FixedTextToString(msg.szText);
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.byRange, &PROCESS_MSG::nDeviceId);
+        io(r.downloadPath, &PROCESS_MSG::szText);
     }
+    static PlaybackStartMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackStartMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_START_PLAYBACK;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nDeviceId = byRange ? 1 : 0;
-        CopyFixedText(msg.szText, downloadPath);
+        WriteMsgFields(*this, msg);
     }
 };
 
 // 404 CMD_STOP_PLAYBACK. The module reads the task; the rest comes back
 // with the reply to the user interface, which finishes the stop with it.
 struct PlaybackStopMsg {
-    unsigned taskId = 0;      // nChannel
-    int taskType = 0;         // nParam2
-    bool local = false;       // nParam3: the next task is a file on the PC
-    int partnerWindow = -1;   // nParam4: the paired window, -1 none
-    bool end = false;         // nDeviceId: the task ends (no further file)
-    unsigned nextTask = 0;    // nParam8: a stored task to open once stopped, 0 none
-    int window = -1;          // nParam9: the playback window that showed the task
+    unsigned taskId = 0;
+    int taskType = 0;
+    bool local = false;       // the next task is a file on the PC
+    int partnerWindow = -1;   // the paired window, -1 none
+    bool end = false;         // the task ends (no further file)
+    unsigned nextTask = 0;    // a stored task to open once stopped, 0 none
+    int window = -1;          // the playback window that showed the task
 
-    static PlaybackStopMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackStopMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.local = msg.nParam3 != 0;
-        m.partnerWindow = msg.nParam4;
-        m.end = msg.nDeviceId != 0;
-        m.nextTask = unsigned(msg.nParam8);
-        m.window = msg.nParam9;
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.local, &PROCESS_MSG::nParam3);
+        io(r.partnerWindow, &PROCESS_MSG::nParam4);
+        io(r.end, &PROCESS_MSG::nDeviceId);
+        io(r.nextTask, &PROCESS_MSG::nParam8);
+        io(r.window, &PROCESS_MSG::nParam9);
     }
+    static PlaybackStopMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackStopMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_STOP_PLAYBACK;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nParam3 = local ? 1 : 0;
-        msg.nParam4 = partnerWindow;
-        msg.nDeviceId = end ? 1 : 0;
-        msg.nParam8 = int(nextTask);
-        msg.nParam9 = window;
+        WriteMsgFields(*this, msg);
     }
 };
 
 // 405 CMD_PAUSE_PLAYBACK: the module toggles the task's pause; the flag
 // says which way the user interface meant it.
 struct PlaybackPauseMsg {
-    unsigned taskId = 0;      // nChannel
-    int taskType = 0;         // nParam2
-    int partnerWindow = -1;   // nParam4
-    bool pause = false;       // nDeviceId: 1 pause, 0 resume
-    int window = -1;          // nParam9
+    unsigned taskId = 0;
+    int taskType = 0;
+    int partnerWindow = -1;
+    bool pause = false;       // 1 pause, 0 resume
+    int window = -1;
 
-    static PlaybackPauseMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackPauseMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.partnerWindow = msg.nParam4;
-        m.pause = msg.nDeviceId != 0;
-        m.window = msg.nParam9;
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.partnerWindow, &PROCESS_MSG::nParam4);
+        io(r.pause, &PROCESS_MSG::nDeviceId);
+        io(r.window, &PROCESS_MSG::nParam9);
     }
+    static PlaybackPauseMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackPauseMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_PAUSE_PLAYBACK;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nParam4 = partnerWindow;
-        msg.nDeviceId = pause ? 1 : 0;
-        msg.nParam9 = window;
+        WriteMsgFields(*this, msg);
     }
 };
 
 // 406 CMD_SEEK_PLAYBACK.
 struct PlaybackSeekMsg {
-    unsigned taskId = 0;      // nChannel
-    int taskType = 0;         // nParam2
-    bool restart = false;     // nDeviceId: stop and start the task again at the position
-    int position = 0;         // nParam8: per mille of the current file (by-file tasks); a time
+    unsigned taskId = 0;
+    int taskType = 0;
+    bool restart = false;     // stop and start the task again at the position
+    int position = 0;         // per mille of the current file (by-file tasks); a time
                               // task seeks to the play-from time of its stored record
-    int window = -1;          // nParam9: the playback window sought (read back with the reply)
+    int window = -1;          // the playback window sought (read back with the reply)
 
-    static PlaybackSeekMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackSeekMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.restart = msg.nDeviceId != 0;
-        m.position = msg.nParam8;
-        m.window = msg.nParam9;
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.restart, &PROCESS_MSG::nDeviceId);
+        io(r.position, &PROCESS_MSG::nParam8);
+        io(r.window, &PROCESS_MSG::nParam9);
     }
+    static PlaybackSeekMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackSeekMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_SEEK_PLAYBACK;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nDeviceId = restart ? 1 : 0;
-        msg.nParam8 = position;
-        msg.nParam9 = window;
+        WriteMsgFields(*this, msg);
     }
 };
 
 // 407 CMD_PLAYBACK_CONTROL: passed to the network SDK's playback control
 // unchanged.
 struct PlaybackControlMsg {
-    unsigned taskId = 0;      // nChannel
-    int taskType = 0;         // nParam2: 0 a file task, any other value a time task
-    int command = 0;          // nParam3: control command (0 slower, 1 faster)
-    int value = 0;            // nParam8: control value (speed steps from normal)
+    unsigned taskId = 0;
+    int taskType = 0;         // 0 a file task, any other value a time task
+    int command = 0;          // control command (0 slower, 1 faster)
+    int value = 0;            // control value (speed steps from normal)
 
-    static PlaybackControlMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackControlMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.command = msg.nParam3;
-        m.value = msg.nParam8;
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.command, &PROCESS_MSG::nParam3);
+        io(r.value, &PROCESS_MSG::nParam8);
     }
+    static PlaybackControlMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackControlMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_PLAYBACK_CONTROL;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nParam3 = command;
-        msg.nParam8 = value;
+        WriteMsgFields(*this, msg);
     }
 };
 
 // 408 CMD_SET_PLAYBACK_DECODE_PARAM.
 struct PlaybackDecodeParamMsg {
-    unsigned taskId = 0;      // nChannel
-    int taskType = 0;         // nParam2
-    intptr_t window = 0;      // nParam5: the window's widget
-    intptr_t nativeWindow = 0;  // nParam6: its native window handle
+    unsigned taskId = 0;
+    int taskType = 0;
+    intptr_t window = 0;      // the window's widget
+    intptr_t nativeWindow = 0;  // its native window handle
 
-    static PlaybackDecodeParamMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackDecodeParamMsg m;
-        m.taskId = unsigned(msg.nChannel);
-        m.taskType = msg.nParam2;
-        m.window = msg.nParam5;
-        m.nativeWindow = msg.nParam6;
-        return m;
+        io(r.taskId, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.window, &PROCESS_MSG::nParam5);
+        io(r.nativeWindow, &PROCESS_MSG::nParam6);
     }
+    static PlaybackDecodeParamMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackDecodeParamMsg>(msg); }
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_SET_PLAYBACK_DECODE_PARAM;
-        msg.nChannel = int(taskId);
-        msg.nParam2 = taskType;
-        msg.nParam5 = window;
-        msg.nParam6 = nativeWindow;
+        WriteMsgFields(*this, msg);
     }
 };
 
@@ -200,27 +171,26 @@ constexpr int PLAYBACK_POSITION_FINISHED = 10000;
 
 // CMD_PLAYBACK_EVENT (7), a notification to the user interface.
 struct PlaybackEventMsg {
-    int event = 0;            // nChannel: PLAYBACK_EVENT
-    int taskType = 0;         // nParam2
-    unsigned taskId = 0;      // nDeviceId
-    int value = 0;            // nParam8 (position events only)
+    int event = 0;            // PLAYBACK_EVENT
+    int taskType = 0;
+    unsigned taskId = 0;
+    int value = 0;            // position events only
 
-    static PlaybackEventMsg From(const PROCESS_MSG &msg)
+    template <class R, class Io> static void Fields(R &r, Io &io)
     {
-        PlaybackEventMsg m;
-        m.event = msg.nChannel;
-        m.taskType = msg.nParam2;
-        m.taskId = unsigned(msg.nDeviceId);
-        m.value = msg.nParam8;
-        return m;
+        io(r.event, &PROCESS_MSG::nChannel);
+        io(r.taskType, &PROCESS_MSG::nParam2);
+        io(r.taskId, &PROCESS_MSG::nDeviceId);
+        io(r.value, &PROCESS_MSG::nParam8);
     }
+    static PlaybackEventMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackEventMsg>(msg); }
+    // Always a notification; the value travels with position events only.
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_PLAYBACK_EVENT;
         msg.nKind = MSG_NOTIFY;
-        msg.nChannel = event;
-        msg.nParam2 = taskType;
-        msg.nDeviceId = int(taskId);
-        msg.nParam8 = event == PLAYBACK_EVENT_POSITION ? value : 0;
+        WriteMsgFields(*this, msg);
+        if (event != PLAYBACK_EVENT_POSITION)
+            msg.nParam8 = 0;
     }
 };
