@@ -162,13 +162,13 @@ void CAlarmHandle::HandleLinkedAlarm(int deviceId, int channel, int alarmType, i
     DeviceInfoRelease(device);
 
     bool notice = AcceptAll();
-    if (CAlarmTypeLinkage *clone = FindLinkage(deviceId, channel, alarmType)) {
+    if (std::unique_ptr<CAlarmTypeLinkage> clone = FindLinkage(deviceId, channel, alarmType)) {
         notice = true;
         ALARM_LINK_EVENT event;
         event.nDeviceId = deviceId;
         event.nChannel = channel;
         event.nAlarmType = alarmType;
-        event.pLinkage = clone;  // the store owns it from here
+        event.pLinkage = std::move(clone);
         const int id = m_services.context->PushAlarmLinkEvent(&event);
 
         PROCESS_MSG linkage;
@@ -194,7 +194,7 @@ void CAlarmHandle::PostLogRecord(int deviceId, int channel, int alarmType, int t
     m_services.context->PostEvent(&record);
 }
 
-CAlarmTypeLinkage *CAlarmHandle::FindLinkage(int deviceId, int channel, int alarmType)
+std::unique_ptr<CAlarmTypeLinkage> CAlarmHandle::FindLinkage(int deviceId, int channel, int alarmType)
 {
     const int channelType = alarmType == ALARM_TYPE_INPUT ? kAlarmInput : kVideoChannel;
     if (m_services.findLinkage)
@@ -215,13 +215,14 @@ CDataCenter *CAlarmHandle::DataCenter() const
     return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
 }
 
-CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType)
+std::unique_ptr<CAlarmTypeLinkage> CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType,
+                                                     int alarmType)
 {
     constexpr int kShortMax = std::numeric_limits<short>::max();
     constexpr int kShortMin = std::numeric_limits<short>::min();
     if (!dc || channel < kShortMin || channel > kShortMax || alarmType < kShortMin || alarmType > kShortMax)
         return nullptr;
-    CAlarmTypeLinkage *clone = nullptr;
+    std::unique_ptr<CAlarmTypeLinkage> clone;
     dc->LockAlarmLink();
     if (CAlarmLinkConfig *config = dc->GetAlarmLinkConfig()) {
         const CAlarmLinkSource *source =

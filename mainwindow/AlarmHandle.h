@@ -57,10 +57,11 @@ struct ALARM_HANDLE_SERVICES {
     CDataCenter *dataCenter = nullptr;
     // Paces the idle thread; null: the system clock.
     std::shared_ptr<CClock> clock;
-    // A copy (owned by the caller) of the rule of (device, channel, channel
-    // type, alarm type) when it holds a policy, else null; empty: the user's
-    // rules in the data center (CloneAlarmLinkage).
-    std::function<CAlarmTypeLinkage *(int device, int channel, int channelType, int alarmType)> findLinkage;
+    // A copy of the rule of (device, channel, channel type, alarm type) when
+    // it holds a policy, else null; empty: the user's rules in the data
+    // center (CloneAlarmLinkage).
+    std::function<std::unique_ptr<CAlarmTypeLinkage>(int device, int channel, int channelType, int alarmType)>
+        findLinkage;
     // Whether every alarm start is noticed; empty: the data center's setting.
     std::function<bool()> acceptAll;
     // Longest idle wait of the thread, ms: with the queue empty it sleeps
@@ -71,11 +72,12 @@ struct ALARM_HANDLE_SERVICES {
     int stopTimeoutMs = 5000;
 };
 
-// A copy, owned by the caller, of the rule of an alarm type of one alarm
-// source in the data center's rules when that rule holds at least one policy;
-// null otherwise. The copy is made under the alarm-link lock, which is
-// released before returning.
-CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType);
+// A copy of the rule of an alarm type of one alarm source in the data
+// center's rules when that rule holds at least one policy; null otherwise.
+// The copy is made under the alarm-link lock, which is released before
+// returning.
+std::unique_ptr<CAlarmTypeLinkage> CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType,
+                                                     int alarmType);
 
 class CAlarmHandle : public QThread
 {
@@ -115,7 +117,7 @@ private:
     void HandleAlarm(const PROCESS_MSG &msg);
     void HandleLinkedAlarm(int deviceId, int channel, int alarmType, int state, int time);
     void PostLogRecord(int deviceId, int channel, int alarmType, int time);
-    CAlarmTypeLinkage *FindLinkage(int deviceId, int channel, int alarmType);
+    std::unique_ptr<CAlarmTypeLinkage> FindLinkage(int deviceId, int channel, int alarmType);
     bool AcceptAll();
     CDataCenter *DataCenter() const;
 

@@ -273,11 +273,11 @@ void CMessageRoad::DispatchNotify(const PROCESS_MSG &msg)
 
 void CMessageRoad::DropAlarmLinkEvent(const PROCESS_MSG &msg)
 {
-    // Nobody carries the linkage out: its stored event and the rule copy it
-    // owns would otherwise stay for the rest of the run.
+    // Nobody carries the linkage out: its stored event and the rule it holds
+    // would otherwise stay for the rest of the run.
     ALARM_LINK_EVENT event;
-    if (m_ctx && m_ctx->TakeAlarmLinkEvent(static_cast<unsigned>(msg.nChannel), &event) == 0)
-        delete event.pLinkage;
+    if (m_ctx)
+        m_ctx->TakeAlarmLinkEvent(static_cast<unsigned>(msg.nChannel), &event);
 }
 
 void CMessageRoad::ReportVolume(const PROCESS_MSG &msg)

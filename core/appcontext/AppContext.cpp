@@ -177,12 +177,12 @@ int CAppContext::TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out)
 
 void CAppContext::ClearAlarmLinkEvents()
 {
-    QMutexLocker lock(&alarmLinkMutex);
-    for (ALARM_LINK_EVENT &event : alarmLinkStore) {
-        delete event.pLinkage;
-        event.pLinkage = nullptr;
+    QMap<unsigned, ALARM_LINK_EVENT> events;
+    {
+        QMutexLocker lock(&alarmLinkMutex);
+        events.swap(alarmLinkStore);
     }
-    alarmLinkStore.clear();
+    // The rules they hold go with them, outside the lock.
 }
 
 // --- logic hub

@@ -120,11 +120,11 @@ public:
 
     // --- alarm-link events
     // Draws a new event id, writes it into the caller's nEventId, stores a
-    // copy (which takes over pLinkage) and returns the id.
+    // copy (sharing its rule) and returns the id.
     int PushAlarmLinkEvent(ALARM_LINK_EVENT *event);
-    // Moves the event to `out` (the caller now owns pLinkage): 0, or -1.
+    // Moves the event to `out`: 0, or -1.
     int TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out);
-    // Deletes the linkage of every stored event and empties the store.
+    // Empties the store (a rule goes with the last event that holds it).
     void ClearAlarmLinkEvents();
 
     // --- logic hub

@@ -480,7 +480,6 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
             }
         }
     }
-    delete event.pLinkage;
     return 0;
 }
 

@@ -34,8 +34,8 @@ public:
     // after its device logged in); the values are those the pane parked.
     virtual void OpenWindowVideo(int deviceId, int channel, int value9, int window, bool flag7,
                                  const QString &text, int value3) = 0;
-    // Carries out an alarm start's linkage. The event's linkage belongs to
-    // the caller and is deleted after the call: copy it.
+    // Carries out an alarm start's linkage. The event shares its rule, which
+    // nobody changes: keep the pointer to use it later.
     virtual void ShowAlarmLinkage(const ALARM_LINK_EVENT &event) = 0;
 };
 
