@@ -5,6 +5,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
+#include "core/util/ThreadJoin.h"
 #include "mainwindow/MainWindowLog.h"
 
 #include <QMutexLocker>
@@ -39,7 +40,7 @@ CAlarmHandle *CAlarmHandle::Existing()
     return g_instance;
 }
 
-void CAlarmHandle::Release()
+bool CAlarmHandle::Release()
 {
     CAlarmHandle *handle = nullptr;
     {
@@ -47,7 +48,16 @@ void CAlarmHandle::Release()
         handle = g_instance;
         g_instance = nullptr;
     }
+    if (!handle)
+        return true;
+    if (!handle->Stop(-1)) {
+        // Still inside an alarm: the thread keeps its handle (and what it
+        // reaches) until the process ends.
+        CCloseDown::KeepAlive(handle, "the alarm thread");
+        return false;
+    }
     delete handle;
+    return true;
 }
 
 CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(services)
@@ -61,12 +71,10 @@ CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(s
 
 CAlarmHandle::~CAlarmHandle()
 {
-    if (!Stop(-1)) {
-        // Destroying a running QThread would abort the process.
-        qCCritical(lcAlarmHandle, "the alarm thread is still running: ending it");
-        terminate();
-        wait();
-    }
+    // Owners stop the thread first and delete only a handle whose thread has
+    // ended (Release keeps one that has not).
+    if (!Stop(-1))
+        qFatal("the alarm thread is destroyed while it still runs: its owner did not stop it");
     QMutexLocker lock(&m_queueMutex);
     m_queue.clear();
 }
@@ -103,10 +111,7 @@ bool CAlarmHandle::Stop(int timeoutMs)
     m_stop.Stop();
     m_bell.Ring();
     const int bound = timeoutMs < 0 ? m_services.stopTimeoutMs : timeoutMs;
-    if (wait(static_cast<unsigned long>(bound)))
-        return true;
-    qCWarning(lcAlarmHandle, "the alarm thread did not stop within %d ms", bound);
-    return false;
+    return CCloseDown::Deadline(bound).Join(this, "alarm");
 }
 
 void CAlarmHandle::run()

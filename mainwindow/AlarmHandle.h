@@ -88,12 +88,16 @@ public:
     static CAlarmHandle *Instance(const ALARM_HANDLE_SERVICES &services = ALARM_HANDLE_SERVICES());
     // The program's alarm thread, or null; never creates it.
     static CAlarmHandle *Existing();
-    // Deletes the program's alarm thread (stopping it) and clears the pointer.
-    static void Release();
+    // Stops the program's alarm thread and clears the pointer; deletes it
+    // when the thread has ended. A thread that has not ended (inside an
+    // alarm) is reported and kept, with what it uses, until the process
+    // ends: false.
+    static bool Release();
 
     // Starts the thread at once.
     explicit CAlarmHandle(const ALARM_HANDLE_SERVICES &services = ALARM_HANDLE_SERVICES());
-    // Stop(-1); a thread that still runs then is reported and ended.
+    // Stop(-1). The owner deletes only a handle whose thread has ended; one
+    // still running here ends the process with that reason.
     ~CAlarmHandle() override;
 
     // Appends a copy of the message; returns at once.
@@ -103,9 +107,10 @@ public:
 
     virtual void Start(QThread::Priority priority = QThread::InheritPriority);
     // Empties the queue (queued alarms are discarded), sets the stop flag
-    // (an idle wait ends at once) and waits for the thread: `timeoutMs`, or
-    // the stop bound when negative. True when the thread has ended; false,
-    // reported, when it has not.
+    // (an idle wait ends at once) and joins the thread: within `timeoutMs`,
+    // or the stop bound when negative, or the close-down's deadline while
+    // one runs. True when the thread has ended; false, reported, when it has
+    // not.
     virtual bool Stop(int timeoutMs);
 
 protected:

@@ -137,9 +137,12 @@ public:
     // there is no hub (none can be made, or it has been released). Safe
     // against a concurrent ReleaseLogicMdl.
     int SubmitToLogicMdl(const PROCESS_MSG &msg);
-    // Deletes the hub, which stops it and its modules and joins their threads.
-    // No hub is created afterwards, so nothing more is delivered.
-    void ReleaseLogicMdl();
+    // Stops the hub and its modules, joining their threads (one deadline,
+    // the close-down's while it runs), and deletes it. No hub is created
+    // afterwards, so nothing more is delivered. False when a thread did not
+    // end: the hub is then kept, with everything it holds, until the process
+    // ends.
+    bool ReleaseLogicMdl();
 
     // --- video-window records
     static constexpr int LIVE_WINDOWS = 64;

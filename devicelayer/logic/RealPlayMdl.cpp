@@ -21,7 +21,7 @@ namespace {
 // How long stopping a worker, or the module waiting for its open workers,
 // waits; the workers wake at once when stopped, so this only bounds an SDK
 // call in progress.
-constexpr unsigned long kWorkerStopWaitMs = 30000;
+constexpr int kWorkerStopWaitMs = 30000;
 
 const CHANNEL_PLAY_STATE kClosedState = {0, 0, 0, 1};
 
@@ -68,6 +68,9 @@ bool IsBrokenStreamStatus(int status)
 CRealPlayMdl::CRealPlayMdl(CLogicMdl *hub) : CProcessBase(hub, false), m_clock(CClock::System())
 {
     m_openWorkers.setMaxThreadCount(kOpenWorkers);
+    m_openWorkers.setObjectName(QStringLiteral("LiveOpen"));
+    m_diskWatchThread.setObjectName(QStringLiteral("LiveDiskWatch"));
+    m_statusThread.setObjectName(QStringLiteral("LiveStreamStatus"));
     RegisterMessageCallbacks(true);
 }
 
@@ -75,16 +78,7 @@ CRealPlayMdl::~CRealPlayMdl()
 {
     Stop();
     RegisterMessageCallbacks(false);
-    // Steps still queued for channels run to their end first: they may start
-    // the disk watch.
-    if (!m_openWorkers.waitForDone(static_cast<int>(kWorkerStopWaitMs)))
-        qCWarning(lcLiveVideo, "An open of live video did not end in time");
-    {
-        QMutexLocker lock(&m_statusStartMutex);
-        m_bClosing = true;
-    }
-    StopDiskWatch();
-    StopStatusWorker();
+    StopWorkers(CCloseDown::Deadline(kWorkerStopWaitMs));
     std::map<std::string, ChannelPtr> channels;
     {
         QMutexLocker lock(&m_sessionsMutex);
@@ -92,6 +86,22 @@ CRealPlayMdl::~CRealPlayMdl()
     }
     // Each session closes its stream as it goes.
     channels.clear();
+}
+
+bool CRealPlayMdl::StopWorkers(const CJoinDeadline &deadline)
+{
+    // Steps still queued for channels run to their end first: they may start
+    // the disk watch.
+    const bool opens = deadline.Join(m_openWorkers, "live-video open worker");
+    {
+        QMutexLocker lock(&m_statusStartMutex);
+        m_bClosing = true;
+    }
+    m_diskWatchStop.Stop();
+    m_statusStop.Stop();
+    const bool diskWatch = deadline.Join(&m_diskWatchThread, "live-video disk watch");
+    const bool status = deadline.Join(&m_statusThread, "live-video stream status");
+    return opens && diskWatch && status;
 }
 
 void CRealPlayMdl::RegisterMessageCallbacks(bool on)
@@ -871,8 +881,10 @@ void CRealPlayMdl::StartDiskWatch()
     if (m_bDiskWatchLeaving) {
         // The loop has decided to end (disk full); let it, then start anew.
         lock.unlock();
-        m_diskWatchThread.wait(kWorkerStopWaitMs);
+        const bool ended = CCloseDown::Deadline(kWorkerStopWaitMs).Join(&m_diskWatchThread, "live-video disk watch");
         lock.relock();
+        if (!ended)
+            return;
     }
     m_bDiskWatchLeaving = false;
     if (!m_diskWatchThread.isRunning()) {
@@ -885,13 +897,12 @@ void CRealPlayMdl::StartDiskWatch()
 void CRealPlayMdl::StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name)
 {
     stopFlag.Stop();
-    if (!thread.wait(kWorkerStopWaitMs))
-        qCWarning(lcLiveVideo, "The %s of live video did not stop in time", name);
+    CCloseDown::Deadline(kWorkerStopWaitMs).Join(&thread, name);
 }
 
 void CRealPlayMdl::StopDiskWatch()
 {
-    StopWorker(m_diskWatchThread, m_diskWatchStop, "disk watch");
+    StopWorker(m_diskWatchThread, m_diskWatchStop, "live-video disk watch");
 }
 
 void CRealPlayMdl::DiskWatchLoop()
@@ -990,7 +1001,7 @@ void CRealPlayMdl::StartStatusWorker()
 
 void CRealPlayMdl::StopStatusWorker()
 {
-    StopWorker(m_statusThread, m_statusStop, "stream-status worker");
+    StopWorker(m_statusThread, m_statusStop, "live-video stream status");
 }
 
 void CRealPlayMdl::StreamStatusLoop()

@@ -131,6 +131,9 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+    // Waits for the open workers' queued steps, then stops the disk watch
+    // and the stream-status worker; no worker starts again.
+    bool StopWorkers(const CJoinDeadline &deadline) override;
 
     // Channels in the map (the sessions mutex for its own duration).
     int SessionCount();
@@ -144,7 +147,7 @@ public:
 
     void StartDiskWatch();
     void StopDiskWatch();
-    // Sets the worker's stop flag and waits (bounded) for its thread.
+    // Sets the worker's stop flag and joins its thread (bounded).
     void StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name);
     void StartStatusWorker();
     void StopStatusWorker();

@@ -507,7 +507,7 @@ void TestMessageRoad::stopThatTakesTooLongIsReported()
     r.road->StartMessageThread();
     QVERIFY(entered.tryAcquire(1, 5000));
 
-    QTest::ignoreMessage(QtWarningMsg, "the message thread did not stop within 50 ms");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the message thread did not end within its join bound \\(50 ms\\)"));
     QVERIFY(!r.road->StopMessageThread());
     release.release();
     // The dispatch in progress finishes; the next message is not taken.

@@ -343,7 +343,8 @@ void TestLogicMdl::stuckModuleDoesNotHoldUpShutdown()
     hub->SubmitFromUi(Msg(CMD_GET_PRESETS, MSG_REQUEST, 1));
     QVERIFY(stuck->entered.tryAcquire(1, 5000));
 
-    QTest::ignoreMessage(QtCriticalMsg, "the configuration module thread did not stop within its join bound");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("the configuration module thread did not end within its join bound"));
     QElapsedTimer t;
     t.start();
     QVERIFY(!hub->Shutdown());
