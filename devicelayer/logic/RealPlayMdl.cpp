@@ -438,6 +438,15 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
     QMutexLocker lock(&channel->lock);
     CRealPlaySession &session = channel->session;
 
+    // A stream reported broken and not closed yet is closed here, in place
+    // of the stream-status worker: the window gets a new one.
+    const int broken = channel->brokenHandle.load();
+    if (broken != 0 && session.GetRealPlayHandle() == broken) {
+        qCDebug(lcLiveVideo, "device %d channel %d: the broken stream is closed before the open", m.deviceId,
+                m.channel);
+        CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, false, true);
+    }
+
     int result = VIDEO_OPEN_OK;
     const bool fresh = session.GetRealPlayHandle() == 0;
     if (fresh) {
@@ -531,6 +540,7 @@ void CRealPlayMdl::CloseChannelLocked(const std::string &key, const ChannelPtr &
     StopRecordingLocked(&session, reason);
     session.CloseVideo(nullptr, 0);
     channel->handle.store(0);
+    channel->brokenHandle.store(0);
     if (erase)
         EraseChannelIfIdle(key, channel);
     if (storeClosedState)
@@ -1041,6 +1051,9 @@ int CRealPlayMdl::ProcessStreamStatus()
             continue;
         int result = -1;
         MapPlaybackError(entry.nStatus, &result);
+        // Marked before the report: an open the report brings about finds
+        // the stream broken.
+        channel->brokenHandle.store(entry.nHandle);
         // The device and channel of a session never change: read without the lock.
         PostStreamStatus(channel->session.GetDeviceId(), channel->session.GetChannel(), result);
         broken.push_back(Broken{channel, entry.nHandle});
@@ -1048,8 +1061,9 @@ int CRealPlayMdl::ProcessStreamStatus()
     for (const Broken &b : broken) {
         QMutexLocker lock(&b.channel->lock);
         CRealPlaySession &session = b.channel->session;
-        // Closed (and perhaps opened anew) since the SDK reported it.
-        if (session.GetRealPlayHandle() != b.handle)
+        // Closed (and perhaps opened anew) since the SDK reported it, or an
+        // open has closed it in this close's place.
+        if (session.GetRealPlayHandle() != b.handle || b.channel->brokenHandle.load() != b.handle)
             continue;
         // A recording of the broken stream is closed and reported like any
         // other stop, so its file is not lost to the storage index.
