@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,9 @@ class CClock
 public:
     // A wait never lasts longer than this in real time, whatever the clock.
     static constexpr int kMaxRealWaitMs = 60000;
+    // The deadline of a wait with nothing due: WaitUntil(kNoDeadline, bell)
+    // ends on the bell (or at the real-time bound), never on the clock.
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
 
     virtual ~CClock() = default;
 
@@ -122,6 +126,9 @@ public:
 
     quint64 AddMoveListener(std::function<void()> listener) const override;
     void RemoveMoveListener(quint64 handle) const override;
+    // The waits in progress on this clock: a test sees by it that a worker
+    // has reached its wait before it moves the time or stops the worker.
+    int Waiting() const;
 
 private:
     void WakeWaiters() const;
