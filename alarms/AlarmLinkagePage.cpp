@@ -384,7 +384,7 @@ void CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo(int nOperate, CMyListItem 
         ClearPolicyRows();
         return;
     }
-    m_pEditSource.reset(source->Clone());
+    m_pEditSource = source->Clone();
     if (m_pEditSource->GetChannelType() == SOURCE_ALARM_INPUT) {
         m_cmbAlarmType->addItem(alarmtext::TypeText(NOTICE_ALARM_INPUT), int(NOTICE_ALARM_INPUT));
     } else {
@@ -774,7 +774,7 @@ void CAlarmLinkagePage::slot_btnCancel()
     if (!source || !m_pEditSource)
         return;
     m_pCurLinkage = nullptr;
-    m_pEditSource.reset(source->Clone());
+    m_pEditSource = source->Clone();
     RefreshAlarmType();
 }
 

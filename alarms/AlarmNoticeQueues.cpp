@@ -2,11 +2,9 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 
-#include <QLoggingCategory>
 #include <QMutexLocker>
-
-Q_LOGGING_CATEGORY(lcNoticeQueues, "ovx.alarms.notices", QtWarningMsg)
 
 CAlarmNoticeQueues::CAlarmNoticeQueues(CAppContext *context)
     : m_ctx(context)
@@ -14,12 +12,13 @@ CAlarmNoticeQueues::CAlarmNoticeQueues(CAppContext *context)
     m_trimWorker.SetThreadFunc(&CAlarmNoticeQueues::TrimThreadProc, this);
     m_trimWorker.setObjectName(QStringLiteral("NoticeTrim"));
     m_trimWorker.SetStopTimeout(kTrimWaitMs);
+    m_trimWorker.setObjectName(QStringLiteral("NoticeTrim"));
 }
 
 CAlarmNoticeQueues::~CAlarmNoticeQueues()
 {
-    if (!WaitTrim(kTrimWaitMs))
-        qCWarning(lcNoticeQueues) << "trim worker still runs at close-down";
+    // A trim only walks the two queues under their mutexes: it ends.
+    WaitTrim(kTrimWaitMs);
 }
 
 int CAlarmNoticeQueues::TrimThreadProc(void *queues)
@@ -33,7 +32,8 @@ bool CAlarmNoticeQueues::StartTrimIfDue(int size)
     if (size < kTrimAt || m_trimWorker.isRunning())
         return false;
     // A finished run is joined before the next start.
-    m_trimWorker.wait(kTrimWaitMs);
+    if (!WaitTrim(kTrimWaitMs))
+        return false;
     m_trimWorker.start(QThread::InheritPriority);
     return true;
 }
@@ -127,5 +127,5 @@ void CAlarmNoticeQueues::TrimQueues()
 
 bool CAlarmNoticeQueues::WaitTrim(int timeoutMs)
 {
-    return m_trimWorker.wait(static_cast<unsigned long>(timeoutMs < 0 ? 0 : timeoutMs));
+    return CCloseDown::Deadline(timeoutMs).Join(&m_trimWorker, "alarm notice trim");
 }

@@ -275,13 +275,13 @@ void CAlarmSourceList::slot_setAlarmSource(QString szSourceName)
     ALARM_SOURCE_KEY key;
     if (!SourceKeyOfItem(item, &key))
         return;
-    auto *source = new CAlarmLinkSource(key.deviceId, static_cast<short>(key.channel),
-                                        static_cast<short>(key.channelType));
-    CAlarmLinkSource *published = source->Clone();
-    m_pWorkConfig->PutSource(source);
+    auto source = std::make_unique<CAlarmLinkSource>(key.deviceId, static_cast<short>(key.channel),
+                                                     static_cast<short>(key.channelType));
+    std::unique_ptr<CAlarmLinkSource> published = source->Clone();
+    m_pWorkConfig->PutSource(std::move(source));
     CDataCenter *dc = CDataCenter::GetInstance();
     AlarmLinkLock lock(dc);
-    dc->GetAlarmLinkConfig()->PutSource(published);
+    dc->GetAlarmLinkConfig()->PutSource(std::move(published));
 }
 
 void CAlarmSourceList::RemoveItemAt(int row)

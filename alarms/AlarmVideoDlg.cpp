@@ -112,8 +112,8 @@ void CAlarmVideoDlg::ShowAlarmLinkage(const ALARM_LINK_EVENT &event)
 {
     if (!event.pLinkage)
         return;
-    // The caller deletes its rule after the call: the pop-up keeps a copy.
-    std::shared_ptr<CAlarmTypeLinkage> linkage(event.pLinkage->Clone());
+    // The rule is shared and never changed: the queued call keeps it.
+    const std::shared_ptr<const CAlarmTypeLinkage> linkage = event.pLinkage;
     const int device = event.nDeviceId;
     const int type = event.nAlarmType;
     if (QThread::currentThread() == thread()) {

@@ -3,6 +3,7 @@
 #include "core/appcontext/MyApplication.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/ThreadJoin.h"
 #include "devicelayer/media/DDrawRander.h"
 #include "devicelayer/media/FrameMemory.h"
 #include "devicelayer/media/NewPlayer.h"
@@ -145,8 +146,13 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
         if (start.shown)
             start.shown(*window);
         code = app.exec();
-        // The window and its services go before a restart begins.
-        window.reset();
+        // The window and its services go before a restart begins. A window
+        // whose close-down left a thread running is kept, with what that
+        // thread may reach, until the process ends.
+        if (window->CloseDown())
+            window.reset();
+        else
+            CCloseDown::KeepAlive(std::move(window), "the main window");
     }
 
     if (code == EXIT_CODE_RESTART) {

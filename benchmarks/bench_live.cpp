@@ -41,6 +41,10 @@
 // which also holds the time the open took (an upper bound). Both are printed
 // as the worst window in the last second of the run, and the worst window at
 // any paint of the run.
+//
+// Each case ends with every stream broken at once at the stand-ins and every
+// window opened again at once: it prints how many windows show video again
+// and how long the last one took (the goal: all within 3 s).
 
 #include "devicelayer/logic/LogicMdl.h"
 #include "devicelayer/media/DDrawRander.h"
@@ -370,6 +374,8 @@ public:
         }
         const double rssRun = RssMiB();
 
+        const Reopen reopen = BreakAndReopen(panes, count);
+
         // Closed windows are emptied, as the client's video grid resets a
         // window it closes.
         for (int i = 0; i < count; ++i) {
@@ -403,12 +409,68 @@ public:
                     endLag, endLagFromOpen, runLag, runLagFromOpen,
                     unmeasured ? qPrintable(QStringLiteral("  (%1 windows painted nothing at the end)").arg(unmeasured))
                                : "");
+        std::printf("          every stream broken at once, every window opened again at once: %d of %d windows"
+                    " show video again, the last %lld ms after the opens (goal: all within 3000 ms)%s\n",
+                    reopen.shown, count, reopen.lastMs,
+                    reopen.refused ? qPrintable(QStringLiteral("  (%1 opens refused)").arg(reopen.refused)) : "");
         std::fflush(stdout);
         *msPerFrame = handed > 0 ? cpu * 1000.0 / double(handed) : 0.0;
         return true;
     }
 
 private:
+    struct Reopen {
+        int shown = 0;        // windows handed a picture again
+        int refused = 0;      // opens answered with an error
+        long long lastMs = -1;
+    };
+
+    // Breaks every stream at the stand-ins (as a network failure does); once
+    // every window has been told, empties them and opens each again at
+    // once, as the reconnect or the operator does. Counts the windows that
+    // show video again within 10 s and how long the last one took.
+    Reopen BreakAndReopen(const std::vector<CountingPane *> &panes, int count)
+    {
+        Reopen r;
+        const int reports = m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size();
+        const int results = m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size();
+        for (int d = 0; d < 4 && d * 16 < count; ++d) {
+            m_sim.net0.breakStream(FixtureDevices()[d].key, -1, 3);
+            m_sim.net3.breakStream(FixtureDevices()[d].key, -1, 3);
+        }
+        if (!WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() >= reports + count; }, 30000))
+            return r;
+        std::vector<long long> handed;
+        for (int i = 0; i < count; ++i) {
+            panes[size_t(i)]->SetFrameImage(QImage());
+            handed.push_back(panes[size_t(i)]->handed.load());
+        }
+        QElapsedTimer since;
+        since.start();
+        for (int i = 0; i < count; ++i)
+            Open(kDeviceIds[i / 16], i % 16, panes[size_t(i)], i);
+        std::vector<long long> shownMs(size_t(count), -1);
+        WaitUntil(
+            [&] {
+                int shown = 0;
+                for (int i = 0; i < count; ++i) {
+                    if (shownMs[size_t(i)] < 0 && panes[size_t(i)]->handed.load() > handed[size_t(i)])
+                        shownMs[size_t(i)] = since.elapsed();
+                    shown += shownMs[size_t(i)] >= 0;
+                }
+                return shown == count;
+            },
+            10000);
+        const QList<PROCESS_MSG> answers = m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT);
+        for (int i = results; i < answers.size(); ++i)
+            r.refused += answers[i].nParam2 != 0;
+        for (long long ms : shownMs) {
+            r.shown += ms >= 0;
+            r.lastMs = std::max(r.lastMs, ms);
+        }
+        return r;
+    }
+
     bool LogIn(int device)
     {
         PROCESS_MSG queue;

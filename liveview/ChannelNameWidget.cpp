@@ -1,18 +1,18 @@
 #include "liveview/ChannelNameWidget.h"
 
-#include <QEventLoop>
+#include "core/language/InitLanguage.h"
+#include "core/util/ClockAlarm.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
 
 namespace {
 constexpr int kRows = 16;
-constexpr int kPollMs = 20;
 } // namespace
 
 CChannelNameWidget::CChannelNameWidget(QWidget *parent, IChannelNameFront *front, std::shared_ptr<CClock> clock,
@@ -52,7 +52,14 @@ CChannelNameWidget::CChannelNameWidget(QWidget *parent, IChannelNameFront *front
     grid->addWidget(m_btnNext, 8, 3);
     grid->addWidget(m_btnOK, 9, 1);
     grid->addWidget(m_btnCancel, 9, 4);
+    m_status = new QLabel(widget);
+    m_status->setObjectName(QStringLiteral("ChannelNameStatus"));
+    m_status->hide();
+    grid->addWidget(m_status, 10, 0, 1, 6);
     m_bodyLayout->addWidget(form);
+
+    m_bound = new CClockAlarm(m_clock, this);
+    connect(m_bound, &CClockAlarm::sig_due, this, [this] { EndWait(false, CatalogueText("Tip.Network time out")); });
 
     m_btnOK->setEnabled(false);  // until a read has succeeded
     connect(m_btnOK, &QPushButton::clicked, this, &CChannelNameWidget::slot_onOkClick);
@@ -69,35 +76,36 @@ bool CChannelNameWidget::LoadNames(int deviceId, int channelCount)
     m_channelCount = qBound(0, channelCount, static_cast<int>(CHANNEL_NAME_MAX_CHANNELS));
     m_readOk = false;
     m_btnOK->setEnabled(false);
-    m_replied = false;
     m_waiting = true;
-
-    QEventLoop loop;
-    connect(this, &CChannelNameWidget::sig_exit, &loop, &QEventLoop::quit);
-    QTimer poll;
-    const qint64 deadline = m_clock->NowMs() + m_waitMs;
-    connect(&poll, &QTimer::timeout, &loop, [&]() {
-        if (m_clock->NowMs() >= deadline)
-            loop.quit();
-    });
-    poll.start(kPollMs);
+    m_status->setText(CatalogueText("Tip.Reading the channel names..."));
+    m_status->show();
+    m_bound->StartIn(m_waitMs);
     m_front->GetChannelNames(deviceId);
-    if (!m_replied && m_clock->NowMs() < deadline)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    poll.stop();
-    m_waiting = false;
-    return m_readOk;
+    return true;
 }
 
 void CChannelNameWidget::onGetChannelName(const ZR_CHANNELNAME_CFG &cfg, int nResult)
 {
-    m_replied = true;
-    emit sig_exit();
-    if (nResult != 0)
+    if (!m_waiting)
+        return;  // an answer after the bound: the dialog has said so
+    if (nResult != 0) {
+        // The host shows its own error prompt.
+        EndWait(false, QString());
         return;
+    }
     FillNames(cfg, m_channelCount);
     m_readOk = true;
     m_btnOK->setEnabled(true);
+    EndWait(true, QString());
+}
+
+void CChannelNameWidget::EndWait(bool ok, const QString &text)
+{
+    m_waiting = false;
+    m_bound->Stop();
+    m_status->setText(text);
+    m_status->setVisible(!text.isEmpty());
+    emit sig_namesLoaded(ok);
 }
 
 void CChannelNameWidget::FillNames(const ZR_CHANNELNAME_CFG &cfg, int channelCount)

@@ -1,8 +1,8 @@
 #pragma once
 // CChannelNameWidget: renames the channels of one device. Up to 32 channel
 // names, 16 a page on two pages, each in an edit beside the channel number.
-// LoadNames asks the configuration front for the device's names and waits
-// for them; OK sends the edited record back through the same front.
+// LoadNames asks the configuration front for the device's names; OK sends the
+// edited record back through the same front.
 //
 // Hosting: the host makes the dialog once (no parent) with the front, shows
 // it (not modal) and calls LoadNames(device, total channels). When the front
@@ -10,15 +10,16 @@
 // onGetChannelName(names, 0); when reading failed, onGetChannelName with a
 // zeroed record and the failure code, and shows its own error prompt.
 //
-// The wait in LoadNames is a nested event loop that takes no user input and
-// ends on the reply or at the bound (kChannelNameWaitMs unless given, on the
-// given clock). OK stays disabled until a read has succeeded: the edits then
+// LoadNames returns at once: while the read waits the dialog says so and stays
+// responsive (Cancel works); the reply, or the bound (kChannelNameWaitMs
+// unless given, on the given clock) ends the wait and sig_namesLoaded tells
+// how it went. OK stays disabled until a read has succeeded: the edits then
 // show the names of this device, never the last device's or empty ones.
 // Entries beyond the channel count are never edited; of an entry only the
 // name (128 bytes after its first 4) is written, NUL-padded.
 //
 // Threads: GUI thread only; the front's queued signals reach the host's
-// slots while the wait runs.
+// slots.
 
 #include "core/util/Clock.h"
 #include "platform/sdkabi/NetSdkTypes.h"
@@ -26,6 +27,7 @@
 
 #include <memory>
 
+class CClockAlarm;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -58,10 +60,11 @@ public:
 
     void SetFront(IChannelNameFront *front) { m_front = front; }
 
-    // Keeps device and count (clamped to 0-32), asks the front for the names
-    // and waits for the reply, at most the bound. True when names arrived
-    // (the dialog is filled); false on a failed read, at the bound, without a
-    // front, or when a wait already runs.
+    // Keeps device and count (clamped to 0-32) and asks the front for the
+    // names. True when the read was asked for; false without a front or
+    // while a read waits already. sig_namesLoaded(true) follows when the
+    // names arrive (the dialog is filled), sig_namesLoaded(false) on a failed
+    // read or at the bound.
     bool LoadNames(int deviceId, int channelCount);
     // Keeps the count and a copy of the record and shows the first page.
     void FillNames(const ZR_CHANNELNAME_CFG &cfg, int channelCount);
@@ -70,6 +73,8 @@ public:
     int ChannelCount() const { return m_channelCount; }
     bool IsFirstPage() const { return m_firstPage; }
     bool IsWaiting() const { return m_waiting; }
+    // What the dialog says about the read (empty once names arrived).
+    QLabel *StatusLabel() const { return m_status; }
     QLabel *RowLabel(int k) const { return m_labels[k]; }
     QLineEdit *NameEdit(int k) const { return m_edits[k]; }
 
@@ -79,8 +84,8 @@ public:
     QPushButton *m_btnCancel = nullptr;
 
 signals:
-    // The reply has arrived; ends the wait of LoadNames.
-    void sig_exit();
+    // A read asked for by LoadNames has ended: with the names, or not.
+    void sig_namesLoaded(bool ok);
 
 public slots:
     void onGetChannelName(const ZR_CHANNELNAME_CFG &cfg, int nResult);
@@ -91,6 +96,7 @@ public slots:
 
 private:
     void StoreEdit(int k, int entry);
+    void EndWait(bool ok, const QString &text);
     void ShowEntry(int k, int entry);
 
     IChannelNameFront *m_front = nullptr;
@@ -103,6 +109,7 @@ private:
     QLineEdit *m_edits[16] = {};
     bool m_firstPage = true;
     bool m_waiting = false;
-    bool m_replied = false;
     bool m_readOk = false;
+    QLabel *m_status = nullptr;
+    CClockAlarm *m_bound = nullptr;  // the read's bound
 };

@@ -5,6 +5,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
+#include "core/util/ThreadJoin.h"
 #include "mainwindow/MainWindowLog.h"
 
 #include <QMutexLocker>
@@ -39,7 +40,7 @@ CAlarmHandle *CAlarmHandle::Existing()
     return g_instance;
 }
 
-void CAlarmHandle::Release()
+bool CAlarmHandle::Release()
 {
     CAlarmHandle *handle = nullptr;
     {
@@ -47,7 +48,16 @@ void CAlarmHandle::Release()
         handle = g_instance;
         g_instance = nullptr;
     }
+    if (!handle)
+        return true;
+    if (!handle->Stop(-1)) {
+        // Still inside an alarm: the thread keeps its handle (and what it
+        // reaches) until the process ends.
+        CCloseDown::KeepAlive(handle, "the alarm thread");
+        return false;
+    }
     delete handle;
+    return true;
 }
 
 CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(services)
@@ -62,12 +72,10 @@ CAlarmHandle::CAlarmHandle(const ALARM_HANDLE_SERVICES &services) : m_services(s
 
 CAlarmHandle::~CAlarmHandle()
 {
-    if (!Stop(-1)) {
-        // Destroying a running QThread would abort the process.
-        qCCritical(lcAlarmHandle, "the alarm thread is still running: ending it");
-        terminate();
-        wait();
-    }
+    // Owners stop the thread first and delete only a handle whose thread has
+    // ended (Release keeps one that has not).
+    if (!Stop(-1))
+        qFatal("the alarm thread is destroyed while it still runs: its owner did not stop it");
     QMutexLocker lock(&m_queueMutex);
     m_queue.clear();
 }
@@ -104,10 +112,7 @@ bool CAlarmHandle::Stop(int timeoutMs)
     m_stop.Stop();
     m_bell.Ring();
     const int bound = timeoutMs < 0 ? m_services.stopTimeoutMs : timeoutMs;
-    if (wait(static_cast<unsigned long>(bound)))
-        return true;
-    qCWarning(lcAlarmHandle, "the alarm thread did not stop within %d ms", bound);
-    return false;
+    return CCloseDown::Deadline(bound).Join(this, "alarm");
 }
 
 void CAlarmHandle::run()
@@ -163,13 +168,13 @@ void CAlarmHandle::HandleLinkedAlarm(int deviceId, int channel, int alarmType, i
     DeviceInfoRelease(device);
 
     bool notice = AcceptAll();
-    if (CAlarmTypeLinkage *clone = FindLinkage(deviceId, channel, alarmType)) {
+    if (std::unique_ptr<CAlarmTypeLinkage> clone = FindLinkage(deviceId, channel, alarmType)) {
         notice = true;
         ALARM_LINK_EVENT event;
         event.nDeviceId = deviceId;
         event.nChannel = channel;
         event.nAlarmType = alarmType;
-        event.pLinkage = clone;  // the store owns it from here
+        event.pLinkage = std::move(clone);
         const int id = m_services.context->PushAlarmLinkEvent(&event);
 
         PROCESS_MSG linkage;
@@ -195,7 +200,7 @@ void CAlarmHandle::PostLogRecord(int deviceId, int channel, int alarmType, int t
     m_services.context->PostEvent(&record);
 }
 
-CAlarmTypeLinkage *CAlarmHandle::FindLinkage(int deviceId, int channel, int alarmType)
+std::unique_ptr<CAlarmTypeLinkage> CAlarmHandle::FindLinkage(int deviceId, int channel, int alarmType)
 {
     const int channelType = alarmType == ALARM_TYPE_INPUT ? kAlarmInput : kVideoChannel;
     if (m_services.findLinkage)
@@ -216,13 +221,14 @@ CDataCenter *CAlarmHandle::DataCenter() const
     return m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
 }
 
-CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType)
+std::unique_ptr<CAlarmTypeLinkage> CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType,
+                                                     int alarmType)
 {
     constexpr int kShortMax = std::numeric_limits<short>::max();
     constexpr int kShortMin = std::numeric_limits<short>::min();
     if (!dc || channel < kShortMin || channel > kShortMax || alarmType < kShortMin || alarmType > kShortMax)
         return nullptr;
-    CAlarmTypeLinkage *clone = nullptr;
+    std::unique_ptr<CAlarmTypeLinkage> clone;
     dc->LockAlarmLink();
     if (CAlarmLinkConfig *config = dc->GetAlarmLinkConfig()) {
         const CAlarmLinkSource *source =

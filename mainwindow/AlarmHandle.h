@@ -57,10 +57,11 @@ struct ALARM_HANDLE_SERVICES {
     CDataCenter *dataCenter = nullptr;
     // Paces the idle thread; null: the system clock.
     std::shared_ptr<CClock> clock;
-    // A copy (owned by the caller) of the rule of (device, channel, channel
-    // type, alarm type) when it holds a policy, else null; empty: the user's
-    // rules in the data center (CloneAlarmLinkage).
-    std::function<CAlarmTypeLinkage *(int device, int channel, int channelType, int alarmType)> findLinkage;
+    // A copy of the rule of (device, channel, channel type, alarm type) when
+    // it holds a policy, else null; empty: the user's rules in the data
+    // center (CloneAlarmLinkage).
+    std::function<std::unique_ptr<CAlarmTypeLinkage>(int device, int channel, int channelType, int alarmType)>
+        findLinkage;
     // Whether every alarm start is noticed; empty: the data center's setting.
     std::function<bool()> acceptAll;
     // Longest idle wait of the thread, ms: with the queue empty it sleeps
@@ -71,11 +72,12 @@ struct ALARM_HANDLE_SERVICES {
     int stopTimeoutMs = 5000;
 };
 
-// A copy, owned by the caller, of the rule of an alarm type of one alarm
-// source in the data center's rules when that rule holds at least one policy;
-// null otherwise. The copy is made under the alarm-link lock, which is
-// released before returning.
-CAlarmTypeLinkage *CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType, int alarmType);
+// A copy of the rule of an alarm type of one alarm source in the data
+// center's rules when that rule holds at least one policy; null otherwise.
+// The copy is made under the alarm-link lock, which is released before
+// returning.
+std::unique_ptr<CAlarmTypeLinkage> CloneAlarmLinkage(CDataCenter *dc, int deviceId, int channel, int channelType,
+                                                     int alarmType);
 
 class CAlarmHandle : public QThread
 {
@@ -86,12 +88,16 @@ public:
     static CAlarmHandle *Instance(const ALARM_HANDLE_SERVICES &services = ALARM_HANDLE_SERVICES());
     // The program's alarm thread, or null; never creates it.
     static CAlarmHandle *Existing();
-    // Deletes the program's alarm thread (stopping it) and clears the pointer.
-    static void Release();
+    // Stops the program's alarm thread and clears the pointer; deletes it
+    // when the thread has ended. A thread that has not ended (inside an
+    // alarm) is reported and kept, with what it uses, until the process
+    // ends: false.
+    static bool Release();
 
     // Starts the thread at once.
     explicit CAlarmHandle(const ALARM_HANDLE_SERVICES &services = ALARM_HANDLE_SERVICES());
-    // Stop(-1); a thread that still runs then is reported and ended.
+    // Stop(-1). The owner deletes only a handle whose thread has ended; one
+    // still running here ends the process with that reason.
     ~CAlarmHandle() override;
 
     // Appends a copy of the message; returns at once.
@@ -101,9 +107,10 @@ public:
 
     virtual void Start(QThread::Priority priority = QThread::InheritPriority);
     // Empties the queue (queued alarms are discarded), sets the stop flag
-    // (an idle wait ends at once) and waits for the thread: `timeoutMs`, or
-    // the stop bound when negative. True when the thread has ended; false,
-    // reported, when it has not.
+    // (an idle wait ends at once) and joins the thread: within `timeoutMs`,
+    // or the stop bound when negative, or the close-down's deadline while
+    // one runs. True when the thread has ended; false, reported, when it has
+    // not.
     virtual bool Stop(int timeoutMs);
 
 protected:
@@ -115,7 +122,7 @@ private:
     void HandleAlarm(const PROCESS_MSG &msg);
     void HandleLinkedAlarm(int deviceId, int channel, int alarmType, int state, int time);
     void PostLogRecord(int deviceId, int channel, int alarmType, int time);
-    CAlarmTypeLinkage *FindLinkage(int deviceId, int channel, int alarmType);
+    std::unique_ptr<CAlarmTypeLinkage> FindLinkage(int deviceId, int channel, int alarmType);
     bool AcceptAll();
     CDataCenter *DataCenter() const;
 

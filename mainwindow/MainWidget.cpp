@@ -20,6 +20,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/storageindex/StorageIndexDB.h"
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -56,6 +57,7 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
       m_appDir(services.appDir.isEmpty() ? QCoreApplication::applicationDirPath() : services.appDir),
       m_factories(services.pages),
       m_recordingsWaitMs(services.recordingsWaitMs),
+      m_threadJoinMs(services.threadJoinMs),
       m_ask(services.ask),
       m_poster(services.poster),
       m_exitLoop(services.exitLoop),
@@ -155,8 +157,10 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
 
 CMainWidget::~CMainWidget()
 {
-    StopAllRecordings();
-    CloseAllWork();
+    // The owner keeps a window whose close-down left a thread running; one
+    // destroyed all the same (a test, once that thread has ended) frees only
+    // what the close-down released.
+    CloseDown();
     // The backup client goes first of the members; a backup process still
     // running (the window closed without the close button) ends with it.
     SetBackupClient(nullptr);
@@ -167,6 +171,8 @@ CMainWidget::~CMainWidget()
     m_emap = nullptr;
     CMainWidget *self = this;
     g_mainWidget.compare_exchange_strong(self, nullptr);
+    if (m_bEndCloseDown)
+        CCloseDown::End();
 }
 
 void CMainWidget::CreateBackupClient(const MAIN_WIDGET_SERVICES &services)
@@ -201,12 +207,29 @@ void CMainWidget::InitDeviceServices()
     m_ctx->GetLogicMdl();
 }
 
-void CMainWidget::CloseAllWork()
+int CMainWidget::ThreadJoinMs() const
+{
+    if (m_threadJoinMs >= 0)
+        return m_threadJoinMs;
+    return CDataCenter::GetInstance()->GlobalWaitMs(QLatin1String(kThreadJoinSetting), kDefaultThreadJoinSecs,
+                                                    kMaxThreadJoinSecs);
+}
+
+bool CMainWidget::CloseDown()
+{
+    StopAllRecordings();
+    return CloseAllWork();
+}
+
+bool CMainWidget::CloseAllWork()
 {
     if (m_bClosed)
-        return;
+        return m_bThreadsEnded;
     m_bClosed = true;
     qCDebug(lcCloseDown, "Ovx3.0----CloseAllWork");
+    // Every thread joined from here on, in these steps and in the window's
+    // destructor, ends by one deadline.
+    m_bEndCloseDown = CCloseDown::Begin(ThreadJoinMs(), m_clock);
 
     if (m_cpuGauge) {
         m_cpuGauge->StopGetInfo();
@@ -219,9 +242,7 @@ void CMainWidget::CloseAllWork()
 
     // Alarm thread: queued alarms are discarded.
     m_road.SetAlarmHandle(nullptr);
-    if (CAlarmHandle *alarm = CAlarmHandle::Existing())
-        alarm->Stop(-1);
-    CAlarmHandle::Release();
+    bool ended = CAlarmHandle::Release();
     qCDebug(lcCloseDown, "alarm thread stopped");
 
     // The playback windows stop (local files close their decode channels).
@@ -233,33 +254,53 @@ void CMainWidget::CloseAllWork()
         QMetaObject::invokeMethod(alarmVideo, "StopCloseTimer", Qt::DirectConnection);
 
     // A running monitor plan stops before the modules it drives.
-    StopMonitorPlan();
+    ended = StopMonitorPlan() && ended;
     qCDebug(lcCloseDown, "monitor plan stopped");
 
     // The logic modules stop before the message thread, so none is left
     // posting into a store nobody reads while the thread still runs.
-    m_ctx->ReleaseLogicMdl();
+    ended = m_ctx->ReleaseLogicMdl() && ended;
     qCDebug(lcCloseDown, "logic hub released");
 
-    m_road.StopMessageThread();
+    ended = m_road.StopMessageThread() && ended;
     qCDebug(lcCloseDown, "message thread stopped");
+
+    m_bThreadsEnded = ended;
+    if (!ended) {
+        // A thread that did not end may still call any of them, and draw
+        // into this window's panes: nothing more is freed (the window is
+        // kept by its owner too).
+        qCWarning(lcCloseDown, "a thread did not end by the close-down's deadline: the command fronts, the "
+                               "decode channels, the storage index, the SDK manager and the data center are "
+                               "kept until the process ends");
+        return false;
+    }
 
     ReleaseCommandFronts();
     qCDebug(lcCloseDown, "command fronts released");
 
+    bool dataCenterFree = true;
     if (m_bDeviceServices) {
         CDecodeChannelPool::DestroyInstance();
         qCDebug(lcCloseDown, "decode channels released");
-        CStorageIndexDB::DestroyInstance();
-        m_storageIndex.reset();
+        // The clean-up worker reads the storage settings of the data center.
+        dataCenterFree = CStorageIndexDB::DestroyInstance();
+        if (dataCenterFree)
+            m_storageIndex.reset();
         qCDebug(lcCloseDown, "storage index released");
         // The vendor libraries stay loaded until the process ends.
         CSDKManager::Instance()->Release();
         qCDebug(lcCloseDown, "SDK manager released");
     }
 
-    CDataCenter::ReleaseInstance();
-    qCDebug(lcCloseDown, "data center released");
+    if (dataCenterFree) {
+        CDataCenter::ReleaseInstance();
+        qCDebug(lcCloseDown, "data center released");
+    } else {
+        m_bThreadsEnded = false;
+        qCWarning(lcCloseDown, "the data center is kept until the process ends: the storage clean-up still runs");
+    }
+    return m_bThreadsEnded;
 }
 
 int CMainWidget::RunTimeCheck()

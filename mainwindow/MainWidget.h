@@ -27,7 +27,9 @@
 //   GUI thread, in emission order.
 // - Close-down (CloseAllWork, also run by the destructor): the alarm thread,
 //   the logic hub, the message thread, then the services this window started
-//   and the data center, in that order.
+//   and the data center, in that order; every thread joined by one deadline
+//   (core/util/ThreadJoin.h). A thread that misses it keeps everything it
+//   may reach: nothing more is freed, and the owner keeps the window.
 //
 // Threads: construction, the owner registration and close-down on the GUI
 // thread; PostMessage, the wrappers and the notices on any thread. The
@@ -125,6 +127,9 @@ struct MAIN_WIDGET_SERVICES {
     // Bound of the wait for the manual recordings at close-down; negative:
     // "Wait/RecordingsSeconds" of the shared Config.ini, default 15 s.
     int recordingsWaitMs = -1;
+    // Bound of the close-down's thread joins; negative: "Wait/ThreadJoinSeconds"
+    // of the shared Config.ini, default 5 s.
+    int threadJoinMs = -1;
     // Asks the operator (text, title; Cancel shown): 1 for OK, 0 for Cancel.
     // Empty: the common prompt box.
     std::function<int(const QString &text, const QString &title)> ask;
@@ -210,8 +215,16 @@ public:
     void InitDeviceServices();
     // Stops the message thread (bounded); true when it has ended.
     bool StopMessageThread() { return m_road.StopMessageThread(); }
-    // Releases the services in order; runs once.
-    void CloseAllWork();
+    // Releases the services in order; runs once (later calls answer the
+    // first's result). Every thread it stops is joined by one deadline, the
+    // "thread joins" setting (Wait/ThreadJoinSeconds, 5 s) from its start,
+    // which holds until the window is destroyed. False when a thread did not
+    // end by then: what it may use (the fronts, the decode channels, the
+    // storage index, the SDK manager, the data center and this window with
+    // its panes) is then not freed here, and the window's owner keeps it too.
+    bool CloseAllWork();
+    // StopAllRecordings, then CloseAllWork: the whole close-down.
+    bool CloseDown();
 
     // --- frame and pages (GUI thread)
     QString AppDir() const { return m_appDir; }
@@ -257,6 +270,8 @@ public:
     IEmapWindowPort *EmapWindow() const;
     // The bound of the wait for the manual recordings at close-down.
     int RecordingsWaitMs() const;
+    // The bound of the close-down's thread joins, ms.
+    int ThreadJoinMs() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -320,7 +335,7 @@ public:
     void StopPlaybacks();
     // Stops a running monitor plan and destroys its handler (before the
     // logic modules go).
-    void StopMonitorPlan();
+    bool StopMonitorPlan();
     // Unregisters and deletes the fronts (after the message thread stopped).
     void ReleaseCommandFronts();
 
@@ -480,6 +495,7 @@ private:
     const QString m_appDir;
     const std::array<MainPageFactory, MAIN_PAGE_COUNT> m_factories;
     const int m_recordingsWaitMs;
+    const int m_threadJoinMs;
     const std::function<int(const QString &, const QString &)> m_ask;
     const std::function<int(PROCESS_MSG &)> m_poster;
     const std::function<void(int)> m_exitLoop;
@@ -488,6 +504,8 @@ private:
     const CLogicMdl::ModuleFactory m_modules;
     const bool m_bDeviceServices;
     bool m_bClosed = false;
+    bool m_bThreadsEnded = true;   // every thread of the close-down ended
+    bool m_bEndCloseDown = false;  // this window began the close-down
     CDailyTimeCheck m_timeCheck;
     CMessageRoad m_road;
     CClient *m_backupClient = nullptr;

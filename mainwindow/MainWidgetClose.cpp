@@ -6,6 +6,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/ClockAlarm.h"
 #include "core/util/TextUtil.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/backup/BackupClient.h"
@@ -14,10 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QThread>
-
-#include <algorithm>
 
 namespace {
 
@@ -63,52 +62,59 @@ std::vector<std::pair<int, int>> CMainWidget::RecordingChannels()
 
 bool CMainWidget::StopAllRecordings()
 {
-    std::vector<std::pair<int, int>> channels = RecordingChannels();
-    if (channels.empty())
+    if (RecordingChannels().empty())
         return true;
-    const qint64 deadline = m_clock->NowMs() + RecordingsWaitMs();
-    CMessageDialog *wait = nullptr;
-    bool done = false;
-    for (;;) {
-        for (const auto &dc : channels) {
+    CDataCenter *dc = CDataCenter::GetInstance();
+    CMessageDialog notice(this);
+    notice.SetCloseButtonVisible(false);
+    notice.SetText(CatalogueText("Tip.Wait for the recordings to stop!"));
+    notice.setModal(true);
+    notice.show();
+
+    // The wait sleeps in its event loop (painting, timers and the message
+    // thread's queued signals go on) until the last file is reported closed,
+    // the stop is asked again each second of the clock, and the bound ends it.
+    QEventLoop loop;
+    const auto done = [this] { return RecordingChannels().empty(); };
+    const auto postStops = [this] {
+        for (const auto &channel : RecordingChannels()) {
             PROCESS_MSG msg;
             msg.nCommand = CMD_STOP_RECORD;
             msg.nKind = MSG_REQUEST;
-            msg.nDeviceId = dc.first;
-            msg.nChannel = dc.second;
+            msg.nDeviceId = channel.first;
+            msg.nChannel = channel.second;
             msg.nContextId = 0;
             Post(msg);
         }
-        if (!wait) {
-            wait = new CMessageDialog(this);
-            wait->SetCloseButtonVisible(false);
-            wait->SetText(CatalogueText("Tip.Wait for the recordings to stop!"));
-            wait->setModal(true);
-            wait->show();
+    };
+    CClockAlarm again(m_clock), bound(m_clock);
+    connect(dc->RecordingSignals(), &CRecordingSignals::sig_recordingChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    connect(&bound, &CClockAlarm::sig_due, &loop, &QEventLoop::quit);
+    connect(&again, &CClockAlarm::sig_due, &loop, [&] {
+        if (m_clock->NowMs() >= bound.DeadlineMs()) {
+            loop.quit();  // the bound has come: no further round
+            return;
         }
-        // A second of the clock, painting meanwhile; over as soon as the
-        // last file is reported closed.
-        const qint64 next = std::min(m_clock->NowMs() + 1000, deadline);
-        while (m_clock->NowMs() < next) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            channels = RecordingChannels();
-            if (channels.empty())
-                break;
-            QThread::msleep(2);
-        }
-        channels = RecordingChannels();
-        if (channels.empty()) {
-            done = true;
-            break;
-        }
-        if (m_clock->NowMs() >= deadline) {
-            qCWarning(lcCloseDown, "%d recording(s) still open at the close-down bound; going on",
-                      static_cast<int>(channels.size()));
-            break;
-        }
+        postStops();
+        if (done())
+            loop.quit();
+        else
+            again.StartIn(1000);
+    });
+    bound.StartIn(RecordingsWaitMs());
+    postStops();
+    if (!done()) {
+        again.StartIn(1000);
+        loop.exec();
     }
-    delete wait;
-    return done;
+
+    const size_t left = RecordingChannels().size();
+    if (left != 0)
+        qCWarning(lcCloseDown, "%d recording(s) still open at the close-down bound; going on", static_cast<int>(left));
+    return left == 0;
 }
 
 void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)

@@ -87,11 +87,12 @@ void CMainWidget::StopPlaybacks()
         playback->CloseAllWindows();
 }
 
-void CMainWidget::StopMonitorPlan()
+bool CMainWidget::StopMonitorPlan()
 {
-    CProjectCommandHandler::DestroyInstance();
+    const bool ended = CProjectCommandHandler::DestroyInstance();
     m_ctx->bTaskRunning = 0;
     m_ctx->strRunningTask.clear();
+    return ended;
 }
 
 void CMainWidget::ReleaseCommandFronts()

@@ -6,6 +6,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 #include "devicelayer/logic/ProcessBase.h"
+#include "core/util/ThreadJoin.h"
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/MainWindowPort.h"
@@ -45,6 +46,7 @@ CMessageRoad::CMessageRoad(CAppContext *context, IMainWindowPort *mainWindow, st
       m_dataCenter(dataCenter)
 {
     m_thread.SetStopTimeout(m_settings.stopTimeoutMs);
+    m_thread.setObjectName(QStringLiteral("MessageRoad"));
 }
 
 CMessageRoad::~CMessageRoad()
@@ -90,10 +92,7 @@ bool CMessageRoad::StopMessageThread()
     m_stop.Stop();
     if (m_ctx)
         m_ctx->EventBell().Ring();
-    if (m_thread.wait(static_cast<unsigned long>(m_settings.stopTimeoutMs)))
-        return true;
-    qCWarning(lcMessageRoad, "the message thread did not stop within %d ms", m_settings.stopTimeoutMs);
-    return false;
+    return CCloseDown::Deadline(m_settings.stopTimeoutMs).Join(&m_thread, "message");
 }
 
 int CMessageRoad::MessageThreadProc(void *road)
@@ -274,11 +273,11 @@ void CMessageRoad::DispatchNotify(const PROCESS_MSG &msg)
 
 void CMessageRoad::DropAlarmLinkEvent(const PROCESS_MSG &msg)
 {
-    // Nobody carries the linkage out: its stored event and the rule copy it
-    // owns would otherwise stay for the rest of the run.
+    // Nobody carries the linkage out: its stored event and the rule it holds
+    // would otherwise stay for the rest of the run.
     ALARM_LINK_EVENT event;
-    if (m_ctx && m_ctx->TakeAlarmLinkEvent(static_cast<unsigned>(msg.nChannel), &event) == 0)
-        delete event.pLinkage;
+    if (m_ctx)
+        m_ctx->TakeAlarmLinkEvent(static_cast<unsigned>(msg.nChannel), &event);
 }
 
 void CMessageRoad::ReportVolume(const PROCESS_MSG &msg)

@@ -97,8 +97,10 @@ public:
     // runs already.
     void StartMessageThread();
     // Sets the stop flag (an idle wait ends at once; a dispatch in progress
-    // is finished) and waits for the thread, at most stopTimeoutMs. True when
-    // the thread has ended (or never ran); false, reported, when it has not.
+    // is finished) and joins the thread within stopTimeoutMs (the
+    // close-down's deadline while one runs). True when the thread has ended
+    // (or never ran); false, reported, when it has not: the owners it calls
+    // must then be kept.
     // No message is taken from the store once the flag is set.
     bool StopMessageThread();
     bool IsMessageThreadRunning() const { return m_thread.isRunning(); }

@@ -7,16 +7,18 @@
 #include "core/records/AlarmInfo.h"
 
 #include <cstdint>
+#include <memory>
 
 class CAlarmTypeLinkage;
 
 // An alarm with the linkage rule of its alarm type. Copied by value into and
-// out of the context's store; pLinkage is owned by whoever holds the event:
-// the store while it is stored, the taker afterwards.
+// out of the context's store, and handed on by the live-video front; the
+// copies share the rule, which nobody changes once it is made (a reader that
+// walks its policies walks a Clone), and the last copy to go frees it.
 struct ALARM_LINK_EVENT {
     int nEventId = 0;                      // stamped by CAppContext::PushAlarmLinkEvent
     int nDeviceId = 0;                     // device that raised the alarm
     int nChannel = 0;                      // channel of the alarm
     int nAlarmType = 0;                    // ALARM_TYPE of the alarm
-    CAlarmTypeLinkage *pLinkage = nullptr; // a clone of the linkage rule of that alarm type
+    std::shared_ptr<const CAlarmTypeLinkage> pLinkage; // a copy of the linkage rule of that alarm type
 };

@@ -2,6 +2,7 @@
 #include "core/datacenter/SystemConfig.h"
 
 #include "core/appcontext/PlayWndInfo.h"
+#include "core/util/ThreadJoin.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 
 #include <QCoreApplication>
@@ -84,8 +85,11 @@ CAppContext::CAppContext(const QString &appDir)
 
 CAppContext::~CAppContext()
 {
-    // The hub's threads post into the stores below: stop them first.
-    ReleaseLogicMdl();
+    // The hub's threads post into the stores below: stop them first. A hub
+    // whose thread still runs goes on posting here; its owner keeps the
+    // context (the client never destroys it).
+    if (!ReleaseLogicMdl())
+        qFatal("the application context is destroyed while a logic hub thread still runs");
     ClearAlarmLinkEvents();
     {
         QMutexLocker lock(&alarmInfoMutex);
@@ -177,12 +181,12 @@ int CAppContext::TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out)
 
 void CAppContext::ClearAlarmLinkEvents()
 {
-    QMutexLocker lock(&alarmLinkMutex);
-    for (ALARM_LINK_EVENT &event : alarmLinkStore) {
-        delete event.pLinkage;
-        event.pLinkage = nullptr;
+    QMap<unsigned, ALARM_LINK_EVENT> events;
+    {
+        QMutexLocker lock(&alarmLinkMutex);
+        events.swap(alarmLinkStore);
     }
-    alarmLinkStore.clear();
+    // The rules they hold go with them, outside the lock.
 }
 
 // --- logic hub
@@ -216,7 +220,7 @@ int CAppContext::SubmitToLogicMdl(const PROCESS_MSG &msg)
     return 0;
 }
 
-void CAppContext::ReleaseLogicMdl()
+bool CAppContext::ReleaseLogicMdl()
 {
     ILogicHub *hub = nullptr;
     {
@@ -227,14 +231,16 @@ void CAppContext::ReleaseLogicMdl()
     }
     // Stopped and deleted without the lock: the hub's threads post into the
     // event store through the UI callback until they end. A hub whose
-    // threads did not end within its bound is left alive, so the close-down
-    // goes on and nothing a stuck thread still uses is freed.
+    // threads did not end within the join deadline is kept, so the
+    // close-down goes on and nothing a stuck thread still uses is freed.
     if (!hub)
-        return;
-    if (hub->Shutdown())
-        delete hub;
-    else
-        qCritical("the logic hub's threads did not stop within their bound; the close-down goes on without them");
+        return true;
+    if (!hub->Shutdown()) {
+        CCloseDown::KeepAlive(hub, "the logic hub");
+        return false;
+    }
+    delete hub;
+    return true;
 }
 
 // --- video-window records

@@ -120,11 +120,11 @@ public:
 
     // --- alarm-link events
     // Draws a new event id, writes it into the caller's nEventId, stores a
-    // copy (which takes over pLinkage) and returns the id.
+    // copy (sharing its rule) and returns the id.
     int PushAlarmLinkEvent(ALARM_LINK_EVENT *event);
-    // Moves the event to `out` (the caller now owns pLinkage): 0, or -1.
+    // Moves the event to `out`: 0, or -1.
     int TakeAlarmLinkEvent(unsigned id, ALARM_LINK_EVENT *out);
-    // Deletes the linkage of every stored event and empties the store.
+    // Empties the store (a rule goes with the last event that holds it).
     void ClearAlarmLinkEvents();
 
     // --- logic hub
@@ -137,9 +137,12 @@ public:
     // there is no hub (none can be made, or it has been released). Safe
     // against a concurrent ReleaseLogicMdl.
     int SubmitToLogicMdl(const PROCESS_MSG &msg);
-    // Deletes the hub, which stops it and its modules and joins their threads.
-    // No hub is created afterwards, so nothing more is delivered.
-    void ReleaseLogicMdl();
+    // Stops the hub and its modules, joining their threads (one deadline,
+    // the close-down's while it runs), and deletes it. No hub is created
+    // afterwards, so nothing more is delivered. False when a thread did not
+    // end: the hub is then kept, with everything it holds, until the process
+    // ends.
+    bool ReleaseLogicMdl();
 
     // --- video-window records
     static constexpr int LIVE_WINDOWS = 64;

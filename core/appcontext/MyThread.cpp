@@ -1,5 +1,7 @@
 #include "core/appcontext/MyThread.h"
 
+#include "core/util/ThreadJoin.h"
+
 #include <QDebug>
 
 CMyThread::CMyThread(QObject *parent)
@@ -12,14 +14,10 @@ CMyThread::~CMyThread()
     if (isRunning()) {
         requestInterruption();
         quit();
-        if (!wait(static_cast<unsigned long>(nStopTimeoutMs))) {
-            qCritical("CMyThread destroyed while its function still runs after %d ms; "
-                      "terminating the thread", nStopTimeoutMs);
-            terminate();
-            // Cancellation takes effect at the function's next sleep or
-            // blocking call.
-            wait(static_cast<unsigned long>(qMax(1000, nStopTimeoutMs)));
-        }
+        const QByteArray name = objectName().isEmpty() ? QByteArrayLiteral("worker") : objectName().toUtf8();
+        if (!CCloseDown::Deadline(nStopTimeoutMs).Join(this, name.constData()))
+            qFatal("the %s thread is destroyed while its function still runs: its owner did not stop and join it",
+                   name.constData());
     }
     pfnThread = nullptr;
     pArg = nullptr;

@@ -5,14 +5,18 @@
 // Owner protocol: keep the thread as a member (parent null), SetThreadFunc()
 // with a static trampoline and the owner, start(QThread::InheritPriority).
 // To stop it, set the owner's own stop flag, which the function's loop polls
-// between sleeps, and wait() (with a bound) before the owner goes away.
+// between sleeps, and join it through CCloseDown::Deadline(...).Join
+// (core/util/ThreadJoin.h) before the owner goes away. When that join fails,
+// the owner keeps itself (and what the function uses) alive instead of
+// going away.
 //
 // The destructor is only a safety net for an owner that forgot to stop its
 // loop: it requests interruption (a loop may poll StopRequested()), asks the
-// thread's event loop to quit and waits up to StopTimeout(). A function that
-// still runs after that is a programming error: it is reported and the thread
-// is terminated as a last resort, because destroying a running QThread would
-// abort the process.
+// thread's event loop to quit and joins it within StopTimeout() (or the
+// close-down's deadline). A function that still runs after that is a
+// programming error of its owner, which is about to free what the function
+// uses: the process ends with that reason (as Qt ends it for any running
+// thread destroyed), never with the thread killed under its locks.
 //
 // Threads: SetThreadFunc() and start() are called by the owner before the
 // thread runs; the stored function then runs on the new thread. No locks.

@@ -1,6 +1,7 @@
 #include "core/database/LogDatabase.h"
 
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -44,7 +45,9 @@ CLogDatabase::CLogDatabase(std::shared_ptr<CClock> clock)
 
 CLogDatabase::~CLogDatabase()
 {
-    Close();
+    // The owner keeps a database whose workers did not end (see Close).
+    if (!Close())
+        qFatal("the log database is destroyed while a worker of it still runs");
 }
 
 void CLogDatabase::SetUserName(const QString &name)
@@ -131,20 +134,15 @@ bool CLogDatabase::Open(const QString &userFolder)
     return ok;
 }
 
-void CLogDatabase::Close()
+bool CLogDatabase::Close()
 {
     // A connection must not go while its thread runs a statement on it.
-    StopWriter();
-    StopPurge();
-    if (m_writerThread) {
-        qCWarning(lcLogDb) << "log database left open: the writer still runs";
-        return;
-    }
-    if (m_purgeThread) {
-        qCWarning(lcLogDb) << "log database left open: the purge worker still runs";
-        return;
-    }
+    const bool writer = StopWriter();
+    const bool purge = StopPurge();
+    if (!writer || !purge)
+        return false;  // reported by the joins; the connections stay
     m_connections.CloseAll();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -377,21 +375,20 @@ void CLogDatabase::StartWriter()
     m_writerThread->start(QThread::InheritPriority);
 }
 
-void CLogDatabase::StopWriter()
+bool CLogDatabase::StopWriter()
 {
     if (!m_writerThread)
-        return;
+        return true;
     {
         QMutexLocker lock(&m_writeMutex);
         m_writerStop = true;
         m_writeWake.wakeAll();
     }
-    if (!m_writerThread->wait(kStopWaitMs)) {
-        qCWarning(lcLogDb) << "log writer did not end in time";
-        return;
-    }
+    if (!CCloseDown::Deadline(kStopWaitMs).Join(m_writerThread, "log writer"))
+        return false;
     delete m_writerThread;
     m_writerThread = nullptr;
+    return true;
 }
 
 void CLogDatabase::WriterLoop()
@@ -447,7 +444,10 @@ void CLogDatabase::StartPurge()
     if (m_purgeThread && m_purgeThread->isRunning())
         return;
     if (m_purgeThread) {
-        m_purgeThread->wait(kStopWaitMs);
+        // A loop that was told to stop; one still inside a statement is left
+        // to end and no second one starts.
+        if (!CCloseDown::Deadline(kStopWaitMs).Join(m_purgeThread, "log purge"))
+            return;
         delete m_purgeThread;
         m_purgeThread = nullptr;
     }
@@ -458,19 +458,18 @@ void CLogDatabase::StartPurge()
     m_purgeThread->start(QThread::InheritPriority);
 }
 
-void CLogDatabase::StopPurge()
+bool CLogDatabase::StopPurge()
 {
     m_stop.Stop();
     if (!m_purgeThread)
-        return;
-    if (!m_purgeThread->wait(kStopWaitMs)) {
-        // The worker is inside a statement that SQLite keeps waiting on; it
-        // ends by itself once the statement returns.
-        qCWarning(lcLogDb) << "purge worker did not end in time";
-        return;
-    }
+        return true;
+    // A worker inside a statement that SQLite keeps waiting on ends by itself
+    // once the statement returns.
+    if (!CCloseDown::Deadline(kStopWaitMs).Join(m_purgeThread, "log purge"))
+        return false;
     delete m_purgeThread;
     m_purgeThread = nullptr;
+    return true;
 }
 
 void CLogDatabase::PurgeLoop(qint64 startMs)

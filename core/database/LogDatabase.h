@@ -87,7 +87,7 @@ public:
 
     static constexpr int kPurgeCheckIntervalMs = 9000; // a check every nine seconds
     static constexpr qint64 kPurgeEverySecs = 86400;   // a purge at most once a day
-    static constexpr int kStopWaitMs = 5000;           // bound of StopPurge's join
+    static constexpr int kStopWaitMs = 5000;           // bound of the workers' joins
     static constexpr int kDefaultRetentionDays = 30;
     static constexpr int kWriteBatchRows = 500;        // most rows of one transaction
 
@@ -107,9 +107,11 @@ public:
     // opened. Starts the purge worker in every case.
     bool Open();
     bool Open(const QString &userFolder);
-    // Stops the purge worker and closes every connection (Open starts the
-    // worker again).
-    void Close();
+    // Stops the writer and the purge worker and closes every connection
+    // (Open starts the workers again). False when a worker did not end
+    // within its join bound (or the close-down's deadline): the connections
+    // stay, and the owner must keep the database, which the worker uses.
+    bool Close();
     bool IsOpen() const { return m_connections.IsOpen(); }
     QString GetFile() const { return m_connections.File(); }
 
@@ -145,9 +147,10 @@ public:
     int QueryOperations(OPERATION_LOG_QUERY query);
 
     void StartPurge();
-    // Ends the purge worker, waiting at most kStopWaitMs (a worker still
-    // inside a statement then is left to end by itself).
-    void StopPurge();
+    // Ends the purge worker, joining it within kStopWaitMs (or the
+    // close-down's deadline); false, reported, when it is still inside a
+    // statement (it ends by itself once that returns).
+    bool StopPurge();
 
     // Marker counters: checks done by the purge worker, purges run.
     int PurgeChecks() const { return m_purgeChecks.load(); }
@@ -176,8 +179,9 @@ private:
     };
     void Queue(const char *suffix, const QString &sql, QVariantList values);
     void StartWriter();
-    // Ends the writer after it has written what is queued (bounded).
-    void StopWriter();
+    // Ends the writer after it has written what is queued (joined within
+    // kStopWaitMs or the close-down's deadline); false while it still runs.
+    bool StopWriter();
     void WriterLoop();
 
     std::shared_ptr<CClock> m_clock;

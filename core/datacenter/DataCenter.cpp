@@ -2,6 +2,7 @@
 
 #include "core/datacenter/MapEntry.h"
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 
 #include <QMutexLocker>
@@ -66,8 +67,14 @@ CDataCenter::CDataCenter()
 
 CDataCenter::~CDataCenter()
 {
-    m_userStore->Stop();
-    m_adminStore->Stop();
+    // A store or the log database whose thread did not end is kept, with
+    // what that thread uses, until the process ends.
+    if (!m_userStore->Stop())
+        CCloseDown::KeepAlive(std::move(m_userStore), "the user's device file store");
+    if (!m_adminStore->Stop())
+        CCloseDown::KeepAlive(std::move(m_adminStore), "the administrator's device file store");
+    if (!m_logDatabase->Close())
+        CCloseDown::KeepAlive(std::move(m_logDatabase), "the log database");
     ClearAllPresets();
     ClearAllTours();
     // The map's counts are given back; records still held by callers live

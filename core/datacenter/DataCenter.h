@@ -36,6 +36,7 @@
 
 #include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenterTypes.h"
+#include "core/datacenter/RecordingSignals.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 #include "core/xmlstores/DrivesInfoStore.h"
 #include "core/xmlstores/UserInfoStore.h"
@@ -188,7 +189,9 @@ public:
 
     // --- Manual-record flags (record-flag lock; one walk per thread). ---
     bool IsChannelRecording(const std::string &key);
+    // Sets the flag, then emits RecordingSignals()->sig_recordingChanged.
     int SetChannelRecording(const std::string &key, bool recording);
+    CRecordingSignals *RecordingSignals() { return &m_recordingSignals; }
     int GetFirstRecording(bool *flag, std::string *key);
     int GetNextRecording(bool *flag, std::string *key);
 
@@ -392,6 +395,7 @@ private:
     QMutex m_recordFlagLock;
     std::map<std::string, bool> m_recordFlags;
     ThreadCursor<std::string> m_recordCursor;
+    CRecordingSignals m_recordingSignals;
 
     QMutex m_presetLock;
     std::map<std::string, std::vector<PTZ_PRESET_INFO>> m_presets;

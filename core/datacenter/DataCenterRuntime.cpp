@@ -223,8 +223,11 @@ bool CDataCenter::IsChannelRecording(const std::string &key)
 
 int CDataCenter::SetChannelRecording(const std::string &key, bool recording)
 {
-    QMutexLocker lock(&m_recordFlagLock);
-    m_recordFlags[key] = recording;
+    {
+        QMutexLocker lock(&m_recordFlagLock);
+        m_recordFlags[key] = recording;
+    }
+    emit m_recordingSignals.sig_recordingChanged();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/appcontext/ProcessMsg.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 #include "platform/os/DiskSpace.h"
 
 #include <QDeadlineTimer>
@@ -283,7 +284,7 @@ CStorageIndexDB *CStorageIndexDB::Instance()
     return g_instance;
 }
 
-void CStorageIndexDB::DestroyInstance()
+bool CStorageIndexDB::DestroyInstance()
 {
     CStorageIndexDB *index = nullptr;
     {
@@ -291,7 +292,13 @@ void CStorageIndexDB::DestroyInstance()
         index = g_instance;
         g_instance = nullptr;
     }
+    if (index && !index->StopCleanup()) {
+        // The clean-up worker still runs a statement or removes a file.
+        CCloseDown::KeepAlive(index, "the storage index");
+        return false;
+    }
     delete index;
+    return true;
 }
 
 CStorageIndexDB::CStorageIndexDB(const QString &folder, StorageSettingsSource settings,
@@ -307,13 +314,10 @@ CStorageIndexDB::CStorageIndexDB(const QString &folder, StorageSettingsSource se
 
 CStorageIndexDB::~CStorageIndexDB()
 {
-    StopCleanup();
-    if (IsCleanupRunning()) {
-        // Its connection must not go while it runs a statement; the worker
-        // object is left behind rather than destroyed while running.
-        qCWarning(lcStorageIndex) << "storage index left open: the clean-up worker still runs";
-        return;
-    }
+    // Its connection must not go while the worker runs a statement: the
+    // owner keeps an index whose worker did not end (see StopCleanup).
+    if (!StopCleanup())
+        qFatal("the storage index is destroyed while its clean-up worker still runs");
     m_sql.Close();
 }
 
@@ -354,17 +358,20 @@ bool CStorageIndexDB::IsCleanupRunning() const
     return m_running;
 }
 
-void CStorageIndexDB::StartCleanup(bool first, bool wait)
+quint64 CStorageIndexDB::StartCleanup(bool first, bool wait)
 {
     QMutexLocker lock(&m_mutex);
+    const quint64 request = ++m_requestSeq;
     if (first)
         m_requestFull = true;
     else
         m_requestLow = true;
     if (!m_running) {
         if (m_thread) {
-            // A worker that has just decided to end: let it finish.
-            m_thread->wait(kCleanupWaitMs);
+            // A worker that has just decided to end (it takes m_mutex no
+            // more): let it finish.
+            if (!CCloseDown::Deadline(kCleanupWaitMs).Join(m_thread, "storage clean-up"))
+                return request;
             delete m_thread;
             m_thread = nullptr;
         }
@@ -383,9 +390,10 @@ void CStorageIndexDB::StartCleanup(bool first, bool wait)
             }
         }
     }
+    return request;
 }
 
-void CStorageIndexDB::StopCleanup()
+bool CStorageIndexDB::StopCleanup()
 {
     m_stop.Stop();
     QThread *thread = nullptr;
@@ -394,16 +402,15 @@ void CStorageIndexDB::StopCleanup()
         thread = m_thread;
     }
     if (!thread)
-        return;
-    if (!thread->wait(kCleanupWaitMs)) {
-        qCWarning(lcStorageIndex) << "clean-up worker did not end in time";
-        return;
-    }
+        return true;
+    if (!CCloseDown::Deadline(kCleanupWaitMs).Join(thread, "storage clean-up"))
+        return false;
     QMutexLocker lock(&m_mutex);
     if (m_thread == thread) {
         delete m_thread;
         m_thread = nullptr;
     }
+    return true;
 }
 
 void CStorageIndexDB::EndRequests()
@@ -440,6 +447,10 @@ void CStorageIndexDB::CleanupLoop()
             if (!m_requestFull && !m_requestLow) {
                 m_running = false;
                 m_idle.wakeAll();
+                // Every request raised so far has been handled (a later one
+                // starts a new worker); said under the lock, so no request
+                // slips between the decision and the number.
+                emit m_signals.sig_cleanupEnded(m_requestSeq);
                 break;
             }
         }

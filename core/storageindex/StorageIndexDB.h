@@ -30,6 +30,7 @@
 #include "platform/sdkabi/NetSdkTypes.h"
 
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -104,6 +105,16 @@ private:
     CSqlConnections m_connections;
 };
 
+// The clean-up's word that it has ended, with the number of the last
+// request (StartCleanup's answer) it has handled by then. Emitted on the
+// worker's thread; receivers on another thread get it queued.
+class CCleanupSignals : public QObject
+{
+    Q_OBJECT
+signals:
+    void sig_cleanupEnded(quint64 lastRequestHandled);
+};
+
 class CStorageIndexDB
 {
 public:
@@ -115,7 +126,9 @@ public:
     // The singleton: the index in <program folder>/../User, settings from the
     // data center. Created on the first call (by the GUI thread).
     static CStorageIndexDB *Instance();
-    static void DestroyInstance();
+    // Stops the clean-up and deletes the index; one whose worker did not end
+    // is kept to the process's end instead (false).
+    static bool DestroyInstance();
 
     // Opens the index in `folder` and creates "ManualRecord" and "Picture".
     CStorageIndexDB(const QString &folder, StorageSettingsSource settings,
@@ -135,10 +148,14 @@ public:
 
     // Raises a clean-up request (first: the disk-full request, else the
     // low-space one) and starts the worker unless it runs; with wait, blocks
-    // until the worker ends (at most kCleanupWaitMs).
-    void StartCleanup(bool first, bool wait);
-    // Ends the worker (waits at most kCleanupWaitMs).
-    void StopCleanup();
+    // until the worker ends (at most kCleanupWaitMs). Returns the request's
+    // number: the end of the clean-up that has handled it reports it (or a
+    // later one) through CleanupSignals().
+    quint64 StartCleanup(bool first, bool wait);
+    CCleanupSignals *CleanupSignals() { return &m_signals; }
+    // Ends the worker, joining it within kCleanupWaitMs (or the
+    // close-down's deadline); false, reported, while it still runs.
+    bool StopCleanup();
     bool IsCleanupRunning() const;
     void SetPassPauseMs(int ms) { m_passPauseMs = ms < 0 ? 0 : ms; }
     // Marker counter: clean-up passes finished.
@@ -162,9 +179,11 @@ private:
     bool m_requestFull = false;   // StartCleanup(true)
     bool m_requestLow = false;    // StartCleanup(false)
     bool m_running = false;
+    quint64 m_requestSeq = 0;     // the last request's number
     QThread *m_thread = nullptr;
 
     CStopFlag m_stop;
+    CCleanupSignals m_signals;
     std::atomic<int> m_passPauseMs{kDefaultPassPauseMs};
     std::atomic<int> m_passes{0};
 };

@@ -91,6 +91,15 @@ bool CClock::WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const
     return WaitFor(static_cast<int>(left), stop);
 }
 
+quint64 CClock::AddMoveListener(std::function<void()>) const
+{
+    return 0;
+}
+
+void CClock::RemoveMoveListener(quint64) const
+{
+}
+
 std::shared_ptr<CClock> CClock::System()
 {
     static const std::shared_ptr<CClock> clock = std::make_shared<CClock>();
@@ -150,4 +159,20 @@ void CManualClock::WakeWaiters() const
     QMutexLocker lock(&m_waitersMutex);
     for (const CStopFlag *flag : m_waiters)
         flag->Nudge();
+    for (const auto &entry : m_listeners)
+        entry.second();
+}
+
+quint64 CManualClock::AddMoveListener(std::function<void()> listener) const
+{
+    QMutexLocker lock(&m_waitersMutex);
+    const quint64 handle = ++m_lastListener;
+    m_listeners.emplace(handle, std::move(listener));
+    return handle;
+}
+
+void CManualClock::RemoveMoveListener(quint64 handle) const
+{
+    QMutexLocker lock(&m_waitersMutex);
+    m_listeners.erase(handle);
 }

@@ -8,7 +8,8 @@
 // Threads: every member of every class here may be called from any thread.
 // CStopFlag's mutex is a leaf, held only inside its calls; CManualClock's
 // time is an atomic, and its waiter list's mutex comes before the mutexes of
-// the flags it lists (held only while it wakes them).
+// the flags it lists (held only while it wakes them) and is held while the
+// move listeners run (a listener only posts; see ClockAlarm.h).
 
 #include <QDateTime>
 #include <QMutex>
@@ -16,6 +17,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -93,6 +96,14 @@ public:
     // waits with this, so a clock that jumps meanwhile cannot push the end.
     virtual bool WaitUntil(qint64 deadlineMs, const CStopFlag &stop) const;
 
+    // Calls `listener` on the moving thread after every move of the clock's
+    // time by hand, and returns a handle for RemoveMoveListener (0: the clock
+    // is never moved by hand, and keeps no listener). A listener must not
+    // call back into the clock.
+    virtual quint64 AddMoveListener(std::function<void()> listener) const;
+    // After it returns, the listener is not running and is never called again.
+    virtual void RemoveMoveListener(quint64 handle) const;
+
     // The system clock, shared by everyone who is given no other.
     static std::shared_ptr<CClock> System();
 };
@@ -113,6 +124,8 @@ public:
     void SetDateTime(const QDateTime &when) { SetMs(when.toMSecsSinceEpoch()); }
     void AdvanceMs(qint64 ms);
 
+    quint64 AddMoveListener(std::function<void()> listener) const override;
+    void RemoveMoveListener(quint64 handle) const override;
     // The waits in progress on this clock: a test sees by it that a worker
     // has reached its wait before it moves the time or stops the worker.
     int Waiting() const;
@@ -124,4 +137,7 @@ private:
     mutable QMutex m_waitersMutex;
     // The flags of the waits in progress, one entry per wait.
     mutable std::vector<const CStopFlag *> m_waiters;  // guarded by m_waitersMutex
+    // Called under m_waitersMutex after every move.
+    mutable std::map<quint64, std::function<void()>> m_listeners;  // guarded by m_waitersMutex
+    mutable quint64 m_lastListener = 0;                             // guarded by m_waitersMutex
 };

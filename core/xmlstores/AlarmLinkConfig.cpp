@@ -168,9 +168,9 @@ int CAlarmTypeLinkage::CopyFrom(const CAlarmTypeLinkage *other)
     return 0;
 }
 
-CAlarmTypeLinkage *CAlarmTypeLinkage::Clone() const
+std::unique_ptr<CAlarmTypeLinkage> CAlarmTypeLinkage::Clone() const
 {
-    auto *copy = new CAlarmTypeLinkage(m_alarmType);
+    auto copy = std::make_unique<CAlarmTypeLinkage>(m_alarmType);
     copy->CopyFrom(this);
     return copy;
 }
@@ -183,11 +183,6 @@ CAlarmLinkSource::CAlarmLinkSource(int deviceId, short channel, short channelTyp
     , m_channel(channel)
     , m_channelType(channelType)
 {
-}
-
-CAlarmLinkSource::~CAlarmLinkSource()
-{
-    ClearTypeLinkages();
 }
 
 void CAlarmLinkSource::SetKey(int deviceId, short channel, short channelType)
@@ -205,34 +200,24 @@ bool CAlarmLinkSource::HasTypeLinkage(short alarmType) const
 CAlarmTypeLinkage *CAlarmLinkSource::FindTypeLinkage(short alarmType) const
 {
     const auto it = m_rules.find(alarmType);
-    return it == m_rules.end() ? nullptr : it->second;
+    return it == m_rules.end() ? nullptr : it->second.get();
 }
 
 CAlarmTypeLinkage *CAlarmLinkSource::AddTypeLinkage(short alarmType)
 {
-    auto *rule = new CAlarmTypeLinkage(alarmType);
-    CAlarmTypeLinkage *&slot = m_rules[alarmType];
-    delete slot;
-    slot = rule;
-    return rule;
+    std::unique_ptr<CAlarmTypeLinkage> &slot = m_rules[alarmType];
+    slot = std::make_unique<CAlarmTypeLinkage>(alarmType);
+    return slot.get();
 }
 
 int CAlarmLinkSource::RemoveTypeLinkage(short alarmType)
 {
-    const auto it = m_rules.find(alarmType);
-    if (it == m_rules.end())
-        return -1;
-    delete it->second;
-    m_rules.erase(it);
-    return 0;
+    return m_rules.erase(alarmType) != 0 ? 0 : -1;
 }
 
 void CAlarmLinkSource::ClearTypeLinkages()
 {
-    std::map<short, CAlarmTypeLinkage *> rules;
-    rules.swap(m_rules);
-    for (auto &entry : rules)
-        delete entry.second;
+    m_rules.clear();
 }
 
 int CAlarmLinkSource::CopyFrom(const CAlarmLinkSource *other)
@@ -249,20 +234,15 @@ int CAlarmLinkSource::CopyFrom(const CAlarmLinkSource *other)
     return 0;
 }
 
-CAlarmLinkSource *CAlarmLinkSource::Clone() const
+std::unique_ptr<CAlarmLinkSource> CAlarmLinkSource::Clone() const
 {
-    auto *copy = new CAlarmLinkSource(m_deviceId, m_channel, m_channelType);
+    auto copy = std::make_unique<CAlarmLinkSource>(m_deviceId, m_channel, m_channelType);
     copy->CopyFrom(this);
     return copy;
 }
 
 // ---------------------------------------------------------------------------
 // CAlarmLinkConfig
-
-CAlarmLinkConfig::~CAlarmLinkConfig()
-{
-    ClearSources();
-}
 
 std::string CAlarmLinkConfig::SourceKey(int deviceId, short channel, short channelType)
 {
@@ -291,7 +271,7 @@ CAlarmLinkSource *CAlarmLinkConfig::NextSource()
         m_cursorAtEnd = true;
         return nullptr;
     }
-    CAlarmLinkSource *source = it->second;
+    CAlarmLinkSource *source = it->second.get();
     ++it;
     if (it == m_sources.end())
         m_cursorAtEnd = true;
@@ -308,51 +288,47 @@ bool CAlarmLinkConfig::HasSource(int deviceId, short channel, short channelType)
 CAlarmLinkSource *CAlarmLinkConfig::FindSource(int deviceId, short channel, short channelType) const
 {
     const auto it = m_sources.find(SourceKey(deviceId, channel, channelType));
-    return it == m_sources.end() ? nullptr : it->second;
+    return it == m_sources.end() ? nullptr : it->second.get();
 }
 
 CAlarmLinkSource *CAlarmLinkConfig::AddSource(int deviceId, short channel, short channelType)
 {
-    auto *source = new CAlarmLinkSource(deviceId, channel, channelType);
-    PutSource(source);
-    return source;
+    return PutSource(std::make_unique<CAlarmLinkSource>(deviceId, channel, channelType));
 }
 
-void CAlarmLinkConfig::PutSource(CAlarmLinkSource *source)
+CAlarmLinkSource *CAlarmLinkConfig::PutSource(std::unique_ptr<CAlarmLinkSource> source)
 {
     if (!source)
+        return nullptr;
+    std::unique_ptr<CAlarmLinkSource> &slot =
+        m_sources[SourceKey(source->GetDeviceId(), source->GetChannel(), source->GetChannelType())];
+    slot = std::move(source);
+    return slot.get();
+}
+
+void CAlarmLinkConfig::RefileSource(CAlarmLinkSource *held)
+{
+    if (!held)
         return;
-    // A source is held once: drop it from a key it was stored under before
-    // its key fields changed.
     for (auto it = m_sources.begin(); it != m_sources.end(); ++it) {
-        if (it->second == source) {
+        if (it->second.get() == held) {
+            std::unique_ptr<CAlarmLinkSource> source = std::move(it->second);
             m_sources.erase(it);
-            break;
+            PutSource(std::move(source));
+            return;
         }
     }
-    CAlarmLinkSource *&slot = m_sources[SourceKey(source->GetDeviceId(), source->GetChannel(),
-                                                  source->GetChannelType())];
-    delete slot;
-    slot = source;
 }
 
 int CAlarmLinkConfig::RemoveSource(int deviceId, short channel, short channelType)
 {
-    const auto it = m_sources.find(SourceKey(deviceId, channel, channelType));
-    if (it == m_sources.end())
-        return -1;
-    delete it->second;
-    m_sources.erase(it);
-    return 0;
+    return m_sources.erase(SourceKey(deviceId, channel, channelType)) != 0 ? 0 : -1;
 }
 
 void CAlarmLinkConfig::ClearSources()
 {
-    std::map<std::string, CAlarmLinkSource *> sources;
-    sources.swap(m_sources);
+    m_sources.clear();
     m_cursorAtEnd = true;
-    for (auto &entry : sources)
-        delete entry.second;
 }
 
 int CAlarmLinkConfig::CopyFrom(const CAlarmLinkConfig *other)
@@ -367,9 +343,9 @@ int CAlarmLinkConfig::CopyFrom(const CAlarmLinkConfig *other)
     return 0;
 }
 
-CAlarmLinkConfig *CAlarmLinkConfig::Clone() const
+std::unique_ptr<CAlarmLinkConfig> CAlarmLinkConfig::Clone() const
 {
-    auto *copy = new CAlarmLinkConfig;
+    auto copy = std::make_unique<CAlarmLinkConfig>();
     copy->CopyFrom(this);
     return copy;
 }
@@ -439,7 +415,7 @@ void CAlarmLinkConfig::BuildXml(TiXmlDocument &doc)
     auto *root = new TiXmlElement("AlarmLink");
     doc.LinkEndChild(root);
     for (const auto &entry : m_sources) {
-        CAlarmLinkSource *source = entry.second;
+        const CAlarmLinkSource *source = entry.second.get();
         auto *dev = new TiXmlElement("AlarmDevice");
         PlanXml::SetUnsignedAttribute(dev, "DevID", source->GetDeviceId());
         PlanXml::SetSignedAttribute(dev, "Channel", source->GetChannel());

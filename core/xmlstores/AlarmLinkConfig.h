@@ -17,6 +17,7 @@
 #include "core/xmlstores/XmlFile.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
 
     // Takes the other's alarm type, option and time fields and policies.
     int CopyFrom(const CAlarmTypeLinkage *other);
-    CAlarmTypeLinkage *Clone() const;
+    std::unique_ptr<CAlarmTypeLinkage> Clone() const;
 
     // Options, edited directly by the linkage page.
     short Emap = 0;        // show the alarm on the e-map
@@ -103,7 +104,7 @@ class CAlarmLinkSource
 {
 public:
     CAlarmLinkSource(int deviceId, short channel, short channelType);
-    virtual ~CAlarmLinkSource();
+    virtual ~CAlarmLinkSource() = default;
     CAlarmLinkSource(const CAlarmLinkSource &) = delete;
     CAlarmLinkSource &operator=(const CAlarmLinkSource &) = delete;
 
@@ -115,25 +116,25 @@ public:
 
     bool HasTypeLinkage(short alarmType) const;
     CAlarmTypeLinkage *FindTypeLinkage(short alarmType) const;
-    // A rule with the defaults, stored in place of (and deleting) any rule
+    // A rule with the defaults, stored in place of (and freeing) any rule
     // held for the type.
     CAlarmTypeLinkage *AddTypeLinkage(short alarmType);
     int RemoveTypeLinkage(short alarmType);
     void ClearTypeLinkages();
 
     // The rules by alarm type, ascending.
-    const std::map<short, CAlarmTypeLinkage *> &TypeLinkages() const { return m_rules; }
+    const std::map<short, std::unique_ptr<CAlarmTypeLinkage>> &TypeLinkages() const { return m_rules; }
 
     // Takes the other's device id and channel (its own channel type stays)
     // and deep copies of the other's rules.
     int CopyFrom(const CAlarmLinkSource *other);
-    CAlarmLinkSource *Clone() const;
+    std::unique_ptr<CAlarmLinkSource> Clone() const;
 
 private:
     int m_deviceId;
     short m_channel;
     short m_channelType;
-    std::map<short, CAlarmTypeLinkage *> m_rules;
+    std::map<short, std::unique_ptr<CAlarmTypeLinkage>> m_rules;  // the source owns its rules
 };
 
 // The alarm-linkage rules of the logged-in user, by source key.
@@ -141,7 +142,7 @@ class CAlarmLinkConfig
 {
 public:
     CAlarmLinkConfig() = default;
-    virtual ~CAlarmLinkConfig();
+    virtual ~CAlarmLinkConfig() = default;
     CAlarmLinkConfig(const CAlarmLinkConfig &) = delete;
     CAlarmLinkConfig &operator=(const CAlarmLinkConfig &) = delete;
 
@@ -161,7 +162,7 @@ public:
 
     // Replaces every source by deep copies of the other's: 0, -1 for null.
     int CopyFrom(const CAlarmLinkConfig *other);
-    CAlarmLinkConfig *Clone() const;
+    std::unique_ptr<CAlarmLinkConfig> Clone() const;
 
     // Source walk in key order (byte-wise): FirstSource returns the first
     // and moves on; NextSource returns the one at the cursor and moves on;
@@ -171,12 +172,16 @@ public:
 
     bool HasSource(int deviceId, short channel, short channelType) const;
     CAlarmLinkSource *FindSource(int deviceId, short channel, short channelType) const;
-    // A source without rules, stored in place of (and deleting) any source
+    // A source without rules, stored in place of (and freeing) any source
     // held under its key.
     CAlarmLinkSource *AddSource(int deviceId, short channel, short channelType);
-    // Stores the given source (ownership passes) under its own key, in place
-    // of (and deleting) any other source held there.
-    void PutSource(CAlarmLinkSource *source);
+    // Stores the given source under its own key, in place of (and freeing)
+    // any other source held there; returns it (null for null).
+    CAlarmLinkSource *PutSource(std::unique_ptr<CAlarmLinkSource> source);
+    // A held source whose key fields were changed (SetKey) moves to its new
+    // key, in place of (and freeing) any other source held there; nothing
+    // for a source this configuration does not hold.
+    void RefileSource(CAlarmLinkSource *held);
     int RemoveSource(int deviceId, short channel, short channelType);
     void ClearSources();
 
@@ -184,7 +189,7 @@ private:
     int ParseXml(const TiXmlElement *root);
     void BuildXml(TiXmlDocument &doc);
 
-    std::map<std::string, CAlarmLinkSource *> m_sources;
+    std::map<std::string, std::unique_ptr<CAlarmLinkSource>> m_sources;  // the configuration owns its sources
     // The cursor is the key of the next source to return, so removing
     // sources never leaves it dangling.
     std::string m_cursorKey;

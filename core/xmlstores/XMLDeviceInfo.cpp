@@ -1,6 +1,7 @@
 #include "core/xmlstores/XMLDeviceInfo.h"
 
 #include "core/util/FixedText.h"
+#include "core/util/ThreadJoin.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <QFileInfo>
@@ -113,17 +114,14 @@ int HandOutAndStep(TiXmlElement *e, const char *name, TiXmlElement *&cursor, Rea
 XMLDeviceInfo::XMLDeviceInfo(std::shared_ptr<CClock> clock)
     : QThread(nullptr), m_clock(clock ? std::move(clock) : CClock::System())
 {
+    setObjectName(QStringLiteral("DeviceFileSaver"));
 }
 
 XMLDeviceInfo::~XMLDeviceInfo()
 {
-    Stop();
-    if (isRunning()) {
-        // Only a file write that blocks in the kernel keeps the saver this long;
-        // destroying a running thread would abort the program.
-        qCritical("XMLDeviceInfo: the saver thread did not end in time; waiting for it");
-        wait();
-    }
+    // The owner keeps a store whose saver did not stop (see Stop).
+    if (!Stop())
+        qFatal("the device-file store is destroyed while its saver still runs");
 }
 
 int XMLDeviceInfo::LoadFile(const char *path)
@@ -191,19 +189,37 @@ void XMLDeviceInfo::run()
     {
         QMutexLocker lock(&m_mutex);
         tickMs = m_nTickMs;
+        m_bSaverRan = true;
     }
-    // Ticks fall on a fixed schedule of the clock, so a tick is neither lost
-    // nor stretched by the time the checks take; a saver that fell behind by
-    // more than a tick starts the schedule anew.
+    // While a change waits, ticks fall on a fixed schedule of the clock, so
+    // a tick is neither lost nor stretched by the time the checks take; a
+    // saver that fell behind by more than a tick starts the schedule anew.
+    // With nothing to save it sleeps until a change or a save is asked for;
+    // its next check falls a tick after that, so a burst of changes is
+    // saved once.
     qint64 nextTick = m_clock->NowMs();
     while (!m_stop.IsStopped()) {
+        // Re-armed before the flags are read: a change made after the read
+        // rings it again, and the idle wait below ends at once.
+        m_changeBell.Rearm();
+        bool pending = false;
         {
             QMutexLocker lock(&m_mutex);
             while (CheckSave() == 0) {
             }
+            pending = m_bInfoChange;
         }
         m_nCheckedTicks.fetch_add(1);
-        nextTick = std::max(nextTick + tickMs, m_clock->NowMs());
+        if (pending) {
+            nextTick = std::max(nextTick + tickMs, m_clock->NowMs());
+        } else {
+            m_nIdleWaits.fetch_add(1);
+            m_changeBell.WaitReal(kIdleWaitMs);
+            if (m_stop.IsStopped())
+                break;
+            nextTick = m_clock->NowMs() + tickMs;
+            m_nWakes.fetch_add(1);
+        }
         if (!m_clock->WaitUntil(nextTick, m_stop))
             break;
     }
@@ -229,20 +245,34 @@ int XMLDeviceInfo::CheckSave()
     return 1;
 }
 
-void XMLDeviceInfo::Stop()
+bool XMLDeviceInfo::Stop()
 {
     m_stop.Stop();
+    m_changeBell.Ring();
     if (QThread::currentThread() == this)
-        return;
-    if (!wait(kStopTimeoutMs))
-        qWarning("XMLDeviceInfo: the saver thread did not end within %d ms", kStopTimeoutMs);
+        return false;
+    if (!CCloseDown::Deadline(kStopTimeoutMs).Join(this, "device-file saver"))
+        return false;
+    // The saver's last word: a change it had not written yet is saved now.
+    QMutexLocker lock(&m_mutex);
+    if (m_bSaverRan && m_bInfoChange) {
+        const int result = SaveFileLocked();
+        qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile at the stop----%d", result);
+    }
+    return true;
+}
+
+void XMLDeviceInfo::MarkChangedLocked()
+{
+    m_bInfoChange = true;
+    m_changeBell.Ring();
 }
 
 void XMLDeviceInfo::SaveSoon()
 {
     QMutexLocker lock(&m_mutex);
     m_bSaveSoon = true;
-    m_bInfoChange = true;
+    MarkChangedLocked();
     qCDebug(lcDeviceFile, "SaveSoon XMLDevinfo change the m_bInfoChange=true");
 }
 
@@ -310,7 +340,7 @@ TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group)
         }
     }
     SetGlobalIdLocked(m_nGlobalId);
-    m_bInfoChange = true;
+    MarkChangedLocked();
     qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return org;
 }
@@ -322,7 +352,7 @@ TiXmlElement *XMLDeviceInfo::UpdateGroup(const ORG_INFO &group)
     if (!org)
         return nullptr;
     WriteGroup(org, group);
-    m_bInfoChange = true;
+    MarkChangedLocked();
     qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return org;
 }
@@ -344,7 +374,7 @@ void XMLDeviceInfo::RemoveGroup(int nGroupId, bool bRemoveSelf)
         }
     }
     RemoveDevicesOfGroups(ids);
-    m_bInfoChange = true;
+    MarkChangedLocked();
 }
 
 int XMLDeviceInfo::GetFirstGroup(ORG_INFO &group)
@@ -497,7 +527,7 @@ TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device)
     if (created)
         m_pDoc->LinkEndChild(created);
     SetGlobalIdLocked(m_nGlobalId);
-    m_bInfoChange = true;
+    MarkChangedLocked();
     qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return element;
 }
@@ -511,7 +541,8 @@ TiXmlElement *XMLDeviceInfo::UpdateDevice(int nDeviceId, const DEVICE_INFO &devi
     WriteDevice(element, device);
     // Marked first, so that a save that fails now is retried by the saver.
     m_bInfoChange = true;
-    SaveFileLocked();
+    if (SaveFileLocked() != XmlResult::Ok)
+        MarkChangedLocked();
     qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
     return element;
 }
@@ -527,7 +558,7 @@ int XMLDeviceInfo::RemoveDevice(int nDeviceId)
         int id = 0;
         if (ReadIntAttribute(e, kId, &id) && id == nDeviceId) {
             RemoveDeviceElement(e);
-            m_bInfoChange = true;
+            MarkChangedLocked();
             qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=%d", 1);
             return XmlResult::Ok;
         }
@@ -553,7 +584,7 @@ void XMLDeviceInfo::RemoveDevicesOfGroups(const std::vector<int> &groupIds)
         if (ReadIntAttribute(e, kOrgId, &orgId)
             && std::find(groupIds.begin(), groupIds.end(), orgId) != groupIds.end()) {
             RemoveDeviceElement(e);
-            m_bInfoChange = true;
+            MarkChangedLocked();
         }
         e = next;
     }

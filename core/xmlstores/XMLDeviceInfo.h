@@ -14,13 +14,17 @@
 // Each file the store writes starts with its own declaration (version 1.0,
 // UTF-8); a declaration read from the file is not written back.
 //
-// Threads and locks: the saver thread (run) saves while other threads edit.
-// m_mutex guards the document, the group index, the cursors and the flags;
-// every public operation and the saver's check hold it for their whole run,
-// the private steps they call never take it again. No other lock is taken
-// while m_mutex is held and the store never calls out, so it is always the
-// last lock taken. The saver paces itself on the store's clock with m_mutex
-// released, waiting on m_stop, so Stop ends it at once.
+// Threads and locks: the saver thread (run, named "DeviceFileSaver") saves
+// while other threads edit. m_mutex guards the document, the group index,
+// the cursors and the flags; every public operation and the saver's check
+// hold it for their whole run, the private steps they call never take it
+// again. The store never calls out while it holds m_mutex; the only lock
+// taken under it is the change bell's, a leaf, so m_mutex comes after every
+// lock of the callers. With a change waiting, the saver ticks on the store's
+// clock with m_mutex released, waiting on m_stop; with nothing to save it
+// sleeps on the change bell, which every change and SaveSoon ring (a bound
+// of kIdleWaitMs real time, then it looks again). Stop ends either wait at
+// once, joins the saver and saves what it had not written yet.
 //
 // Files: every save writes a temporary file and renames it into place, readable
 // by the owner only (the file holds device passwords). A store whose file
@@ -32,6 +36,7 @@
 
 #include "core/records/DeviceInfo.h"
 #include "core/util/Clock.h"
+#include "core/util/ThreadJoin.h"
 #include "core/xmlstores/XmlFile.h"
 
 #include <QMutex>
@@ -60,20 +65,32 @@ public:
     // document either), -102 load or save failed, -401 missing number.
     int LoadFile(const char *path);
     int SaveFile();
-    void Stop();
+    // Ends the saver and joins it (within kStopTimeoutMs, or the
+    // close-down's deadline), then saves a change it had not written yet.
+    // False when the saver still runs (a file write that blocks): the owner
+    // must then keep the store, never delete it. Returns at once for a store
+    // whose saver never ran.
+    bool Stop();
     void SaveSoon();
     void Clear();
     void SetFullRecord(bool bFullRecord);
 
     // The saver's tick (1000 ms of the store's clock unless changed; set before
-    // start) and how long Stop waits for the thread to end.
+    // start).
     void SetTickInterval(int milliseconds);
     // How many ticks the saver has checked so far (its first check at start
     // counts as one); the saver then waits for the next tick. Lets a caller
     // that moves a manual clock know the saver has seen a tick.
     int CheckedTicks() const { return m_nCheckedTicks.load(); }
+    // How often the saver has gone to sleep with nothing to save, and how
+    // often it has woken from that sleep (its next look is then a tick of
+    // the clock away).
+    int IdleWaits() const { return m_nIdleWaits.load(); }
+    int Wakes() const { return m_nWakes.load(); }
     static constexpr int kSaveTicks = 30;      // periodic save on the 30th tick
-    static constexpr int kStopTimeoutMs = 10000;
+    static constexpr int kStopTimeoutMs = kDefaultThreadJoinMs;
+    // Longest sleep of an idle saver, real time.
+    static constexpr int kIdleWaitMs = 60000;
 
     // Groups.
     TiXmlElement *AddGroup(ORG_INFO &group);
@@ -105,6 +122,8 @@ protected:
 private:
     int CheckSave();
     int SaveFileLocked();
+    // Marks the document changed and wakes an idle saver (m_mutex held).
+    void MarkChangedLocked();
     void EnsureDocument(bool bWithGlobalId);
     int NextFreeId();
     int LargestIdInUse() const;
@@ -142,7 +161,11 @@ private:
     int m_nTickMs = 1000;
     std::shared_ptr<CClock> m_clock;
     CStopFlag m_stop;                   // the saver ends
+    CWakeBell m_changeBell;             // rung by every change and by Stop
+    bool m_bSaverRan = false;           // run() has begun: Stop saves what is left
     std::atomic<int> m_nCheckedTicks{0};
+    std::atomic<int> m_nIdleWaits{0};
+    std::atomic<int> m_nWakes{0};
     // Readable Org elements of the first OrgInfo by id, in document order (the
     // first of equal ids wins; an unreadable group hides what is nested in
     // it). m_bGroupIdsRepeat: some id occurs twice, so a removal rebuilds.

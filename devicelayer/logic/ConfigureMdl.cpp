@@ -133,11 +133,19 @@ CConfigureMdl::CConfigureMdl(CLogicMdl *hub, const CONFIGURE_MODULE_SERVICES &se
 CConfigureMdl::~CConfigureMdl()
 {
     Stop();
-    m_parkWatch.wait(5000);
+    StopWorkers(CCloseDown::Deadline(int(LAN_SEARCH_TIMEOUT_MS + kWorkerJoinMarginMs)));
+}
+
+bool CConfigureMdl::StopWorkers(const CJoinDeadline &deadline)
+{
+    m_shutdown.Stop();
+    m_parkWake.Stop();
+    bool ok = deadline.Join(&m_parkWatch, "configuration parking worker");
     // A search ends within its time-out; the workers post through the hub,
     // which outlives its modules.
     for (CMyThread &worker : m_workers)
-        worker.wait(LAN_SEARCH_TIMEOUT_MS + kWorkerJoinMarginMs);
+        ok = deadline.Join(&worker, "LAN search worker") && ok;
+    return ok;
 }
 
 bool CConfigureMdl::Stop(unsigned long timeout)

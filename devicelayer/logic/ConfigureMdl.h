@@ -98,7 +98,9 @@ public:
 
     // Ends the module's waits (parked log-ins, LAN-search ordering) at once,
     // then stops the thread as the base does.
-    bool Stop(unsigned long timeout = ULONG_MAX) override;
+    bool Stop(unsigned long timeout = kDefaultJoinMs) override;
+    // Ends the parking worker and waits for the LAN searches in progress.
+    bool StopWorkers(const CJoinDeadline &deadline) override;
 
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;

@@ -6,8 +6,6 @@
 #include "devicelayer/logic/PlayBackMdl.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
-#include <QDeadlineTimer>
-
 #include <utility>
 
 namespace {
@@ -46,6 +44,13 @@ CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback,
 {
     setObjectName(QStringLiteral("LogicHub"));
     CreateModules(factory);
+    // The threads' names, as the system shows them.
+    setObjectName(QStringLiteral("LogicHub"));
+    const std::pair<CProcessBase *, const char *> names[] = {{m_pRealPlay, "LiveModule"}, {m_pLogin, "LoginModule"},
+        {m_pConfigure, "ConfigModule"}, {m_pTalk, "TalkModule"}, {m_pPlayback, "PlaybackModule"}};
+    for (const auto &m : names)
+        if (m.first->objectName().isEmpty())
+            m.first->setObjectName(QString::fromLatin1(m.second));
     for (CProcessBase *m : {m_pRealPlay, m_pLogin, m_pConfigure, m_pTalk, m_pPlayback})
         m->Start(QThread::InheritPriority);
     Start(QThread::InheritPriority);
@@ -72,42 +77,33 @@ CLogicMdl::~CLogicMdl()
 {
     Shutdown();
     for (CProcessBase **m : {&m_pRealPlay, &m_pConfigure, &m_pTalk, &m_pPlayback, &m_pLogin}) {
-        // A module still running would fault when destroyed: it is left to
-        // the process's end.
-        if (*m && (*m)->isRunning())
-            qCritical("a logic module's thread is still running at close-down; it is left running");
+        // A module whose thread or workers still run would be freed under
+        // them: it is kept to the process's end.
+        if (*m && ((*m)->isRunning() || m_left.count(*m) != 0))
+            CCloseDown::KeepAlive(*m, "a logic module");
         else
             delete *m;
         *m = nullptr;
     }
 }
 
-namespace {
-
-// Waits for `thread` until `deadline`; logs a miss.
-bool JoinUntil(CProcessBase *thread, const QDeadlineTimer &deadline, const char *what)
-{
-    if (!thread || !thread->isRunning() || QThread::currentThread() == thread)
-        return !thread || !thread->isRunning();
-    if (thread->wait(deadline))
-        return true;
-    qCritical("the %s thread did not stop within its join bound", what);
-    return false;
-}
-
-} // namespace
-
 bool CLogicMdl::Shutdown()
 {
-    const QDeadlineTimer deadline(m_joinMs);
+    // One deadline for every thread of the hub: its own, the modules' and
+    // the modules' workers'; the close-down's while it runs.
+    const CJoinDeadline deadline = CCloseDown::Deadline(m_joinMs);
     RequestStop();
-    const bool hub = JoinUntil(this, deadline, "logic hub");
-    return StopModules() && hub;
+    const bool hub = QThread::currentThread() != this && deadline.Join(this, "logic hub");
+    return StopModules(deadline) && hub;
 }
 
 bool CLogicMdl::StopModules()
 {
-    const QDeadlineTimer deadline(m_joinMs);
+    return StopModules(CCloseDown::Deadline(m_joinMs));
+}
+
+bool CLogicMdl::StopModules(const CJoinDeadline &deadline)
+{
     const std::pair<CProcessBase *, const char *> modules[] = {
         {m_pRealPlay, "live-video module"}, {m_pLogin, "log-in module"}, {m_pConfigure, "configuration module"},
         {m_pTalk, "talk module"}, {m_pPlayback, "playback module"}};
@@ -115,8 +111,22 @@ bool CLogicMdl::StopModules()
         if (m.first)
             m.first->RequestStop();
     bool ok = true;
-    for (const auto &m : modules)
-        ok = JoinUntil(m.first, deadline, m.second) && ok;
+    for (const auto &m : modules) {
+        if (!m.first)
+            continue;
+        if (!deadline.Join(m.first, m.second)) {
+            ok = false;
+            continue;
+        }
+        // The module's thread has ended: its workers go next, within the
+        // same deadline. A module whose worker still runs is kept.
+        if (m.first->StopWorkers(deadline)) {
+            m_left.erase(m.first);
+        } else {
+            m_left.insert(m.first);
+            ok = false;
+        }
+    }
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "devicelayer/logic/ProcessBase.h"
 
 #include <functional>
+#include <set>
 
 enum MODULE_ID : int {
     MODULE_LOGIC = 0,
@@ -45,15 +46,17 @@ public:
     CLogicMdl();
     explicit CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback = nullptr,
                        void *uiUser = nullptr);
-    // Shuts down (when not done yet), then deletes the modules that ended,
-    // with the login module last. Owners call Shutdown first and delete the
+    // Shuts down (when not done yet), then deletes the modules whose thread
+    // and workers ended, with the login module last; any other module is
+    // kept to the process's end. Owners call Shutdown first and delete the
     // hub only when it returned true.
     ~CLogicMdl() override;
 
     // Stops the hub, then the modules (live, login, configure, talk,
-    // playback): every stop flag is set first, then each thread is waited
-    // for until one shared deadline, the join bound from now. A thread that
-    // misses it is logged. True when every thread ended.
+    // playback), then each module's workers: every stop flag is set first,
+    // then each thread is joined before one deadline for them all, the
+    // close-down's while it runs, else the join bound from now. A thread
+    // that misses it is reported. True when every thread ended.
     bool Shutdown() override;
     // The join bound in ms (ProcessBase's default unless set); values below
     // 1 keep the default.
@@ -70,8 +73,10 @@ public:
     // MODULE_UI, addressed by its command code, and queues it in the hub.
     void SubmitFromUi(const PROCESS_MSG &msg) override;
     void SetUiCallback(UiMessageCallback callback, void *user);
-    // Stops the modules within the join bound; true when all ended.
+    // Stops the modules and their workers within one deadline; true when all
+    // ended.
     bool StopModules();
+    bool StopModules(const CJoinDeadline &deadline);
 
     // The module that owns a command code (MODULE_LOGIC outside every range).
     static int DestinationForCommand(int command);
@@ -87,6 +92,8 @@ private:
     CProcessBase *m_pConfigure = nullptr;
     CProcessBase *m_pTalk = nullptr;
     CProcessBase *m_pPlayback = nullptr;
+    // Modules whose workers did not end (the owner's thread only).
+    std::set<CProcessBase *> m_left;
 
     UiMessageCallback m_uiCallback = nullptr;
     QMutex m_uiMutex;

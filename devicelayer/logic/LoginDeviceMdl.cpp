@@ -22,7 +22,7 @@ namespace {
 
 // How long the destructor waits for a worker that is in the middle of a
 // log-in attempt (DDNS query and SDK log-in) before giving up on it.
-constexpr unsigned long kWorkerStopBoundMs = 30000;
+constexpr int kWorkerStopBoundMs = 30000;
 
 // Closed live-stream state written for every channel of a lost device.
 constexpr int kClosedPlayState[4] = {0, 0, 0, 1};
@@ -82,6 +82,13 @@ CLoginDeviceMdl::~CLoginDeviceMdl()
     // After the SDK has taken the callbacks back, none of them runs any more.
     InstallCallbacks(false);
 
+    StopWorkers(CCloseDown::Deadline(kWorkerStopBoundMs));
+
+    LogoutAll();
+}
+
+bool CLoginDeviceMdl::StopWorkers(const CJoinDeadline &deadline)
+{
     m_bAutoLoginStop = true;
     m_bMessageStop = true;
     m_bAlarmTimerStop = true;
@@ -89,17 +96,10 @@ CLoginDeviceMdl::~CLoginDeviceMdl()
     m_loginBell.Ring();
     m_messageBell.Ring();
     m_alarmBell.Ring();
-    StopWorker(m_autoLoginThread);
-    StopWorker(m_messageThread);
-    StopWorker(m_alarmTimerThread);
-
-    LogoutAll();
-}
-
-void CLoginDeviceMdl::StopWorker(CMyThread &thread)
-{
-    if (thread.isRunning() && !thread.wait(kWorkerStopBoundMs))
-        qWarning("CLoginDeviceMdl: a worker did not stop within %lu ms", kWorkerStopBoundMs);
+    const bool autoLogin = deadline.Join(&m_autoLoginThread, "automatic log-in worker");
+    const bool messages = deadline.Join(&m_messageThread, "device-message worker");
+    const bool alarmTimer = deadline.Join(&m_alarmTimerThread, "alarm-timer worker");
+    return autoLogin && messages && alarmTimer;
 }
 
 // ---------------------------------------------------------------------------

@@ -151,6 +151,8 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+    // Ends the automatic log-in, device-message and alarm-timer workers.
+    bool StopWorkers(const CJoinDeadline &deadline) override;
 
     // Logs one device in (LOGIN_RESULT); `changed` is set when the log-in
     // changed the device's video or alarm-input channel count.
@@ -218,7 +220,6 @@ private:
     // m_alarmStatusMutex held.
     void UpdateAlarmStatus(const DEVICE_MESSAGE &message, int alarmType, CHANNEL_ALARM_BLOCK *block,
                            int channels, std::uint32_t t);
-    void StopWorker(CMyThread &thread);
 
     LOGIN_MODULE_SERVICES m_services;
     CStopFlag m_workerStop;  // set once by the destructor; ends every worker's wait

@@ -99,7 +99,7 @@ void CPlayBackMdl::RemoveSession(const std::string &key)
         session = it->second;
         m_sessions.erase(it);
     }
-    delete session;  // stops its task and its monitor, without the map lock
+    DeleteSession(session);
 }
 
 void CPlayBackMdl::RemoveAllSessions()
@@ -110,7 +110,37 @@ void CPlayBackMdl::RemoveAllSessions()
         sessions.swap(m_sessions);
     }
     for (auto &entry : sessions)
-        delete entry.second;
+        DeleteSession(entry.second);
+}
+
+bool CPlayBackMdl::DeleteSession(CPlaybackSession *session, const CJoinDeadline &deadline)
+{
+    // Stops its task and its monitor, without the map lock; a monitor that
+    // does not end keeps its session.
+    if (!session->StopMonitor(deadline)) {
+        CCloseDown::KeepAlive(session, "a playback session");
+        return false;
+    }
+    delete session;
+    return true;
+}
+
+bool CPlayBackMdl::DeleteSession(CPlaybackSession *session)
+{
+    return DeleteSession(session, CCloseDown::Deadline());
+}
+
+bool CPlayBackMdl::StopWorkers(const CJoinDeadline &deadline)
+{
+    std::map<std::string, CPlaybackSession *> sessions;
+    {
+        QMutexLocker l(&m_sessionsMutex);
+        sessions.swap(m_sessions);
+    }
+    bool ok = true;
+    for (auto &entry : sessions)
+        ok = DeleteSession(entry.second, deadline) && ok;
+    return ok;
 }
 
 int CPlayBackMdl::SessionCount()

@@ -45,6 +45,8 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+    // Closes every session: its task stops and its monitor ends.
+    bool StopWorkers(const CJoinDeadline &deadline) override;
 
     int OnPlaybackEvent(int event, CPlaybackSession *session, int value) override;
     // The end of a search (any thread): n files, 0 none, -1 failed.
@@ -58,6 +60,10 @@ public:
     void AddSession(const std::string &key, CPlaybackSession *session);
     void RemoveSession(const std::string &key);
     void RemoveAllSessions();
+    // Deletes a session taken out of the map; one whose monitor does not end
+    // is kept to the process's end instead (false).
+    bool DeleteSession(CPlaybackSession *session, const CJoinDeadline &deadline);
+    bool DeleteSession(CPlaybackSession *session);
     int SessionCount();
 
     static std::string ChannelKey(int deviceId, int channel);

@@ -4,6 +4,8 @@
 
 #include "core/util/Clock.h"
 
+#include <algorithm>
+
 CProcessBase::CProcessBase(CLogicMdl *parent, bool router)
     : m_parent(parent), m_router(router)
 {
@@ -11,10 +13,10 @@ CProcessBase::CProcessBase(CLogicMdl *parent, bool router)
 
 CProcessBase::~CProcessBase()
 {
-    // Owners stop the thread first and delete only a thread that ended; one
-    // that still runs here is given the join bound once more.
+    // Owners stop the thread first and delete only a module whose thread
+    // has ended (the hub keeps one that has not).
     if (isRunning() && !Stop())
-        qCritical("a logic module is destroyed while its thread still runs");
+        qFatal("a logic module is destroyed while its thread still runs: its owner did not stop it");
     {
         QMutexLocker l(&m_inboxMutex);
         m_inbox.clear();
@@ -46,7 +48,12 @@ bool CProcessBase::Stop(unsigned long timeout)
         return true;
     if (QThread::currentThread() == this)
         return false;
-    return wait(timeout);
+    return CCloseDown::Deadline(static_cast<int>(std::min<unsigned long>(timeout, INT_MAX))).Join(this, "logic module");
+}
+
+bool CProcessBase::StopWorkers(const CJoinDeadline &)
+{
+    return true;
 }
 
 int CProcessBase::RouteMessage(PROCESS_PACKET *)

@@ -13,6 +13,7 @@
 #include "core/appcontext/IdCounter.h"
 #include "core/appcontext/ProcessMsg.h"
 #include "core/util/Clock.h"
+#include "core/util/ThreadJoin.h"
 
 #include <QList>
 #include <QMap>
@@ -50,13 +51,19 @@ public:
     virtual void Start(int priority = QThread::InheritPriority);
     // Bound of a thread join when the caller names none (the "thread joins"
     // wait of the settings, 5 s by default).
-    static constexpr int kDefaultJoinMs = 5000;
+    static constexpr int kDefaultJoinMs = kDefaultThreadJoinMs;
 
     // Sets the stop flag and wakes the loop, without waiting.
     void RequestStop();
-    // Sets the stop flag and waits up to `timeout` ms for the thread; the
-    // handler in progress completes first. Returns whether the thread ended.
+    // Sets the stop flag and joins the thread within `timeout` ms (or the
+    // close-down's deadline while one runs); the handler in progress
+    // completes first. Returns whether the thread ended.
     virtual bool Stop(unsigned long timeout = kDefaultJoinMs);
+    // Called by the hub once the module's thread has ended: stops the
+    // module's own workers, joining each before `deadline`. False when one
+    // still runs: the module (which the worker uses) must then be kept, never
+    // deleted. Modules without workers answer true.
+    virtual bool StopWorkers(const CJoinDeadline &deadline);
 
     virtual int RouteMessage(PROCESS_PACKET *packet);
     // 0: the handler answered (or will answer after a parked wait); any other

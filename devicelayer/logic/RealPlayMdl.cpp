@@ -23,7 +23,7 @@ namespace {
 // How long stopping a worker, or the module waiting for its open workers,
 // waits; the workers wake at once when stopped, so this only bounds an SDK
 // call in progress.
-constexpr unsigned long kWorkerStopWaitMs = 30000;
+constexpr int kWorkerStopWaitMs = 30000;
 
 const CHANNEL_PLAY_STATE kClosedState = {0, 0, 0, 1};
 
@@ -70,6 +70,9 @@ bool IsBrokenStreamStatus(int status)
 CRealPlayMdl::CRealPlayMdl(CLogicMdl *hub) : CProcessBase(hub, false), m_clock(CClock::System())
 {
     m_openWorkers.setMaxThreadCount(kOpenWorkers);
+    m_openWorkers.setObjectName(QStringLiteral("LiveOpen"));
+    m_diskWatchThread.setObjectName(QStringLiteral("LiveDiskWatch"));
+    m_statusThread.setObjectName(QStringLiteral("LiveStreamStatus"));
     RegisterMessageCallbacks(true);
 }
 
@@ -77,16 +80,7 @@ CRealPlayMdl::~CRealPlayMdl()
 {
     Stop();
     RegisterMessageCallbacks(false);
-    // Steps still queued for channels run to their end first: they may start
-    // the disk watch.
-    if (!m_openWorkers.waitForDone(static_cast<int>(kWorkerStopWaitMs)))
-        qCWarning(lcLiveVideo, "An open of live video did not end in time");
-    {
-        QMutexLocker lock(&m_statusStartMutex);
-        m_bClosing = true;
-    }
-    StopDiskWatch();
-    StopStatusWorker();
+    StopWorkers(CCloseDown::Deadline(kWorkerStopWaitMs));
     std::map<std::string, ChannelPtr> channels;
     {
         QMutexLocker lock(&m_sessionsMutex);
@@ -94,6 +88,22 @@ CRealPlayMdl::~CRealPlayMdl()
     }
     // Each session closes its stream as it goes.
     channels.clear();
+}
+
+bool CRealPlayMdl::StopWorkers(const CJoinDeadline &deadline)
+{
+    // Steps still queued for channels run to their end first: they may start
+    // the disk watch.
+    const bool opens = deadline.Join(m_openWorkers, "live-video open worker");
+    {
+        QMutexLocker lock(&m_statusStartMutex);
+        m_bClosing = true;
+    }
+    m_diskWatchStop.Stop();
+    m_statusStop.Stop();
+    const bool diskWatch = deadline.Join(&m_diskWatchThread, "live-video disk watch");
+    const bool status = deadline.Join(&m_statusThread, "live-video stream status");
+    return opens && diskWatch && status;
 }
 
 void CRealPlayMdl::RegisterMessageCallbacks(bool on)
@@ -433,6 +443,15 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
     QMutexLocker lock(&channel->lock);
     CRealPlaySession &session = channel->session;
 
+    // A stream reported broken and not closed yet is closed here, in place
+    // of the stream-status worker: the window gets a new one.
+    const int broken = channel->brokenHandle.load();
+    if (broken != 0 && session.GetRealPlayHandle() == broken) {
+        qCDebug(lcLiveVideo, "device %d channel %d: the broken stream is closed before the open", m.deviceId,
+                m.channel);
+        CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, false, true);
+    }
+
     int result = VIDEO_OPEN_OK;
     const bool fresh = session.GetRealPlayHandle() == 0;
     if (fresh) {
@@ -526,6 +545,7 @@ void CRealPlayMdl::CloseChannelLocked(const std::string &key, const ChannelPtr &
     StopRecordingLocked(&session, reason);
     session.CloseVideo(nullptr, 0);
     channel->handle.store(0);
+    channel->brokenHandle.store(0);
     if (erase)
         EraseChannelIfIdle(key, channel);
     if (storeClosedState)
@@ -876,8 +896,10 @@ void CRealPlayMdl::StartDiskWatch()
     if (m_bDiskWatchLeaving) {
         // The loop has decided to end (disk full); let it, then start anew.
         lock.unlock();
-        m_diskWatchThread.wait(kWorkerStopWaitMs);
+        const bool ended = CCloseDown::Deadline(kWorkerStopWaitMs).Join(&m_diskWatchThread, "live-video disk watch");
         lock.relock();
+        if (!ended)
+            return;
     }
     m_bDiskWatchLeaving = false;
     if (!m_diskWatchThread.isRunning()) {
@@ -891,13 +913,12 @@ void CRealPlayMdl::StartDiskWatch()
 void CRealPlayMdl::StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name)
 {
     stopFlag.Stop();
-    if (!thread.wait(kWorkerStopWaitMs))
-        qCWarning(lcLiveVideo, "The %s of live video did not stop in time", name);
+    CCloseDown::Deadline(kWorkerStopWaitMs).Join(&thread, name);
 }
 
 void CRealPlayMdl::StopDiskWatch()
 {
-    StopWorker(m_diskWatchThread, m_diskWatchStop, "disk watch");
+    StopWorker(m_diskWatchThread, m_diskWatchStop, "live-video disk watch");
 }
 
 void CRealPlayMdl::DiskWatchLoop()
@@ -997,7 +1018,7 @@ void CRealPlayMdl::StartStatusWorker()
 
 void CRealPlayMdl::StopStatusWorker()
 {
-    StopWorker(m_statusThread, m_statusStop, "stream-status worker");
+    StopWorker(m_statusThread, m_statusStop, "live-video stream status");
 }
 
 void CRealPlayMdl::StreamStatusLoop()
@@ -1037,6 +1058,9 @@ int CRealPlayMdl::ProcessStreamStatus()
             continue;
         int result = -1;
         MapPlaybackError(entry.nStatus, &result);
+        // Marked before the report: an open the report brings about finds
+        // the stream broken.
+        channel->brokenHandle.store(entry.nHandle);
         // The device and channel of a session never change: read without the lock.
         PostStreamStatus(channel->session.GetDeviceId(), channel->session.GetChannel(), result);
         broken.push_back(Broken{channel, entry.nHandle});
@@ -1044,8 +1068,9 @@ int CRealPlayMdl::ProcessStreamStatus()
     for (const Broken &b : broken) {
         QMutexLocker lock(&b.channel->lock);
         CRealPlaySession &session = b.channel->session;
-        // Closed (and perhaps opened anew) since the SDK reported it.
-        if (session.GetRealPlayHandle() != b.handle)
+        // Closed (and perhaps opened anew) since the SDK reported it, or an
+        // open has closed it in this close's place.
+        if (session.GetRealPlayHandle() != b.handle || b.channel->brokenHandle.load() != b.handle)
             continue;
         // A recording of the broken stream is closed and reported like any
         // other stop, so its file is not lost to the storage index.

@@ -29,8 +29,12 @@
 //   checks the free space of the record folder's file system and the pack
 //   interval every DiskWatchInterval() ms of the module's clock;
 // - the stream-status thread (started by the first real-play message)
-//   closes and reports every stream the SDK reported broken since its last
-//   pass, one pass every StatusInterval() ms of the module's clock;
+//   reports, then closes, every stream the SDK reported broken since its
+//   last pass, one pass every StatusInterval() ms of the module's clock. A
+//   reported stream is marked broken before its report goes out: an open of
+//   its channel that comes between the report and the close (a reconnect,
+//   an operator's click) closes the broken stream in its place and opens
+//   anew, so the window shows video again;
 // - SDK callback threads only append real-play messages to the queue
 //   (RealPlayMessageCallback); stream data goes straight to the sessions.
 // Both workers wait on their stop flag, so they end at once when stopped.
@@ -97,6 +101,10 @@ struct LIVE_CHANNEL {
     // The session's real-play handle as last stored under lock, for look-ups
     // by handle without the lock (0: no stream).
     std::atomic<int> handle{0};
+    // The stream the SDK reported broken, set before the report goes out
+    // and cleared by the close that follows it (0: none). An open that meets
+    // it closes that stream itself and opens anew.
+    std::atomic<int> brokenHandle{0};
     // Guarded by CRealPlayMdl::m_sessionsMutex:
     std::deque<std::function<void()>> work;  // steps waiting for the channel
     bool draining = false;                   // an open worker runs the steps
@@ -131,6 +139,9 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
+    // Waits for the open workers' queued steps, then stops the disk watch
+    // and the stream-status worker; no worker starts again.
+    bool StopWorkers(const CJoinDeadline &deadline) override;
 
     // Channels in the map (the sessions mutex for its own duration).
     int SessionCount();
@@ -144,7 +155,7 @@ public:
 
     void StartDiskWatch();
     void StopDiskWatch();
-    // Sets the worker's stop flag and waits (bounded) for its thread.
+    // Sets the worker's stop flag and joins its thread (bounded).
     void StopWorker(CMyThread &thread, CStopFlag &stopFlag, const char *name);
     void StartStatusWorker();
     void StopStatusWorker();

@@ -3,6 +3,7 @@
 #include "core/appcontext/MyThread.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/util/CodePage.h"
+#include "core/util/ThreadJoin.h"
 #include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/media/DecodeChannelPool.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
@@ -43,7 +44,7 @@ int PlaybackMonitorThreadProc(void *session)
 }
 
 // Bound of the wait for the monitor thread.
-constexpr unsigned long kMonitorJoinMs = 5000;
+constexpr int kMonitorJoinMs = kDefaultThreadJoinMs;
 
 } // namespace
 
@@ -94,18 +95,24 @@ void CPlaybackSession::StartMonitor()
 {
     if (m_monitor->isRunning())
         return;
-    m_monitor->wait(kMonitorJoinMs);  // a loop that was told to stop has ended
+    // A loop that was told to stop has ended.
+    if (!CCloseDown::Deadline(kMonitorJoinMs).Join(m_monitor.get(), "playback monitor"))
+        return;
     m_monitorStop.Reset();
     m_monitor->SetThreadFunc(PlaybackMonitorThreadProc, this);
     m_monitor->setObjectName(QStringLiteral("PlaybackMonitor"));
     m_monitor->start(QThread::InheritPriority);
 }
 
-void CPlaybackSession::StopMonitor()
+bool CPlaybackSession::StopMonitor()
+{
+    return StopMonitor(CCloseDown::Deadline(kMonitorJoinMs));
+}
+
+bool CPlaybackSession::StopMonitor(const CJoinDeadline &deadline)
 {
     m_monitorStop.Stop();
-    if (!m_monitor->wait(kMonitorJoinMs))
-        qCWarning(lcPlayback, "the playback monitor did not end in time");
+    return deadline.Join(m_monitor.get(), "playback monitor");
 }
 
 CDecodeChannel *CPlaybackSession::WindowChannel(int window)

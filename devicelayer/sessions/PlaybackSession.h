@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 
+class CJoinDeadline;
 class CMyThread;
 class CPlaybackSession;
 class CDecodeChannel;
@@ -118,6 +119,11 @@ public:
     QString DownloadPath() const { return m_strDownloadPath; }
     QString TempPath() const { return m_strDownloadPath + QLatin1String(TempSuffix()); }
     bool IsMonitorRunning() const;
+    // Stops the monitor and joins it (before `deadline`, or its own bound):
+    // false while it still runs, and the session (which it uses) must then
+    // be kept, never deleted.
+    bool StopMonitor();
+    bool StopMonitor(const CJoinDeadline &deadline);
     // Turns of the monitor that looked at the clock, counted when the turn's
     // reports are out: two more than before a move of the clock include a
     // whole turn at the new time.
@@ -129,7 +135,6 @@ public:
 private:
     void Reset();
     void StartMonitor();
-    void StopMonitor();
     void Raise(int event, int value);
     bool GetPlayProgress(int *value);
     bool GetPlayedTime(uint32_t *time);

@@ -4,6 +4,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/ResultCodes.h"
+#include "core/util/ThreadJoin.h"
 #include "uikit/TipsDlg.h"
 
 #include <QCoreApplication>
@@ -439,9 +440,8 @@ void CClient::StopWatchdog()
         return;
     if (m_watchdog)
         m_watchdog->stop.Stop();
-    if (!m_watchdogThread->wait(m_options.joinTimeoutMs)) {
+    if (!CCloseDown::Deadline(m_options.joinTimeoutMs).Join(m_watchdogThread, "backup watchdog")) {
         // Cannot happen short of a hung clock: leave the thread to end on its own.
-        qCWarning(lcBackupClient) << "backup watchdog did not stop in time";
         QThread *thread = m_watchdogThread;
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         m_watchdogThread = nullptr;

@@ -3,6 +3,8 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
+#include "core/util/ClockAlarm.h"
 #include "core/util/CodePage.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/protocol/ConfigureMessages.h"
@@ -13,10 +15,9 @@
 #include "mainwindow/ports/SidePanelPort.h"
 #include "platform/os/DiskSpace.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -65,8 +66,12 @@ void CRealPlayHandle::Release()
 
 CRealPlayHandle::CRealPlayHandle(const LIVE_FRONT_SERVICES &services)
     : m_services(services),
-      m_clock(services.clock ? services.clock : CClock::System())
+      m_clock(services.clock ? services.clock : CClock::System()),
+      m_guiContext(std::make_unique<QObject>()),
+      m_cleanupBound(std::make_unique<CClockAlarm>(m_clock))
 {
+    QObject::connect(m_cleanupBound.get(), &CClockAlarm::sig_due, m_guiContext.get(),
+                     [this] { FinishRecordsAfterCleanup(true); });
 }
 
 CRealPlayHandle::~CRealPlayHandle() = default;
@@ -91,6 +96,13 @@ void CRealPlayHandle::SetSidePanel(ISidePanel *panel)
 
 void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
 {
+    // A new port's clean-up ends reach the GUI thread; the old port's no
+    // longer do.
+    m_guiContext = std::make_unique<QObject>();
+    QObject::connect(m_cleanupBound.get(), &CClockAlarm::sig_due, m_guiContext.get(),
+                     [this] { FinishRecordsAfterCleanup(true); });
+    if (index)
+        index->ConnectCleanupEnded(m_guiContext.get(), [this](quint64 handled) { OnRecordCleanupEnded(handled); });
     QMutexLocker l(&m_portMutex);
     m_storage = index;
 }
@@ -457,56 +469,75 @@ void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
     Post(m);
 }
 
-int CRealPlayHandle::WaitForRecordCleanup()
+int CRealPlayHandle::StartRecordAfterCleanup(const CPlayWndInfo *wnd)
 {
     {
         QMutexLocker l(&m_portMutex);
         if (!m_storage)
-            return 0;  // nothing can clean: the second check decides
-        m_storage->StartRecordCleanup();
+            return RECORD_DISK;  // nothing can clean
+        m_cleanupRequest = m_storage->StartRecordCleanup();
     }
-    const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    const qint64 deadline = m_clock->NowMs() + m_services.cleanupWaitMs;
-    CStopFlag never;
-    for (;;) {
-        {
-            QMutexLocker l(&m_portMutex);
-            if (!m_storage || !m_storage->IsCleanupRunning())
-                return 0;
-        }
-        if (m_clock->NowMs() >= deadline) {
-            qCWarning(lcLiveFront, "the record clean-up did not end within %d ms", m_services.cleanupWaitMs);
-            return RECORD_DISK;
-        }
-        if (gui) {
-            // Keeps painting; the operator's input waits.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-            QThread::msleep(2);
-        } else {
-            m_clock->WaitFor(10, never);
+    const auto same = [wnd](const RecordAfterCleanup &r) { return r.window == wnd->nwndNo; };
+    m_afterCleanup.erase(std::remove_if(m_afterCleanup.begin(), m_afterCleanup.end(), same), m_afterCleanup.end());
+    m_afterCleanup.push_back(RecordAfterCleanup{wnd->nwndNo, wnd->nDeviceId, wnd->nChannel});
+    if (!m_cleanupBound->IsActive())
+        m_cleanupBound->StartIn(m_services.cleanupWaitMs);
+    if (CMainWidget *mw = m_services.mainWidget)
+        mw->SetWndMessage(wnd->nwndNo, 0, CatalogueText("Tip.Waiting for the disk clean-up..."));
+    return RECORD_WAITING;
+}
+
+void CRealPlayHandle::OnRecordCleanupEnded(quint64 handled)
+{
+    // The end of a clean-up that began before the last start's request.
+    if (m_afterCleanup.empty() || handled < m_cleanupRequest)
+        return;
+    FinishRecordsAfterCleanup(false);
+}
+
+void CRealPlayHandle::FinishRecordsAfterCleanup(bool boundPassed)
+{
+    m_cleanupBound->Stop();
+    std::vector<RecordAfterCleanup> waiting;
+    waiting.swap(m_afterCleanup);
+    if (waiting.empty())
+        return;
+    if (boundPassed)
+        qCWarning(lcLiveFront, "the record clean-up did not end within %d ms", m_services.cleanupWaitMs);
+    STORAGE_CONFIG storage;
+    DataCenter()->GetStorageConfig(&storage);
+    const bool room = !boundPassed && !storage.strHandleRecordPath.isEmpty()
+                      && CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB) == 0;
+    CMainWidget *mw = m_services.mainWidget;
+    for (const RecordAfterCleanup &r : waiting) {
+        CPlayWndInfo *wnd = Window(r.window, VIDEO_WINDOW_LIVE);
+        // The pane shows something else now: its start is void.
+        if (!wnd || wnd->nState != 1 || !wnd->IsShowing(r.deviceId, r.channel))
+            continue;
+        if (room) {
+            if (mw)
+                mw->SetWndMessage(r.window, 0, QString());
+            StartRecord(wnd);
+        } else if (mw) {
+            mw->SetWndMessage(r.window, 0, CatalogueText("Tip.There is no enough disk space!"));
+            mw->SetWndBtnState(r.window, kRecordButton, 0);
         }
     }
 }
 
-// 0 started, 1 skipped (disk full, no cover), else RECORD_NO_FOLDER or RECORD_DISK.
+// 0 started, 1 skipped (disk full, no cover), RECORD_WAITING (after the
+// clean-up), else RECORD_NO_FOLDER or RECORD_DISK.
 int CRealPlayHandle::StartRecordChecked(CPlayWndInfo *wnd, bool *)
 {
     STORAGE_CONFIG storage;
     DataCenter()->GetStorageConfig(&storage);
     if (storage.strHandleRecordPath.isEmpty())
         return RECORD_NO_FOLDER;
-    int space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
+    const int space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
     if (space == -1)
         return RECORD_DISK;
-    if (space == -2) {
-        if (!storage.bCover)
-            return 1;
-        if (WaitForRecordCleanup() != 0)
-            return RECORD_DISK;
-        space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
-        if (space != 0)
-            return RECORD_DISK;
-    }
+    if (space == -2)
+        return storage.bCover ? StartRecordAfterCleanup(wnd) : 1;
     StartRecord(wnd);
     return 0;
 }
@@ -514,6 +545,7 @@ int CRealPlayHandle::StartRecordChecked(CPlayWndInfo *wnd, bool *)
 int CRealPlayHandle::StartRecordAll()
 {
     CAppContext *ctx = m_services.context;
+    bool waiting = false;
     for (int i = 0; ctx && i < CAppContext::LIVE_WINDOWS; ++i) {
         CPlayWndInfo *wnd = ctx->GetWindow(i);
         if (!wnd || wnd->nState != 1 || DataCenter()->IsChannelRecording(MakeChannelKey(wnd->nDeviceId, wnd->nChannel)))
@@ -521,8 +553,9 @@ int CRealPlayHandle::StartRecordAll()
         const int r = StartRecordChecked(wnd, nullptr);
         if (r < 0)
             return r;
+        waiting = waiting || r == RECORD_WAITING;
     }
-    return RECORD_OK;
+    return waiting ? RECORD_WAITING : RECORD_OK;
 }
 
 void CRealPlayHandle::StopRecordAll()
@@ -545,7 +578,7 @@ int CRealPlayHandle::ToggleRecord(int window)
         return RECORD_OK;
     }
     const int r = StartRecordChecked(wnd, nullptr);
-    return r < 0 ? r : RECORD_OK;
+    return r < 0 || r == RECORD_WAITING ? r : RECORD_OK;
 }
 
 // --- snapshot, sound, colour, volume

@@ -19,6 +19,10 @@
 //   handlers that send follow-up commands); the plan runner reaches them on
 //   the GUI thread;
 // - HandleResponse / HandleNotify: the message thread, one message at a time.
+// - the recording starts (ToggleRecord, StartRecordAll) and the ports'
+//   setters: the GUI thread, which never waits in them: a start that needs
+//   the record clean-up first is queued and finished when the clean-up's end
+//   (or its bound on the front's clock) reaches the GUI thread.
 // Window records are read and written by those two threads without a lock
 // (see CPlayWndInfo).
 // Locks:
@@ -40,8 +44,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CAppContext;
+class CClockAlarm;
 class CDataCenter;
 class CMainWidget;
 class CPlayWndInfo;
@@ -56,15 +62,19 @@ struct LIVE_FRONT_SERVICES {
     CDataCenter *dataCenter = nullptr; // null: the process-wide one
     std::shared_ptr<CClock> clock;     // null: the system clock
     MessagePoster poster;              // empty: mainWidget->PostMessage
-    // Bound of the wait for the record clean-up when the disk is full, ms.
+    // Bound of the wait for the record clean-up when the disk is full, ms of
+    // the clock.
     int cleanupWaitMs = 10000;
 };
 
 class CRealPlayHandle : public ILiveVideoFront
 {
 public:
-    // Results of the recording starts.
-    enum { RECORD_OK = 0, RECORD_NO_FOLDER = -1, RECORD_DISK = -2 };
+    // Results of the recording starts. RECORD_WAITING: the disk is full and
+    // overwriting is on; the start waits for the record clean-up (the pane
+    // says so) and happens, or is refused in the pane, when it has ended or
+    // its bound (cleanupWaitMs) has passed.
+    enum { RECORD_OK = 0, RECORD_NO_FOLDER = -1, RECORD_DISK = -2, RECORD_WAITING = 2 };
     // Capture kind of a manual snapshot of a live pane.
     static constexpr int kManualCapture = 14;
 
@@ -132,12 +142,22 @@ public:
     void HandleNotify(const PROCESS_MSG &message) override;
 
 private:
+    // Button of a video pane that shows the recording.
+    static constexpr int kRecordButton = 1;
+
     int Post(PROCESS_MSG &msg);
     void PostNotify(int command, int deviceId);
     CDataCenter *DataCenter() const;
     CPlayWndInfo *Window(int window, int kind) const;
     int StartRecordChecked(CPlayWndInfo *wnd, bool *stop);
-    int WaitForRecordCleanup();
+    // Queues the pane's record start behind the record clean-up, which it
+    // starts; RECORD_WAITING, or RECORD_DISK when nothing can clean.
+    int StartRecordAfterCleanup(const CPlayWndInfo *wnd);
+    // The clean-up has ended (it handled request `handled`), or its bound has
+    // passed: the queued starts happen where there is room now, else their
+    // panes say the disk is full.
+    void OnRecordCleanupEnded(quint64 handled);
+    void FinishRecordsAfterCleanup(bool boundPassed);
     void PostCloseVideo(CPlayWndInfo *wnd);
     void AddToIndex(int deviceId, const QString &path, bool picture, int recordType, int channel, int start,
                     int end, qint64 bytes);
@@ -166,6 +186,19 @@ private:
     std::map<unsigned, PROCESS_MSG> m_parked;  // guarded by m_parkedMutex
     mutable QMutex m_parkedMutex;
     CIdCounter m_parkedIds;
+
+    // Record starts that wait for the record clean-up (GUI thread only).
+    struct RecordAfterCleanup {
+        int window;
+        int deviceId;
+        int channel;
+    };
+    std::vector<RecordAfterCleanup> m_afterCleanup;
+    quint64 m_cleanupRequest = 0;
+    // Lives on the GUI thread: receives the clean-up's end there and goes
+    // with the front, and its connection with it.
+    std::unique_ptr<QObject> m_guiContext;
+    std::unique_ptr<CClockAlarm> m_cleanupBound;
 
     QRecursiveMutex m_portMutex;
     IEmapAlarmPort *m_emap = nullptr;          // guarded by m_portMutex

@@ -30,8 +30,6 @@ namespace {
 constexpr int kOperationLog = 10;
 // Alarm type of a lost connection.
 constexpr int kDisconnectAlarm = 7;
-// Button of a video pane that shows the recording.
-constexpr int kRecordButton = 1;
 // Button of a video pane that shows the sound.
 constexpr int kSoundButton = 4;
 // Capture kinds of alarm snapshots, stored under one record type.
@@ -480,7 +478,6 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
             }
         }
     }
-    delete event.pLinkage;
     return 0;
 }
 

@@ -7,13 +7,16 @@ bool CStorageIndexAdapter::AddFile(const RECORD_FILE_INFO &file)
     return m_index && m_index->AddFile(file);
 }
 
-void CStorageIndexAdapter::StartRecordCleanup()
+quint64 CStorageIndexAdapter::StartRecordCleanup()
 {
-    if (m_index)
-        m_index->StartCleanup(false, false);
+    return m_index ? m_index->StartCleanup(false, false) : 0;
 }
 
-bool CStorageIndexAdapter::IsCleanupRunning() const
+QMetaObject::Connection CStorageIndexAdapter::ConnectCleanupEnded(QObject *context,
+                                                                  std::function<void(quint64)> ended)
 {
-    return m_index && m_index->IsCleanupRunning();
+    if (!m_index || !context)
+        return QMetaObject::Connection();
+    return QObject::connect(m_index->CleanupSignals(), &CCleanupSignals::sig_cleanupEnded, context, std::move(ended),
+                            Qt::QueuedConnection);
 }

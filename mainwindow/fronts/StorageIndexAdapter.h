@@ -18,8 +18,8 @@ public:
 
     bool AddFile(const RECORD_FILE_INFO &file) override;
     // A low-space request to the clean-up worker; returns at once.
-    void StartRecordCleanup() override;
-    bool IsCleanupRunning() const override;
+    quint64 StartRecordCleanup() override;
+    QMetaObject::Connection ConnectCleanupEnded(QObject *context, std::function<void(quint64)> ended) override;
 
 private:
     CStorageIndexDB *m_index;

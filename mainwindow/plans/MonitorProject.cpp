@@ -3,6 +3,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenterTypes.h"
+#include "core/util/ThreadJoin.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/MessageRoad.h"
@@ -36,7 +37,9 @@ CProcessMonitorProject::CProcessMonitorProject(IMonitorProjectHandler *handler, 
 CProcessMonitorProject::~CProcessMonitorProject()
 {
     m_stop.Stop();
-    wait(kThreadJoinTimeoutMs);
+    // Its owner stops it first and deletes only a runner whose thread ended.
+    if (!CCloseDown::Deadline(kThreadJoinTimeoutMs).Join(this, "plan runner"))
+        qFatal("the plan runner is destroyed while its thread still runs: its owner did not stop it");
 }
 
 void CProcessMonitorProject::SetTask(const XMLTask *task, bool closeFirst)
@@ -66,12 +69,11 @@ void CProcessMonitorProject::Start()
     start(QThread::InheritPriority);
 }
 
-void CProcessMonitorProject::Stop()
+bool CProcessMonitorProject::Stop()
 {
     m_running = false;
     m_stop.Stop();
-    if (!wait(kThreadJoinTimeoutMs))
-        qCWarning(lcMonitorPlan, "the plan runner's thread did not end within %d ms", kThreadJoinTimeoutMs);
+    const bool ended = CCloseDown::Deadline(kThreadJoinTimeoutMs).Join(this, "plan runner");
     QMutexLocker l(&m_mutex);
     ReleaseWindows();
     m_task.reset();
@@ -84,6 +86,7 @@ void CProcessMonitorProject::Stop()
         m_current[i] = nullptr;
     }
     m_paused = false;
+    return ended;
 }
 
 void CProcessMonitorProject::SetProject(const XMLProject *project, const XMLMonitorScheme *scheme)
@@ -285,13 +288,18 @@ CProjectCommandHandler *CProjectCommandHandler::Create(CAppContext *context, std
     return g_handler;
 }
 
-void CProjectCommandHandler::DestroyInstance()
+bool CProjectCommandHandler::DestroyInstance()
 {
     if (!g_handler)
-        return;
-    g_handler->Runner().Stop();
-    delete g_handler;
+        return true;
+    CProjectCommandHandler *handler = g_handler;
     g_handler = nullptr;
+    if (!handler->Runner().Stop()) {
+        CCloseDown::KeepAlive(handler, "the plan runner");
+        return false;
+    }
+    delete handler;
+    return true;
 }
 
 CProjectCommandHandler::CProjectCommandHandler(CAppContext *context, CRealPlayHandle *front,

@@ -70,9 +70,10 @@ public:
     void SetTask(const XMLTask *task, bool closeFirst);
     // Starts pacing (nothing while it runs).
     void Start();
-    // Ends pacing (bounded), releases the task's panes, forgets task and
-    // project, clears the paused flag.
-    void Stop();
+    // Ends pacing (joined within the thread-join bound, or the
+    // close-down's deadline), releases the task's panes, forgets task and
+    // project, clears the paused flag. False when the thread still runs.
+    bool Stop();
     // Takes a copy of the project and of the scheme's tasks its entries
     // name; forgets the entry in force.
     void SetProject(const XMLProject *project, const XMLMonitorScheme *scheme);
@@ -128,8 +129,9 @@ public:
     // GUI thread. Create makes the handler with its runner once.
     static CProjectCommandHandler *Instance();
     static CProjectCommandHandler *Create(CAppContext *context, std::shared_ptr<CClock> clock = CClock::System());
-    // Stops the runner and deletes the handler.
-    static void DestroyInstance();
+    // Stops the runner and deletes the handler; one whose runner did not
+    // end is kept to the process's end (false).
+    static bool DestroyInstance();
 
     CProjectCommandHandler(CAppContext *context, CRealPlayHandle *front, std::shared_ptr<CClock> clock);
     ~CProjectCommandHandler() override;

@@ -7,13 +7,18 @@
 // Threads: the e-map and alarm-video calls come from the main window's
 // message thread; an implementation copies what it needs before it returns
 // and reaches its widgets only through queued calls. The storage-index calls
-// come from the message thread (AddFile, StartRecordCleanup) and from the
-// thread that starts recordings (StartRecordCleanup, IsCleanupRunning).
+// come from the message thread (AddFile, StartRecordCleanup) and from the GUI
+// thread, which starts recordings (StartRecordCleanup, ConnectCleanupEnded).
 
 #include "core/appcontext/AlarmInfo.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 
+#include <QMetaObject>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 class IEmapAlarmPort
 {
@@ -34,8 +39,8 @@ public:
     // after its device logged in); the values are those the pane parked.
     virtual void OpenWindowVideo(int deviceId, int channel, int value9, int window, bool flag7,
                                  const QString &text, int value3) = 0;
-    // Carries out an alarm start's linkage. The event's linkage belongs to
-    // the caller and is deleted after the call: copy it.
+    // Carries out an alarm start's linkage. The event shares its rule, which
+    // nobody changes: keep the pointer to use it later.
     virtual void ShowAlarmLinkage(const ALARM_LINK_EVENT &event) = 0;
 };
 
@@ -45,8 +50,11 @@ public:
     virtual ~IStorageIndexPort() = default;
     // Adds a local recording or picture to the index.
     virtual bool AddFile(const RECORD_FILE_INFO &file) = 0;
-    // Starts the clean-up of manual recordings unless it runs; returns at once.
-    virtual void StartRecordCleanup() = 0;
-    // Whether the clean-up still runs.
-    virtual bool IsCleanupRunning() const = 0;
+    // Starts the clean-up of manual recordings unless it runs; returns at
+    // once, with the request's number.
+    virtual quint64 StartRecordCleanup() = 0;
+    // Calls `ended` on `context`'s thread at each end of the clean-up, with
+    // the number of the last request it has handled; the connection goes
+    // with `context`.
+    virtual QMetaObject::Connection ConnectCleanupEnded(QObject *context, std::function<void(quint64)> ended) = 0;
 };

@@ -3,7 +3,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
-#include "core/util/Clock.h"
+#include "core/util/ClockAlarm.h"
 #include "devicelayer/logic/BlockLoans.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "platform/sdkabi/ConfigureTypes.h"
@@ -12,18 +12,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QRect>
-#include <QTimer>
 
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcRemoteCfg, "ovx.mainwindow.remotecfg", QtWarningMsg)
 
 namespace {
-
-// How often the wait looks at its bound.
-constexpr int kWaitTickMs = 20;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -233,14 +230,11 @@ int CSubRemoteCfg::RequestAndWait(const std::function<unsigned()> &post)
     }
 
     if (!done) {
-        const qint64 deadline = m_services.clock->NowMs() + m_services.timeoutMs;
-        QTimer tick;
-        tick.setInterval(kWaitTickMs);
-        connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (m_services.clock->NowMs() >= deadline)
-                loop.quit();
-        });
-        tick.start();
+        // The loop sleeps until the reply (sig_exit) or the bound.
+        CClockAlarm bound(m_services.clock);
+        connect(&bound, &CClockAlarm::sig_due, &loop, &QEventLoop::quit);
+        bound.StartIn(m_services.timeoutMs);
+        ShowWaiting(true);
         // Input reaching widgets synchronously is held back too.
         qApp->installEventFilter(this);
         for (;;) {
@@ -249,11 +243,12 @@ int CSubRemoteCfg::RequestAndWait(const std::function<unsigned()> &post)
                 if (m_done)
                     break;
             }
-            if (m_services.clock->NowMs() >= deadline)
+            if (!bound.IsActive())
                 break;
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
         qApp->removeEventFilter(this);
+        ShowWaiting(false);
     }
 
     // The module writes nothing into the buffer after this.
@@ -268,6 +263,26 @@ int CSubRemoteCfg::RequestAndWait(const std::function<unsigned()> &post)
     m_pending = 0;
     m_done = false;
     return result;
+}
+
+void CSubRemoteCfg::ShowWaiting(bool on)
+{
+    if (!on) {
+        if (m_waitingLabel)
+            m_waitingLabel->hide();
+        return;
+    }
+    if (!m_waitingLabel) {
+        m_waitingLabel = new QLabel(this);
+        m_waitingLabel->setObjectName(QStringLiteral("RemoteCfgWaiting"));
+        m_waitingLabel->setAlignment(Qt::AlignCenter);
+        m_waitingLabel->setAutoFillBackground(true);
+    }
+    m_waitingLabel->setText(CatalogueText("Tip.Waiting for the device to answer..."));
+    m_waitingLabel->adjustSize();
+    m_waitingLabel->move((width() - m_waitingLabel->width()) / 2, (height() - m_waitingLabel->height()) / 2);
+    m_waitingLabel->show();
+    m_waitingLabel->raise();
 }
 
 void CSubRemoteCfg::Withdraw(unsigned sequence)

@@ -13,9 +13,11 @@
 // module writes at most that length and never after the wait.
 //
 // The wait is a local event loop that holds back user input (painting, timers
-// and queued signals go on: video keeps playing); it is bounded by
-// timeoutMs of the services on their clock and answers -1 to the library at
-// the bound. A reply matched on the message thread before the posting call
+// and queued signals go on: video keeps playing; the library's callback must
+// answer before it returns, so the loop cannot be avoided). It sleeps until
+// the reply's signal or its bound, timeoutMs of the services on their clock
+// (an alarm, no polling), answers -1 to the library at the bound, and says
+// over the host's page that it waits for the device. A reply matched on the message thread before the posting call
 // has returned the sequence number is kept and ends the wait at once.
 //
 // Threads: construction, the callbacks, SetDevice, ShowConfigWindow and the
@@ -36,6 +38,7 @@
 #include <memory>
 
 class CClock;
+class QLabel;
 class CDataCenter;
 
 struct REMOTE_CFG_SERVICES {
@@ -110,11 +113,15 @@ private:
     int RequestAndWait(const std::function<unsigned()> &post);
     void OnReply(unsigned sequence, int result);
     void Withdraw(unsigned sequence);
+    // Shows or hides the host's word that it waits for the device.
+    void ShowWaiting(bool on);
 
     REMOTE_CFG_SERVICES m_services;
     LibraryHandle m_library = nullptr;
     QString m_libraryError;
     int m_device = 0;
+
+    QLabel *m_waitingLabel = nullptr;  // over the library's page while a callback waits (GUI thread)
 
     mutable QMutex m_mutex;
     bool m_armed = false;           // a request is being posted or awaited

@@ -414,10 +414,10 @@ void TestAlarmVideoDlg::portCallsFromAnotherThreadRunOnTheGuiThreadInOrder()
         event.nAlarmType = 1;
         event.pLinkage = first->Clone();
         p.dlg->ShowAlarmLinkage(event);
-        delete event.pLinkage;   // the caller's copy goes at once
+        event.pLinkage.reset();   // the caller's share goes at once
         event.pLinkage = second->Clone();
         p.dlg->ShowAlarmLinkage(event);
-        delete event.pLinkage;
+        event.pLinkage.reset();
         p.dlg->OpenWindowVideo(kRecorder, 9, 30, 8, false, QString(), 12);
     });
     message.join();

@@ -312,8 +312,8 @@ int RunLinkageChild(char *program)
                 Check(bytes.contains("DevID=\"3\""), QStringLiteral("the rule is in alarmlink.xml"));
                 // Reloaded from the file, the alarm thread's look-up finds it.
                 Check(CDataCenter::GetInstance()->LoadAlarmLink() == 0, QStringLiteral("alarmlink.xml loads again"));
-                std::unique_ptr<CAlarmTypeLinkage> rule(
-                    CloneAlarmLinkage(CDataCenter::GetInstance(), kLobbyCamera, 0, 0, NETSDK_DEVMSG_MOTION));
+                const std::unique_ptr<CAlarmTypeLinkage> rule =
+                    CloneAlarmLinkage(CDataCenter::GetInstance(), kLobbyCamera, 0, 0, NETSDK_DEVMSG_MOTION);
                 ALARM_LINK_POLICY policy;
                 Check(rule && rule->Sound == 1 && rule->FindPolicy(kFrontDvr, 0, &policy) == 0 && policy.window == 0,
                       QStringLiteral("the reloaded rule links the recorder's first channel in pane 1"));

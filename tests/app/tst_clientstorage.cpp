@@ -177,8 +177,10 @@ void Recordings()
         info->freeBytes = QFileInfo::exists(firstPath) ? 0 : 50ull << 30;
         return true;
     });
-    Check(front->ToggleRecord(0) == 0 && !QFileInfo::exists(firstPath),
-          QStringLiteral("with cover on and the disk full, the oldest recording is cleaned up"));
+    Check(front->ToggleRecord(0) == CRealPlayHandle::RECORD_WAITING,
+          QStringLiteral("with cover on and the disk full, the start waits for the clean-up without holding the window"));
+    Check(livetest::WaitUntil([&] { return !QFileInfo::exists(firstPath); }),
+          QStringLiteral("the oldest recording is cleaned up"));
     Check(livetest::WaitUntil([&] { return dc->IsChannelRecording(key); }),
           QStringLiteral("and then the window records"));
     livetest::WaitUntil([&] { return !RecordingFile(folder, 4096).isEmpty(); }, 20000);

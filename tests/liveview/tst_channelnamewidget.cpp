@@ -1,11 +1,13 @@
 // The channel-name dialog: pages for 8 and 20 channels, what OK sends (the
 // whole record, once), a shorter name leaving nothing of the old one, the
-// 32-character limit, Cancel, a failed read and the bounded wait.
+// 32-character limit, Cancel, a failed read and the bounded wait, which
+// leaves the dialog answering input.
 #include "liveview/ChannelNameWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,7 +24,6 @@ public:
     ZR_CHANNELNAME_CFG names;
     int result = 0;
     bool answer = true;
-    std::shared_ptr<CManualClock> clock;  // advanced past the bound when not answering
     QList<int> reads;
     QList<QPair<int, ZR_CHANNELNAME_CFG>> writes;
 
@@ -39,8 +40,6 @@ public:
                     cfg = names;
                 dialog->onGetChannelName(cfg, result);
             });
-        } else if (clock) {
-            QTimer::singleShot(0, [this]() { clock->AdvanceMs(kChannelNameWaitMs); });
         }
     }
     void SetChannelNames(int deviceId, const ZR_CHANNELNAME_CFG &cfg) override { writes.append({deviceId, cfg}); }
@@ -75,9 +74,23 @@ private slots:
     void waitIsBounded();
 
 private:
+    // Asks for the names of a device and waits for the end of the read;
+    // true when it ended as `ok` says.
+    bool Load(int device, int channels, bool ok = true);
+
     std::unique_ptr<FakeFront> m_front;
     std::unique_ptr<CChannelNameWidget> m_dlg;
 };
+
+bool TestChannelNameWidget::Load(int device, int channels, bool ok)
+{
+    QSignalSpy loaded(m_dlg.get(), &CChannelNameWidget::sig_namesLoaded);
+    if (!m_dlg->LoadNames(device, channels))
+        return false;
+    if (!loaded.wait(10000) || loaded.size() != 1)
+        return false;
+    return loaded.first().first().toBool() == ok && !m_dlg->IsWaiting();
+}
 
 void TestChannelNameWidget::init()
 {
@@ -97,7 +110,7 @@ void TestChannelNameWidget::cleanup()
 
 void TestChannelNameWidget::eightChannels()
 {
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     QCOMPARE(m_front->reads, QList<int>{7});
     QVERIFY(m_dlg->m_btnPre->isHidden());
     QVERIFY(m_dlg->m_btnNext->isHidden());
@@ -112,7 +125,7 @@ void TestChannelNameWidget::eightChannels()
 
 void TestChannelNameWidget::twentyChannelsTwoPages()
 {
-    QVERIFY(m_dlg->LoadNames(7, 20));
+    QVERIFY(Load(7, 20));
     QVERIFY(!m_dlg->m_btnPre->isHidden());
     QVERIFY(!m_dlg->m_btnNext->isHidden());
     QVERIFY(!m_dlg->m_btnPre->isEnabled());
@@ -153,7 +166,7 @@ void TestChannelNameWidget::twentyChannelsTwoPages()
 
 void TestChannelNameWidget::okOnPageTwoSendsWholeRecordOnce()
 {
-    QVERIFY(m_dlg->LoadNames(9, 20));
+    QVERIFY(Load(9, 20));
     m_dlg->NameEdit(2)->setText(QStringLiteral("Hall"));
     QTest::mouseClick(m_dlg->m_btnNext, Qt::LeftButton);
     m_dlg->NameEdit(1)->setText(QStringLiteral("Roof"));
@@ -168,7 +181,7 @@ void TestChannelNameWidget::okOnPageTwoSendsWholeRecordOnce()
 void TestChannelNameWidget::shorterNameLeavesNothingOfTheOld()
 {
     m_front->SetName(0, "A rather long old name");
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     m_dlg->NameEdit(0)->setText(QStringLiteral("ab"));
     QTest::mouseClick(m_dlg->m_btnOK, Qt::LeftButton);
     QCOMPARE(m_front->writes.size(), 1);
@@ -180,7 +193,7 @@ void TestChannelNameWidget::shorterNameLeavesNothingOfTheOld()
 
 void TestChannelNameWidget::thirtyThirdCharacterRefused()
 {
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     QLineEdit *edit = m_dlg->NameEdit(0);
     edit->clear();
     QTest::keyClicks(edit, QString(33, QLatin1Char('x')));
@@ -195,45 +208,66 @@ void TestChannelNameWidget::thirtyThirdCharacterRefused()
 
 void TestChannelNameWidget::cancelSendsNothing()
 {
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     m_dlg->NameEdit(0)->setText(QStringLiteral("Changed"));
     QTest::mouseClick(m_dlg->m_btnCancel, Qt::LeftButton);
     QVERIFY(m_front->writes.isEmpty());
     QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
     // The next opening shows what the device holds again.
     m_dlg->show();
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     QCOMPARE(m_dlg->NameEdit(0)->text(), QStringLiteral("Cam 1"));
 }
 
 void TestChannelNameWidget::failedReadKeepsOkDisabled()
 {
-    QVERIFY(m_dlg->LoadNames(7, 8));
+    QVERIFY(Load(7, 8));
     m_front->result = -1;
-    QVERIFY(!m_dlg->LoadNames(8, 8));
-    QVERIFY(!m_dlg->IsWaiting());
+    QVERIFY(Load(8, 8, false));
     QVERIFY(!m_dlg->m_btnOK->isEnabled());
     m_dlg->slot_onOkClick();
     QVERIFY(m_front->writes.isEmpty());
     m_front->result = 0;
-    QVERIFY(m_dlg->LoadNames(8, 8));
+    QVERIFY(Load(8, 8));
     QVERIFY(m_dlg->m_btnOK->isEnabled());
 }
 
 void TestChannelNameWidget::waitIsBounded()
 {
     auto clock = std::make_shared<CManualClock>();
-    CChannelNameWidget dlg(nullptr, m_front.get(), clock);
-    m_front->dialog = &dlg;
+    m_dlg = std::make_unique<CChannelNameWidget>(nullptr, m_front.get(), clock);
+    m_front->dialog = m_dlg.get();
     m_front->answer = false;
-    m_front->clock = clock;
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!dlg.LoadNames(7, 8));
-    QVERIFY(timer.elapsed() < 5000);
-    QVERIFY(!dlg.IsWaiting());
-    QVERIFY(!dlg.m_btnOK->isEnabled());
+    m_dlg->show();
+    QSignalSpy loaded(m_dlg.get(), &CChannelNameWidget::sig_namesLoaded);
+    QVERIFY(m_dlg->LoadNames(7, 8));
+    // The read waits without holding the dialog: it says so, and input
+    // reaches it meanwhile.
+    QVERIFY(m_dlg->IsWaiting());
+    QVERIFY(!m_dlg->StatusLabel()->isHidden());
+    QVERIFY(!m_dlg->LoadNames(7, 8));  // one read at a time
+    QTest::mouseClick(m_dlg->m_btnNext, Qt::LeftButton);
+    QVERIFY(!m_dlg->IsFirstPage());
+    QCOMPARE(loaded.size(), 0);
+
+    // Just before the bound nothing has ended; at the bound the read has.
+    clock->AdvanceMs(kChannelNameWaitMs - 1);
+    bool marker = false;  // queued behind the dialog's look at the move
+    QMetaObject::invokeMethod(m_dlg.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(marker, 5000);
+    QCOMPARE(loaded.size(), 0);
+    clock->AdvanceMs(1);
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(!m_dlg->IsWaiting());
+    QVERIFY(!m_dlg->m_btnOK->isEnabled());
+    QVERIFY(!m_dlg->StatusLabel()->text().isEmpty());
     QCOMPARE(m_front->reads.size(), 1);
+
+    // An answer after the bound changes nothing.
+    m_dlg->onGetChannelName(m_front->names, 0);
+    QVERIFY(!m_dlg->m_btnOK->isEnabled());
+    QCOMPARE(loaded.size(), 1);
 }
 
 QTEST_MAIN(TestChannelNameWidget)

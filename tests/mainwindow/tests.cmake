@@ -7,3 +7,6 @@ add_dependencies(tst_messageroadlive sdk_layout)
 # waits for it at its close.
 add_dependencies(tst_mainwidgetbackup arkivo_sim)
 target_link_libraries(tst_mainwidgetbackup PRIVATE ovx_standins_headers)
+# The close-down test starts the main window with its device services (the
+# SDK stand-ins of build/bin/SDK).
+add_dependencies(tst_closedown sdk_layout)

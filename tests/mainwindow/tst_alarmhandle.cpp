@@ -150,7 +150,6 @@ void TestAlarmHandle::postsWhatTheRulesSay()
         QVERIFY(event.pLinkage);
         QVERIFY(!event.pLinkage->IsEmpty());
         QCOMPARE(int(event.pLinkage->GetAlarmType()), type);
-        delete event.pLinkage;
     }
     if (notice) {
         const PROCESS_MSG &m = posted.at(at++);
@@ -182,7 +181,7 @@ void TestAlarmHandle::stopDiscardsQueuedAlarms()
     services.context = m_ctx.get();
     // The first look-up holds the thread until the test lets it go.
     bool first = true;
-    services.findLinkage = [&](int, int, int, int) -> CAlarmTypeLinkage * {
+    services.findLinkage = [&](int, int, int, int) -> std::unique_ptr<CAlarmTypeLinkage> {
         if (first) {
             first = false;
             entered.release();

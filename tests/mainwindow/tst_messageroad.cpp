@@ -332,7 +332,7 @@ void TestMessageRoad::linkageNobodyTakesIsDropped()
     auto store = [&r] {
         ALARM_LINK_EVENT event;
         event.nDeviceId = 1;
-        event.pLinkage = new CAlarmTypeLinkage(0);
+        event.pLinkage = std::make_shared<CAlarmTypeLinkage>(0);
         return r.ctx->PushAlarmLinkEvent(&event);
     };
     PROCESS_MSG linkage = Message(CMD_ALARM_LINKAGE, MSG_NOTIFY);
@@ -343,7 +343,6 @@ void TestMessageRoad::linkageNobodyTakesIsDropped()
     QCOMPARE(r.owners.CallsOf("live-notify").size(), 1);
     ALARM_LINK_EVENT kept;
     QCOMPARE(r.ctx->TakeAlarmLinkEvent(unsigned(linkage.nChannel), &kept), 0);
-    delete kept.pLinkage;
 
     // Without one, the event and its rule copy go (the sanitizer build sees
     // a leak otherwise).
@@ -513,7 +512,7 @@ void TestMessageRoad::stopThatTakesTooLongIsReported()
     r.road->StartMessageThread();
     QVERIFY(entered.tryAcquire(1, 5000));
 
-    QTest::ignoreMessage(QtWarningMsg, "the message thread did not stop within 50 ms");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the message thread did not end within its join bound \\(50 ms\\)"));
     QVERIFY(!r.road->StopMessageThread());
     release.release();
     // The dispatch in progress finishes; the next message is not taken.

@@ -83,14 +83,14 @@ struct Rules
     }
 
     // A copy of the data center's rule; null when there is none.
-    static CAlarmTypeLinkage *Published(int device, int channel, int channelType, int type)
+    static std::unique_ptr<CAlarmTypeLinkage> Published(int device, int channel, int channelType, int type)
     {
         CDataCenter *dc = CDataCenter::GetInstance();
         dc->LockAlarmLink();
         const CAlarmLinkSource *source =
             dc->GetAlarmLinkConfig()->FindSource(device, short(channel), short(channelType));
         const CAlarmTypeLinkage *rule = source ? source->FindTypeLinkage(short(type)) : nullptr;
-        CAlarmTypeLinkage *copy = rule ? rule->Clone() : nullptr;
+        std::unique_ptr<CAlarmTypeLinkage> copy = rule ? rule->Clone() : nullptr;
         dc->UnlockAlarmLink();
         return copy;
     }

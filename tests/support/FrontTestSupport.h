@@ -10,10 +10,13 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QPointer>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace fronttest {
 
@@ -71,8 +74,10 @@ private:
     std::atomic<unsigned> m_seq{1000};
 };
 
-// A storage index that keeps what it is given; its clean-up runs until told
-// otherwise (onPoll runs on every IsCleanupRunning).
+// A storage index that keeps what it is given; its clean-up runs until the
+// test ends it (EndCleanup), whose end then reaches the connected contexts as
+// a queued call, as the real one's queued signal does (so a call queued
+// after EndCleanup runs after it).
 class CTestStorageIndex : public IStorageIndexPort
 {
 public:
@@ -81,21 +86,35 @@ public:
         files.append(file);
         return true;
     }
-    void StartRecordCleanup() override
+    quint64 StartRecordCleanup() override
     {
         ++cleanups;
         running = true;
+        return ++requests;
     }
-    bool IsCleanupRunning() const override
+    QMetaObject::Connection ConnectCleanupEnded(QObject *context, std::function<void(quint64)> ended) override
     {
-        if (onPoll)
-            onPoll();
-        return running;
+        m_ends.push_back({QPointer<QObject>(context), std::move(ended)});
+        return QMetaObject::Connection();
+    }
+    // The clean-up ends, having handled every request so far.
+    void EndCleanup()
+    {
+        running = false;
+        handled = requests;
+        for (const auto &end : m_ends)
+            if (end.first)
+                QMetaObject::invokeMethod(end.first.data(), [f = end.second, h = handled] { f(h); },
+                                          Qt::QueuedConnection);
     }
     QList<RECORD_FILE_INFO> files;
     int cleanups = 0;
-    mutable std::atomic<bool> running{false};
-    std::function<void()> onPoll;
+    bool running = false;
+    quint64 requests = 0;
+    quint64 handled = 0;
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void(quint64)>>> m_ends;
 };
 
 } // namespace fronttest

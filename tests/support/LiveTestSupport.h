@@ -66,6 +66,7 @@ struct SimNet {
     PFN_SimNet_GetCounter counter = nullptr;
     PFN_SimNet_DropConnection drop = nullptr;
     PFN_SimNet_HoldStreamStart holdStart = nullptr;
+    PFN_SimNet_SetLatency setLatency = nullptr;
 
     bool Load(const QString &path)
     {
@@ -78,7 +79,8 @@ struct SimNet {
         counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
         drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
         holdStart = reinterpret_cast<PFN_SimNet_HoldStreamStart>(LookupExport(lib, "SimNet_HoldStreamStart"));
-        return reset && breakStream && failNext && counter && drop && holdStart;
+        setLatency = reinterpret_cast<PFN_SimNet_SetLatency>(LookupExport(lib, "SimNet_SetLatency"));
+        return reset && breakStream && failNext && counter && drop && holdStart && setLatency;
     }
 };
 

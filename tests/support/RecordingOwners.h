@@ -64,8 +64,7 @@ public:
         Add("live-notify", {}, message);
         if (message.nCommand == CMD_ALARM_LINKAGE && linkageContext) {
             ALARM_LINK_EVENT event;
-            if (linkageContext->TakeAlarmLinkEvent(static_cast<unsigned>(message.nChannel), &event) == 0)
-                delete event.pLinkage;
+            linkageContext->TakeAlarmLinkEvent(static_cast<unsigned>(message.nChannel), &event);
         }
         if (onLiveNotify)
             onLiveNotify(message);

@@ -201,13 +201,12 @@ void TestAppContext::alarmLinkEvents()
     QCOMPARE(out.nEventId, id);
     QCOMPARE(out.nDeviceId, 5);
     QCOMPARE(out.nChannel, 2);
-    QCOMPARE(out.pLinkage, event.pLinkage);
-    std::unique_ptr<CAlarmTypeLinkage> owned(out.pLinkage);  // the taker owns it now
-    QCOMPARE(owned->Sound, short(1));
+    QVERIFY(out.pLinkage == event.pLinkage);  // the same rule, shared
+    QCOMPARE(out.pLinkage->Sound, short(1));
     QCOMPARE(c->TakeAlarmLinkEvent(unsigned(id), &out), -1);
 
-    // Clear deletes what is stored; events still stored when the context goes
-    // are deleted with it (the leak checker of the sanitizer build watches).
+    // Clear frees what is stored; events still stored when the context goes
+    // are freed with it (the leak checker of the sanitizer build watches).
     ALARM_LINK_EVENT again;
     again.pLinkage = rule.Clone();
     const int id2 = c->PushAlarmLinkEvent(&again);

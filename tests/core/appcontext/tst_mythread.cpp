@@ -1,9 +1,11 @@
 #include "core/appcontext/MyThread.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -59,7 +61,7 @@ private slots:
     void startWithoutFunctionFinishesAtOnce();
     void ownerStopsAndWaits();
     void destroyingRunningThreadStopsIt();
-    void destroyingStubbornThreadIsBounded();
+    void destroyingStubbornThreadEndsTheProcess();
     void sleepWaits();
 };
 
@@ -106,22 +108,20 @@ void TestMyThread::destroyingRunningThreadStopsIt()
     QVERIFY(work.returned.load());
 }
 
-void TestMyThread::destroyingStubbornThreadIsBounded()
+void TestMyThread::destroyingStubbornThreadEndsTheProcess()
 {
-    Work work;
-    auto *thread = new CMyThread;
-    thread->SetStopTimeout(50);
-    thread->SetThreadFunc(StubbornLoop, &work);
-    thread->start(QThread::InheritPriority);
-    QTRY_VERIFY_WITH_TIMEOUT(work.ticks > 0, 5000);
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("CMyThread destroyed while its function still runs"));
-    QElapsedTimer timer;
-    timer.start();
-    delete thread;
-    QVERIFY(timer.elapsed() < 2000);
-    const int ticks = work.ticks;
-    QTest::qSleep(20);
-    QCOMPARE(work.ticks.load(), ticks);
+    // Its owner would free what the function uses: after the bounded join
+    // the process ends with the reason, and the thread is never killed
+    // under its locks. Run in a child, which this ends.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--destroy-stubborn")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(output.contains("the stubborn thread is destroyed while its function still runs"), output.constData());
+    QVERIFY2(output.contains("did not end within its join bound (50 ms)"), output.constData());
+    QVERIFY(!output.contains("not reached"));
 }
 
 void TestMyThread::sleepWaits()
@@ -134,5 +134,23 @@ void TestMyThread::sleepWaits()
     QVERIFY(timer.elapsed() < 2000);
 }
 
-QTEST_GUILESS_MAIN(TestMyThread)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--destroy-stubborn") == 0) {
+        Work work;
+        auto *thread = new CMyThread;
+        thread->setObjectName(QStringLiteral("stubborn"));
+        thread->SetStopTimeout(50);
+        thread->SetThreadFunc(StubbornLoop, &work);
+        thread->start(QThread::InheritPriority);
+        while (work.ticks == 0)
+            CMyThread::Sleep(1);
+        delete thread;
+        std::puts("not reached");
+        return 0;
+    }
+    TestMyThread test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mythread.moc"

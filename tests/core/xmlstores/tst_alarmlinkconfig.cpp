@@ -336,15 +336,19 @@ void TestAlarmLinkConfig::sourcesAndDeepCopies()
     QVERIFY(!config.HasSource(12, 3, 0));
 
     // A source put under a key replaces the one held there.
-    auto *replacement = new CAlarmLinkSource(12, 3, 1);
-    config.PutSource(replacement);
+    CAlarmLinkSource *replacement = config.PutSource(std::make_unique<CAlarmLinkSource>(12, 3, 1));
     QCOMPARE(config.FindSource(12, 3, 1), replacement);
     QVERIFY(!replacement->HasTypeLinkage(0));
-    // Re-keyed and put again, it is held once under its new key.
+    // Re-keyed and filed again, it is held once under its new key.
     replacement->SetKey(13, 0, 0);
-    config.PutSource(replacement);
+    config.RefileSource(replacement);
     QCOMPARE(SourceKeys(config), QStringList{"13:0:0"});
-    config.PutSource(replacement);
+    config.RefileSource(replacement);
+    QCOMPARE(SourceKeys(config), QStringList{"13:0:0"});
+    QCOMPARE(config.FindSource(13, 0, 0), replacement);
+    // One it does not hold is not filed.
+    CAlarmLinkSource stranger(14, 0, 0);
+    config.RefileSource(&stranger);
     QCOMPARE(SourceKeys(config), QStringList{"13:0:0"});
 
     replacement->AddTypeLinkage(3)->AddPolicy(Policy(4, 4, 4));

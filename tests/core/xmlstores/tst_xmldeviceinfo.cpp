@@ -95,7 +95,8 @@ private slots:
     void groupLookupsFollowEdits();
     void saverWritesSaveSoonWithinATick();
     void saverWritesOnItsThirtiethTick();
-    void saverWritesNothingWithoutChange();
+    void saverSleepsWithoutChange();
+    void stopSavesWhatWaits();
     void saverStopsPromptly();
 };
 
@@ -676,6 +677,15 @@ bool StartSaver(XMLDeviceInfo &store)
 
 const int kTickMs = 1000;
 
+// Waits until `counter` of the store reaches `n`.
+bool WaitCount(const XMLDeviceInfo &store, int (XMLDeviceInfo::*counter)() const, int n)
+{
+    QDeadlineTimer deadline(10000);
+    while ((store.*counter)() < n && !deadline.hasExpired())
+        QThread::usleep(100);
+    return (store.*counter)() >= n;
+}
+
 void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
 {
     QTemporaryDir dir;
@@ -689,6 +699,8 @@ void TestXMLDeviceInfo::saverWritesSaveSoonWithinATick()
     DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.20.30.40", 80, 1);
     QVERIFY(store.AddDevice(d));
     store.SaveSoon();
+    // The request wakes the idle saver, which saves a tick later.
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::Wakes, 1));
     QVERIFY(!ReadAll(path).contains("10.20.30.40"));
     QVERIFY(Tick(*clock, store, kTickMs));
     QVERIFY(ReadAll(path).contains("10.20.30.40"));
@@ -717,12 +729,14 @@ void TestXMLDeviceInfo::saverWritesOnItsThirtiethTick()
     store.Stop();
 }
 
-void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
+
+void TestXMLDeviceInfo::saverSleepsWithoutChange()
 {
     QTemporaryDir dir;
     const QString path = CopyFixture(dir, "full.xml");
     auto clock = std::make_shared<CManualClock>();
     XMLDeviceInfo store(clock);
+    store.SetFullRecord(true);
     QCOMPARE(store.LoadFile(Utf8(path)), 0);
     // Whatever the saver would write differs from this marker.
     {
@@ -731,10 +745,28 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
         f.write("marker");
     }
     QVERIFY(StartSaver(store));
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::IdleWaits, 1));
+    // Two periods of the periodic save pass: an idle saver neither writes nor
+    // looks, since nothing can be due.
     for (int tick = 0; tick < 2 * XMLDeviceInfo::kSaveTicks; ++tick)
-        QVERIFY(Tick(*clock, store, kTickMs));
+        clock->AdvanceMs(kTickMs);
+    // A change wakes it; the tick after it is its second look since the
+    // start, so none came in between.
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.8", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::Wakes, 1));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QCOMPARE(store.CheckedTicks(), 2);
     QCOMPARE(ReadAll(path), QByteArray("marker"));
-    store.Stop();
+    // The change is saved on the 30th tick of its own, then the saver sleeps
+    // again.
+    for (int tick = 2; tick < XMLDeviceInfo::kSaveTicks; ++tick)
+        QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(!ReadAll(path).contains("10.0.0.8"));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(ReadAll(path).contains("10.0.0.8"));
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::IdleWaits, 2));
+    QVERIFY(store.Stop());
 
     // A store whose file could not be loaded never writes over it, changes or not.
     const QString broken = CopyFixture(dir, "broken.xml");
@@ -742,13 +774,42 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
     XMLDeviceInfo failed(clock);
     QCOMPARE(failed.LoadFile(Utf8(broken)), -102);
     QVERIFY(StartSaver(failed));
-    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.9", 80, 1);
     failed.AddDevice(d);
     failed.SaveSoon();
+    QVERIFY(WaitCount(failed, &XMLDeviceInfo::Wakes, 1));
     for (int tick = 0; tick < XMLDeviceInfo::kSaveTicks + 1; ++tick)
         QVERIFY(Tick(*clock, failed, kTickMs));
     QCOMPARE(ReadAll(broken), before);
-    failed.Stop();
+    QVERIFY(failed.Stop());
+    QCOMPARE(ReadAll(broken), before);
+}
+
+void TestXMLDeviceInfo::stopSavesWhatWaits()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    QVERIFY(StartSaver(store));
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.0.0.7", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    QVERIFY(!ReadAll(path).contains("10.0.0.7"));
+    // Long before the periodic save, the close-down's stop writes it.
+    QVERIFY(store.Stop());
+    QVERIFY(store.isFinished());
+    QVERIFY(ReadAll(path).contains("10.0.0.7"));
+
+    // A store whose saver never ran (a page's short-lived one) writes
+    // nothing at its stop.
+    const QString other = CopyFixture(dir, "full.xml", QStringLiteral("page.xml"));
+    const QByteArray before = ReadAll(other);
+    XMLDeviceInfo page(clock);
+    QCOMPARE(page.LoadFile(Utf8(other)), 0);
+    page.AddDevice(d);
+    QVERIFY(page.Stop());
+    QCOMPARE(ReadAll(other), before);
 }
 
 void TestXMLDeviceInfo::saverStopsPromptly()

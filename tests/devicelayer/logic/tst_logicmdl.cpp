@@ -341,7 +341,8 @@ void TestLogicMdl::stuckModuleDoesNotHoldUpShutdown()
     hub->SubmitFromUi(Msg(CMD_GET_PRESETS, MSG_REQUEST, 1));
     QVERIFY(stuck->entered.tryAcquire(1, 5000));
 
-    QTest::ignoreMessage(QtCriticalMsg, "the configuration module thread did not stop within its join bound");
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("the configuration module thread did not end within its join bound"));
     QElapsedTimer t;
     t.start();
     // The shutdown gives up on the stuck module at the join bound: it

@@ -122,6 +122,7 @@ private slots:
     void deviceOffline();
     void sixtyFourChannels();
     void everyBrokenStreamReportedInOnePass();
+    void brokenStreamsOpenAgainAtOnce();
     void stalledDeviceBlocksNoOtherOpen();
     void heldOpenFailsAtItsBoundedWait();
     void shutdownIsPrompt();
@@ -943,6 +944,63 @@ void TestRealPlayMdl::everyBrokenStreamReportedInOnePass()
     // The sessions are closed after the reports.
     QVERIFY(WaitUntil([&] { return LiveStreams() == 0; }));
 
+    for (int i = 0; i < 64; ++i)
+        QCOMPARE(Close(devices[i / 16], i % 16, panes[i]), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::brokenStreamsOpenAgainAtOnce()
+{
+    const int devices[] = {kGate, kYard, kStore, kHall};
+    std::vector<CVideoPane *> panes;
+    QVERIFY(OpenSixtyFour(&panes));
+    // Closing a stream takes the device a while: the stream-status worker's
+    // closes, one after the other, are still to come when the windows open
+    // again.
+    QCOMPARE(m_sim.net0.setLatency("Wbor_StopRealPlay", 50), 0);
+    QCOMPARE(m_sim.net3.setLatency("Wbor_StopRealPlay", 50), 0);
+
+    // Every stream breaks at once; each window is told, as the live front's
+    // windows are, and opens its channel again at once, as the reconnect or
+    // the operator does.
+    m_ui.Clear();
+    for (int d : devices)  // 16 streams; the other vendor's library knows no such device (-1)
+        QCOMPARE(m_sim.net0.breakStream(TagOf(d), -1, 3) + m_sim.net3.breakStream(TagOf(d), -1, 3), 15);
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 64; }));
+    for (int i = 0; i < 64; ++i) {
+        panes[i]->SetFrameImage(QImage());  // the front empties a window it resets
+        OpenVideoMsg open;
+        open.deviceId = devices[i / 16];
+        open.channel = i % 16;
+        open.streamType = kStreamSub;
+        open.windowKind = kLiveWindow;
+        open.window = reinterpret_cast<intptr_t>(panes[i]);
+        open.windowIndex = i;
+        PROCESS_MSG m;
+        open.To(m);
+        Notify(m);
+    }
+
+    // Every window gets its stream back: no open is refused as "opened".
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 64; }, 60000));
+    QStringList refused;
+    for (const PROCESS_MSG &r : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT)) {
+        const VideoOpenResultMsg result = VideoOpenResultMsg::From(r);
+        if (result.result != 0)
+            refused << QStringLiteral("%1:%2 -> %3").arg(result.deviceId).arg(result.channel).arg(result.result);
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1String(", "))));
+    QVERIFY(WaitUntil([&] { return LiveStreams() == 64; }, 60000));
+    for (int i = 0; i < 64; ++i)
+        QVERIFY2(WaitForPicture(panes[i], TagOf(devices[i / 16]), i % 16, 0, nullptr, 60000),
+                 qPrintable(QString::number(i)));
+    // The worker's closes that come after the opens leave the new streams.
+    const int passes = Live()->StatusPasses();
+    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() >= passes + 2; }));
+    QCOMPARE(LiveStreams(), 64LL);
+
+    QCOMPARE(m_sim.net0.setLatency("Wbor_StopRealPlay", 0), 0);
+    QCOMPARE(m_sim.net3.setLatency("Wbor_StopRealPlay", 0), 0);
     for (int i = 0; i < 64; ++i)
         QCOMPARE(Close(devices[i / 16], i % 16, panes[i]), 0);
     QCOMPARE(Live()->SessionCount(), 0);

@@ -16,7 +16,10 @@
 #include "platform/os/DiskSpace.h"
 #include "support/FrontTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,7 +87,8 @@ private slots:
     void ptz();
     void recordAll_data();
     void recordAll();
-    void cleanupWaitIsBounded();
+    void recordAfterCleanup_data();
+    void recordAfterCleanup();
     void openResultForAReusedWindow();
     void kindShownKeepsARecordAlone();
     void recordFiles_data();
@@ -155,7 +159,6 @@ void TestRealPlayHandle::init()
     m_index.files.clear();
     m_index.cleanups = 0;
     m_index.running = false;
-    m_index.onPoll = {};
     m_ctx->nActiveLiveWnd = kPane;
 }
 
@@ -438,8 +441,20 @@ void TestRealPlayHandle::recordAll()
     SetDiskSpaceSource({});
 }
 
-void TestRealPlayHandle::cleanupWaitIsBounded()
+void TestRealPlayHandle::recordAfterCleanup_data()
 {
+    QTest::addColumn<QString>("ending");   // how the wait ends
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("the clean-up frees the disk") << "freed" << true;
+    QTest::newRow("the clean-up ends, the disk still full") << "still full" << false;
+    QTest::newRow("the clean-up never ends: the bound") << "bound" << false;
+    QTest::newRow("the pane shows another channel by then") << "other channel" << false;
+}
+
+void TestRealPlayHandle::recordAfterCleanup()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, starts);
     STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
     storage.strHandleRecordPath = m_dir.path();
     storage.bCover = true;
@@ -451,18 +466,74 @@ void TestRealPlayHandle::cleanupWaitIsBounded()
     });
     Pane(0)->nState = 1;
     Pane(0)->nDeviceId = kLogged;
-    // A clean-up that never ends: the wait gives up at its bound.
-    m_index.onPoll = [this] { m_clock->AdvanceMs(1000); };
-    QCOMPARE(m_front->ToggleRecord(0), -2);
+    Pane(0)->nChannel = 3;
+    QSignalSpy messages(m_main.get(), &CMainWidget::sig_SetWndMessage);
+    QSignalSpy buttons(m_main.get(), &CMainWidget::sig_SetWndBtnState);
+
+    // The start returns at once: the clean-up runs, the pane says what it
+    // waits for, and nothing is started yet.
+    QCOMPARE(m_front->ToggleRecord(0), int(CRealPlayHandle::RECORD_WAITING));
+    QVERIFY(m_index.running);
     QCOMPARE(m_index.cleanups, 1);
     QVERIFY(m_tap.Of(CMD_START_RECORD).isEmpty());
-    // One that frees the drive: the recording starts.
-    m_index.onPoll = [&] {
-        freeMiB = 500;
-        m_index.running = false;
-    };
-    QCOMPARE(m_front->ToggleRecord(0), 0);
-    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 5000);
+    QCOMPARE(messages.first().at(0).toInt(), 0);
+    QCOMPARE(messages.first().at(2).toString(),
+             CInitLanguage::Instance()->GetString(QStringLiteral("Tip.Waiting for the disk clean-up...")));
+
+    // While it runs the GUI thread takes input: a key typed into an edit
+    // arrives through the test's own event loop, not through a wait nested
+    // in the front.
+    QLineEdit edit;
+    edit.show();
+    QElapsedTimer answered;
+    answered.start();
+    QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("a"), 5000);
+    qInfo("input answered after %lld ms while the record clean-up runs", static_cast<long long>(answered.elapsed()));
+    QVERIFY(m_index.running);
+
+    if (ending == QLatin1String("bound")) {
+        // Just before the bound nothing happens; at it, the pane is told.
+        m_clock->AdvanceMs(9999);
+        bool marker = false;  // queued behind the front's look at the clock
+        QMetaObject::invokeMethod(&edit, [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(marker, 5000);
+        QCOMPARE(messages.size(), 1);
+        m_clock->AdvanceMs(1);
+    } else {
+        if (ending == QLatin1String("freed"))
+            freeMiB = 500;
+        if (ending == QLatin1String("other channel"))
+            Pane(0)->nChannel = 4;
+        m_index.EndCleanup();
+    }
+    if (ending != QLatin1String("other channel")) {
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 5000);
+        QCOMPARE(messages.last().at(2).toString(),
+                 starts ? QString()
+                        : CInitLanguage::Instance()->GetString(QStringLiteral("Tip.There is no enough disk space!")));
+    } else {
+        bool marker = false;
+        QMetaObject::invokeMethod(&edit, [&marker] { marker = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(marker, 5000);
+        QCOMPARE(messages.size(), 1);
+    }
+    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), starts ? 1 : 0);
+    if (starts) {
+        QCOMPARE(m_tap.Of(CMD_START_RECORD).first().nContextId, 0);
+        QCOMPARE(m_tap.Of(CMD_START_RECORD).first().nChannel, 3);
+    } else if (ending != QLatin1String("other channel")) {
+        // The pane's record button goes off again.
+        QTRY_VERIFY_WITH_TIMEOUT(!buttons.isEmpty(), 5000);
+        QCOMPARE(buttons.last(), (QVariantList{0, 1, 0}));
+    }
+    // A clean-up's end that comes later starts nothing more.
+    m_index.EndCleanup();
+    bool marker = false;
+    QMetaObject::invokeMethod(&edit, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(marker, 5000);
+    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), starts ? 1 : 0);
     SetDiskSpaceSource({});
 }
 

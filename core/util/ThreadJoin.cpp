@@ -1,0 +1,149 @@
+#include "core/util/ThreadJoin.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcThreadJoin, "ovx.threadjoin", QtInfoMsg)
+
+namespace {
+
+// After a thread has said it ends (QThread::finished), the little that Qt
+// still does on it before it is gone.
+constexpr int kFinishTailMs = 1000;
+
+QMutex g_mutex;
+std::optional<CJoinDeadline> g_closeDown;  // guarded by g_mutex
+std::atomic<int> g_threadsLeft{0};
+// Never freed: what is kept stays reachable until the process ends.
+std::vector<const void *> *const g_kept = new std::vector<const void *>;  // guarded by g_mutex
+
+} // namespace
+
+// --- CJoinDeadline
+
+CJoinDeadline::CJoinDeadline(int boundMs, std::shared_ptr<CClock> clock)
+    : m_clock(clock ? std::move(clock) : CClock::System()),
+      m_boundMs(std::max(0, boundMs)),
+      m_deadlineMs(m_clock->NowMs() + m_boundMs)
+{
+}
+
+bool CJoinDeadline::HasExpired() const
+{
+    return m_clock->NowMs() >= m_deadlineMs;
+}
+
+bool CJoinDeadline::Join(QThread *thread, const char *what) const
+{
+    if (!thread || thread->isFinished() || !thread->isRunning())
+        return true;
+    if (thread == QThread::currentThread()) {
+        qCWarning(lcThreadJoin, "the %s thread was asked to join itself", what);
+        ReportMissed(what);
+        return false;
+    }
+    // The thread's end sets the flag, which ends the clock's wait at once.
+    auto ended = std::make_shared<CStopFlag>();
+    const QMetaObject::Connection connection =
+        QObject::connect(thread, &QThread::finished, thread, [ended] { ended->Stop(); }, Qt::DirectConnection);
+    if (thread->isFinished() || !thread->isRunning())
+        ended->Stop();  // it ended before the connection stood
+    while (!ended->IsStopped() && !HasExpired())
+        m_clock->WaitUntil(m_deadlineMs, *ended);
+    QObject::disconnect(connection);
+    if (!ended->IsStopped()) {
+        ReportMissed(what);
+        return false;
+    }
+    thread->wait(QDeadlineTimer(kFinishTailMs));
+    return true;
+}
+
+bool CJoinDeadline::Join(QThreadPool &pool, const char *what) const
+{
+    for (;;) {
+        const qint64 left = std::clamp<qint64>(m_deadlineMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs);
+        if (pool.waitForDone(static_cast<int>(left)))
+            return true;
+        if (HasExpired()) {
+            ReportMissed(what);
+            return false;
+        }
+    }
+}
+
+void CJoinDeadline::ReportMissed(const char *what) const
+{
+    CCloseDown::NoteMissedJoin();
+    qCWarning(lcThreadJoin,
+              "the %s thread did not end within its join bound (%d ms); it is left running, and what it uses "
+              "is kept until the process ends",
+              what, m_boundMs);
+}
+
+// --- CCloseDown
+
+bool CCloseDown::Begin(int boundMs, std::shared_ptr<CClock> clock)
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_closeDown)
+        return false;
+    g_closeDown.emplace(boundMs, std::move(clock));
+    qCDebug(lcThreadJoin, "close-down begins: every thread ends within %d ms", g_closeDown->BoundMs());
+    return true;
+}
+
+void CCloseDown::End()
+{
+    QMutexLocker lock(&g_mutex);
+    g_closeDown.reset();
+}
+
+bool CCloseDown::IsRunning()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_closeDown.has_value();
+}
+
+CJoinDeadline CCloseDown::Deadline(int ownBoundMs)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_closeDown)
+            return *g_closeDown;
+    }
+    return CJoinDeadline(ownBoundMs);
+}
+
+int CCloseDown::ThreadsLeft()
+{
+    return g_threadsLeft.load();
+}
+
+void CCloseDown::NoteMissedJoin()
+{
+    ++g_threadsLeft;
+}
+
+int CCloseDown::KeptCount()
+{
+    QMutexLocker lock(&g_mutex);
+    return static_cast<int>(g_kept->size());
+}
+
+void CCloseDown::Keep(const void *object, const char *what)
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        g_kept->push_back(object);
+    }
+    qCWarning(lcThreadJoin, "%s is kept until the process ends: a thread that may use it still runs", what);
+}
