@@ -75,6 +75,7 @@ private slots:
     void recordTypeCodes();
     void queryIds();
     void replyChain();
+    void staleReply_data();
     void staleReply();
     void emptyResults_data();
     void emptyResults();
@@ -362,34 +363,67 @@ void TestDevRecordSearch::replyChain()
     QVERIFY(store->GetQueryResult(id(2), &old) != 0);
 }
 
+void TestDevRecordSearch::staleReply_data()
+{
+    QTest::addColumn<bool>("stillStored");
+    QTest::newRow("its query removed") << false;
+    QTest::newRow("its query still stored") << true;
+}
+
 void TestDevRecordSearch::staleReply()
 {
+    // A search of two channels, then a second one of two channels before
+    // the first search's first reply has come.
+    QFETCH(bool, stillStored);
     Check(11, 0);
+    Check(13, 1);
     m_search->Parts().search->click();
-    const unsigned oldId = unsigned(m_search->SingleQuery().nQueryId);
-    // The operator searches again before the first reply: the old query is
-    // gone at once; a reply that still comes shows nothing and asks nothing.
+    auto id = [this](int k) { return unsigned(m_fixture.tap->Of(CMD_QUERY_RECORD).at(k).nChannel); };
+    const RECORD_QUERY oldQuery = m_search->Queries().front();
     m_search->Parts().search->click();
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 2);
+    CPlaybackStore *store = CPlaybackStore::Instance();
     RECORD_QUERY q;
-    QVERIFY(CPlaybackStore::Instance()->GetQuery(oldId, &q) != 0);
-    // A stale reply whose query is still stored is dropped with its data.
-    RECORD_QUERY stale = m_search->SingleQuery();
-    const unsigned staleId = m_ctx->NextSequence();
-    CPlaybackStore::Instance()->PutQuery(staleId, stale);
-    const RECORD_FILE_INFO files[] = {File(11, 0, At(8, 0), At(8, 30), 3)};
-    CPlaybackStore::Instance()->AppendQueryFiles(staleId, files, 1);
-    m_fixture.front->QueryRecords(staleId, 0);
+    QVERIFY(store->GetQuery(id(0), &q) != 0);
+
+    // The old reply comes now, its files filed under its id as the module
+    // does: it goes with its data, and neither moves nor ends the new chain.
+    if (stillStored)
+        store->PutQuery(id(0), oldQuery);
+    const RECORD_FILE_INFO late[] = {File(11, 0, At(6, 0), At(6, 30), 1)};
+    store->AppendQueryFiles(id(0), late, 1);
     QSignalSpy listed(m_dlg, &CPlayBackDlg::sig_ShowDevRecords);
     QSignalSpy enabled(m_search, &CDevRecordSearchWidget::sig_EnableSearch);
-    Answer(0, 0);  // the first search's (removed) query
-    Answer(2, 0);  // the stale stored one
+    Answer(0, 0);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 2);
     QCOMPARE(listed.size(), 0);
+    QCOMPARE(enabled.size(), 0);
     QVERIFY(m_prompts.texts.isEmpty());
-    QVERIFY(CPlaybackStore::Instance()->GetQuery(staleId, &q) != 0);
     ZR_Record_Result_Info r;
-    QVERIFY(CPlaybackStore::Instance()->GetQueryResult(staleId, &r) != 0);
+    QVERIFY(store->GetQuery(id(0), &q) != 0);
+    QVERIFY(store->GetQueryResult(id(0), &r) != 0);
+
+    // The new chain: the first channel listed and painted, then the second
+    // channel asked, whose rows a click on its row shows.
+    const RECORD_FILE_INFO first[] = {File(11, 0, At(8, 0), At(8, 30), 2), File(11, 0, At(9, 0), At(9, 30), 3)};
+    store->AppendQueryFiles(id(1), first, 2);
+    Answer(1, 0);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 2);
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(8 * 3600), CPlaybackHandle::kBarColours[2]);
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(6 * 3600), CPlaybackHandle::kBarEmpty);
     QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 3);
-    QCOMPARE(enabled.size(), 2);
+    QCOMPARE(store->GetQuery(id(2), &q), 0);
+    QCOMPARE(q.nDeviceId, 13);
+    const RECORD_FILE_INFO second[] = {File(13, 1, At(12, 0), At(12, 30), 1)};
+    store->AppendQueryFiles(id(2), second, 1);
+    Answer(2, 0);
+    QCOMPARE(enabled.size(), 1);
+    m_search->slot_OnClickTree(Channel(13, 1), 0);
+    QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 1);
+    RECORD_FILE_INFO shown;
+    QVERIFY(m_dlg->ResultFrame()->RowFile(0, &shown));
+    QCOMPARE(shown.tmStart, At(12, 0));
 }
 
 void TestDevRecordSearch::emptyResults_data()
