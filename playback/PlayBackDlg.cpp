@@ -740,6 +740,12 @@ void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)
                 front->StopTimePlayback(event.taskId, 0, false);
             break;
         }
+        case PLAYBACK_TASK_DOWNLOAD_TIME: {
+            TIME_PLAYBACK_INFO task;
+            if (store->FindTimePlayback(event.taskId, &task) == 0)
+                front->StopTimeDownload(event.taskId);
+            break;
+        }
         default: break;
         }
     }
@@ -795,6 +801,14 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
             emit sig_wndPose(task.nPlayWnd, ulong(uint32_t(event.value)), true);
         if (uint32_t(event.value) >= task.tmEnd && front)
             front->StopTimePlayback(event.taskId, 0, false);
+        return;
+    }
+    case PLAYBACK_TASK_DOWNLOAD_TIME: {
+        // A span downloaded outside the queue: its stop at the end puts the
+        // file in place.
+        TIME_PLAYBACK_INFO task;
+        if (event.value == PLAYBACK_POSITION_FINISHED && front && store->FindTimePlayback(event.taskId, &task) == 0)
+            front->StopTimeDownload(event.taskId);
         return;
     }
     default: return;
