@@ -28,8 +28,10 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 #include <thread>
@@ -530,8 +532,8 @@ void TestDevRecordSearch::sidePanelShowsItsParts_data()
 void TestDevRecordSearch::sidePanelShowsItsParts()
 {
     // The side panel as wide as the window lays it out: every week of the
-    // month stays in reach, and the device names keep the width the check
-    // column does not need.
+    // month stays in reach, the device names and their check boxes fit, and
+    // no name is cut: one too long for the panel scrolls.
     QFETCH(int, page);
     QWidget *panel = page == 0 ? static_cast<QWidget *>(m_search) : m_dlg->LocalSearch();
     const SEARCH_PANEL_PARTS &parts = page == 0 ? m_search->Parts() : m_dlg->LocalSearch()->Parts();
@@ -553,9 +555,27 @@ void TestDevRecordSearch::sidePanelShowsItsParts()
     QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
              qPrintable(QStringLiteral("columns %1 wide in %2").arg(tree->header()->length())
                             .arg(tree->viewport()->width())));
-    QVERIFY2(tree->columnWidth(0) > tree->columnWidth(1),
-             qPrintable(QStringLiteral("names %1 wide, checks %2").arg(tree->columnWidth(0)).arg(tree->columnWidth(1))));
     QVERIFY(tree->columnWidth(1) >= tree->header()->sectionSizeHint(1));
+    // The width the widest row needs for its step in, icon and name.
+    auto needed = [tree] {
+        const QFontMetrics metrics(tree->font());
+        const int icon = tree->iconSize().isValid() ? tree->iconSize().width()
+                                                    : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        int need = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const int left = tree->visualItemRect(*it).left() + tree->header()->offset();
+            need = qMax(need, left + icon + metrics.horizontalAdvance((*it)->text(0)));
+        }
+        return need;
+    };
+    QVERIFY2(tree->columnWidth(0) >= needed(),
+             qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
+    treetest::AddDevice({16, 2, "Lobby Camera at the North Entrance", 1});
+    m_dlg->slot_InsertDev(16, 0);
+    tree->expandAll();
+    QTRY_VERIFY2(tree->columnWidth(0) >= needed(),
+                 qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
+    QVERIFY(tree->header()->length() > tree->viewport()->width());
 }
 
 QTEST_MAIN(TestDevRecordSearch)
