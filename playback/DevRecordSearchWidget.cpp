@@ -26,6 +26,8 @@ constexpr const char *kTypeKeys[5] = {"Playback.Record All", "Playback.Normal", 
 // A picture search over several channels asks for every picture.
 constexpr int kAllPicturesCode = 9;
 constexpr int kLoginTypeCloudV1 = 3;
+// Steps of the tree: groups, device and channel fit the side panel.
+constexpr int kTreeIndentation = 12;
 
 } // namespace
 
@@ -75,11 +77,12 @@ void CDevRecordSearchWidget::BuildForm()
     m_deviceTree = new QTreeWidget(m_gpDevice);
     m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
     m_deviceTree->setColumnCount(2);
-    // The names take what the check column leaves; a fixed name column with
-    // a stretched check column ran wider than the side panel.
+    // The names are as wide as the longest shown, never cut, and the check
+    // boxes follow them. Names too long for the panel scroll sideways, as
+    // in the local search's tree.
+    m_deviceTree->setIndentation(kTreeIndentation);
     m_deviceTree->header()->setStretchLastSection(false);
-    m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_deviceTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_deviceTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     treeLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gpDevice, 1);
     BuildSearchPanelParts(m_backwidget, layout, m_ctx, &m_parts);

@@ -6,8 +6,10 @@
 // A search makes one RECORD_QUERY per checked channel, stores it in the
 // playback store under a fresh id and sends the queries one after another
 // (CPlaybackHandle::QueryRecords); the playback window handles each reply
-// and asks for the next (SendNextQuery). A new search removes the previous
-// search's queries and results, so replies of the old chain are stale.
+// and asks for the next (SendNextQuery). Only the reply to the query the
+// chain waits for (CurrentQueryId) moves it on. A new search removes the
+// previous search's queries and results; replies of that search still on
+// their way are dropped with their data and touch the new chain in no way.
 //
 // It also builds the time-range playback tasks of the checked channels that
 // have a stored result.

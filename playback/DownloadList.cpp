@@ -32,7 +32,8 @@ namespace {
 // Task ids of every download list of the program; the first is 1.
 std::atomic<int> g_taskCounter{0};
 
-// Real-time pause between two looks at the clock.
+// Real-time pause between two looks at the clock while the queue has a
+// waiting or running task; with none the list sets no timer at all.
 constexpr int kPollMs = 100;
 constexpr int kRowHeight = 70;
 constexpr int kTaskTypeFile = 2;
@@ -40,13 +41,10 @@ constexpr int kTaskTypeFile = 2;
 const char kToolStyle[] = "QToolButton{border:0px;}\nQToolButton:hover{border:1px solid #cccccc;border-radius:3px;}\n"
                           "QToolButton:pressed{border:1px inset #cccccc;border-radius:3px;}";
 
+// Local time, as the search panels write their span.
 QString FieldTime(uint32_t time)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(time);
-    const QDate d = t.date();
-    const QTime h = t.time();
-    return QStringLiteral("%1.%2.%3 %4:%5:%6")
-        .arg(d.year()).arg(d.month()).arg(d.day()).arg(h.hour()).arg(h.minute()).arg(h.second());
+    return QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
 }
 
 } // namespace
@@ -137,6 +135,8 @@ void CDownloadListItem::SetCamera(const QString &text) { m_lbCamera->setText(tex
 void CDownloadListItem::SetStartTime(const QString &text) { m_lbSartTime->setText(text); }
 void CDownloadListItem::SetEndTime(const QString &text) { m_lbEndTime->setText(text); }
 QString CDownloadListItem::Camera() const { return m_lbCamera->text(); }
+QString CDownloadListItem::StartTime() const { return m_lbSartTime->text(); }
+QString CDownloadListItem::EndTime() const { return m_lbEndTime->text(); }
 QString CDownloadListItem::StatusText() const { return m_lbPercentage->text(); }
 int CDownloadListItem::Progress() const { return m_ProgressBar->value(); }
 
@@ -144,12 +144,14 @@ void CDownloadListItem::SetProgress(int value)
 {
     const int perMille = qBound(0, value >= 10000 ? 1000 : value, 1000);
     m_ProgressBar->setValue(perMille);
-    m_lbPercentage->setText(QStringLiteral("%1%").arg(QString::number(perMille / 10.0)));
+    SetStatus(QStringLiteral("%1%").arg(QString::number(perMille / 10.0)));
 }
 
 void CDownloadListItem::SetStatus(const QString &text)
 {
     m_lbPercentage->setText(text);
+    // "Completed:" heads a percentage only, not a state or what a task waits for.
+    m_lbComplete->setHidden(!text.endsWith(QLatin1Char('%')));
     if (text == QLatin1String("100%"))
         m_ProgressBar->setValue(m_ProgressBar->maximum());
 }
@@ -189,8 +191,6 @@ CDownloadList::CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *pa
     setObjectName(QStringLiteral("CDownloadList"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(this, &CDownloadList::sig_downLoadPose, this, &CDownloadList::slot_DownLoadPose);
-    m_nextTickMs = m_clock->NowMs() + kTickMs;
-    m_timerId = startTimer(kPollMs);
 }
 
 CDownloadList::~CDownloadList()
@@ -215,6 +215,27 @@ void CDownloadList::timerEvent(QTimerEvent *event)
     Tick();
 }
 
+bool CDownloadList::HasWork() const
+{
+    for (const auto &entry : m_tasks)
+        if (entry.second->nState == DOWNLOAD_WAITING || entry.second->nState == DOWNLOAD_RUNNING)
+            return true;
+    return false;
+}
+
+void CDownloadList::UpdateTicking()
+{
+    const bool work = HasWork();
+    if (work && m_timerId == 0) {
+        // The first tick a whole tick after the wake, as if it had run all along.
+        m_nextTickMs = m_clock->NowMs() + kTickMs;
+        m_timerId = startTimer(kPollMs);
+    } else if (!work && m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
 bool CDownloadList::AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task)
 {
     if (!task || task->byFile != 1 || task->nTaskType != kTaskTypeFile || task->files.empty())
@@ -226,6 +247,7 @@ bool CDownloadList::AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task)
     task->nState = DOWNLOAD_WAITING;
     AddRow(id, *task, CRecordSearchTree::DeviceLabel(device));
     m_tasks[id] = std::move(task);
+    UpdateTicking();
     return true;
 }
 
@@ -272,6 +294,7 @@ void CDownloadList::SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, 
 {
     task->nState = state;
     item->SetData(DOWNLOAD_ROLE_STATE, state);
+    UpdateTicking();
 }
 
 QString CDownloadList::FileName(const DOWNLOAD_TASK_INFO &task, int vendor, const QString &deviceName, int recordType)
@@ -286,24 +309,33 @@ QString CDownloadList::FileName(const DOWNLOAD_TASK_INFO &task, int vendor, cons
 
 // --- starting
 
+QString CDownloadList::WaitReason(const DOWNLOAD_TASK_INFO &task) const
+{
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device) || device.lLoginHandle == 0)
+        return CatalogueText("Playback.Waiting offline");
+    // The module runs one task per device channel: a pane that plays the
+    // channel from the device keeps it, whatever the other panes play.
+    if (m_services.context)
+        if (CPlayWndInfo *wnd = m_services.context->FindPlaybackWindow(task.nDeviceId, task.nChannel, 2))
+            return CatalogueText("Playback.Waiting played").arg(wnd->nwndNo + 1);
+    return QString();
+}
+
 void CDownloadList::Tick()
 {
-    if (m_bBusy)
-        return;
+    // Every waiting row says why it waits; the first that can start starts
+    // unless a transfer runs.
     for (int row = 0; row < Count(); ++row) {
         CDownloadListItem *item = Row(row);
         DOWNLOAD_TASK_INFO *task = TaskOf(item);
         if (!task || task->nState != DOWNLOAD_WAITING)
             continue;
-        DEVICE_INFO device;
-        if (!CDataCenter::GetInstance()->CopyDevice(task->nDeviceId, &device) || device.lLoginHandle == 0)
+        const QString reason = WaitReason(*task);
+        if (reason.isEmpty() && !m_bBusy && StartRow(row, item, task))
             continue;
-        if (m_services.context)
-            if (CPlayWndInfo *wnd = m_services.context->FindPlaybackWindow(task->nDeviceId, task->nChannel))
-                if (wnd->nState == 2)
-                    continue;
-        if (StartRow(row, item, task))
-            return;
+        if (task->nState == DOWNLOAD_WAITING)
+            item->SetStatus(reason.isEmpty() ? CatalogueText("Playback.Waiting") : reason);
     }
 }
 
@@ -368,7 +400,12 @@ void CDownloadList::slot_DownLoadPose(ulong lPlayID, int nPose)
     }
 }
 
-void CDownloadList::FlushStatus(unsigned long transferId, int state, const QString &)
+QString CDownloadList::FailedText(const QString &reason)
+{
+    return reason.isEmpty() ? CatalogueText("Playback.Failed") : CatalogueText("Playback.Failed reason").arg(reason);
+}
+
+void CDownloadList::FlushStatus(unsigned long transferId, int state, const QString &text)
 {
     for (int row = 0; row < Count(); ++row) {
         CDownloadListItem *item = Row(row);
@@ -384,7 +421,7 @@ void CDownloadList::FlushStatus(unsigned long transferId, int state, const QStri
         case DOWNLOAD_WAITING: item->SetStatus(CatalogueText("Playback.Waiting")); break;
         case DOWNLOAD_STOPPED: item->SetStatus(CatalogueText("Playback.Stop")); break;
         case DOWNLOAD_DONE: item->SetStatus(QStringLiteral("100%")); break;
-        case DOWNLOAD_FAILED: item->SetStatus(CatalogueText("Playback.Failed")); break;
+        case DOWNLOAD_FAILED: item->SetStatus(FailedText(text)); break;
         default: break;
         }
     }
@@ -443,4 +480,5 @@ void CDownloadList::RemoveRow(CDownloadListItem *item)
         m_nRunningRow = -1;
     else if (m_nRunningRow > row)
         --m_nRunningRow;
+    UpdateTicking();
 }

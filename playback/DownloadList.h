@@ -3,9 +3,13 @@
 // result list hands over, one row (CDownloadListItem) per task, and transfers
 // one task at a time, in row order: every second of its clock it starts the
 // first waiting task whose device is logged in and whose channel no playback
-// pane plays from the device. Transfers go through the playback front
+// pane plays from the device, and every waiting row says what it waits for.
+// The tick runs only while a task waits or runs; with none the list sleeps
+// until a task is queued. Transfers go through the playback front
 // (StartFileDownload / StopFileDownload); their states come back through
-// FlushStatus and their progress through EmitDownloadPos.
+// FlushStatus and their progress through EmitDownloadPos. A transfer that
+// fails, to start or later, ends its task as failed with the reason on its
+// row, and the queue moves on.
 //
 // Files: MakeRecordFileName with the file's start time (".jpg" for a
 // picture) in the remote record folder of the settings; a path over 250
@@ -52,6 +56,8 @@ public:
     void SetStatus(const QString &text);
 
     QString Camera() const;
+    QString StartTime() const;
+    QString EndTime() const;
     QString StatusText() const;
     int Progress() const;
     QToolButton *StopButton() const { return m_btnStop; }
@@ -108,9 +114,11 @@ public:
     bool AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);
     // Any thread: the transfer's position (per mille, 10000 finished).
     void EmitDownloadPos(unsigned long transferId, int position);
-    // The transfer's new state (0 waiting, 1 running, 4 failed ...).
+    // The transfer's new state (0 waiting, 1 running, 4 failed ...); the
+    // text of a failure is its reason.
     void FlushStatus(unsigned long transferId, int state, const QString &text);
-    // One tick: starts the next waiting task unless a transfer runs.
+    // One tick: updates what each waiting row waits for and starts the next
+    // waiting task unless a transfer runs.
     void Tick();
 
     // The file name of a task's first file.
@@ -120,6 +128,8 @@ public:
     int TaskIdAt(int row) const;
     CDownloadListItem *Row(int row) const;
     bool IsBusy() const { return m_bBusy; }
+    // The tick's timer is set (a task waits or runs).
+    bool IsTicking() const { return m_timerId != 0; }
     int RunningRow() const { return m_nRunningRow; }
     // The path the last start wrote to.
     QString LastPath() const { return m_lastPath; }
@@ -137,6 +147,12 @@ protected:
 
 private:
     void AddRow(int taskId, const DOWNLOAD_TASK_INFO &task, const QString &deviceName);
+    // Sets or kills the tick's timer as tasks wait or run, or none does.
+    void UpdateTicking();
+    bool HasWork() const;
+    // Why a waiting task cannot start now; empty when it can.
+    QString WaitReason(const DOWNLOAD_TASK_INFO &task) const;
+    static QString FailedText(const QString &reason);
     void RemoveRow(CDownloadListItem *item);
     void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
     void StopRunning(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task);

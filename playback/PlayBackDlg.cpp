@@ -678,17 +678,18 @@ void CPlayBackDlg::OnQueryRecordReply(const PROCESS_MSG &request, const PROCESS_
 {
     CPlaybackStore *store = CPlaybackStore::Instance();
     const unsigned queryId = unsigned(request.nChannel);
+    if (queryId == 0 || int(queryId) != m_deviceSearch->CurrentQueryId()) {
+        // A search the operator has left (another one started meanwhile):
+        // its data goes, whether its query is still stored or not, and its
+        // reply neither moves nor ends the search that runs now.
+        store->RemoveQuery(queryId);
+        store->RemoveQueryResult(queryId);
+        return;
+    }
     RECORD_QUERY query;
     if (store->GetQuery(queryId, &query) == 0) {
         m_nBarDevice = query.nDeviceId;
         m_nBarChannel = query.nChannel;
-        if (int(queryId) != m_deviceSearch->CurrentQueryId()) {
-            // Stale: the operator started another search meanwhile.
-            store->RemoveQuery(queryId);
-            store->RemoveQueryResult(queryId);
-            m_deviceSearch->EnableSearch(true);
-            return;
-        }
         ZR_Record_Result_Info result;
         if (response.nResult != 0) {
             emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Tip.Query Failed"));
@@ -737,6 +738,12 @@ void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)
             TIME_PLAYBACK_INFO task;
             if (store->FindTimePlayback(event.taskId, &task) == 0)
                 front->StopTimePlayback(event.taskId, 0, false);
+            break;
+        }
+        case PLAYBACK_TASK_DOWNLOAD_TIME: {
+            TIME_PLAYBACK_INFO task;
+            if (store->FindTimePlayback(event.taskId, &task) == 0)
+                front->StopTimeDownload(event.taskId);
             break;
         }
         default: break;
@@ -794,6 +801,14 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
             emit sig_wndPose(task.nPlayWnd, ulong(uint32_t(event.value)), true);
         if (uint32_t(event.value) >= task.tmEnd && front)
             front->StopTimePlayback(event.taskId, 0, false);
+        return;
+    }
+    case PLAYBACK_TASK_DOWNLOAD_TIME: {
+        // A span downloaded outside the queue: its stop at the end puts the
+        // file in place.
+        TIME_PLAYBACK_INFO task;
+        if (event.value == PLAYBACK_POSITION_FINISHED && front && store->FindTimePlayback(event.taskId, &task) == 0)
+            front->StopTimeDownload(event.taskId);
         return;
     }
     default: return;

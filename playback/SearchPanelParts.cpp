@@ -19,10 +19,10 @@
 
 #include <algorithm>
 
-void ShowPrompt(const char *titleKey, const char *key)
+void ShowPrompt(const char *titleKey, const char *key, PROMPT_PICTURE picture)
 {
     TipsDlg box;
-    box.ShowMessage(CatalogueText(key), CatalogueText(titleKey), true, 0);
+    box.ShowMessage(CatalogueText(key), CatalogueText(titleKey), true, picture);
 }
 
 void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *context, SEARCH_PANEL_PARTS *p)

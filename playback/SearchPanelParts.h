@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "core/language/InitLanguage.h"
+#include "uikit/TipsDlg.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,7 +48,13 @@ void RetranslateSearchPanelParts(const SEARCH_PANEL_PARTS &parts);
 QDateTime SearchPanelTime(const SEARCH_PANEL_PARTS &parts, const QTimeEdit *edit);
 // "yyyy.MM.dd hh:mm:ss-yyyy.MM.dd hh:mm:ss".
 QString SearchSpanText(const QDateTime &begin, const QDateTime &end);
+// The prompt box's picture: the warning sign, or the information sign for a
+// note that reports a success.
+enum PROMPT_PICTURE : int {
+    PROMPT_WARNING = 0,
+    PROMPT_INFORMATION = TipsDlg::kInformationIcon,
+};
 // The common prompt box, OK only, with catalogue texts.
-void ShowPrompt(const char *titleKey, const char *key);
+void ShowPrompt(const char *titleKey, const char *key, PROMPT_PICTURE picture = PROMPT_WARNING);
 // The panel width from the skin's playback side width and content margins.
 void FitSearchPanelWidth(QWidget *panel, CAppContext *context);

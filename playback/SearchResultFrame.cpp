@@ -442,7 +442,10 @@ void CSearchResultFrame::slot_btnDown(int row)
         if (m_downloader && m_downloader(std::move(task)))
             ++taken;
     }
-    ShowPrompt("System.Prompt", taken > 0 ? "Tip.Insert to the download list!" : "Tip.Please select one record!");
+    if (taken > 0)
+        ShowPrompt("System.Prompt", "Tip.Insert to the download list!", PROMPT_INFORMATION);
+    else
+        ShowPrompt("System.Prompt", "Tip.Please select one record!");
 }
 
 void CSearchResultFrame::slot_DownAll()

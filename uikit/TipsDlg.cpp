@@ -115,6 +115,8 @@ int TipsDlg::ShowMessage(const QString &text, const QString &title, bool hideCan
     QString picture;
     if (iconKind >= 0 && iconKind <= 2)
         picture = CAppContext::Instance()->GetIconPath(QStringLiteral("Warning_tip"), QStringLiteral("MainWnd"));
+    else if (iconKind == kInformationIcon)
+        picture = CAppContext::Instance()->GetIconPath(QStringLiteral("Info_tip"), QStringLiteral("MainWnd"));
 
     m_Tips->setText(text);
     m_Tips->setWordWrap(true);

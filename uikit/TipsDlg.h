@@ -31,9 +31,11 @@ public:
     ~TipsDlg() override;
 
     // Shows the message modally; 1 when the user chose OK, else 0.
-    // iconKind 0, 1 and 2 show the warning picture, other values none.
+    // iconKind 0, 1 and 2 show the warning picture, kInformationIcon the
+    // information picture (a note that reports a success), other values none.
     // Called outside the GUI thread it shows nothing and returns 0.
     int ShowMessage(const QString &text, const QString &title, bool hideCancel, int iconKind);
+    static constexpr int kInformationIcon = 4;
 
     // Installs (or, with an empty function, removes) the answerer that
     // replaces the modal loop of every ShowMessage.

@@ -294,11 +294,13 @@ CPlayWndInfo *CAppContext::FindLiveWindow(int deviceId, int channel) const
     return nullptr;
 }
 
-CPlayWndInfo *CAppContext::FindPlaybackWindow(int deviceId, int channel) const
+CPlayWndInfo *CAppContext::FindPlaybackWindow(int deviceId, int channel, int state) const
 {
     for (int i = FIRST_PLAYBACK_WINDOW; i < WINDOW_COUNT; ++i) {
         CPlayWndInfo *wnd = windows[i];
-        if (wnd && wnd->nState != 0 && wnd->nState != 1 && wnd->IsShowing(deviceId, channel))
+        if (!wnd || !wnd->IsShowing(deviceId, channel))
+            continue;
+        if (state != 0 ? wnd->nState == state : wnd->nState != 0 && wnd->nState != 1)
             return wnd;
     }
     return nullptr;

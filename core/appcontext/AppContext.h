@@ -164,8 +164,11 @@ public:
     void SetPlaybackWindowTarget(QWidget *surface, quintptr handle, int n);
     // The lowest-numbered live window showing live video of that channel.
     CPlayWndInfo *FindLiveWindow(int deviceId, int channel) const;
-    // The lowest-numbered playback window playing that channel (state 2 or 3).
-    CPlayWndInfo *FindPlaybackWindow(int deviceId, int channel) const;
+    // The lowest-numbered playback window playing that channel (state 2 or
+    // 3); with a state given, the lowest-numbered one in that state, every
+    // window looked at (a file of the channel played from the PC in one
+    // window does not hide a playback from the device in a later one).
+    CPlayWndInfo *FindPlaybackWindow(int deviceId, int channel, int state = 0) const;
 
     // --- ALARM_INFO pool
     // Registers a copy of `record` under an id that no registered record

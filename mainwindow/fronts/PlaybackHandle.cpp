@@ -246,14 +246,26 @@ bool CPlaybackHandle::StartFileDownload(Series_Play_Info_t task, const QString &
     CPlaybackStore::Instance()->PutFilePlayback(task.nTaskId, task);
     if (taskId)
         *taskId = unsigned(task.nTaskId);
-    PlaybackStartMsg m;
-    m.taskId = unsigned(task.nTaskId);
-    m.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
-    m.downloadPath = path;
-    PROCESS_MSG msg;
-    m.To(msg);
-    Post(msg);
+    PostDownload(CMD_START_PLAYBACK, unsigned(task.nTaskId), PLAYBACK_TASK_DOWNLOAD_FILE, path);
     return true;
+}
+
+int CPlaybackHandle::PostDownload(int command, unsigned taskId, int taskType, const QString &path)
+{
+    PROCESS_MSG msg;
+    if (command == CMD_START_PLAYBACK) {
+        PlaybackStartMsg m;
+        m.taskId = taskId;
+        m.taskType = taskType;
+        m.downloadPath = path;
+        m.To(msg);
+    } else {
+        PlaybackStopMsg m;
+        m.taskId = taskId;
+        m.taskType = taskType;
+        m.To(msg);
+    }
+    return Post(msg);
 }
 
 bool CPlaybackHandle::StopFilePlayback(unsigned taskId, bool end, int fileIndex, unsigned nextTask, bool local)
@@ -308,12 +320,7 @@ bool CPlaybackHandle::StopFilePlayback(unsigned taskId, bool end, int fileIndex,
 
 bool CPlaybackHandle::StopFileDownload(unsigned taskId)
 {
-    PlaybackStopMsg stop;
-    stop.taskId = taskId;
-    stop.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
-    PROCESS_MSG msg;
-    stop.To(msg);
-    return Post(msg) == 0;
+    return PostDownload(CMD_STOP_PLAYBACK, taskId, PLAYBACK_TASK_DOWNLOAD_FILE) == 0;
 }
 
 // --- by time
@@ -361,6 +368,20 @@ bool CPlaybackHandle::StartTimePlayback(TIME_PLAYBACK_INFO task, bool flag)
     m.To(msg);
     Post(msg);
     return true;
+}
+
+bool CPlaybackHandle::StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &path, unsigned *taskId)
+{
+    task.nTaskId = m_services.context->NextSequence();
+    CPlaybackStore::Instance()->PutTimePlayback(task.nTaskId, task);
+    if (taskId)
+        *taskId = task.nTaskId;
+    return PostDownload(CMD_START_PLAYBACK, task.nTaskId, PLAYBACK_TASK_DOWNLOAD_TIME, path) == 0;
+}
+
+bool CPlaybackHandle::StopTimeDownload(unsigned taskId)
+{
+    return PostDownload(CMD_STOP_PLAYBACK, taskId, PLAYBACK_TASK_DOWNLOAD_TIME) == 0;
 }
 
 bool CPlaybackHandle::StopTimePlayback(unsigned taskId, int value, bool flag)
@@ -749,13 +770,11 @@ void CPlaybackHandle::OnStartPlaybackResponse(const PROCESS_MSG &request, const 
             store->RemoveFilePlayback(start.taskId);
         else
             store->RemoveTimePlayback(start.taskId);
-        // The module has already removed its own partial file.
-        if (m_receiver) {
-            if (response.nResult == -10)
-                m_receiver->EmitFlushDownLoadStatus(start.taskId, 4, GetErrorTip(response));
-            else
-                m_receiver->EmitFlushDownLoadStatus(start.taskId, 0, CatalogueText("Playback.Waiting"));
-        }
+        // The module has already removed its own partial file. A start that
+        // failed ends the task with its reason: put back to waiting it would
+        // fail again at every tick and hold up every task queued behind it.
+        if (m_receiver)
+            m_receiver->EmitFlushDownLoadStatus(start.taskId, 4, GetErrorTip(response));
         return;
     }
     case PLAYBACK_TASK_TIME: {

@@ -82,6 +82,8 @@ public:
     // Plays the task's current file in its window (nPlayWnd); the task gets
     // a new id. False without a window record.
     bool StartFilePlayback(Series_Play_Info_t task);
+    // Downloads the task's current file to `path` (UTF-8) through the
+    // playback module; the task gets a new id (also into *taskId).
     bool StartFileDownload(Series_Play_Info_t task, const QString &path, unsigned *taskId = nullptr);
     // end: the task ends; else fileIndex -1 moves to the next file (the end
     // when there is none), another index plays that file. nextTask: a stored
@@ -89,6 +91,13 @@ public:
     bool StopFilePlayback(unsigned taskId, bool end, int fileIndex, unsigned nextTask, bool local);
     bool StopFileDownload(unsigned taskId);
     bool StartTimePlayback(TIME_PLAYBACK_INFO task, bool flag);
+    // Downloads the task's span, tmBegin to tmEnd, of its device channel to
+    // `path` (UTF-8; the caller names the file); the task gets a new id
+    // (also into *taskId) and stays stored until the stop's answer. The
+    // module reports its position like a file download's; the playback
+    // window stops it at its end, which puts the file in place.
+    bool StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &path, unsigned *taskId = nullptr);
+    bool StopTimeDownload(unsigned taskId);
     bool StopTimePlayback(unsigned taskId, int value, bool flag);
     void StartTimePlaybacks(const std::vector<TIME_PLAYBACK_INFO> &tasks);
     void CloseAllWindows();
@@ -139,6 +148,8 @@ private:
     void OnStopPlaybackResponse(const PROCESS_MSG &request);
 
     int Post(PROCESS_MSG &msg);
+    // Posts the start (with the local path) or the stop of a download.
+    int PostDownload(int command, unsigned taskId, int taskType, const QString &path = QString());
     CPlayWndInfo *Window(int window) const;
     // The record of a window in state 2 or 3, else null.
     CPlayWndInfo *PlayingWindow(int window) const;

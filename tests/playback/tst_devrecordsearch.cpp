@@ -28,8 +28,10 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 #include <thread>
@@ -75,6 +77,7 @@ private slots:
     void recordTypeCodes();
     void queryIds();
     void replyChain();
+    void staleReply_data();
     void staleReply();
     void emptyResults_data();
     void emptyResults();
@@ -362,34 +365,67 @@ void TestDevRecordSearch::replyChain()
     QVERIFY(store->GetQueryResult(id(2), &old) != 0);
 }
 
+void TestDevRecordSearch::staleReply_data()
+{
+    QTest::addColumn<bool>("stillStored");
+    QTest::newRow("its query removed") << false;
+    QTest::newRow("its query still stored") << true;
+}
+
 void TestDevRecordSearch::staleReply()
 {
+    // A search of two channels, then a second one of two channels before
+    // the first search's first reply has come.
+    QFETCH(bool, stillStored);
     Check(11, 0);
+    Check(13, 1);
     m_search->Parts().search->click();
-    const unsigned oldId = unsigned(m_search->SingleQuery().nQueryId);
-    // The operator searches again before the first reply: the old query is
-    // gone at once; a reply that still comes shows nothing and asks nothing.
+    auto id = [this](int k) { return unsigned(m_fixture.tap->Of(CMD_QUERY_RECORD).at(k).nChannel); };
+    const RECORD_QUERY oldQuery = m_search->Queries().front();
     m_search->Parts().search->click();
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 2);
+    CPlaybackStore *store = CPlaybackStore::Instance();
     RECORD_QUERY q;
-    QVERIFY(CPlaybackStore::Instance()->GetQuery(oldId, &q) != 0);
-    // A stale reply whose query is still stored is dropped with its data.
-    RECORD_QUERY stale = m_search->SingleQuery();
-    const unsigned staleId = m_ctx->NextSequence();
-    CPlaybackStore::Instance()->PutQuery(staleId, stale);
-    const RECORD_FILE_INFO files[] = {File(11, 0, At(8, 0), At(8, 30), 3)};
-    CPlaybackStore::Instance()->AppendQueryFiles(staleId, files, 1);
-    m_fixture.front->QueryRecords(staleId, 0);
+    QVERIFY(store->GetQuery(id(0), &q) != 0);
+
+    // The old reply comes now, its files filed under its id as the module
+    // does: it goes with its data, and neither moves nor ends the new chain.
+    if (stillStored)
+        store->PutQuery(id(0), oldQuery);
+    const RECORD_FILE_INFO late[] = {File(11, 0, At(6, 0), At(6, 30), 1)};
+    store->AppendQueryFiles(id(0), late, 1);
     QSignalSpy listed(m_dlg, &CPlayBackDlg::sig_ShowDevRecords);
     QSignalSpy enabled(m_search, &CDevRecordSearchWidget::sig_EnableSearch);
-    Answer(0, 0);  // the first search's (removed) query
-    Answer(2, 0);  // the stale stored one
+    Answer(0, 0);
+    QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 2);
     QCOMPARE(listed.size(), 0);
+    QCOMPARE(enabled.size(), 0);
     QVERIFY(m_prompts.texts.isEmpty());
-    QVERIFY(CPlaybackStore::Instance()->GetQuery(staleId, &q) != 0);
     ZR_Record_Result_Info r;
-    QVERIFY(CPlaybackStore::Instance()->GetQueryResult(staleId, &r) != 0);
+    QVERIFY(store->GetQuery(id(0), &q) != 0);
+    QVERIFY(store->GetQueryResult(id(0), &r) != 0);
+
+    // The new chain: the first channel listed and painted, then the second
+    // channel asked, whose rows a click on its row shows.
+    const RECORD_FILE_INFO first[] = {File(11, 0, At(8, 0), At(8, 30), 2), File(11, 0, At(9, 0), At(9, 30), 3)};
+    store->AppendQueryFiles(id(1), first, 2);
+    Answer(1, 0);
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 2);
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(8 * 3600), CPlaybackHandle::kBarColours[2]);
+    QCOMPARE(m_dlg->Grid()->TimeBarColour(6 * 3600), CPlaybackHandle::kBarEmpty);
     QCOMPARE(m_fixture.tap->Of(CMD_QUERY_RECORD).size(), 3);
-    QCOMPARE(enabled.size(), 2);
+    QCOMPARE(store->GetQuery(id(2), &q), 0);
+    QCOMPARE(q.nDeviceId, 13);
+    const RECORD_FILE_INFO second[] = {File(13, 1, At(12, 0), At(12, 30), 1)};
+    store->AppendQueryFiles(id(2), second, 1);
+    Answer(2, 0);
+    QCOMPARE(enabled.size(), 1);
+    m_search->slot_OnClickTree(Channel(13, 1), 0);
+    QCOMPARE(m_dlg->ResultFrame()->Table()->rowCount(), 1);
+    RECORD_FILE_INFO shown;
+    QVERIFY(m_dlg->ResultFrame()->RowFile(0, &shown));
+    QCOMPARE(shown.tmStart, At(12, 0));
 }
 
 void TestDevRecordSearch::emptyResults_data()
@@ -496,8 +532,8 @@ void TestDevRecordSearch::sidePanelShowsItsParts_data()
 void TestDevRecordSearch::sidePanelShowsItsParts()
 {
     // The side panel as wide as the window lays it out: every week of the
-    // month stays in reach, and the device names keep the width the check
-    // column does not need.
+    // month stays in reach, the device names and their check boxes fit, and
+    // no name is cut: one too long for the panel scrolls.
     QFETCH(int, page);
     QWidget *panel = page == 0 ? static_cast<QWidget *>(m_search) : m_dlg->LocalSearch();
     const SEARCH_PANEL_PARTS &parts = page == 0 ? m_search->Parts() : m_dlg->LocalSearch()->Parts();
@@ -519,9 +555,27 @@ void TestDevRecordSearch::sidePanelShowsItsParts()
     QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
              qPrintable(QStringLiteral("columns %1 wide in %2").arg(tree->header()->length())
                             .arg(tree->viewport()->width())));
-    QVERIFY2(tree->columnWidth(0) > tree->columnWidth(1),
-             qPrintable(QStringLiteral("names %1 wide, checks %2").arg(tree->columnWidth(0)).arg(tree->columnWidth(1))));
     QVERIFY(tree->columnWidth(1) >= tree->header()->sectionSizeHint(1));
+    // The width the widest row needs for its step in, icon and name.
+    auto needed = [tree] {
+        const QFontMetrics metrics(tree->font());
+        const int icon = tree->iconSize().isValid() ? tree->iconSize().width()
+                                                    : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+        int need = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const int left = tree->visualItemRect(*it).left() + tree->header()->offset();
+            need = qMax(need, left + icon + metrics.horizontalAdvance((*it)->text(0)));
+        }
+        return need;
+    };
+    QVERIFY2(tree->columnWidth(0) >= needed(),
+             qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
+    treetest::AddDevice({16, 2, "Lobby Camera at the North Entrance", 1});
+    m_dlg->slot_InsertDev(16, 0);
+    tree->expandAll();
+    QTRY_VERIFY2(tree->columnWidth(0) >= needed(),
+                 qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
+    QVERIFY(tree->header()->length() > tree->viewport()->width());
 }
 
 QTEST_MAIN(TestDevRecordSearch)

@@ -13,6 +13,7 @@
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,7 @@ private slots:
     void removingRowsMovesTheRunningRow();
     void startReplies_data();
     void startReplies();
+    void sleepsWithNothingToDo();
     void transferErrorEvent();
 
 private:
@@ -185,28 +187,39 @@ void TestDownloadList::firstEndsThenSecondStarts()
 
 void TestDownloadList::offlineAndPlayedChannelsWait()
 {
-    // Row 0: a device that is not logged in; row 1: a channel a playback
-    // pane plays from the device; row 2 starts.
+    // Row 0: a device that is not logged in; row 1: a channel that window 0
+    // plays as a file from the PC and window 1 from the device; row 2 starts.
+    // Each waiting row says what it waits for.
     CDataCenter::GetInstance()->SetDeviceLoginHandle(52, 0);
     QVERIFY(m_list->AddTask(Task(52, 0, At(2026, 3, 2, 8, 0, 0))));
     QVERIFY(m_list->AddTask(Task(51, 3, At(2026, 3, 2, 8, 0, 0))));
     QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 9, 0, 0))));
-    CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(4);
-    wnd->nState = 2;
-    wnd->nDeviceId = 51;
-    wnd->nChannel = 3;
+    auto play = [this](int window, int state) {
+        CPlayWndInfo *wnd = m_ctx->GetPlaybackWindow(window);
+        wnd->nState = state;
+        wnd->nDeviceId = 51;
+        wnd->nChannel = 3;
+        return wnd;
+    };
+    play(0, 3);
+    CPlayWndInfo *fromDevice = play(1, 2);
     TickNow();
     QCOMPARE(m_list->RunningRow(), 2);
+    QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Waiting offline"));
+    QCOMPARE(m_list->Row(1)->StatusText(), Text("Playback.Waiting played").arg(2));
     m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
     TickNow();
     QCOMPARE(Starts(), 1);  // both still wait
     CDataCenter::GetInstance()->SetDeviceLoginHandle(52, 152);
     TickNow();
     QCOMPARE(m_list->RunningRow(), 0);
+    fromDevice->Reset();
+    TickNow();  // a transfer runs: the row waits for it alone now
+    QCOMPARE(m_list->Row(1)->StatusText(), Text("Playback.Waiting"));
     m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
-    wnd->Reset();
-    TickNow();
+    TickNow();  // the file played from the PC holds nothing up
     QCOMPARE(m_list->RunningRow(), 1);
+    m_ctx->GetPlaybackWindow(0)->Reset();
 }
 
 void TestDownloadList::fileNames_data()
@@ -240,6 +253,8 @@ void TestDownloadList::longPathFailsAtOnce()
     // remote record folder.
     QVERIFY(m_list->AddTask(Task(52, 0, At(2015, 3, 7, 8, 5, 9))));
     QCOMPARE(m_list->Row(0)->Camera(), QStringLiteral("10.5.0.52:1"));
+    QCOMPARE(m_list->Row(0)->StartTime(), QStringLiteral("2015.03.07 08:05:09"));
+    QCOMPARE(m_list->Row(0)->EndTime(), QStringLiteral("2015.03.07 08:35:09"));
     TickNow();
     QCOMPARE(m_list->LastPath(),
              m_dir.filePath(QStringLiteral("remote/04_10.5.0.52_1_20150307_080509.h264")));
@@ -321,31 +336,70 @@ void TestDownloadList::removingRowsMovesTheRunningRow()
 void TestDownloadList::startReplies_data()
 {
     QTest::addColumn<int>("result");
-    QTest::addColumn<int>("state");
-    QTest::newRow("started") << 0 << int(DOWNLOAD_RUNNING);
-    QTest::newRow("channel busy") << -10 << int(DOWNLOAD_FAILED);
-    QTest::newRow("start failed") << -1 << int(DOWNLOAD_WAITING);
-    QTest::newRow("device gone") << -7 << int(DOWNLOAD_WAITING);
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("started") << 0 << QString();
+    QTest::newRow("channel busy") << -10 << "Tip.The channel is opened!";
+    QTest::newRow("start refused") << -1 << "Tip.Unknown error!";
+    QTest::newRow("file not opened") << -9 << "Tip.Open file failed!";
+    QTest::newRow("device gone") << -7 << "Tip.The device is removed!";
 }
 
 void TestDownloadList::startReplies()
 {
+    // A start that fails ends its task with the reason on its row, and the
+    // task queued behind it starts at the next tick.
     QFETCH(int, result);
-    QFETCH(int, state);
+    QFETCH(QString, reason);
     QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->AddTask(Task(51, 1, At(2026, 3, 2, 9, 0, 0))));
     TickNow();
     const PROCESS_MSG request = m_fixture.tap->Of(CMD_START_PLAYBACK).last();
     PROCESS_MSG reply = request;
     reply.nKind = MSG_RESPONSE;
     reply.nResult = result;
     std::thread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); }).join();
+    QVERIFY(playbacktest::Drain(m_dlg));
     const int id = m_list->TaskIdAt(0);
-    QTRY_COMPARE(m_list->Task(id)->nState, state);
-    if (state == DOWNLOAD_FAILED)
-        QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed"));
-    // Waiting again: the next tick tries anew.
+    QCOMPARE(m_list->Task(id)->nState, int(result == 0 ? DOWNLOAD_RUNNING : DOWNLOAD_FAILED));
+    if (result != 0)
+        QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed reason").arg(Text(reason.toLatin1().constData())));
     TickNow();
-    QCOMPARE(Starts(), state == DOWNLOAD_WAITING ? 2 : 1);
+    QCOMPARE(Starts(), result == 0 ? 1 : 2);
+    QCOMPARE(m_list->RunningRow(), result == 0 ? 0 : 1);
+    TickNow();
+    QCOMPARE(Starts(), result == 0 ? 1 : 2);  // the failed task is never tried again
+}
+
+void TestDownloadList::sleepsWithNothingToDo()
+{
+    // No timer while nothing waits or runs: not at start, not after the
+    // last task has ended, been stopped or removed; a task queued or resumed
+    // wakes the tick, which then starts it by the list's clock.
+    auto timers = [this] { return QAbstractEventDispatcher::instance()->registeredTimers(m_list).size(); };
+    QVERIFY(!m_list->IsTicking());
+    QCOMPARE(timers(), 0);
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    QVERIFY(m_list->IsTicking());
+    m_clock->AdvanceMs(CDownloadList::kTickMs);
+    QTRY_COMPARE(Starts(), 1);
+    QVERIFY(m_list->IsTicking());  // running
+    CDownloadListItem *row = m_list->Row(0);
+    row->StopButton()->click();
+    QVERIFY(!m_list->IsTicking());
+    QCOMPARE(timers(), 0);
+    row->StopButton()->click();  // resumed: waiting again
+    QVERIFY(m_list->IsTicking());
+    TickNow();
+    QCOMPARE(Starts(), 2);
+    m_list->slot_DownLoadPose(LastTransfer(), PLAYBACK_POSITION_FINISHED);
+    QVERIFY(!m_list->IsTicking());
+    QVERIFY(m_list->AddTask(Task(51, 1, At(2026, 3, 2, 9, 0, 0))));
+    QVERIFY(m_list->IsTicking());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list->Row(1)->DeleteButton(), &press);
+    QTRY_COMPARE(m_list->Count(), 1);
+    QVERIFY(!m_list->IsTicking());
+    QCOMPARE(timers(), 0);
 }
 
 void TestDownloadList::transferErrorEvent()

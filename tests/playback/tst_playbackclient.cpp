@@ -5,20 +5,26 @@
 // tab, searches a day of the front recorder's channel 1, plays a found file
 // in pane 0 from the result list (the pane's frame numbers are the recorded seconds), pauses,
 // resumes, plays faster, seeks and stops it with the pane's own buttons,
-// downloads two files through the queue, plays by time from the time bar
-// (one channel, then three in multiplay), takes a snapshot and a clip, opens
-// a device picture, and closes the client; it ends with the number of failed
-// checks.
+// downloads two files through the queue, then a file whose start the
+// recorder refuses ahead of one that completes, then a file of a channel
+// that one pane plays from the PC and another from the recorder, and a span
+// by time outside the queue; plays by time from the time bar (one channel,
+// then three in multiplay), takes a snapshot and a clip, searches two
+// channels again while the recorder holds the first search's reply back,
+// opens a device picture, and closes the client; it ends with the number of
+// failed checks.
 #include "app/ClientMain.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "devicelayer/sessions/PlaybackSession.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "platform/os/DynamicLibrary.h"
+#include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
 #include "core/datacenter/SystemConfig.h"
 #include "playback/DevRecordSearchWidget.h"
@@ -41,6 +47,7 @@
 #include <QTimer>
 #include <QCalendarWidget>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -110,6 +117,203 @@ bool Click(CVideoWnd *grid, int pane, Btn_type_EX button)
         return false;
     b->click();
     return true;
+}
+
+// The rows of the result list, in order.
+QList<RECORD_FILE_INFO> Rows(CSearchResultFrame *results)
+{
+    QList<RECORD_FILE_INFO> rows;
+    RECORD_FILE_INFO f;
+    for (int row = 0; row < results->Table()->rowCount(); ++row)
+        if (results->RowFile(row, &f))
+            rows.append(f);
+    return rows;
+}
+
+// Whether a file holds exactly the recorded bytes of [from, to) of the
+// recorder's channel.
+bool HoldsRecording(const QString &path, int loginHandle, int channel, uint32_t from, uint32_t to)
+{
+    auto read = NetSdkExport<PFN_SimNet_ReadRecording>("SimNet_ReadRecording");
+    const long long size = read ? read(loginHandle, channel, from, to, nullptr, 0) : -1;
+    if (size <= 0)
+        return false;
+    QByteArray expected(int(size), 0);
+    QFile file(path);
+    return read(loginHandle, channel, from, to, expected.data(), expected.size()) == size
+           && file.open(QIODevice::ReadOnly) && file.readAll() == expected;
+}
+
+// Queues one result row for download, the way the operator does.
+void QueueRow(CSearchResultFrame *results, int row)
+{
+    for (int r = 0; r < results->Table()->rowCount(); ++r)
+        results->Table()->item(r, 0)->setCheckState(r == row ? Qt::Checked : Qt::Unchecked);
+    results->DownloadButton()->click();
+}
+
+QString CatalogueString(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+// The queue's answers to what cannot start: a start the recorder refuses
+// fails its task with the reason and the next one completes; a download of a
+// channel that pane 1 plays from the PC and pane 2 from the recorder waits,
+// says so on its row and starts once pane 2 closes. Then a span downloaded
+// by time, outside the queue, lands in its file.
+void QueueAnswers(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO &dvr, const QDir &folder,
+                  const STORAGE_CONFIG &storage)
+{
+    CSearchResultFrame *results = dlg->ResultFrame();
+    const QList<RECORD_FILE_INFO> rows = Rows(results);
+    Check(rows.size() >= 5, QStringLiteral("the day has five files or more (%1)").arg(rows.size()));
+    if (rows.size() < 5)
+        return;
+    auto path = [&](int row) {
+        const DOWNLOAD_TASK_INFO *task = downloads->Task(downloads->TaskIdAt(row));
+        return task ? folder.filePath(CDownloadList::FileName(*task, dvr.nDevFac, QStringLiteral("Front DVR"),
+                                                              storage.nRecordType))
+                    : QString();
+    };
+    auto state = [&](int row) {
+        const DOWNLOAD_TASK_INFO *task = downloads->Task(downloads->TaskIdAt(row));
+        return task ? task->nState : -1;
+    };
+    auto failNext = NetSdkExport<PFN_SimNet_FailNextCall>("SimNet_FailNextCall");
+    const int refused = downloads->Count();
+    Check(failNext && failNext("Wbor_DownLoadByRecordFile", -1) == 0,
+          QStringLiteral("the recorder will refuse the next download"));
+    QueueRow(results, 2);
+    QueueRow(results, 3);
+    Check(livetest::WaitUntil([&] { return state(refused) == DOWNLOAD_FAILED && state(refused + 1) == DOWNLOAD_DONE; },
+                              60000),
+          QStringLiteral("a start the recorder refuses fails its task, and the task behind it completes"));
+    const QString failed = CatalogueString("Playback.Failed reason").arg(CatalogueString("Tip.Unknown error!"));
+    Check(downloads->Row(refused) && downloads->Row(refused)->StatusText() == failed,
+          QStringLiteral("the failed row says why (%1)")
+              .arg(downloads->Row(refused) ? downloads->Row(refused)->StatusText() : QString()));
+    Check(livetest::WaitUntil([&] { return QFile::exists(path(refused + 1)); })
+              && HoldsRecording(path(refused + 1), dvr.lLoginHandle, 1, rows[3].tmStart, rows[3].tmEnd),
+          QStringLiteral("the task behind the refused one writes its file"));
+
+    // Pane 1 plays the first download from the PC, pane 2 the recorder's
+    // channel 1, at the recorder's own pace so that it still plays while the
+    // queue looks.
+    auto pace = NetSdkExport<PFN_SimNet_SetRecordingPace>("SimNet_SetRecordingPace");
+    if (pace)
+        pace(100);
+    CAppContext *ctx = CAppContext::Instance();
+    Series_Play_Info_t local;
+    local.nSourceId = 1;
+    local.nDeviceId = dvr.nID;
+    local.nChannel = 1;
+    RECORD_FILE_INFO file = rows[0];
+    file.byLocal = 1;
+    const QByteArray localPath = path(0).toUtf8();
+    qstrncpy(file.szFileName, localPath.constData(), sizeof(file.szFileName));
+    local.files.push_back(file);
+    dlg->slot_onActiveWnd(0);
+    dlg->slot_StartFilePlayback(local);
+    dlg->slot_onActiveWnd(1);
+    results->Cell(1)->PlayButton()->click();
+    CPlayWndInfo *pcPane = ctx->GetPlaybackWindow(0);
+    CPlayWndInfo *devicePane = ctx->GetPlaybackWindow(1);
+    Check(pcPane->nState == 3 && pcPane->IsShowing(dvr.nID, 1) && devicePane->nState == 2
+              && devicePane->IsShowing(dvr.nID, 1),
+          QStringLiteral("pane 1 plays channel 1 from the PC, pane 2 from the recorder"));
+    const int waiting = downloads->Count();
+    QueueRow(results, 4);
+    const QString why = CatalogueString("Playback.Waiting played").arg(2);
+    Check(livetest::WaitUntil([&] { return downloads->Row(waiting) && downloads->Row(waiting)->StatusText() == why; }),
+          QStringLiteral("a download of that channel waits and says why (%1)")
+              .arg(downloads->Row(waiting) ? downloads->Row(waiting)->StatusText() : QString()));
+    Check(state(waiting) == DOWNLOAD_WAITING && pcPane->nState == 3 && devicePane->nState == 2,
+          QStringLiteral("it has not started while pane 2 plays the channel"));
+    if (pace)
+        pace(10000);
+    Check(Click(dlg->Grid(), 1, BTN_CLOSE) && devicePane->nState == 0, QStringLiteral("pane 2 closes"));
+    Check(livetest::WaitUntil([&] { return state(waiting) == DOWNLOAD_DONE; }, 60000)
+              && livetest::WaitUntil([&] { return QFile::exists(path(waiting)); })
+              && HoldsRecording(path(waiting), dvr.lLoginHandle, 1, rows[4].tmStart, rows[4].tmEnd),
+          QStringLiteral("once pane 2 has closed the waiting download completes, pane 1 still playing from the PC"));
+    dlg->slot_onActiveWnd(0);
+    Check(Click(dlg->Grid(), 0, BTN_CLOSE) && pcPane->nState == 0, QStringLiteral("pane 1 closes"));
+
+    // A span by time, outside the queue: the playback window stops it at its
+    // end, which puts the file in place with the span's recorded bytes.
+    CPlaybackHandle *front = CPlaybackHandle::Instance();
+    TIME_PLAYBACK_INFO span;
+    span.nDeviceId = dvr.nID;
+    span.nChannel = 1;
+    span.tmBegin = rows[0].tmStart + 60;
+    span.tmPlayFrom = span.tmBegin;
+    span.tmEnd = span.tmBegin + 120;
+    const QString spanPath = folder.filePath(QStringLiteral("span.h264"));
+    unsigned spanTask = 0;
+    Check(front && front->StartTimeDownload(span, spanPath, &spanTask), QStringLiteral("a download by time is sent"));
+    TIME_PLAYBACK_INFO stored;
+    Check(livetest::WaitUntil([&] {
+              return CPlaybackStore::Instance()->FindTimePlayback(spanTask, &stored) != 0 && QFile::exists(spanPath);
+          }, 60000)
+              && HoldsRecording(spanPath, dvr.lLoginHandle, 1, span.tmBegin, span.tmEnd),
+          QStringLiteral("a download by time writes the span's recorded bytes to its file"));
+}
+
+// Two channels searched, then two others while the recorder still holds the
+// first search's first reply: the reply that comes late is dropped, and the
+// second search lists its first channel, paints its day bar and asks for its
+// second channel, whose rows its tree row shows.
+void SearchAgainWhileHeld(CPlayBackDlg *dlg, QTreeWidgetItem *recorder)
+{
+    CDevRecordSearchWidget *search = dlg->DeviceSearch();
+    CSearchResultFrame *results = dlg->ResultFrame();
+    CPlaybackStore *store = CPlaybackStore::Instance();
+    auto hold = NetSdkExport<PFN_SimNet_HoldRecordSearch>("SimNet_HoldRecordSearch");
+    auto counter = NetSdkExport<PFN_SimNet_GetCounter>("SimNet_GetCounter");
+    Check(hold && counter && hold(kFrontDvrTag, 1) == 0, QStringLiteral("the recorder holds its searches"));
+    if (!hold || !counter)
+        return;
+    auto box = [&](int channel) { return search->CheckBoxOf(recorder->child(channel)); };
+    // Checked now: channels 1, 0, 2; the first search takes 1 and 0.
+    box(2)->click();
+    search->Parts().search->click();
+    const int firstId = search->CurrentQueryId();
+    Check(livetest::WaitUntil([&] { return counter("HeldRecordSearches") == 1; }),
+          QStringLiteral("the first search's query waits in the recorder"));
+    // The second takes 0 and 2.
+    box(1)->click();
+    box(2)->click();
+    QSignalSpy ended(search, &CDevRecordSearchWidget::sig_EnableSearch);
+    QSignalSpy listed(dlg, &CPlayBackDlg::sig_ShowDevRecords);
+    search->Parts().search->click();
+    hold(kFrontDvrTag, 0);
+    Check(livetest::WaitUntil([&] { return ended.size() == 1; }), QStringLiteral("the second search's chain ends"));
+    ZR_Record_Result_Info late;
+    Check(store->GetQueryResult(unsigned(firstId), &late) != 0,
+          QStringLiteral("the late reply of the first search leaves nothing behind"));
+    QList<RECORD_FILE_INFO> rows = Rows(results);
+    bool channel0 = !rows.isEmpty() && listed.size() == 1;
+    for (const RECORD_FILE_INFO &f : rows)
+        channel0 = channel0 && f.byChannel == 0;
+    Check(channel0, QStringLiteral("the second search lists its first channel (%1 rows)").arg(rows.size()));
+    std::vector<uint32_t> bar(CPlayWndInfo::TIME_BAR_PIXELS, CPlaybackHandle::kBarEmpty);
+    ZR_Record_Result_Info shown;
+    shown.files = std::make_shared<const std::vector<RECORD_FILE_INFO>>(rows.begin(), rows.end());
+    shown.nFileCount = rows.size();
+    CPlaybackHandle::PaintTimeBar(bar.data(), shown);
+    Check(!rows.isEmpty() && std::equal(bar.begin(), bar.end(), dlg->DayBar()),
+          QStringLiteral("the day bar shows the second search's first channel"));
+    Check(store->HasResultForChannel(kFrontDvr, 2), QStringLiteral("the second search's second channel is searched"));
+    search->slot_OnClickTree(recorder->child(2), 1);
+    rows = Rows(results);
+    bool channel2 = !rows.isEmpty();
+    for (const RECORD_FILE_INFO &f : rows)
+        channel2 = channel2 && f.byChannel == 2;
+    Check(channel2, QStringLiteral("its second channel's row lists that channel's files (%1 rows)").arg(rows.size()));
+    search->Parts().result->click();
+    // Checked as before for what follows: 0, 2, 1.
+    box(1)->click();
 }
 
 void PlayBack(CMainWidget &window, Posted &posted)
@@ -286,6 +490,7 @@ void PlayBack(CMainWidget &window, Posted &posted)
         equal = file.open(QIODevice::ReadOnly) && n == expected.size() && file.readAll() == expected;
     }
     Check(equal, QStringLiteral("each downloaded file equals the recorded bytes of its span"));
+    QueueAnswers(dlg, downloads, dvr, folder, storage);
     Check(livetest::WaitUntil([&] { return folder.entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }),
           QStringLiteral("no partial file is left"));
     if (pace)
@@ -350,6 +555,8 @@ void PlayBack(CMainWidget &window, Posted &posted)
     Check(Click(dlg->Grid(), 0, BTN_CLOSE) && ctx->GetPlaybackWindow(2)->nState == 0 && !front->AllWindowsMode()
               && livetest::WaitUntil([count] { return count && count() == 0; }),
           QStringLiteral("closing one pane ends all of them"));
+
+    SearchAgainWhileHeld(dlg, recorder);
 
     // A picture of the device opens once, at an absolute path.
     search->Parts().radioPicture->click();
@@ -444,6 +651,10 @@ void TestPlaybackClient::playsARecordingInTheClient()
     QVERIFY2(output.contains("PASS: no playback runs in the stand-in after the stop"), output.constData());
     QVERIFY2(output.contains("PASS: each downloaded file equals the recorded bytes of its span"), output.constData());
     QVERIFY2(output.contains("PASS: closing one pane ends all of them"), output.constData());
+    QVERIFY2(output.contains("PASS: a start the recorder refuses fails its task"), output.constData());
+    QVERIFY2(output.contains("PASS: once pane 2 has closed the waiting download completes"), output.constData());
+    QVERIFY2(output.contains("PASS: a download by time writes the span's recorded bytes"), output.constData());
+    QVERIFY2(output.contains("PASS: the second search lists its first channel"), output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());
 }
 

@@ -89,7 +89,7 @@ void TestSearchResultFrame::initTestCase()
 
 void TestSearchResultFrame::init()
 {
-    m_prompts.texts.clear();
+    m_prompts.Clear();
     m_queued.clear();
     m_frame = new CSearchResultFrame(nullptr, nullptr, [this](std::unique_ptr<DOWNLOAD_TASK_INFO> task) {
         m_queued.push_back(*task);
@@ -126,6 +126,7 @@ void TestSearchResultFrame::rowsOfADeviceResult()
     QCOMPARE(m_queued[0].nChannel, 1);
     QCOMPARE(m_queued[0].files.at(0).tmStart, At(9, 0));
     QCOMPARE(m_prompts.texts, QStringList{Text("Tip.Insert to the download list!")});
+    QCOMPARE(m_prompts.pictures, QStringList{"Info_tip"});  // a success, not a warning
 
     // The condition of a device search; a channel change changes the labels only.
     m_frame->slot_onSearched(31, 1, QStringLiteral("span"), 0);
@@ -160,6 +161,7 @@ void TestSearchResultFrame::nothingChecked()
     QCOMPARE(played.size(), 0);
     QVERIFY(m_queued.empty());
     QCOMPARE(m_prompts.texts, (QStringList{Text("Tip.Please select one record!"), Text("Tip.Please select one record!")}));
+    QCOMPARE(m_prompts.pictures, (QStringList{"Warning_tip", "Warning_tip"}));
 }
 
 void TestSearchResultFrame::playSelected()

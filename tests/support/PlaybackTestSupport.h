@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QLabel>
 #include <QStringList>
 
@@ -91,17 +92,33 @@ public:
     }
 };
 
-// Answers every prompt box with OK and keeps its text.
+// Answers every prompt box with OK and keeps its text and the skin icon it
+// showed ("Warning_tip", "Info_tip"; empty for none or another picture).
 class CPromptLog
 {
 public:
     QStringList texts;
+    QStringList pictures;
     void Install()
     {
         TipsDlg::SetAnswerer([this](TipsDlg &box) {
             texts.append(box.TextLabel()->text());
+            const QImage::Format f = QImage::Format_ARGB32_Premultiplied;
+            const QImage shown = box.PictureLabel()->pixmap(Qt::ReturnByValue).toImage().convertToFormat(f);
+            QString name;
+            for (const char *icon : {"Warning_tip", "Info_tip"}) {
+                const QImage skin(CAppContext::Instance()->GetIconPath(QLatin1String(icon), QStringLiteral("MainWnd")));
+                if (!shown.isNull() && shown == skin.convertToFormat(f))
+                    name = QLatin1String(icon);
+            }
+            pictures.append(name);
             return 1;
         });
+    }
+    void Clear()
+    {
+        texts.clear();
+        pictures.clear();
     }
 };
 

@@ -130,27 +130,29 @@ void TestTipsDlg::answers()
 void TestTipsDlg::showsTheWarningPicture_data()
 {
     QTest::addColumn<int>("iconKind");
-    QTest::addColumn<bool>("picture");
-    QTest::newRow("0") << 0 << true;
-    QTest::newRow("1") << 1 << true;
-    QTest::newRow("2") << 2 << true;
-    QTest::newRow("3") << 3 << false;
-    QTest::newRow("-1") << -1 << false;
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("0") << 0 << "Warning_tip";
+    QTest::newRow("1") << 1 << "Warning_tip";
+    QTest::newRow("2") << 2 << "Warning_tip";
+    QTest::newRow("3") << 3 << QString();
+    QTest::newRow("information") << int(TipsDlg::kInformationIcon) << "Info_tip";
+    QTest::newRow("-1") << -1 << QString();
 }
 
 void TestTipsDlg::showsTheWarningPicture()
 {
     QFETCH(int, iconKind);
-    QFETCH(bool, picture);
+    QFETCH(QString, picture);
     TipsDlg::SetAnswerer([](TipsDlg &) { return 0; });
     TipsDlg dlg;
     QCOMPARE(dlg.ShowMessage(QStringLiteral("text"), QString(), true, iconKind), 0);
     const QPixmap shown = dlg.PictureLabel()->pixmap(Qt::ReturnByValue);
-    QCOMPARE(!shown.isNull(), picture);
-    if (picture) {
-        const QPixmap expected(CAppContext::Instance()->GetIconPath(QStringLiteral("Warning_tip"), QStringLiteral("MainWnd")));
+    QCOMPARE(!shown.isNull(), !picture.isEmpty());
+    if (!picture.isEmpty()) {
+        const QImage expected(CAppContext::Instance()->GetIconPath(picture, QStringLiteral("MainWnd")));
         QVERIFY(!expected.isNull());
-        QCOMPARE(shown.size(), expected.size()); // not scaled
+        const QImage::Format f = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(shown.toImage().convertToFormat(f), expected.convertToFormat(f)); // that picture, not scaled
     }
     // An empty title leaves the title bar blank.
     QCOMPARE(dlg.TitleLabel()->text(), QString());

@@ -248,7 +248,8 @@ int CNetSdkSim::Reset(const char* devicesPath)
     ResetCounters();
     SimConfigReset();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_heldStarts.clear();
+    for (std::set<std::string>& held : m_held)
+        held.clear();
     m_heldWake.notify_all();
     return LoadDevicesLocked() ? 0 : -1;
 }
@@ -763,15 +764,7 @@ void CNetSdkSim::Logout(int loginHandle)
 int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_REALPLAY_DATA callback, void* user)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    // A held device answers once the hold is lifted (or after at most 60 s).
-    if (Login* held = FindLoginLocked(loginHandle)) {
-        const std::string key = held->device->key;
-        if (m_heldStarts.count(key)) {
-            ++m_heldStartsWaiting;
-            m_heldWake.wait_for(lock, std::chrono::seconds(60), [&] { return m_heldStarts.count(key) == 0; });
-            --m_heldStartsWaiting;
-        }
-    }
+    WaitWhileHeldLocked(HOLD_STREAM_START, loginHandle, lock);
     Login* login = FindLoginLocked(loginHandle);
     if (!login) {
         SetLastError(SIMNET_ERR_INVALID_HANDLE);
@@ -1491,16 +1484,44 @@ int CNetSdkSim::SetLatency(const char* entryPoint, int milliseconds)
 
 int CNetSdkSim::HoldStreamStart(const char* device, int hold)
 {
+    return SetHold(HOLD_STREAM_START, device, hold);
+}
+
+int CNetSdkSim::HoldRecordSearch(const char* device, int hold)
+{
+    return SetHold(HOLD_RECORD_SEARCH, device, hold);
+}
+
+int CNetSdkSim::SetHold(HoldKind kind, const char* device, int hold)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     const SimDevicePtr d = FindDeviceLocked(device);
     if (!d)
         return -1;
     if (hold)
-        m_heldStarts.insert(d->key);
+        m_held[kind].insert(d->key);
     else
-        m_heldStarts.erase(d->key);
+        m_held[kind].erase(d->key);
     m_heldWake.notify_all();
     return 0;
+}
+
+// A held device answers once the hold is lifted (or after at most 60 s).
+void CNetSdkSim::WaitWhileHeldLocked(HoldKind kind, int loginHandle, std::unique_lock<std::mutex>& lock)
+{
+    Login* login = FindLoginLocked(loginHandle);
+    if (!login || !m_held[kind].count(login->device->key))
+        return;
+    const std::string key = login->device->key;
+    ++m_heldWaiting[kind];
+    m_heldWake.wait_for(lock, std::chrono::seconds(60), [&] { return m_held[kind].count(key) == 0; });
+    --m_heldWaiting[kind];
+}
+
+void CNetSdkSim::WaitWhileSearchHeld(int loginHandle)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitWhileHeldLocked(HOLD_RECORD_SEARCH, loginHandle, lock);
 }
 
 long long CNetSdkSim::GetCounter(const char* name)
@@ -1508,9 +1529,9 @@ long long CNetSdkSim::GetCounter(const char* name)
     const std::string n = SimBoundedText(name);
     if (n == "Threads")
         return m_threads.load();
-    if (n == "HeldStreamStarts") {
+    if (n == "HeldStreamStarts" || n == "HeldRecordSearches") {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_heldStartsWaiting;
+        return m_heldWaiting[n == "HeldStreamStarts" ? HOLD_STREAM_START : HOLD_RECORD_SEARCH];
     }
     if (n == "Logins" || n == "LiveStreams" || n == "Talks") {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -96,6 +96,9 @@ public:
     int FailNextCall(const char* entryPoint, int code);
     int SetLatency(const char* entryPoint, int milliseconds);
     int HoldStreamStart(const char* device, int hold);
+    int HoldRecordSearch(const char* device, int hold);
+    // Waits while the device of the log-in holds its record searches.
+    void WaitWhileSearchHeld(int loginHandle);
     long long GetCounter(const char* name);
     void ResetCounters();
     long long GetDeviceCounter(const char* device, const char* name);
@@ -210,8 +213,13 @@ private:
     std::map<std::string, std::deque<int>> m_failures;
     std::map<std::string, int> m_latency;
     int m_latencyAll = 0;
-    std::set<std::string> m_heldStarts;      // device keys whose stream starts wait
-    int m_heldStartsWaiting = 0;             // stream starts waiting now
+    // Calls a test holds back until it lifts the hold: by kind, the device
+    // keys held and the calls waiting now.
+    enum HoldKind { HOLD_STREAM_START, HOLD_RECORD_SEARCH, HOLD_KINDS };
+    int SetHold(HoldKind kind, const char* device, int hold);
+    void WaitWhileHeldLocked(HoldKind kind, int loginHandle, std::unique_lock<std::mutex>& lock);
+    std::set<std::string> m_held[HOLD_KINDS];
+    int m_heldWaiting[HOLD_KINDS] = {};
     std::condition_variable m_heldWake;      // with m_mutex
     std::vector<std::thread> m_orphans;
     std::thread m_schedule;                  // started and joined by callers' threads

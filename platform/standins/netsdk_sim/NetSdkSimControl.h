@@ -102,9 +102,15 @@ typedef int (*PFN_SimNet_SetLatency)(const char*, int);
 int SimNet_HoldStreamStart(const char* device, int hold);
 typedef int (*PFN_SimNet_HoldStreamStart)(const char*, int);
 
+// The same for the record searches of the device (Wbor_QueryRecrodFile):
+// a held search answers, through its callback, once the hold is lifted;
+// the counter "HeldRecordSearches" counts the searches waiting.
+int SimNet_HoldRecordSearch(const char* device, int hold);
+typedef int (*PFN_SimNet_HoldRecordSearch)(const char*, int);
+
 // Counters of the library: calls per entry point (by exported name), and
 // "Logins" (log-ins now), "LiveStreams" (live streams now), "Talks" (talks
-// now), "Threads" (threads of the library now running), "HeldStreamStarts", "PacketsDelivered",
+// now), "Threads" (threads of the library now running), "HeldStreamStarts", "HeldRecordSearches", "PacketsDelivered",
 // "AudioPacketsDelivered", "DeviceMessages", "Disconnects",
 // "StreamMessages", "TalkPacketsDelivered", "PlaybackPacketsDelivered"
 // (delivered callbacks), "LatencyMs" (how long calls waited for their latency:

@@ -67,6 +67,7 @@ NETSDK_EXPORT int32_t Wbor_QueryRecrodFile(RECORD_QUERY* query, PFN_RECORD_QUERY
         return SIMNET_ERR_INVALID_HANDLE;
     if (query->nChannel < 0 || query->nChannel >= device->channels)
         return SIMNET_ERR_CHANNEL;
+    Sim().WaitWhileSearchHeld(query->nLoginHandle);
     int code = query->nRecordType;
     if (query->byPicture && code >= 0 && code <= 4)
         code += 10;

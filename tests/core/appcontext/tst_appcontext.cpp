@@ -378,6 +378,13 @@ void TestAppContext::findWindows()
     QCOMPARE(c->FindPlaybackWindow(7, 2), c->GetPlaybackWindow(4));
     QCOMPARE(c->FindPlaybackWindow(8, 0), c->GetPlaybackWindow(6));
     QVERIFY(!c->FindPlaybackWindow(7, 1));
+    // By state: a file of 8:0 played from the PC in window 6 does not hide
+    // a playback of 8:0 from the device in window 7.
+    QVERIFY(!c->FindPlaybackWindow(8, 0, 2));
+    show(c->GetPlaybackWindow(7), 2, 8, 0);
+    QCOMPARE(c->FindPlaybackWindow(8, 0), c->GetPlaybackWindow(6));
+    QCOMPARE(c->FindPlaybackWindow(8, 0, 2), c->GetPlaybackWindow(7));
+    QCOMPARE(c->FindPlaybackWindow(8, 0, 3), c->GetPlaybackWindow(6));
 }
 
 QTEST_MAIN(TestAppContext)

@@ -39,7 +39,7 @@ void TestDefaultSkin::iconsLoad_data()
     QTest::addColumn<QString>("name");
     const char *mainWnd[] = {"Area", "DVRConnected", "DVRDisConnected", "CameraConnected", "CamearDisconnected",
                              "CameraRecord", "IPC", "IPC_norm", "IPCDiscon", "IPC_open", "IPC_record", "alarm",
-                             "alarm_norm", "alarm_open", "alarmNotify", "Warning_tip", "aperture", "aperture_narrow",
+                             "alarm_norm", "alarm_open", "alarmNotify", "Warning_tip", "Info_tip", "aperture", "aperture_narrow",
                              "block", "camera_gray", "close_gray", "close_white", "color_Line", "config", "div1",
                              "div4", "eladtic", "eladticck", "focus", "map", "off", "on", "preset_jump", "save",
                              "save_pressed", "search", "slideBlock", "snapshot", "stop", "storeplanback", "titleBack",
@@ -57,7 +57,7 @@ void TestDefaultSkin::iconsLoad()
     QVERIFY(!ctx->strIconsDir.isEmpty());
     QSize size;
     QVERIFY2(Loads(ctx->GetIconPath(name, group), &size), qPrintable(ctx->GetIconPath(name, group)));
-    if (name == QLatin1String("Warning_tip")) // shown unscaled in a 91 by 91 label
+    if (name.endsWith(QLatin1String("_tip"))) // shown unscaled in a 91 by 91 label
         QVERIFY(size.width() <= 91 && size.height() <= 91);
     if (name == QLatin1String("slideBlock"))
         QCOMPARE(size, QSize(23, 23));

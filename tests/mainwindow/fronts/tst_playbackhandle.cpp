@@ -195,37 +195,64 @@ void TestPlaybackHandle::stopsRefused()
 
 void TestPlaybackHandle::downloadStartReplies_data()
 {
+    QTest::addColumn<bool>("byTime");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("state");
-    QTest::addColumn<bool>("stored");
-    QTest::newRow("started") << 0 << 1 << true;
-    QTest::newRow("channel busy") << -10 << 4 << false;
-    QTest::newRow("other failure") << -3 << 0 << false;
+    QTest::addColumn<QString>("key");
+    // Every failed start ends the task with its reason: a task put back to
+    // waiting would fail again at every tick and hold up the queue.
+    for (const bool byTime : {false, true}) {
+        const char *kind = byTime ? "by time: " : "by file: ";
+        QTest::addRow("%sstarted", kind) << byTime << 0 << 1 << "Playback.Down Loading";
+        QTest::addRow("%schannel busy", kind) << byTime << -10 << 4 << "Tip.The channel is opened!";
+        QTest::addRow("%sfile not opened", kind) << byTime << -9 << 4 << "Tip.Open file failed!";
+        QTest::addRow("%sother failure", kind) << byTime << -3 << 4 << "Tip.Unknown error!";
+    }
 }
 
 void TestPlaybackHandle::downloadStartReplies()
 {
+    QFETCH(bool, byTime);
     QFETCH(int, result);
     QFETCH(int, state);
-    QFETCH(bool, stored);
-    Series_Play_Info_t task;
-    task.files.push_back(File(100, 200, 3));
+    QFETCH(QString, key);
     unsigned id = 0;
-    QVERIFY(m_front->StartFileDownload(task, QStringLiteral("/tmp/x.dav"), &id));
+    if (byTime) {
+        TIME_PLAYBACK_INFO task;
+        task.tmBegin = 100;
+        task.tmEnd = 200;
+        QVERIFY(m_front->StartTimeDownload(task, QStringLiteral("/tmp/x.dav"), &id));
+    } else {
+        Series_Play_Info_t task;
+        task.files.push_back(File(100, 200, 3));
+        QVERIFY(m_front->StartFileDownload(task, QStringLiteral("/tmp/x.dav"), &id));
+    }
     const PROCESS_MSG request = m_tap->Of(CMD_START_PLAYBACK).first();
-    QCOMPARE(PlaybackStartMsg::From(request).taskType, int(PLAYBACK_TASK_DOWNLOAD_FILE));
+    const PlaybackStartMsg start = PlaybackStartMsg::From(request);
+    QCOMPARE(start.taskType, int(byTime ? PLAYBACK_TASK_DOWNLOAD_TIME : PLAYBACK_TASK_DOWNLOAD_FILE));
+    QCOMPARE(start.taskId, id);
+    QCOMPARE(start.downloadPath, QStringLiteral("/tmp/x.dav"));
     PROCESS_MSG response = request;
     response.nKind = MSG_RESPONSE;
     response.nResult = result;
     m_front->HandleResponse(request, response);
     QCOMPARE(m_reports.states.size(), 1);
     QCOMPARE(m_reports.states.first().first, state);
-    const QString waiting = CInitLanguage::Instance()->GetString(QStringLiteral("Playback.Waiting"));
-    QCOMPARE(m_reports.states.first().second == waiting, state == 0);
-    QVERIFY(!m_reports.states.first().second.isEmpty());
-    Series_Play_Info_t copy;
-    QCOMPARE(CPlaybackStore::Instance()->FindFilePlayback(id, &copy) == 0, stored);
-    CPlaybackStore::Instance()->RemoveFilePlayback(id);
+    QCOMPARE(m_reports.states.first().second, CInitLanguage::Instance()->GetString(key));
+    // A failed task leaves the store; a started one stays until its stop.
+    Series_Play_Info_t file;
+    TIME_PLAYBACK_INFO time;
+    CPlaybackStore *store = CPlaybackStore::Instance();
+    const bool stored = byTime ? store->FindTimePlayback(id, &time) == 0 : store->FindFilePlayback(id, &file) == 0;
+    QCOMPARE(stored, state == 1);
+    if (state == 1) {
+        QVERIFY(byTime ? m_front->StopTimeDownload(id) : m_front->StopFileDownload(id));
+        const PlaybackStopMsg stop = PlaybackStopMsg::From(m_tap->Of(CMD_STOP_PLAYBACK).last());
+        QCOMPARE(stop.taskId, id);
+        QCOMPARE(stop.taskType, int(byTime ? PLAYBACK_TASK_DOWNLOAD_TIME : PLAYBACK_TASK_DOWNLOAD_FILE));
+        m_front->HandleResponse(m_tap->Of(CMD_STOP_PLAYBACK).last(), response);
+        QVERIFY(byTime ? store->FindTimePlayback(id, &time) != 0 : store->FindFilePlayback(id, &file) != 0);
+    }
 }
 
 void TestPlaybackHandle::dayBar()
