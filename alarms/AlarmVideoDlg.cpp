@@ -12,7 +12,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/uilibs/VideoWnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +42,7 @@ CAlarmVideoDlg::CAlarmVideoDlg(QWidget *parent, const ALARM_VIDEO_SERVICES &serv
     setObjectName(QStringLiteral("CAlarmVideoDlg"));
     resize(768, 576);
     SetTitle(CatalogueText("Alarm.Alarm video"));
-    m_videoWnd = new CVideoWnd(this, WND_TYPE_ALARM, kPanes);
+    m_videoWnd = CVideoWnd::Create(this, WND_TYPE_ALARM, kPanes);
     m_videoWnd->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_bodyLayout->addWidget(m_videoWnd);
     m_videoWnd->SetShowWndNo(kPanes);

@@ -10,7 +10,7 @@
 // Threads: GUI thread only. The window records are read here without a lock
 // (see CPlayWndInfo).
 
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/uilibs/VideoWnd.h"
 
 #include <QWidget>
 

@@ -61,7 +61,7 @@ CDisplayWidget::CDisplayWidget(QWidget *parent, const DISPLAY_SERVICES &services
 {
     if (CInitLanguage *lang = CInitLanguage::Instance())
         CVideoWnd::SetLanguageFile(lang->GetLanguageFile());
-    m_videoWnd = new CVideoWnd(this, WND_TYPE_LIVE, CVideoWnd::kMaxPanes);
+    m_videoWnd = CVideoWnd::Create(this, WND_TYPE_LIVE, CVideoWnd::kMaxPanes);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -72,7 +72,7 @@ CDisplayWidget::CDisplayWidget(QWidget *parent, const DISPLAY_SERVICES &services
     setPageNum(4);
     refreshWndStatus(nullptr);
     for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
-        if (CVideoPane *pane = m_videoWnd->GetHWND(i))
+        if (QWidget *pane = m_videoWnd->GetHWND(i))
             m_services.context->SetLiveWindowTarget(pane, pane->winId(), i);
     }
 

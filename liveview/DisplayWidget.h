@@ -13,7 +13,7 @@
 // slots through queued signals. The window records are shared with that
 // thread without a lock (see CPlayWndInfo).
 
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/uilibs/VideoWnd.h"
 
 #include "core/appcontext/ProcessMsg.h"
 #include "mainwindow/ports/LivePagePorts.h"

@@ -170,16 +170,12 @@ QByteArray CPtzDialogBase::PresetName(const QLineEdit *edit, int number)
 
 void CPtzDialogBase::PostSetPreset(int preset, const QLineEdit *nameEdit, int speed, int stayTime)
 {
-    PROCESS_MSG msg = NewRequest(CMD_SET_PRESET);
     SetPresetMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
     rec.value3 = speed;
     rec.value4 = stayTime;
     rec.preset = preset;
     rec.name = PresetName(nameEdit, preset);
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_SET_PRESET, rec);
 }
 
 void CPtzDialogBase::PostDeletePreset(int preset, const QLineEdit *nameEdit)
@@ -194,15 +190,23 @@ void CPtzDialogBase::PostDeletePreset(int preset, const QLineEdit *nameEdit)
     Post(msg);
 }
 
+void CPtzDialogBase::slot_OnBtnClearTrace()
+{
+    if (!WindowPlaysLive())
+        return;
+    PostClearTour(SelectedTour());
+}
+
+void CPtzDialogBase::slot_OnTraceValueChanged(int tour)
+{
+    DrawTour(tour);
+}
+
 void CPtzDialogBase::PostClearTour(int tour)
 {
-    PROCESS_MSG msg = NewRequest(CMD_CLEAR_TOUR);
     ClearTourMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
     rec.tour = tour;
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_CLEAR_TOUR, rec);
 }
 
 void CPtzDialogBase::OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
@@ -356,17 +360,13 @@ void CPtzFuncSetWidgetEx::slot_OnBtnAddTracepoint()
 {
     if (!WindowPlaysLive())
         return;
-    PROCESS_MSG msg = NewRequest(CMD_ADD_TOUR_POINT);
     AddTourPointMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
+    rec.tour = SelectedTour();
     rec.preset = m_spinPoint2->value();
     rec.value = EditNumber(m_editName_2);         // stay time: byte 4 of the point
     rec.speed = EditNumber(m_editSpeed);          // byte 3
     rec.stayTime = m_tableTrace->rowCount();      // byte 1: the point's index in the tour
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_ADD_TOUR_POINT, rec);
 }
 
 void CPtzFuncSetWidgetEx::slot_OnBtnDelTracepoint()
@@ -379,27 +379,16 @@ void CPtzFuncSetWidgetEx::slot_OnBtnDelTracepoint()
                          0);
         return;
     }
-    PROCESS_MSG msg = NewRequest(CMD_DELETE_TOUR_POINT);
     DeleteTourPointMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
+    rec.tour = SelectedTour();
     rec.preset = m_spinPoint2->value();
     rec.stayTime = m_pointIndex;  // byte 1 of the point: its index
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_DELETE_TOUR_POINT, rec);
 }
 
-void CPtzFuncSetWidgetEx::slot_OnBtnClearTrace()
+int CPtzFuncSetWidgetEx::SelectedTour() const
 {
-    if (!WindowPlaysLive())
-        return;
-    PostClearTour(m_spinTrace->value());
-}
-
-void CPtzFuncSetWidgetEx::slot_OnTraceValueChanged(int tour)
-{
-    DrawTour(tour);
+    return m_spinTrace->value();
 }
 
 void CPtzFuncSetWidgetEx::slot_OnListSelected(int row, int)
@@ -612,14 +601,10 @@ void CPtzFunctionSetWidget::slot_OnBtnAddTracepoint()
     const int preset = m_cmbPointNum->currentText().toInt(&ok, 10);
     if (!ok || !ValidPreset(preset))
         return;  // no preset to add (the list is empty)
-    PROCESS_MSG msg = NewRequest(CMD_ADD_TOUR_POINT);
     AddTourPointMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
+    rec.tour = SelectedTour();
     rec.preset = preset;
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_ADD_TOUR_POINT, rec);
 }
 
 void CPtzFunctionSetWidget::slot_OnBtnDelTracepoint()
@@ -629,26 +614,15 @@ void CPtzFunctionSetWidget::slot_OnBtnDelTracepoint()
     const int row = m_tableTrace->currentRow();
     if (row < 0 || !m_tableTrace->item(row, 0))
         return;
-    PROCESS_MSG msg = NewRequest(CMD_DELETE_TOUR_POINT);
     DeleteTourPointMsg rec;
-    rec.deviceId = m_deviceId;
-    rec.channel = m_channel;
-    rec.tour = m_spinTrace->value();
+    rec.tour = SelectedTour();
     rec.preset = CellNumber(m_tableTrace, row, 0);
-    rec.To(msg);
-    Post(msg);
+    PostRecord(CMD_DELETE_TOUR_POINT, rec);
 }
 
-void CPtzFunctionSetWidget::slot_OnBtnClearTrace()
+int CPtzFunctionSetWidget::SelectedTour() const
 {
-    if (!WindowPlaysLive())
-        return;
-    PostClearTour(m_spinTrace->value());
-}
-
-void CPtzFunctionSetWidget::slot_OnTraceValueChanged(int tour)
-{
-    DrawTour(tour);
+    return m_spinTrace->value();
 }
 
 void CPtzFunctionSetWidget::slot_OnTablePointListSel(int row, int)

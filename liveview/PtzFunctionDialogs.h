@@ -75,12 +75,19 @@ public slots:
     void slot_OnBtnSetRight();
     void slot_OnBtnStartSet();
     void slot_OnBtnStopSet();
+    // The tour part both dialogs share: clear the chosen tour, show a tour.
+    void slot_OnBtnClearTrace();
+    void slot_OnTraceValueChanged(int tour);
 
 protected:
     CPtzDialogBase(const PTZ_SERVICES &services, QWidget *parent);
 
     // GUI thread: a reply of this dialog's own, with result 0.
     virtual void HandleOwnResponse(const PROCESS_MSG &request) = 0;
+    // The tour the dialog's tour field names.
+    virtual int SelectedTour() const = 0;
+    // Fills the tour table with the cached points of a tour.
+    virtual void DrawTour(int tour) = 0;
 
     // The line-scan and pattern buttons with their labels.
     void MakeScanPatternButtons(QWidget *owner);
@@ -99,6 +106,17 @@ protected:
     void PostSetPreset(int preset, const QLineEdit *nameEdit, int speed, int stayTime);
     void PostDeletePreset(int preset, const QLineEdit *nameEdit);
     void PostClearTour(int tour);
+    // Posts a command's record for the bound channel (its device and
+    // channel are filled in here).
+    template <class Record>
+    void PostRecord(int command, Record rec)
+    {
+        rec.deviceId = m_deviceId;
+        rec.channel = m_channel;
+        PROCESS_MSG msg = NewRequest(command);
+        rec.To(msg);
+        Post(msg);
+    }
 
     PTZ_SERVICES m_services;
     int m_window = -1;
@@ -144,15 +162,14 @@ public slots:
     void slot_OnBtnDelpoint();
     void slot_OnBtnAddTracepoint();
     void slot_OnBtnDelTracepoint();
-    void slot_OnBtnClearTrace();
-    void slot_OnTraceValueChanged(int tour);
     void slot_OnListSelected(int row, int column);
 
 protected:
     void HandleOwnResponse(const PROCESS_MSG &request) override;
 
 private:
-    void DrawTour(int tour);
+    int SelectedTour() const override;
+    void DrawTour(int tour) override;
     void AppendTourRow(int preset, int stayTime, int speed, int index);
     // An edit's number: decimal, 1 when empty, 0 when not a number.
     static int EditNumber(const QLineEdit *edit);
@@ -194,8 +211,6 @@ public slots:
     void slot_OnBtnDelpoint();
     void slot_OnBtnAddTracepoint();
     void slot_OnBtnDelTracepoint();
-    void slot_OnBtnClearTrace();
-    void slot_OnTraceValueChanged(int tour);
     void slot_OnTablePointListSel(int row, int column);
     void slot_OnBtnPreset();
     void slot_OnBtnTour();
@@ -207,7 +222,8 @@ private:
     void DrawPresets();
     void AddPresetRow(int number, const QString &name, int stayTime, int speed);
     void RemovePreset(int number);
-    void DrawTour(int tour);
+    int SelectedTour() const override;
+    void DrawTour(int tour) override;
     void AppendTourRow(int preset);
     void RemoveTourRows(int preset);
 };

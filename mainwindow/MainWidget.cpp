@@ -13,7 +13,7 @@
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/Notices.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 

@@ -17,7 +17,7 @@
 #include "mainwindow/ports/LivePagePorts.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
 #include "mainwindow/version/VersionDlg.h"
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipMessage.h"
 

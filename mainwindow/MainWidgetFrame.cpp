@@ -8,7 +8,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/ports/AlarmNoticeBarPort.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/TitleDialog.h"
@@ -373,7 +373,7 @@ void CMainWidget::CreateCpuGauge()
 {
     if (m_cpuGauge)
         return;
-    m_cpuGauge = new GetCPURate(this);
+    m_cpuGauge = GetCPURate::Create(this);
     m_cpuGauge->setGeometry(800, 665, 180, 25);
     m_cpuGauge->show();
     m_cpuGauge->raise();

@@ -99,7 +99,7 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     m_accordion->setCurrentItem(0);
 
     // Grid.
-    m_grid = new CVideoWnd(this, WND_TYPE_PLAYBACK, kPanes);
+    m_grid = CVideoWnd::Create(this, WND_TYPE_PLAYBACK, kPanes);
     m_grid->SetShowWndNo(kPanes);
     emit sig_ShowwndNo(kPanes);
     m_verticalLayout->addWidget(m_grid);
@@ -126,8 +126,8 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     }
 
     for (int i = 0; i < kPanes; ++i) {
-        if (CVideoPane *pane = m_grid->GetHWND(i))
-            m_ctx->SetPlaybackWindowTarget(pane, pane->NativeHandle(), i);
+        if (QWidget *pane = m_grid->GetHWND(i))
+            m_ctx->SetPlaybackWindowTarget(pane, static_cast<quintptr>(pane->winId()), i);
     }
     if (CPlaybackHandle *front = Front())
         front->SetReceiver(this);

@@ -21,7 +21,7 @@
 #include "playback/LocalRecordSearchWidget.h"
 #include "mainwindow/ports/PlaybackFrontPort.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/uilibs/VideoWnd.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -19,21 +19,27 @@ MAIN = ["mainwindow", "uikit", "devicelayer"] + BASE
 ALLOWED = {
     "platform/os": [],
     "platform/sdkabi": [],
-    "platform/standins": ["platform/sdkabi"],
+    # The interfaces of the widget libraries the client links: Qt only.
+    "platform/uilibs": [],
+    "platform/standins": ["platform/sdkabi", "platform/uilibs"],
     "core": ["platform/os", "platform/sdkabi"],
     "uikit": BASE,
     "devicelayer": BASE,
-    "mainwindow": ["uikit", "devicelayer"] + BASE,
-    "app": None,  # the wiring: sees everything
+    "mainwindow": ["uikit", "devicelayer", "platform/uilibs"] + BASE,
+    "app": None,  # the wiring: sees everything but the stand-ins' own headers
 }
-# Stand-in libraries the client links like platform libraries of its own.
+# Stand-in libraries the client links like platform libraries of its own; it
+# sees them only through their interfaces in platform/uilibs.
 CLIENT_LIBS = ["platform/standins/videopane", "platform/standins/cpugauge"]
 for lib in CLIENT_LIBS:
-    ALLOWED[lib] = ["platform/sdkabi", "platform/standins"]
-ALLOWED["mainwindow"] += CLIENT_LIBS
+    ALLOWED[lib] = ["platform/sdkabi", "platform/standins", "platform/uilibs"]
 for page in PAGES:
-    ALLOWED[page] = list(MAIN) + CLIENT_LIBS
+    ALLOWED[page] = list(MAIN) + ["platform/uilibs"]
 ALLOWED["plans"] += ["tvwall", "emap", "alarms"]
+
+# Only a stand-in includes a stand-in's header (tests and benchmarks, which
+# are not walked here, drive the stand-ins through them).
+STANDINS = "platform/standins"
 
 # Libraries whose sub-folders must not include each other in a circle.
 CIRCLE_CHECKED = ["core", "devicelayer", "mainwindow", "uikit"] + PAGES
@@ -78,7 +84,10 @@ def main():
                         dst_layer = layer_of(target)
                         if dst_layer is None:
                             continue  # a system or generated header
-                        if dst_layer != src_layer and allowed is not None and dst_layer not in allowed:
+                        stand_in = dst_layer == STANDINS or dst_layer.startswith(STANDINS + "/")
+                        if stand_in and not (src_layer == STANDINS or src_layer.startswith(STANDINS + "/")):
+                            problems.append("%s:%d: only a stand-in may include %s" % (rel, number, target))
+                        elif dst_layer != src_layer and allowed is not None and dst_layer not in allowed:
                             problems.append("%s:%d: %s may not include %s" % (rel, number, src_layer, target))
                         if dst_layer == src_layer and src_layer in CIRCLE_CHECKED:
                             depth = src_layer.count("/") + 2

@@ -46,17 +46,11 @@ CUserInfoStore &CUserInfoStore::operator=(const CUserInfoStore &other)
 
 int CUserInfoStore::LoadFile(const char *path)
 {
-    if (!path || !*path)
-        return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    TiXmlDocument doc;
-    if (m_guard.Load(file, doc) != XmlResult::Ok)
-        return XmlResult::FileFailed;
-    m_listDevices.clear();
-    m_itDevice = m_listDevices.end();
-    const int result = ParseDocument(doc);
-    m_guard.NoteLoad(file, result == XmlResult::Ok);
-    return result;
+    return m_guard.LoadAndRead(path, [this](const TiXmlDocument &doc) {
+        m_listDevices.clear();
+        m_itDevice = m_listDevices.end();
+        return ParseDocument(doc);
+    });
 }
 
 int CUserInfoStore::ParseDocument(const TiXmlDocument &doc)

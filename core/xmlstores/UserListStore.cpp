@@ -45,16 +45,10 @@ CUserListStore &CUserListStore::operator=(const CUserListStore &other)
 
 int CUserListStore::LoadFile(const char *path)
 {
-    if (!path || !*path)
-        return XmlResult::NoPath;
-    const QString file = QString::fromUtf8(path);
-    TiXmlDocument doc;
-    if (m_guard.Load(file, doc) != XmlResult::Ok)
-        return XmlResult::FileFailed;
-    Clear();
-    const int result = ParseDocument(doc);
-    m_guard.NoteLoad(file, result == XmlResult::Ok);
-    return result;
+    return m_guard.LoadAndRead(path, [this](const TiXmlDocument &doc) {
+        Clear();
+        return ParseDocument(doc);
+    });
 }
 
 int CUserListStore::ParseDocument(const TiXmlDocument &doc)

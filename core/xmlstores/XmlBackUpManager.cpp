@@ -133,10 +133,5 @@ void CXmlBackUpManager::BuildXml(TiXmlDocument &doc) const
 
 int CXmlBackUpManager::SaveToFile()
 {
-    if (m_path[0] == '\0')
-        return XmlResult::NoPath;
-    const QString filePath = QString::fromUtf8(m_path);
-    TiXmlDocument doc;
-    BuildXml(doc);
-    return m_guard.Save(doc, filePath);
+    return m_guard.BuildAndSave(m_path, [this](TiXmlDocument &doc) { BuildXml(doc); });
 }

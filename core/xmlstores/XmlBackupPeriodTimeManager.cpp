@@ -91,10 +91,5 @@ void CXmlBackupPeriodTimeManager::BuildXml(TiXmlDocument &doc) const
 
 int CXmlBackupPeriodTimeManager::SaveToFile()
 {
-    if (m_path[0] == '\0')
-        return XmlResult::NoPath;
-    const QString filePath = QString::fromUtf8(m_path);
-    TiXmlDocument doc;
-    BuildXml(doc);
-    return m_guard.Save(doc, filePath);
+    return m_guard.BuildAndSave(m_path, [this](TiXmlDocument &doc) { BuildXml(doc); });
 }

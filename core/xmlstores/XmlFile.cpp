@@ -310,6 +310,28 @@ int DamagedFileGuard::Save(const TiXmlDocument &doc, const QString &path, XmlFil
     return SaveXmlFile(doc, path, access);
 }
 
+int DamagedFileGuard::LoadAndRead(const char *path, const std::function<int(const TiXmlDocument &)> &read)
+{
+    if (!path || !*path)
+        return XmlResult::NoPath;
+    const QString file = QString::fromUtf8(path);
+    TiXmlDocument doc;
+    if (Load(file, doc) != XmlResult::Ok)
+        return XmlResult::FileFailed;
+    const int result = read(doc);
+    NoteLoad(file, result == XmlResult::Ok);
+    return result;
+}
+
+int DamagedFileGuard::BuildAndSave(const char *path, const std::function<void(TiXmlDocument &)> &build) const
+{
+    if (!path || !*path)
+        return XmlResult::NoPath;
+    TiXmlDocument doc;
+    build(doc);
+    return Save(doc, QString::fromUtf8(path));
+}
+
 bool DamagedFileGuard::SetDamagedFileAside(const QString &path, QString *asidePath)
 {
     if (!BlocksSaveTo(path))

@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace XmlResult {
 enum : int {
@@ -111,6 +112,13 @@ public:
     // failed to load.
     int Save(const TiXmlDocument &doc, const QString &path,
              XmlFileAccess access = XmlFileAccess::Normal) const;
+    // The whole load of a store's file: Load, then `read` on the document
+    // (its result noted as the load's outcome and returned); NoPath for an
+    // empty path, FileFailed (without reading) when the file does not load.
+    int LoadAndRead(const char *path, const std::function<int(const TiXmlDocument &)> &read);
+    // The whole save of a store's file: `build` fills a new document, then
+    // Save; NoPath for an empty path.
+    int BuildAndSave(const char *path, const std::function<void(TiXmlDocument &)> &build) const;
 
     // Moves a file at `path` that failed to load aside (to "<path>.damaged",
     // or that name with "-2", "-3", ... when taken), so that the next Save

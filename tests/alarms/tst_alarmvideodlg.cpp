@@ -12,7 +12,7 @@
 #include "devicelayer/protocol/ConfigureMessages.h"
 #include "devicelayer/protocol/LiveMessages.h"
 #include "devicelayer/protocol/LoginMessages.h"
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/standins/videopane/VideoWndGrid.h"
 #include "support/DeviceTreeFixture.h"
 
 #include <QDateTime>

@@ -93,7 +93,7 @@ const int kLobbyCamera = 6;
 const char kLobbyCameraTag[] = "IPC1";
 
 // Two pictures of the device's channel, the second with a later frame number.
-bool ShowsRisingPictures(CVideoPane *pane, const char *tag, int channel)
+bool ShowsRisingPictures(QWidget *pane, const char *tag, int channel)
 {
     unsigned first = 0, later = 0;
     return pane && livetest::WaitForScaledPicture(pane, tag, channel, 0, &first)

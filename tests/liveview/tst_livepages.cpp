@@ -174,7 +174,7 @@ void TestLivePages::doubleClickOpensTheChannelInTheActivePane()
     QVERIFY(livetest::WaitUntil([&] { return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == 2; }));
     unsigned first = 0;
     unsigned later = 0;
-    CVideoPane *pane = Grid()->VideoWnd()->GetHWND(1);
+    auto *pane = qobject_cast<CVideoPane *>(Grid()->VideoWnd()->GetHWND(1));
     QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, 0, &first));
     QVERIFY(livetest::WaitForPicture(pane, "CAMA", 2, first, &later));
     QVERIFY(later > first);

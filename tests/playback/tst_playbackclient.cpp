@@ -414,7 +414,7 @@ void PlayBack(CMainWidget &window, Posted &posted)
     results->Cell(0)->PlayButton()->click();
     Check(!results->isVisible(), QStringLiteral("playing a row hides the result list"));
     CPlayWndInfo *wnd = ctx->GetPlaybackWindow(0);
-    CVideoPane *pane = dlg->Grid()->GetHWND(0);
+    auto *pane = qobject_cast<CVideoPane *>(dlg->Grid()->GetHWND(0));
     unsigned frame = 0;
     // The old row's file played before: a picture of the first file shows.
     Check(livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, file.tmStart - 1, &frame, 20000, file.tmEnd),

@@ -292,5 +292,19 @@ inline bool WaitForScaledPicture(CVideoPane *pane, const char *tag, int channel,
     }, timeoutMs);
 }
 
+// The same waits on a pane as the client's grid hands it out (CVideoWnd's
+// GetHWND gives the surface as a plain widget).
+inline bool WaitForPicture(QWidget *surface, const char *tag, int channel, unsigned after, unsigned *frame,
+                           int timeoutMs = 20000)
+{
+    return WaitForPicture(qobject_cast<CVideoPane *>(surface), tag, channel, after, frame, timeoutMs);
+}
+
+inline bool WaitForScaledPicture(QWidget *surface, const char *tag, int channel, unsigned after, unsigned *frame,
+                                 int timeoutMs = 20000, unsigned before = 0xFFFFFFFFu)
+{
+    return WaitForScaledPicture(qobject_cast<CVideoPane *>(surface), tag, channel, after, frame, timeoutMs, before);
+}
+
 
 } // namespace livetest

@@ -1,6 +1,6 @@
 // The CPU-load gauge: load from the counters of two readings, /proc/stat's
 // format, and no reading once StopGetInfo has returned.
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/standins/cpugauge/CpuGauge.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,7 +18,7 @@ private slots:
 
 void TestCpuGauge::loadOfAnInterval()
 {
-    GetCPURate gauge;
+    CCpuGauge gauge;
     QList<CPU_TIMES> readings{{100, 1000}, {150, 1200}, {150, 1200}, {350, 1400}};
     int index = 0;
     gauge.SetSource([&](CPU_TIMES *times) {
@@ -75,7 +75,7 @@ void TestCpuGauge::readsProcStatFormat()
 
 void TestCpuGauge::noReadingAfterStop()
 {
-    GetCPURate gauge;
+    CCpuGauge gauge;
     int reads = 0;
     quint64 clock = 0;
     gauge.SetSource([&](CPU_TIMES *times) {

@@ -1,7 +1,7 @@
 // The video window library under QTest mouse events: splits, activation,
 // gestures in each function mode, tool buttons, volume, and what the setters
 // show (without signals).
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/standins/videopane/VideoWndGrid.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -50,13 +50,13 @@ private:
     };
     QPoint Centre(int pane) const { return m_grid->GetHWND(pane)->rect().center(); }
 
-    std::unique_ptr<CVideoWnd> m_grid;
+    std::unique_ptr<CVideoWndGrid> m_grid;
 };
 
 void TestVideoWnd::init()
 {
     qRegisterMetaType<Btn_type_EX>();
-    m_grid = std::make_unique<CVideoWnd>(nullptr, WND_TYPE_LIVE, 64);
+    m_grid = std::make_unique<CVideoWndGrid>(nullptr, WND_TYPE_LIVE, 64);
     m_grid->resize(800, 600);
     m_grid->SetShowWndNo(4);
     m_grid->show();
@@ -361,7 +361,7 @@ void TestVideoWnd::textsFromTheLanguageFile()
     file.write("[Info]\nLanguage=English\n[String]\nVideoWnd.Record=Record video\n");
     file.close();
     CVideoWnd::SetLanguageFile(file.fileName());
-    CVideoWnd grid(nullptr, WND_TYPE_ALARM, 9);
+    CVideoWndGrid grid(nullptr, WND_TYPE_ALARM, 9);
     QCOMPARE(grid.Count(), 9);
     QCOMPARE(grid.PaneButton(0, BTN_RECORD)->toolTip(), QStringLiteral("Record video"));
     QCOMPARE(grid.PaneButton(0, BTN_CLOSE)->toolTip(), QStringLiteral("VideoWnd.Close"));

@@ -1,7 +1,7 @@
 // The live grid end to end: 64 panes registered as live windows 0-63, live
 // video of a simulated channel opened through the device layer into pane 5,
 // shown there frame after frame, and the pane idle again after the close.
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/standins/videopane/VideoWndGrid.h"
 
 #include "core/appcontext/AppContext.h"
 #include "devicelayer/logic/LogicMdl.h"
@@ -67,7 +67,7 @@ int TestVideoWndLive::Request(PROCESS_MSG m)
 
 void TestVideoWndLive::liveVideoInPaneFive()
 {
-    CVideoWnd grid(nullptr, WND_TYPE_LIVE, 64);
+    CVideoWndGrid grid(nullptr, WND_TYPE_LIVE, 64);
     grid.resize(1280, 960);
     grid.SetShowWndNo(16);
     grid.show();

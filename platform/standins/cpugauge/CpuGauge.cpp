@@ -1,30 +1,35 @@
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/standins/cpugauge/CpuGauge.h"
 
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
-GetCPURate::GetCPURate(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
+GetCPURate *GetCPURate::Create(QWidget *parent)
+{
+    return new CCpuGauge(parent);
+}
+
+CCpuGauge::CCpuGauge(QWidget *parent, Qt::WindowFlags flags)
+    : GetCPURate(parent, flags)
 {
     setObjectName(QStringLiteral("GetCPURate"));
     m_timerId = startTimer(m_nInterval);
     Sample();
 }
 
-GetCPURate::~GetCPURate()
+CCpuGauge::~CCpuGauge()
 {
     StopGetInfo();
 }
 
-void GetCPURate::SetSource(Source source)
+void CCpuGauge::SetSource(Source source)
 {
     m_source = std::move(source);
     m_bHavePrevious = false;
 }
 
-void GetCPURate::SetInterval(int milliseconds)
+void CCpuGauge::SetInterval(int milliseconds)
 {
     m_nInterval = qMax(10, milliseconds);
     if (m_timerId) {
@@ -33,7 +38,7 @@ void GetCPURate::SetInterval(int milliseconds)
     }
 }
 
-void GetCPURate::StopGetInfo()
+void CCpuGauge::StopGetInfo()
 {
     m_bStopped = true;
     if (m_timerId) {
@@ -71,7 +76,7 @@ bool GetCPURate::ReadProcStat(const QString &path, CPU_TIMES *times)
     return true;
 }
 
-void GetCPURate::timerEvent(QTimerEvent *event)
+void CCpuGauge::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timerId)
         Sample();
@@ -79,7 +84,7 @@ void GetCPURate::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
 }
 
-void GetCPURate::Sample()
+void CCpuGauge::Sample()
 {
     if (m_bStopped)
         return;
@@ -104,12 +109,12 @@ void GetCPURate::Sample()
     m_bHavePrevious = true;
 }
 
-QSize GetCPURate::sizeHint() const
+QSize CCpuGauge::sizeHint() const
 {
     return QSize(180, 25);
 }
 
-void GetCPURate::paintEvent(QPaintEvent *event)
+void CCpuGauge::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
     QPainter painter(this);

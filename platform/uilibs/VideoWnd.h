@@ -1,8 +1,9 @@
 #pragma once
-// The video window library: CVideoWnd, a grid of numbered panes. Each pane
+// The video window library, as the client sees it: CVideoWnd, a grid of
+// numbered panes, made with CVideoWnd::Create(). Each pane
 // has a title bar (title, function-mode mark, tool buttons for close,
 // record, snapshot and sound, a volume step 0-10), a video surface
-// (CVideoPane, whose native handle the renderers draw into) and a message
+// (a widget whose native handle the renderers draw into, GetHWND) and a message
 // line over the video; the active pane wears a frame.
 //
 // Split: SetShowWndNo(n) shows panes 0..n-1 (n kept within 1..count) in a
@@ -38,16 +39,11 @@
 // every pane, apart); SetActiveWnd ignores a pane the split hides. Setters
 // emit no signal. GUI thread only; no locks.
 
-#include "platform/standins/videopane/VideoPane.h"
-
 #include <QMetaType>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
-#include <vector>
-
-class QLabel;
 class QSlider;
 class QToolButton;
 
@@ -89,81 +85,77 @@ enum : int {
     VIDEO_FUNCTION_ZOOM = 2,
 };
 
-class CVideoWndCell;
-class CVideoTimeBar;
-
 class CVideoWnd : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kMaxPanes = 64;
 
+    // A grid of `count` panes (1..kMaxPanes) of the given kind.
+    static CVideoWnd *Create(QWidget *parent, _WND_TYPE type, int count);
     // The language file of every grid made afterwards (empty: none).
     static void SetLanguageFile(const QString &path);
 
-    CVideoWnd(QWidget *parent, _WND_TYPE type, int count);
-    ~CVideoWnd() override;
-
-    _WND_TYPE Type() const { return m_type; }
-    int Count() const { return static_cast<int>(m_panes.size()); }
+    virtual _WND_TYPE Type() const = 0;
+    virtual int Count() const = 0;
     // Panes the grid shows now (1 while one pane is shown alone).
-    int ShownCount() const;
-    int ActiveWnd() const { return m_active; }
+    virtual int ShownCount() const = 0;
+    virtual int ActiveWnd() const = 0;
 
-    void SetShowWndNo(int count);
+    virtual void SetShowWndNo(int count) = 0;
     // The video surface of a pane, or null outside 0..count-1.
-    CVideoPane *GetHWND(int index) const;
-    void SetActiveWnd(int index);
+    virtual QWidget *GetHWND(int index) const = 0;
+    virtual void SetActiveWnd(int index) = 0;
     // Back to the idle look: no title, message, picture or mode; buttons off.
-    void ResetWnd(int index);
-    void SetTitle(int index, const QString &text);
-    void SetMessage(int index, const QString &text);
+    virtual void ResetWnd(int index) = 0;
+    virtual void SetTitle(int index, const QString &text) = 0;
+    virtual void SetMessage(int index, const QString &text) = 0;
     // Enables the active pane's tool buttons when it has video.
-    void SetToolBtnEnable(bool hasVideo, bool channelFlag);
+    virtual void SetToolBtnEnable(bool hasVideo, bool channelFlag) = 0;
     // state 0 off, 1 on, -1 unavailable.
-    void SetWndBtnState(int index, Btn_type_EX button, int state);
+    virtual void SetWndBtnState(int index, Btn_type_EX button, int state) = 0;
     // A volume step 0-10 (kept within); index -1: every pane.
-    void SetVoiceValue(int index, int value);
+    virtual void SetVoiceValue(int index, int value) = 0;
     // -1 none, 0 off, 1 PTZ by mouse, 2 region zoom.
-    void SetFunctionParam(int index, int mode);
+    virtual void SetFunctionParam(int index, int mode) = 0;
 
     // --- playback grid (type 2)
     // 1024 normal, 128-512 slower, 2048-8192 faster.
-    void SetSpeedInfo(int index, int speed);
-    void SetProgressValue(int index, int perMille);
+    virtual void SetSpeedInfo(int index, int speed) = 0;
+    virtual void SetProgressValue(int index, int perMille) = 0;
     // 86400 colours, one per second of the day; copied (null clears).
-    void SetTimerPeriod(const unsigned int *bar);
-    void SetTimerSliderPose(short &hour, short &minute, short &second);
+    virtual void SetTimerPeriod(const unsigned int *bar) = 0;
+    virtual void SetTimerSliderPose(short &hour, short &minute, short &second) = 0;
     // Hour, minute and second of the time bar's selection, then of its
     // cursor.
-    void GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
-                         short &curSecond);
+    virtual void GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
+                                 short &curSecond) = 0;
     // Moves the time bar's selection (as a click there would, without a signal).
-    void SetSelectedTime(short hour, short minute, short second);
-    void ChangePlaybackViewType(PlaybackViewType type);
-    PlaybackViewType ViewType() const { return m_viewType; }
-    QString SpeedText(int index) const;
-    int ProgressValue(int index) const;
+    virtual void SetSelectedTime(short hour, short minute, short second) = 0;
+    virtual void ChangePlaybackViewType(PlaybackViewType type) = 0;
+    virtual PlaybackViewType ViewType() const = 0;
+    virtual QString SpeedText(int index) const = 0;
+    virtual int ProgressValue(int index) const = 0;
     // The seconds of the day the time bar shows (selection, cursor).
-    int SelectedSecond() const;
-    int CursorSecond() const;
+    virtual int SelectedSecond() const = 0;
+    virtual int CursorSecond() const = 0;
     // The colour the time bar paints at a second (0 without a bar).
-    unsigned int TimeBarColour(int second) const;
-    QWidget *PlaybackBar() const { return m_playBar; }
-    QSlider *ProgressSlider() const { return m_progress; }
-    QWidget *TimeBar() const;
+    virtual unsigned int TimeBarColour(int second) const = 0;
+    virtual QWidget *PlaybackBar() const = 0;
+    virtual QSlider *ProgressSlider() const = 0;
+    virtual QWidget *TimeBar() const = 0;
 
     // What a pane shows (for the grid's owner and tests).
-    QString Title(int index) const;
-    QString Message(int index) const;
-    int WndBtnState(int index, Btn_type_EX button) const;
-    int VoiceValue(int index) const;
-    int FunctionMode(int index) const;
-    bool IsPaneVisible(int index) const;
+    virtual QString Title(int index) const = 0;
+    virtual QString Message(int index) const = 0;
+    virtual int WndBtnState(int index, Btn_type_EX button) const = 0;
+    virtual int VoiceValue(int index) const = 0;
+    virtual int FunctionMode(int index) const = 0;
+    virtual bool IsPaneVisible(int index) const = 0;
     // The pane's whole cell (title bar and video), or null.
-    QWidget *PaneCell(int index) const;
-    QToolButton *PaneButton(int index, Btn_type_EX button) const;
-    QSlider *PaneVolume(int index) const;
+    virtual QWidget *PaneCell(int index) const = 0;
+    virtual QToolButton *PaneButton(int index, Btn_type_EX button) const = 0;
+    virtual QSlider *PaneVolume(int index) const = 0;
 
 signals:
     void sig_activeWnd(int index);
@@ -181,46 +173,5 @@ signals:
     void sig_TimerSliderReleased(int index);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    friend class CVideoWndCell;
-    struct Pane;
-
-    void Relayout();
-    void BuildPlaybackBar();
-    void ApplyPlaybackBar();
-    void Activate(int index, bool byUser);
-    void ApplyButtons(int index);
-    void ApplyMode(int index);
-    int PaneAtGlobal(const QPoint &global) const;
-    QPoint VideoPoint(int index, const QPoint &global) const;
-
-    // From the cells.
-    void OnPress(int index, Qt::MouseButton button, const QPoint &global);
-    void OnMove(int index, const QPoint &global);
-    void OnRelease(int index, Qt::MouseButton button, const QPoint &global);
-    void OnDoubleClick(int index);
-    void OnWheel(int index, int delta);
-
-    _WND_TYPE m_type;
-    std::vector<Pane *> m_panes;
-    int m_shown = 1;          // the split
-    int m_alone = -1;         // the pane shown alone, or -1
-    int m_active = 0;
-    bool m_toolsEnabled = false;
-    bool m_channelFlag = false;
-    // The gesture of the button pressed last.
-    int m_pressPane = -1;
-    Qt::MouseButton m_pressButton = Qt::NoButton;
-    QPoint m_pressPoint;
-    int m_ptzCommand = 0;
-    QString m_modeTexts[2];   // PTZ, zoom
-    // Playback bar (type 2 only; null otherwise).
-    QWidget *m_playBar = nullptr;
-    QToolButton *m_playButtons[6] = {};  // open, pause, slower, faster, four, eight
-    QLabel *m_speedLabel = nullptr;
-    QSlider *m_progress = nullptr;
-    CVideoTimeBar *m_timeBar = nullptr;
-    PlaybackViewType m_viewType = PLAYBACK_VIEW_SLIDER;
+    using QWidget::QWidget;
 };

@@ -1,4 +1,4 @@
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/standins/videopane/VideoWndGrid.h"
 
 #include "platform/standins/common/SimIni.h"
 
@@ -77,7 +77,7 @@ int PlaySlot(Btn_type_EX button)
 class CVideoTimeBar : public QWidget
 {
 public:
-    explicit CVideoTimeBar(CVideoWnd *grid) : QWidget(grid), m_grid(grid)
+    explicit CVideoTimeBar(CVideoWndGrid *grid) : QWidget(grid), m_grid(grid)
     {
         setObjectName(QStringLiteral("timeBar"));
         setMinimumHeight(kPlayBarHeight - 4);
@@ -143,7 +143,7 @@ protected:
     void resizeEvent(QResizeEvent *) override { m_image = QImage(); }
 
 private:
-    CVideoWnd *m_grid;
+    CVideoWndGrid *m_grid;
     std::vector<unsigned int> m_colours;
     QImage m_image;
 };
@@ -153,7 +153,7 @@ private:
 class CVideoWndCell : public QWidget
 {
 public:
-    CVideoWndCell(CVideoWnd *grid, int index) : QWidget(grid), m_grid(grid), m_index(index) {}
+    CVideoWndCell(CVideoWndGrid *grid, int index) : QWidget(grid), m_grid(grid), m_index(index) {}
     bool active = false;
 
 protected:
@@ -201,11 +201,11 @@ protected:
     }
 
 private:
-    CVideoWnd *m_grid;
+    CVideoWndGrid *m_grid;
     int m_index;
 };
 
-struct CVideoWnd::Pane {
+struct CVideoWndGrid::Pane {
     CVideoWndCell *cell = nullptr;
     CVideoPane *video = nullptr;
     QLabel *title = nullptr;
@@ -226,8 +226,13 @@ void CVideoWnd::SetLanguageFile(const QString &path)
     LanguageFile() = path;
 }
 
-CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
-    : QWidget(parent), m_type(type)
+CVideoWnd *CVideoWnd::Create(QWidget *parent, _WND_TYPE type, int count)
+{
+    return new CVideoWndGrid(parent, type, count);
+}
+
+CVideoWndGrid::CVideoWndGrid(QWidget *parent, _WND_TYPE type, int count)
+    : CVideoWnd(parent), m_type(type)
 {
     setObjectName(QStringLiteral("CVideoWnd"));
     qRegisterMetaType<Btn_type_EX>("Btn_type_EX");  // for queued connections of the owner
@@ -325,7 +330,7 @@ CVideoWnd::CVideoWnd(QWidget *parent, _WND_TYPE type, int count)
     Relayout();
 }
 
-void CVideoWnd::BuildPlaybackBar()
+void CVideoWndGrid::BuildPlaybackBar()
 {
     CSimIni language;
     const bool haveLanguage = !LanguageFile().isEmpty() && language.Load(QFile::encodeName(LanguageFile()).toStdString());
@@ -392,7 +397,7 @@ void CVideoWnd::BuildPlaybackBar()
     ApplyPlaybackBar();
 }
 
-void CVideoWnd::ApplyPlaybackBar()
+void CVideoWndGrid::ApplyPlaybackBar()
 {
     if (!m_playBar || m_active < 0 || m_active >= Count())
         return;
@@ -412,12 +417,12 @@ void CVideoWnd::ApplyPlaybackBar()
     m_progress->setEnabled(m_toolsEnabled);
 }
 
-QWidget *CVideoWnd::TimeBar() const
+QWidget *CVideoWndGrid::TimeBar() const
 {
     return m_timeBar;
 }
 
-void CVideoWnd::SetSpeedInfo(int index, int speed)
+void CVideoWndGrid::SetSpeedInfo(int index, int speed)
 {
     if (index < 0 || index >= Count() || speed < 128 || speed > 8192)
         return;
@@ -426,7 +431,7 @@ void CVideoWnd::SetSpeedInfo(int index, int speed)
         ApplyPlaybackBar();
 }
 
-QString CVideoWnd::SpeedText(int index) const
+QString CVideoWndGrid::SpeedText(int index) const
 {
     if (index < 0 || index >= Count())
         return QString();
@@ -436,7 +441,7 @@ QString CVideoWnd::SpeedText(int index) const
     return QStringLiteral("1/%1X").arg(1024 / speed);
 }
 
-void CVideoWnd::SetProgressValue(int index, int perMille)
+void CVideoWndGrid::SetProgressValue(int index, int perMille)
 {
     if (index < 0 || index >= Count())
         return;
@@ -445,23 +450,23 @@ void CVideoWnd::SetProgressValue(int index, int perMille)
         ApplyPlaybackBar();
 }
 
-int CVideoWnd::ProgressValue(int index) const
+int CVideoWndGrid::ProgressValue(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->progress : 0;
 }
 
-void CVideoWnd::SetTimerPeriod(const unsigned int *bar)
+void CVideoWndGrid::SetTimerPeriod(const unsigned int *bar)
 {
     if (m_timeBar)
         m_timeBar->SetBar(bar);
 }
 
-unsigned int CVideoWnd::TimeBarColour(int second) const
+unsigned int CVideoWndGrid::TimeBarColour(int second) const
 {
     return m_timeBar ? m_timeBar->Colour(second) : 0u;
 }
 
-void CVideoWnd::SetTimerSliderPose(short &hour, short &minute, short &second)
+void CVideoWndGrid::SetTimerSliderPose(short &hour, short &minute, short &second)
 {
     if (!m_timeBar)
         return;
@@ -469,7 +474,7 @@ void CVideoWnd::SetTimerSliderPose(short &hour, short &minute, short &second)
     m_timeBar->update();
 }
 
-void CVideoWnd::GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
+void CVideoWndGrid::GetSelectedTime(short &hour, short &minute, short &second, short &curHour, short &curMinute,
                                 short &curSecond)
 {
     const int selected = SelectedSecond();
@@ -482,7 +487,7 @@ void CVideoWnd::GetSelectedTime(short &hour, short &minute, short &second, short
     curSecond = short(cursor % 60);
 }
 
-void CVideoWnd::SetSelectedTime(short hour, short minute, short second)
+void CVideoWndGrid::SetSelectedTime(short hour, short minute, short second)
 {
     if (!m_timeBar)
         return;
@@ -490,17 +495,17 @@ void CVideoWnd::SetSelectedTime(short hour, short minute, short second)
     m_timeBar->update();
 }
 
-int CVideoWnd::SelectedSecond() const
+int CVideoWndGrid::SelectedSecond() const
 {
     return m_timeBar ? m_timeBar->selected : 0;
 }
 
-int CVideoWnd::CursorSecond() const
+int CVideoWndGrid::CursorSecond() const
 {
     return m_timeBar ? m_timeBar->cursor : 0;
 }
 
-void CVideoWnd::ChangePlaybackViewType(PlaybackViewType type)
+void CVideoWndGrid::ChangePlaybackViewType(PlaybackViewType type)
 {
     if (!m_playBar)
         return;
@@ -509,46 +514,46 @@ void CVideoWnd::ChangePlaybackViewType(PlaybackViewType type)
     m_progress->setVisible(m_viewType == PLAYBACK_VIEW_SLIDER);
 }
 
-CVideoWnd::~CVideoWnd()
+CVideoWndGrid::~CVideoWndGrid()
 {
     for (Pane *pane : m_panes)
         delete pane;  // the widgets go with the grid
 }
 
-int CVideoWnd::ShownCount() const
+int CVideoWndGrid::ShownCount() const
 {
     return m_alone >= 0 ? 1 : m_shown;
 }
 
-void CVideoWnd::SetShowWndNo(int count)
+void CVideoWndGrid::SetShowWndNo(int count)
 {
     m_shown = qBound(1, count, Count());
     m_alone = -1;
     Relayout();
 }
 
-CVideoPane *CVideoWnd::GetHWND(int index) const
+CVideoPane *CVideoWndGrid::GetHWND(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
     return m_panes[static_cast<size_t>(index)]->video;
 }
 
-bool CVideoWnd::IsPaneVisible(int index) const
+bool CVideoWndGrid::IsPaneVisible(int index) const
 {
     if (index < 0 || index >= Count())
         return false;
     return m_alone >= 0 ? index == m_alone : index < m_shown;
 }
 
-void CVideoWnd::SetActiveWnd(int index)
+void CVideoWndGrid::SetActiveWnd(int index)
 {
     if (!IsPaneVisible(index))
         return;
     Activate(index, false);
 }
 
-void CVideoWnd::Activate(int index, bool byUser)
+void CVideoWndGrid::Activate(int index, bool byUser)
 {
     if (index == m_active)
         return;
@@ -566,7 +571,7 @@ void CVideoWnd::Activate(int index, bool byUser)
         emit sig_activeWnd(index);
 }
 
-void CVideoWnd::ResetWnd(int index)
+void CVideoWndGrid::ResetWnd(int index)
 {
     if (index < 0 || index >= Count())
         return;
@@ -589,13 +594,13 @@ void CVideoWnd::ResetWnd(int index)
         ApplyPlaybackBar();
 }
 
-void CVideoWnd::SetTitle(int index, const QString &text)
+void CVideoWndGrid::SetTitle(int index, const QString &text)
 {
     if (index >= 0 && index < Count())
         m_panes[static_cast<size_t>(index)]->title->setText(text);
 }
 
-void CVideoWnd::SetMessage(int index, const QString &text)
+void CVideoWndGrid::SetMessage(int index, const QString &text)
 {
     if (index < 0 || index >= Count())
         return;
@@ -606,7 +611,7 @@ void CVideoWnd::SetMessage(int index, const QString &text)
         label->setGeometry(label->parentWidget()->rect());
 }
 
-void CVideoWnd::SetToolBtnEnable(bool hasVideo, bool channelFlag)
+void CVideoWndGrid::SetToolBtnEnable(bool hasVideo, bool channelFlag)
 {
     m_toolsEnabled = hasVideo;
     m_channelFlag = channelFlag;
@@ -615,7 +620,7 @@ void CVideoWnd::SetToolBtnEnable(bool hasVideo, bool channelFlag)
     ApplyPlaybackBar();
 }
 
-void CVideoWnd::ApplyButtons(int index)
+void CVideoWndGrid::ApplyButtons(int index)
 {
     Pane *pane = m_panes[static_cast<size_t>(index)];
     const bool usable = index == m_active && m_toolsEnabled;
@@ -626,7 +631,7 @@ void CVideoWnd::ApplyButtons(int index)
     }
 }
 
-void CVideoWnd::SetWndBtnState(int index, Btn_type_EX button, int state)
+void CVideoWndGrid::SetWndBtnState(int index, Btn_type_EX button, int state)
 {
     const int play = PlaySlot(button);
     if (play >= 0) {
@@ -644,7 +649,7 @@ void CVideoWnd::SetWndBtnState(int index, Btn_type_EX button, int state)
     ApplyButtons(index);
 }
 
-void CVideoWnd::SetVoiceValue(int index, int value)
+void CVideoWndGrid::SetVoiceValue(int index, int value)
 {
     value = qBound(0, value, 10);
     if (index == -1) {
@@ -659,7 +664,7 @@ void CVideoWnd::SetVoiceValue(int index, int value)
     slider->setValue(value);
 }
 
-void CVideoWnd::SetFunctionParam(int index, int mode)
+void CVideoWndGrid::SetFunctionParam(int index, int mode)
 {
     if (index < 0 || index >= Count() || mode < VIDEO_FUNCTION_NONE || mode > VIDEO_FUNCTION_ZOOM)
         return;
@@ -667,7 +672,7 @@ void CVideoWnd::SetFunctionParam(int index, int mode)
     ApplyMode(index);
 }
 
-void CVideoWnd::ApplyMode(int index)
+void CVideoWndGrid::ApplyMode(int index)
 {
     Pane *pane = m_panes[static_cast<size_t>(index)];
     switch (pane->functionMode) {
@@ -686,17 +691,17 @@ void CVideoWnd::ApplyMode(int index)
     }
 }
 
-QString CVideoWnd::Title(int index) const
+QString CVideoWndGrid::Title(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->title->text() : QString();
 }
 
-QString CVideoWnd::Message(int index) const
+QString CVideoWndGrid::Message(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->message->text() : QString();
 }
 
-int CVideoWnd::WndBtnState(int index, Btn_type_EX button) const
+int CVideoWndGrid::WndBtnState(int index, Btn_type_EX button) const
 {
     const int play = PlaySlot(button);
     if (play >= 0)
@@ -705,22 +710,22 @@ int CVideoWnd::WndBtnState(int index, Btn_type_EX button) const
     return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->states[slot] : 0;
 }
 
-int CVideoWnd::VoiceValue(int index) const
+int CVideoWndGrid::VoiceValue(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->volume->value() : 0;
 }
 
-int CVideoWnd::FunctionMode(int index) const
+int CVideoWndGrid::FunctionMode(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->functionMode : VIDEO_FUNCTION_NONE;
 }
 
-QWidget *CVideoWnd::PaneCell(int index) const
+QWidget *CVideoWndGrid::PaneCell(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->cell : nullptr;
 }
 
-QToolButton *CVideoWnd::PaneButton(int index, Btn_type_EX button) const
+QToolButton *CVideoWndGrid::PaneButton(int index, Btn_type_EX button) const
 {
     const int play = PlaySlot(button);
     if (play >= 0)
@@ -729,18 +734,18 @@ QToolButton *CVideoWnd::PaneButton(int index, Btn_type_EX button) const
     return index >= 0 && index < Count() && slot >= 0 ? m_panes[static_cast<size_t>(index)]->tools[slot] : nullptr;
 }
 
-QSlider *CVideoWnd::PaneVolume(int index) const
+QSlider *CVideoWndGrid::PaneVolume(int index) const
 {
     return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->volume : nullptr;
 }
 
-void CVideoWnd::resizeEvent(QResizeEvent *event)
+void CVideoWndGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Relayout();
 }
 
-void CVideoWnd::Relayout()
+void CVideoWndGrid::Relayout()
 {
     const int w = width();
     int h = height();
@@ -789,7 +794,7 @@ void CVideoWnd::Relayout()
     }
 }
 
-int CVideoWnd::PaneAtGlobal(const QPoint &global) const
+int CVideoWndGrid::PaneAtGlobal(const QPoint &global) const
 {
     for (int i = 0; i < Count(); ++i) {
         if (!IsPaneVisible(i))
@@ -801,12 +806,12 @@ int CVideoWnd::PaneAtGlobal(const QPoint &global) const
     return -1;
 }
 
-QPoint CVideoWnd::VideoPoint(int index, const QPoint &global) const
+QPoint CVideoWndGrid::VideoPoint(int index, const QPoint &global) const
 {
     return m_panes[static_cast<size_t>(index)]->video->mapFromGlobal(global);
 }
 
-void CVideoWnd::OnPress(int index, Qt::MouseButton button, const QPoint &global)
+void CVideoWndGrid::OnPress(int index, Qt::MouseButton button, const QPoint &global)
 {
     Activate(index, true);
     m_pressPane = index;
@@ -838,7 +843,7 @@ void CVideoWnd::OnPress(int index, Qt::MouseButton button, const QPoint &global)
     }
 }
 
-void CVideoWnd::OnMove(int index, const QPoint &global)
+void CVideoWndGrid::OnMove(int index, const QPoint &global)
 {
     Q_UNUSED(index);
     if (m_pressPane < 0 || m_pressButton != Qt::LeftButton)
@@ -847,7 +852,7 @@ void CVideoWnd::OnMove(int index, const QPoint &global)
         emit sig_RectanglePoint(m_pressPane, m_pressPoint, VideoPoint(m_pressPane, global));
 }
 
-void CVideoWnd::OnRelease(int index, Qt::MouseButton button, const QPoint &global)
+void CVideoWndGrid::OnRelease(int index, Qt::MouseButton button, const QPoint &global)
 {
     Q_UNUSED(index);
     const int from = m_pressPane;
@@ -870,7 +875,7 @@ void CVideoWnd::OnRelease(int index, Qt::MouseButton button, const QPoint &globa
         emit sig_ChangeWnd(from, to);
 }
 
-void CVideoWnd::OnDoubleClick(int index)
+void CVideoWndGrid::OnDoubleClick(int index)
 {
     emit sig_DbClickWnd(index);
     if (m_panes[static_cast<size_t>(index)]->functionMode == VIDEO_FUNCTION_ZOOM)
@@ -886,7 +891,7 @@ void CVideoWnd::OnDoubleClick(int index)
     emit sig_wndNumberChanged(ShownCount());
 }
 
-void CVideoWnd::OnWheel(int index, int delta)
+void CVideoWndGrid::OnWheel(int index, int delta)
 {
     if (delta == 0 || m_panes[static_cast<size_t>(index)]->functionMode != VIDEO_FUNCTION_PTZ)
         return;
