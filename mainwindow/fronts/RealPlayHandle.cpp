@@ -71,28 +71,36 @@ CRealPlayHandle::CRealPlayHandle(const LIVE_FRONT_SERVICES &services)
 
 CRealPlayHandle::~CRealPlayHandle() = default;
 
+namespace {
+
+template <typename T>
+void SetPort(CCalleeSlot<T *> &slot, T *port, const char *what)
+{
+    if (!slot.Set(port, CRealPlayHandle::kPortWaitMs))
+        qCWarning(lcLiveFront, "a call still used the %s port it replaced after %d ms", what,
+                  CRealPlayHandle::kPortWaitMs);
+}
+
+} // namespace
+
 void CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
 {
-    QMutexLocker l(&m_portMutex);
-    m_emap = emap;
+    SetPort(m_emap, emap, "e-map");
 }
 
 void CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
 {
-    QMutexLocker l(&m_portMutex);
-    m_alarmVideo = dialog;
+    SetPort(m_alarmVideo, dialog, "alarm-video");
 }
 
 void CRealPlayHandle::SetSidePanel(ISidePanel *panel)
 {
-    QMutexLocker l(&m_portMutex);
-    m_sidePanel = panel;
+    SetPort(m_sidePanel, panel, "side-panel");
 }
 
 void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
 {
-    QMutexLocker l(&m_portMutex);
-    m_storage = index;
+    SetPort(m_storage, index, "storage-index");
 }
 
 // --- helpers
@@ -460,18 +468,18 @@ void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
 int CRealPlayHandle::WaitForRecordCleanup()
 {
     {
-        QMutexLocker l(&m_portMutex);
-        if (!m_storage)
+        const auto storage = m_storage.Use();
+        if (!storage)
             return 0;  // nothing can clean: the second check decides
-        m_storage->StartRecordCleanup();
+        storage->StartRecordCleanup();
     }
     const bool gui = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     const qint64 deadline = m_clock->NowMs() + m_services.cleanupWaitMs;
     CStopFlag never;
     for (;;) {
         {
-            QMutexLocker l(&m_portMutex);
-            if (!m_storage || !m_storage->IsCleanupRunning())
+            const auto storage = m_storage.Use();
+            if (!storage || !storage->IsCleanupRunning())
                 return 0;
         }
         if (m_clock->NowMs() >= deadline) {

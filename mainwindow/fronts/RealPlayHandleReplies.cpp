@@ -286,10 +286,9 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
     if (open.windowKind == VIDEO_WINDOW_LIVE || open.windowKind == VIDEO_WINDOW_PLAN) {
         OpenVideo(open.deviceId, open.channel, open.streamType, open.windowIndex, open.windowKind);
     } else if (open.windowKind == VIDEO_WINDOW_ALARM) {
-        QMutexLocker l(&m_portMutex);
-        if (m_alarmVideo)
-            m_alarmVideo->OpenWindowVideo(open.deviceId, open.channel, open.stayTime, open.windowIndex,
-                                          open.captureAfterOpen != 0, open.text, open.captureSource);
+        if (const auto alarmVideo = m_alarmVideo.Use())
+            alarmVideo->OpenWindowVideo(open.deviceId, open.channel, open.stayTime, open.windowIndex,
+                                        open.captureAfterOpen != 0, open.text, open.captureSource);
     }
 }
 
@@ -348,18 +347,14 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
                     mw->InsertAlarmInfo(alarm);
                 }
             }
-            {
-                QMutexLocker l(&m_portMutex);
-                if (m_emap)
-                    m_emap->PostDeviceOffline(deviceId, device->nAlarmInChannel);
-            }
+            if (const auto emap = m_emap.Use())
+                emap->PostDeviceOffline(deviceId, device->nAlarmInChannel);
             if (mw)
                 mw->DelGroupDevFromPlayback(deviceId, device->nOrgID, 1);
         }
     }
-    QMutexLocker l(&m_portMutex);
-    if (m_sidePanel)
-        m_sidePanel->OnNotify(message);
+    if (const auto panel = m_sidePanel.Use())
+        panel->OnNotify(message);
 }
 
 void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
@@ -465,19 +460,16 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
     const bool start = message.nParam3 == 1;
     const ALARM_CONFIG settings = DataCenter()->GetConfigCopy().alarm;
     CMainWidget *mw = m_services.mainWidget;
-    {
-        QMutexLocker l(&m_portMutex);
-        if (m_alarmVideo) {
-            if (settings.bPopDialog && start && mw)
-                mw->ShowAlarmVideoDlg();
-            if (start)
-                m_alarmVideo->ShowAlarmLinkage(event);
-            if (event.pLinkage && event.pLinkage->Emap) {
-                if (start && settings.bPopEmap && mw)
-                    mw->ShowEmap();
-                if (m_emap)
-                    m_emap->PostAlarm(event.nDeviceId, event.nChannel, event.nAlarmType != 0 ? 1 : 0, start ? 1 : 0);
-            }
+    if (const auto alarmVideo = m_alarmVideo.Use()) {
+        if (settings.bPopDialog && start && mw)
+            mw->ShowAlarmVideoDlg();
+        if (start)
+            alarmVideo->ShowAlarmLinkage(event);
+        if (event.pLinkage && event.pLinkage->Emap) {
+            if (start && settings.bPopEmap && mw)
+                mw->ShowEmap();
+            if (const auto emap = m_emap.Use())
+                emap->PostAlarm(event.nDeviceId, event.nChannel, event.nAlarmType != 0 ? 1 : 0, start ? 1 : 0);
         }
     }
     delete event.pLinkage;
@@ -529,9 +521,8 @@ void CRealPlayHandle::AddToIndex(int deviceId, const QString &path, bool picture
         if (device)
             CopyFixedText(file.szAddress, 64, QByteArray(device->szAddress, int(strnlen(device->szAddress, 64))));
     }
-    QMutexLocker l(&m_portMutex);
-    if (m_storage)
-        m_storage->AddFile(file);
+    if (const auto storage = m_storage.Use())
+        storage->AddFile(file);
 }
 
 void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
@@ -582,9 +573,8 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
 
 void CRealPlayHandle::OnDiskSpaceLow()
 {
-    QMutexLocker l(&m_portMutex);
-    if (m_storage)
-        m_storage->StartRecordCleanup();
+    if (const auto storage = m_storage.Use())
+        storage->StartRecordCleanup();
 }
 
 void CRealPlayHandle::OnCaptureDone(const PROCESS_MSG &message)
