@@ -153,8 +153,8 @@ void CRealPlayHandle::LoginDevice(int deviceId)
 void CRealPlayHandle::LogoutDevice(int deviceId)
 {
     {
-        DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
-        if (device && device->lLoginHandle != 0 && !CloseDeviceVideos(deviceId, 1))
+        DEVICE_INFO device;
+        if (DataCenter()->CopyDevice(deviceId, &device) && device.lLoginHandle != 0 && !CloseDeviceVideos(deviceId, 1))
             PostNotify(CMD_LOGOUT_DEVICE, deviceId);
     }
     StopTalk(deviceId);
@@ -271,8 +271,8 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
         m_services.mainWidget->SetWndFunction(window, 0);
 
     CDataCenter *dc = DataCenter();
-    DeviceInfoRef device(dc->GetDevice(deviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(deviceId, &device))
         return;
     const int state = dc->GetDeviceState(deviceId);
 
@@ -288,7 +288,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     o.windowIndex = window;
     o.To(open);
 
-    if (device->lLoginHandle == 0) {
+    if (device.lLoginHandle == 0) {
         if (state == DEVICE_STATE_LOST)
             return;
         const unsigned parked = ParkCommand(open);
@@ -317,7 +317,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     wnd->nPlayStatus = 1;
     wnd->nState = 1;
     wnd->nOpenPurpose = kind;
-    wnd->bAnalog = channel < device->nAnalogChannel;
+    wnd->bAnalog = channel < device.nAnalogChannel;
     if (kind == VIDEO_WINDOW_LIVE) {
         cs.openAnswered = 0;
         dc->SetChannelPlayState(key, cs);
