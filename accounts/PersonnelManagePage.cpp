@@ -603,6 +603,8 @@ void CPersonnelManagePage::slot_OnBtnOK()
         card->SetUserFolder(m_pEditCard->UserFolder());
         card->SetDeviceStore(m_pEditCard->DeviceStore());
         AddUserCard(card);
+        if (m_pWindow)
+            emit m_pWindow->sig_UserListChanged();
         PostLog("User.Add user", name);
     } else if (editing) {
         CUserInfoStore &info = m_pEditCard->UserInfo();
@@ -687,6 +689,8 @@ void CPersonnelManagePage::slot_OnBtdDel()
     card->hide();
     if (dc->SaveUserList() != 0)
         Prompt("Tip.Failed to save the user!");
+    if (m_pWindow)
+        emit m_pWindow->sig_UserListChanged();
     PostLog("User.Del user", name);
 }
 

@@ -652,12 +652,38 @@ bool CSystemManagePage::ApplyToConfig(SYSTEM_CONFIG *c)
     return true;
 }
 
+bool CSystemManagePage::NumbersInRange()
+{
+    // A number box still showing what the operator typed outside its range
+    // ("3" where 5 is the least) would save its old value without a word:
+    // the save is refused with the box's range instead.
+    const std::pair<QSpinBox *, QLabel *> numbers[] = {
+        {m_spbDlgWndCount, m_lbDlgWndCount},      {m_spbMiniLimitSpace, m_lbMinLimitSpace},
+        {m_spbHandPackInterval, m_lbHandlePackInterval}, {m_spTimePackInterval, m_lbTimePackInterval},
+        {m_spbAlarmLogSV, m_lbAlarmLogSV},        {m_spbSysLogSV, m_lbSysLogSV}};
+    for (const auto &[box, label] : numbers) {
+        if (!box->isEnabledTo(this) || box->hasAcceptableInput())
+            continue;
+        QString name = label->text().trimmed();
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        Tell(Tr("Sys.The number is out of range!")
+                 .arg(name, QString::number(box->minimum()), QString::number(box->maximum())));
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
+}
+
 void CSystemManagePage::on_m_btnOK_clicked()
 {
     QString list;
     int counter = 1;
     const bool languageChanged = m_bLanguageChanged;
 
+    if (!NumbersInRange())
+        return;
     CDataCenter *dc = CDataCenter::GetInstance();
     SYSTEM_CONFIG config = dc->GetConfigCopy();
     if (!ApplyToConfig(&config)) {

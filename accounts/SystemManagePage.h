@@ -100,6 +100,9 @@ private:
     int EditedValue(QSpinBox *box, int stored) const;
     int Ask(const QString &text);
     void Tell(const QString &text);
+    // False, after telling the operator, when a number box holds a typed
+    // number outside its range.
+    bool NumbersInRange();
     static QString Tr(const char *key);
 
     CMainWidget *m_window;

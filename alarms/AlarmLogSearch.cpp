@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -131,6 +132,8 @@ void CAlarmNoticeWidget::Prompt(const char *key)
 
 void CAlarmNoticeWidget::RefreshUserList()
 {
+    // The chosen operator stays chosen while the user is still there.
+    const QString chosen = m_cmbUser->currentText();
     m_cmbUser->clear();
     if (!QDir(m_appDir + QStringLiteral("/../User")).exists()) {
         Prompt("Tip.Can't find the user!");
@@ -152,6 +155,7 @@ void CAlarmNoticeWidget::RefreshUserList()
         if (name.toLower() != QLatin1String(kAdmin))
             m_cmbUser->addItem(name);
     }
+    m_cmbUser->setCurrentIndex(std::max(0, m_cmbUser->findText(chosen)));
 }
 
 void CAlarmNoticeWidget::FillChannels(int deviceId, int kind)

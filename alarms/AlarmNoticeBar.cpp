@@ -9,13 +9,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPropertyAnimation>
+#include <QTimer>
 
-namespace {
-
-// How often the scrolling label reads the clock for the end of a pass.
-constexpr int kPollMs = 20;
-
-} // namespace
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // CRollingSubtitles
@@ -29,8 +25,13 @@ CRollingSubtitles::CRollingSubtitles(QWidget *parent, std::shared_ptr<CClock> cl
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->adjustSize();
     m_animation = new QPropertyAnimation(m_label, "geometry", this);
-    m_poll.setInterval(kPollMs);
-    connect(&m_poll, &QTimer::timeout, this, &CRollingSubtitles::CheckPass);
+    m_passTimer = new QTimer(this);
+    m_passTimer->setSingleShot(true);
+    connect(m_passTimer, &QTimer::timeout, this, [this] {
+        // Early by the clock (it runs at its own pace): wait for the rest.
+        if (!CheckPass() && m_running)
+            ArmPassTimer();
+    });
     connect(this, &CRollingSubtitles::sig_nextItem, this, &CRollingSubtitles::slot_nextItem);
     UpdateGeometry();
 }
@@ -63,14 +64,30 @@ void CRollingSubtitles::Start()
     m_animation->start();
     m_nextTickMs = m_clock->NowMs() + TimerMs();
     m_running = true;
-    m_poll.start();
+    ArmPassTimer();
 }
 
 void CRollingSubtitles::Stop()
 {
     m_animation->stop();
-    m_poll.stop();
+    m_passTimer->stop();
     m_running = false;
+}
+
+void CRollingSubtitles::ArmPassTimer()
+{
+    const qint64 left = std::clamp<qint64>(m_nextTickMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs);
+    m_passTimer->start(static_cast<int>(left));
+}
+
+bool CRollingSubtitles::IsPassTimerActive() const
+{
+    return m_passTimer->isActive();
+}
+
+int CRollingSubtitles::PassTimerIntervalMs() const
+{
+    return m_passTimer->interval();
 }
 
 bool CRollingSubtitles::CheckPass()
@@ -84,8 +101,11 @@ bool CRollingSubtitles::CheckPass()
     if (m_nextTickMs <= now)
         m_nextTickMs = now + TimerMs();
     emit sig_nextItem();
+    if (!m_running)
+        return true;   // nothing more to show: a receiver stopped the rolling
     m_animation->stop();
     m_animation->start();
+    ArmPassTimer();
     return true;
 }
 
@@ -139,7 +159,14 @@ CAlarmNoticeBar::CAlarmNoticeBar(QWidget *parent, const ALARM_NOTICE_BAR_SERVICE
 
 void CAlarmNoticeBar::StartRolling()
 {
-    m_subtitles->Start();
+    m_rollingAllowed = true;
+    RollIfShowable();
+}
+
+void CAlarmNoticeBar::RollIfShowable()
+{
+    if (m_rollingAllowed && !m_subtitles->IsRunning() && ShowNext())
+        m_subtitles->Start();
 }
 
 bool CAlarmNoticeBar::eventFilter(QObject *watched, QEvent *event)
@@ -161,6 +188,7 @@ void CAlarmNoticeBar::slot_InsertOneAlarmToTalbe(long lInfoID)
     if (!m_ctx || !m_ctx->FindAlarmInfo(static_cast<unsigned>(lInfoID), &alarm))
         return;
     m_ring.Add(alarm.nInfoId, alarm.byType == NOTICE_OPERATION ? QString() : alarmtext::BarText(alarm));
+    RollIfShowable();
 }
 
 void CAlarmNoticeBar::slot_InsertOneOperatetoTalbe(long lInfoID, QString strInfo)
@@ -169,18 +197,27 @@ void CAlarmNoticeBar::slot_InsertOneOperatetoTalbe(long lInfoID, QString strInfo
     if (!m_ctx || !m_ctx->FindAlarmInfo(static_cast<unsigned>(lInfoID), &record))
         return;
     m_ring.Add(record.nInfoId, record.byType == NOTICE_OPERATION ? strInfo : alarmtext::BarText(record));
+    RollIfShowable();
 }
 
 void CAlarmNoticeBar::slot_nextItem()
 {
+    ShowNext();
+}
+
+bool CAlarmNoticeBar::ShowNext()
+{
     QLabel *label = m_subtitles->Label();
-    if (const NOTICE_ENTRY *entry = m_ring.Next(m_ctx, m_clock->NowSecs())) {
-        label->setText(QString::fromUtf8(entry->text));
-        label->adjustSize();
-        // The pass moves the label at the width it had when the pass was
-        // laid out: lay it out again, or a wider text is cut.
-        m_subtitles->UpdateGeometry();
-    } else {
+    const NOTICE_ENTRY *entry = m_ring.Next(m_ctx, m_clock->NowSecs());
+    if (!entry) {
         label->setText(QString());
+        m_subtitles->Stop();
+        return false;
     }
+    label->setText(QString::fromUtf8(entry->text));
+    label->adjustSize();
+    // The pass moves the label at the width it had when the pass was laid
+    // out: lay it out again, or a wider text is cut.
+    m_subtitles->UpdateGeometry();
+    return true;
 }

@@ -5,11 +5,15 @@
 // click on the title or the text asks for the alarm notice window.
 //
 // CRollingSubtitles: the label travels D = widget width + label width pixels
-// in 10·D ms (100 pixels a second); a timer of 12·D ms on the injectable
-// clock ends each pass: sig_nextItem() (the bar changes the text at once),
-// then the label starts again from the right edge. A resize while the timer
-// runs restarts it with the new D; so does each new text, whose label is
-// sized to it.
+// in 10·D ms (100 pixels a second); a pass of 12·D ms on the injectable
+// clock ends with sig_nextItem() (the bar changes the text at once), then
+// the label starts again from the right edge. A resize while it runs
+// restarts the pass with the new D; so does each new text, whose label is
+// sized to it. Stopped, it has no timer and no animation running.
+//
+// The bar rolls only while it has a notice to show: StartRolling() lets it
+// roll, a notice that arrives starts the rolling at once with that notice,
+// and a pass that finds no valid notice left stops it (the label empty).
 //
 // Threads: GUI thread only; the insert signals arrive queued from the
 // message thread.
@@ -19,7 +23,6 @@
 #include "mainwindow/ports/AlarmNoticeBarPort.h"
 
 #include <QRect>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -27,6 +30,7 @@
 class CAppContext;
 class QLabel;
 class QPropertyAnimation;
+class QTimer;
 
 class CRollingSubtitles : public QWidget
 {
@@ -47,9 +51,14 @@ public:
     QRect StartRect() const { return m_startRect; }
     QRect EndRect() const { return m_endRect; }
     // Ends the pass once the clock has reached its end (sig_nextItem, then
-    // a new pass) and answers true; false before. A short real-time timer
-    // calls it while the label scrolls.
+    // a new pass unless a receiver stopped the rolling) and answers true;
+    // false before. A single-shot timer set to what the clock says is left
+    // of the pass calls it.
     bool CheckPass();
+    // The pass timer: whether it is set, and for how many milliseconds it
+    // was set last.
+    bool IsPassTimerActive() const;
+    int PassTimerIntervalMs() const;
 
 signals:
     void sig_nextItem();
@@ -65,8 +74,10 @@ protected:
 private:
     std::shared_ptr<CClock> m_clock;
     QLabel *m_label = nullptr;
+    void ArmPassTimer();
+
     QPropertyAnimation *m_animation = nullptr;
-    QTimer m_poll;                 // reads the clock; runs while scrolling
+    QTimer *m_passTimer = nullptr;  // single shot: the end of the pass by the clock
     int m_distance = 0;
     QRect m_startRect;
     QRect m_endRect;
@@ -106,7 +117,15 @@ public slots:
 private:
     CAppContext *const m_ctx;
     const std::shared_ptr<CClock> m_clock;
+    // Shows the next valid notice and answers true; without one, empties
+    // the label, stops the rolling and answers false.
+    bool ShowNext();
+    // Starts the rolling with the next notice when it may roll, does not,
+    // and has one to show.
+    void RollIfShowable();
+
     CNoticeRing m_ring;
+    bool m_rollingAllowed = false;   // StartRolling() was called
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     CRollingSubtitles *m_subtitles = nullptr;

@@ -13,7 +13,10 @@ void InstallAlarmPages(MAIN_WIDGET_SERVICES &services, const ALARM_PAGES_SERVICE
         s.context = window->Context();
         s.appDir = window->AppDir();
         s.clock = clock;
-        return new CAlarmNoticeWidget(window, s);
+        auto *notices = new CAlarmNoticeWidget(window, s);
+        // The search's operator list follows the user page.
+        QObject::connect(window, &CMainWidget::sig_UserListChanged, notices, &CAlarmNoticeWidget::RefreshUserList);
+        return notices;
     };
     const std::function<void(const QString &)> playSound = alarms.playSound;
     services.pages[PAGE_ALARM_VIDEO] = [clock, playSound](CMainWidget *window) -> QWidget * {

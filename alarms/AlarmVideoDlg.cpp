@@ -57,7 +57,6 @@ CAlarmVideoDlg::CAlarmVideoDlg(QWidget *parent, const ALARM_VIDEO_SERVICES &serv
     connect(m_videoWnd, &CVideoWnd::sig_OnWndBtnClick, this, &CAlarmVideoDlg::slot_OnWndBtnClicked);
     if (CConfigureHandle *configure = CConfigureHandle::Instance())
         connect(configure, &CConfigureHandle::linkWallResponse, this, &CAlarmVideoDlg::onLinkWallResponse);
-    m_closeTimer.start();
 
     m_front = services.front;
     if (m_front)
@@ -162,6 +161,7 @@ int CAlarmVideoDlg::RunAlarmLinkage(int deviceId, int alarmType, const CAlarmTyp
                 qCDebug(lcAlarmVideo, "The alarm wnd is open and is same with the one that you want to open");
                 wnd->tStart = m_clock->NowSecs();
                 wnd->nStayTime = policy.stayTime;
+                StartCloseTimer();
                 if (capture) {
                     PROCESS_MSG msg;
                     msg.nKind = MSG_NOTIFY;
@@ -230,6 +230,7 @@ int CAlarmVideoDlg::OpenPane(int deviceId, int channel, int stayTime, int pane, 
         wnd->nState = 1;
         wnd->nOpenPurpose = VIDEO_WINDOW_ALARM;
         wnd->nStayTime = stayTime;
+        StartCloseTimer();
         o.To(open);
         Post(open);
         return 0;
@@ -274,6 +275,12 @@ int CAlarmVideoDlg::CloseAlarmLinkVideoInside(int pane)
     return 0;
 }
 
+void CAlarmVideoDlg::StartCloseTimer()
+{
+    if (!m_closeTimer.isActive())
+        m_closeTimer.start();
+}
+
 void CAlarmVideoDlg::StopCloseTimer()
 {
     if (m_closeTimer.isActive())
@@ -297,6 +304,12 @@ void CAlarmVideoDlg::slot_timerOut()
             CloseAlarmLinkVideoInside(i);
         }
     }
+    // Nothing left to time (no pane shows an alarm's video or waits for
+    // its open result): asleep until a pane is opened again.
+    for (int i = 0; i < kPanes; ++i)
+        if (const CPlayWndInfo *wnd = Pane(i); wnd && wnd->nOpenPurpose == VIDEO_WINDOW_ALARM)
+            return;
+    m_closeTimer.stop();
 }
 
 void CAlarmVideoDlg::slot_setActiveWnd(int nWndIndex)

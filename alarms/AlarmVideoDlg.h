@@ -6,7 +6,8 @@
 // when it already shows that channel), calls its preset, takes a picture
 // when the rule captures, and links it to a TV-wall decoder; once per alarm
 // it plays the alarm sound. A one-second timer closes every pane whose stay
-// time has run out (on the injectable clock).
+// time has run out (on the injectable clock); it runs from the opening of a
+// pane until no pane shows an alarm's video or waits for it.
 //
 // The live-video front calls ShowAlarmLinkage and OpenWindowVideo on the
 // message thread; both hand their work, with the pop-up's own copy of the
@@ -75,6 +76,7 @@ public:
                  int captureType);
     int CloseAlarmLinkVideoInside(int pane);
     Q_INVOKABLE void StopCloseTimer();
+    void StartCloseTimer();
     bool IsCloseTimerActive() const { return m_closeTimer.isActive(); }
 
     // The capture type of an alarm type (11, 12, 16, 15 for 0-3; 0 else).

@@ -17,7 +17,8 @@
 // only paces the run. A second line splits the CPU time per frame: the
 // renderer, the decoding thread outside it (the player stand-in's picture
 // and the hand-over), the panes' paints, the rest of the GUI thread (event
-// handling and the platform's flush) and every other thread. A run longer
+// handling and the platform's flush) and every other thread, and the GUI
+// thread's share of the process's CPU time. A run longer
 // than a minute also prints the resident set and the worst lag once a
 // minute. A case run more than once ends with the median CPU time per
 // frame and the range of the runs: on a shared machine one run's figure can
@@ -393,9 +394,10 @@ public:
                     rssClosed, opened && failed == 0 ? "" : "  (some opens failed)");
         const auto perFrame = [&](long long ns) { return handed > 0 ? double(ns) / 1e6 / double(handed) : 0.0; };
         std::printf("          ms CPU/frame: renderer %.3f, decoding thread outside it %.3f, paint %.3f,"
-                    " rest of the GUI thread %.3f, everything else %.3f\n",
+                    " rest of the GUI thread %.3f, everything else %.3f; the GUI thread's share %.1f %%\n",
                     perFrame(renderNs), perFrame(playerNs), perFrame(paintNs), perFrame(guiNs - paintNs),
-                    perFrame(static_cast<long long>(cpu * 1e9) - renderNs - playerNs - guiNs));
+                    perFrame(static_cast<long long>(cpu * 1e9) - renderNs - playerNs - guiNs),
+                    cpu > 0 ? double(guiNs) / 1e9 / cpu * 100.0 : 0.0);
         std::printf("          lag ms, worst window: at the end %lld (from the open %lld), during the run %lld (from the"
                     " open %lld)%s\n",
                     endLag, endLagFromOpen, runLag, runLagFromOpen,

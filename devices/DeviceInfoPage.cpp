@@ -333,6 +333,9 @@ void DeviceInfoPage::onOkClicked()
     const int login = m_nMode == MODE_EDIT ? m_pDeviceInfo->nLoginType : CurrentLoginType();
 
     int port = 0;
+    // A port the operator cannot edit never blocks the save: when it is no
+    // port 1-65535 (a found device may report 0) the record keeps its own.
+    bool keepPort = false;
     if (IsAddressType(login)) {
         if (address.isEmpty() || address.toUtf8().size() > kAddressBytes) {
             devpage::Prompt("Tip.DomainName or Ip address error", title);
@@ -341,8 +344,11 @@ void DeviceInfoPage::onOkClicked()
         bool ok = false;
         port = portText.toInt(&ok);
         if (!ok || port < 1 || port > 65535) {
-            devpage::Prompt("Tip.Port cann't be null", title);
-            return;
+            if (m_devPort->isEnabledTo(this)) {
+                devpage::Prompt("Tip.Port cann't be null", title);
+                return;
+            }
+            keepPort = true;
         }
     } else if (IsCloudType(login)) {
         if (serial.isEmpty()) {
@@ -373,7 +379,8 @@ void DeviceInfoPage::onOkClicked()
     CopyFixedText(d.szMac, serial);
     CopyFixedText(d.szUserName, user);
     CopyFixedText(d.szPassword, password);
-    d.nPort = port;
+    if (!keepPort)
+        d.nPort = port;
     d.nDevType = type;
     d.nDevFac = vendor;
     d.nLoginType = login;

@@ -8,7 +8,9 @@
 //
 // Entries: every text edit refuses input beyond its record field's UTF-8
 // bytes (name, user, password 63; address 255; serial or cloud id 39), so
-// nothing is cut when stored. An address-type device needs a port 1-65535.
+// nothing is cut when stored. An address-type device whose port field is
+// enabled needs a port 1-65535; a disabled one (a stored or found device)
+// never blocks the save: shown outside that range, the record keeps its port.
 // Picking a model fills in that vendor's usual user, password and port
 // (DeviceModelDefaults.h). Types are DEVICE_TYPE values shown by name.
 //

@@ -33,6 +33,8 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcEMapEdit, "ovx.emap.editor", QtWarningMsg)
 
 namespace {
@@ -205,6 +207,10 @@ void CEMapEditPage::SetTexts()
     m_label->setText(CatalogueText("Emap.Preview"));
     m_label2->setText(CatalogueText("Emap.Please drag the picture to emap for adding hot point"));
     m_newMapSource->setText(CatalogueText("Emap.Add picture"));
+    // The form's 76 pixels hold the button's picture, not every language's
+    // text: the button widens to show its text whole.
+    const int textWidth = m_newMapSource->fontMetrics().horizontalAdvance(m_newMapSource->text()) + 12;
+    m_newMapSource->setFixedWidth(std::max(76, textWidth));
     m_saveBtn->setText(CatalogueText("Emap.Save"));
     m_clearBtn->setText(CatalogueText("Emap.Clear"));
     m_backBtn->setText(CatalogueText("Emap.Recover"));

@@ -502,14 +502,15 @@ void CDisplayWidget::slot_ExchangeDisplay(int source, int destination)
 
 void CDisplayWidget::slot_TimerOut()
 {
-    bool flagged = false;
+    // Panes whose device is back: reopened now, or waiting for the answer.
+    bool due = false;
     for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
         CPlayWndInfo *wnd = Live(i);
         if (!wnd || !wnd->bReconnect)
             continue;
-        flagged = true;
         if (Data()->GetDeviceState(wnd->nDeviceId) != 2)
             continue;  // the device is still away: nothing to ask for yet
+        due = true;
         const std::string key = QStringLiteral("%1:%2").arg(wnd->nDeviceId).arg(wnd->nChannel).toStdString();
         CHANNEL_PLAY_STATE state;
         Data()->GetChannelPlayState(key, &state);
@@ -532,6 +533,8 @@ void CDisplayWidget::slot_TimerOut()
         if (wnd->bRecording)
             Front()->StartRecord(wnd);
     }
-    if (!flagged)
+    // With every waiting pane's device still away the timer sleeps; a
+    // device's log-in starts it again (slot_startReconnectTimer).
+    if (!due)
         m_timer->stop();
 }

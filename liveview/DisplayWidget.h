@@ -4,7 +4,10 @@
 // application context. Pane buttons, the right-click menu, PTZ by mouse,
 // region zoom and pane swaps become operations of the live-video front or
 // messages posted to the device layer; a timer reopens the video of panes
-// whose device comes back.
+// whose device comes back. It ticks once a second while such a pane's
+// device is logged in again (its open asked for or awaited), and sleeps
+// while every waiting pane's device is away: the window's device-update
+// signal, sent on a log-in, starts it again.
 //
 // Threads: GUI thread only. The main window's message thread reaches the
 // slots through queued signals. The window records are shared with that

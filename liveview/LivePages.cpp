@@ -22,6 +22,8 @@ CDisplayWidget *MakeGrid(CMainWidget *window, const DISPLAY_SERVICES &services)
     QObject::connect(window, &CMainWidget::sig_SetWndTitle, grid, &CDisplayWidget::slot_SetWindTitle);
     QObject::connect(window, &CMainWidget::sig_resetWnd, grid, &CDisplayWidget::slot_resetWnd);
     QObject::connect(window, &CMainWidget::sig_startReconnectTimer, grid, &CDisplayWidget::slot_startReconnectTimer);
+    // A device logged in again may have panes waiting for it.
+    QObject::connect(window, &CMainWidget::sig_UpdateDevice, grid, &CDisplayWidget::slot_startReconnectTimer);
     QObject::connect(window, &CMainWidget::sig_SetWndBtnState, grid,
                      QOverload<int, int, int>::of(&CDisplayWidget::slot_SetWndBtnState));
     QObject::connect(window, &CMainWidget::sig_SetWndMessage, grid, &CDisplayWidget::slot_SetMessage);

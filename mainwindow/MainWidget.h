@@ -388,6 +388,8 @@ signals:
     void sig_EditGroupOrg(long group);
     void sig_DelDevTreeItem(QTreeWidgetItem *item, int nodeType, long id, bool flag);
     void sig_ShowbusPage();
+    // The user page has added or deleted a user (the user list is saved).
+    void sig_UserListChanged();
 
 public slots:
     // Closes the client: bExit asks for a restart, bShowTip asks the operator

@@ -36,12 +36,12 @@ void CMonitorPlanTable::FillWindow(XMLWindow *window)
 
 QString CMonitorPlanTable::StreamCell(int subStream)
 {
-    return QString::number(subStream != 0 ? 2 : 1);
+    return CatalogueText(subStream != 0 ? "Monitor.SubStram" : "Monitor.MainStram");
 }
 
 int CMonitorPlanTable::StoredStream(const QString &cell)
 {
-    return cell.toInt() == 2 ? 1 : 0;
+    return cell == StreamCell(1) ? 1 : 0;
 }
 
 bool CMonitorPlanTable::AddChannelRow(int deviceId, int channel, const QString &stay, const QString &stream)
@@ -78,7 +78,7 @@ int CMonitorPlanTable::AddDroppedNodes(const QList<Tree_Item_Node> &nodes)
     }
     const IPlanChannelDefaults *defaults = dynamic_cast<IPlanChannelDefaults *>(Owner());
     const QString stay = defaults ? defaults->GetStayTime() : QStringLiteral("10");
-    const QString stream = QString::number(defaults ? defaults->GetStreamType() : 1);
+    const QString stream = StreamCell(defaults && defaults->GetStreamType() == 2 ? 1 : 0);
     int added = 0;
     for (const Tree_Item_Node &node : nodes) {
         if (AddChannelRow(node.id, node.index, stay, stream)) {

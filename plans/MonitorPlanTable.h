@@ -44,8 +44,8 @@ public:
     // included); the number of rows added.
     int AddDroppedNodes(const QList<Tree_Item_Node> &nodes);
 
-    // The Stream Type cell shows the stream type an open uses (1 main, 2 sub);
-    // MonitorScheme.xml keeps the plan's own numbering (0 main, 1 sub).
+    // The Stream Type cell names the stream in the catalogue's words (main or
+    // sub stream); MonitorScheme.xml keeps the plan's numbering (0 main, 1 sub).
     static QString StreamCell(int subStream);
     static int StoredStream(const QString &cell);
 

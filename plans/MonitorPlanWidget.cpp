@@ -2,6 +2,7 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -89,7 +91,9 @@ void CMonitorPlanWidget::BuildForm()
     m_lbPlanName = new QLabel(m_top);
     m_TaskNameEdit = new QLineEdit(m_top);
     m_TaskNameEdit->setObjectName(QStringLiteral("TaskNameEdit"));
-    m_TaskNameEdit->setFixedWidth(150);
+    // Wide enough for a new task's name in any language.
+    m_TaskNameEdit->setFixedWidth(
+        std::max(150, m_TaskNameEdit->fontMetrics().horizontalAdvance(CatalogueText("New MonitorTask")) + 16));
     m_lbWndNum = new QLabel(m_top);
     m_WndNumComboBox = new QComboBox(m_top);
     m_WndNumComboBox->setObjectName(QStringLiteral("WndNumComboBox"));
@@ -132,7 +136,8 @@ void CMonitorPlanWidget::BuildForm()
     right->setContentsMargins(2, 2, 2, 2);
     m_treeView = new CMyFilterTreeView(m_right);
     m_treeView->setObjectName(QStringLiteral("treeView"));
-    m_treeView->setFixedWidth(180);
+    // Room for a channel row below its group and device ("Channel 1").
+    m_treeView->setFixedWidth(240);
     m_treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeView->setDragEnabled(true);
     m_treeView->setDragDropMode(QAbstractItemView::DragOnly);

@@ -156,8 +156,10 @@ void CStorePlanPage::BuildForm()
     center->addWidget(cameras, 1);
 
     m_search = planpages::Region(this, "search");
+    // Up to the room a channel row below its group and device needs
+    // ("Channel 1"), so the tree's own names are not cut.
     m_search->setMinimumWidth(180);
-    m_search->setMaximumWidth(200);
+    m_search->setMaximumWidth(260);
     QVBoxLayout *search = new QVBoxLayout(m_search);
     search->setAlignment(Qt::AlignCenter);
     m_treeDevice = new CMyFilterTreeView(m_search);
@@ -404,4 +406,9 @@ void CStorePlanPage::slot_SaveStoragePlan()
     if (planpages::Ask("Tip.Restart the backup progress to use the configure?", "Prompt") == 1)
         emit sig_SendBackUpProgressInfo(4);
     planpages::PostOperationLog(CatalogueText("Tip.Edit backup configure!"));
+    // The backup program records a plan only while timed recording is on
+    // (the setting "Start the time record" is off by default): a plan saved
+    // without it would record nothing without a word.
+    if (CAppContext::Instance()->nBackupState.load() != BACKUP_RECORDING)
+        planpages::Tell("Tip.The storage plan records only with timed recording on!", "Prompt");
 }

@@ -12,6 +12,9 @@
 // - The packet time, the alarm recording time and overwriting are not shown:
 //   a save writes them back as they were loaded.
 // - A failed write of either file is told; then nothing is asked or logged.
+// - A plan saved while the backup program runs without timed recording (or
+//   does not run) is followed by a note that it records only with timed
+//   recording on, and where to turn that on.
 //
 // GUI thread only; no locks.
 

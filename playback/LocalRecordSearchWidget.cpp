@@ -48,7 +48,6 @@ CLocalRecordSearchWidget::CLocalRecordSearchWidget(QWidget *parent, CAppContext 
     m_treeModel = new CRecordSearchTree(m_deviceTree, m_ctx);
     Retranslate();
     BuildDeviceTree();
-    m_timerId = startTimer(kPositionTimerMs);
     FillTypes();
     connect(m_parts.radios, &QButtonGroup::idClicked, this, &CLocalRecordSearchWidget::slot_btnRecordOrPic);
     connect(m_parts.types, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -231,6 +230,23 @@ void CLocalRecordSearchWidget::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timerId)
         ReportPlayPosition();
+}
+
+// The position is reported only while the panel is on the screen.
+void CLocalRecordSearchWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_timerId)
+        m_timerId = startTimer(kPositionTimerMs);
+}
+
+void CLocalRecordSearchWidget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_timerId) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
 }
 
 void CLocalRecordSearchWidget::ReportPlayPosition()

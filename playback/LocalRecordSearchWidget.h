@@ -5,8 +5,8 @@
 // an end time, recordings or pictures and a record type. A search asks the
 // index for the channel's files whose span overlaps the chosen one and hands
 // them to the result list; files missing from disk are left out by the
-// index. Once a second it reports the play position of a local file that
-// the active playback pane plays.
+// index. Once a second while it is shown it reports the play position of a
+// local file that the active playback pane plays.
 //
 // Threads: GUI thread only; the index is queried synchronously.
 
@@ -44,8 +44,10 @@ public:
     void AddDevice(int deviceId);
     void RemoveDevice(int deviceId, int groupId);
     void UpdateDevice(int deviceId);
-    // The position report of the 1000 ms timer.
+    // The position report of the 1000 ms timer, which runs while the panel
+    // is shown.
     void ReportPlayPosition();
+    bool IsReportingPosition() const { return m_timerId != 0; }
 
     QTreeWidget *Tree() const { return m_deviceTree; }
     CRecordSearchTree *TreeModel() const { return m_treeModel; }
@@ -71,6 +73,8 @@ public slots:
 
 protected:
     void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void BuildForm();

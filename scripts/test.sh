@@ -12,7 +12,4 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DOVX_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-# A test that fails is run once more before the run counts it failed: a few
-# tests that drive threads and timers against the stand-ins can miss a bound on
-# a loaded machine; every failure stays in the output.
-ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+ctest --output-on-failure -j "$jobs" "$@"

@@ -159,8 +159,10 @@ void CTVWallPage::buildForm()
 
     rightStack = new QStackedWidget(this);
     rightStack->setObjectName(QStringLiteral("rightStack"));
+    // At least the form's width, and as wide as its texts need: a combo box
+    // shows its longest catalogue text whole ("Video and audio", not "Video o").
     rightStack->setMinimumWidth(164);
-    rightStack->setMaximumWidth(165);
+    rightStack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     rightStack->addWidget(buildTourForm());
     rightStack->addWidget(buildRemoteForm());
     grid->addWidget(rightStack, 1, 1);
@@ -300,6 +302,10 @@ QWidget *CTVWallPage::buildRemoteForm()
     row(3, m_lbDevType, m_cbDevType);
     m_lbRmDev = NewLabel(page, "m_lbRmDev");
     m_cbRmDev = combo("m_cbRmDev");
+    // Device names are the operator's and may be long: the list keeps a
+    // width of its own (each name is whole in its tool tip and the pop-up).
+    m_cbRmDev->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbRmDev->setMinimumContentsLength(16);
     row(4, m_lbRmDev, m_cbRmDev);
     m_lbIP = NewLabel(page, "m_lbIP");
     m_leIP = edit("m_leIP");
@@ -746,11 +752,12 @@ void CTVWallPage::screenNumChanged(ulong devId, int num)
 
 void CTVWallPage::screenDivisionSet(bool ok, ulong lDevID, int screens)
 {
-    Q_UNUSED(ok)
     Q_UNUSED(screens)
     // The stored division is the decoder's: the new one, or after a failed
-    // switch the one it kept.
+    // switch the one it kept, which the monitors show before the prompt.
     m_TVWall->changeScreenNum(lDevID);
+    if (!ok)
+        prompt("TVWall.The decoder refused to change its screen division!", "Prompt", 0);
 }
 
 // --- the remote-channel form

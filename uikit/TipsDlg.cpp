@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QThread>
 #include <QToolButton>
@@ -50,7 +51,7 @@ TipsDlg::TipsDlg(QWidget *parent)
     resize(425, 180);
     setMinimumSize(425, 180);
     setMaximumSize(525, 180);
-    setWindowTitle(QStringLiteral("CDigiChannel"));
+    setWindowTitle(QCoreApplication::applicationName());
     setStyleSheet(QString());
 
     m_widget = new QWidget(this);
@@ -122,6 +123,10 @@ int TipsDlg::ShowMessage(const QString &text, const QString &title, bool hideCan
         m_CancelBtn->hide();
     if (!title.isEmpty())
         SetTitle(title);
+    // The title bar is drawn by the dialog itself; the window's own title is
+    // what a task bar or window list shows: the box's title, else the
+    // client's name, never the form's placeholder.
+    setWindowTitle(title.isEmpty() ? QCoreApplication::applicationName() : title);
     m_OKBtn->setFocus();
 
     if (const Answerer &answerer = AnswererSlot())
@@ -157,7 +162,7 @@ CMessageDialog::CMessageDialog(QWidget *parent)
     : CTitleDialog(parent)
 {
     resize(370, 92);
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QCoreApplication::applicationName());
     setStyleSheet(QString());
     m_labelText = new QLabel(this);
     m_labelText->setObjectName(QStringLiteral("m_labelText"));

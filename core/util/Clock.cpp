@@ -139,6 +139,12 @@ void CManualClock::AdvanceMs(qint64 ms)
     WakeWaiters();
 }
 
+int CManualClock::Waiting() const
+{
+    QMutexLocker lock(&m_waitersMutex);
+    return static_cast<int>(m_waiters.size());
+}
+
 void CManualClock::WakeWaiters() const
 {
     QMutexLocker lock(&m_waitersMutex);

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,9 @@ class CClock
 public:
     // A wait never lasts longer than this in real time, whatever the clock.
     static constexpr int kMaxRealWaitMs = 60000;
+    // The deadline of a wait with nothing due: WaitUntil(kNoDeadline, bell)
+    // ends on the bell (or at the real-time bound), never on the clock.
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
 
     virtual ~CClock() = default;
 
@@ -108,6 +112,10 @@ public:
     void SetMs(qint64 ms);
     void SetDateTime(const QDateTime &when) { SetMs(when.toMSecsSinceEpoch()); }
     void AdvanceMs(qint64 ms);
+
+    // The waits in progress on this clock: a test sees by it that a worker
+    // has reached its wait before it moves the time or stops the worker.
+    int Waiting() const;
 
 private:
     void WakeWaiters() const;

@@ -121,8 +121,11 @@ CConfigureMdl::CConfigureMdl(CLogicMdl *hub, const CONFIGURE_MODULE_SERVICES &se
     m_services.nLoginWaitMs = std::max(0, m_services.nLoginWaitMs);
     m_services.nSearchWaitMs = std::max(0, m_services.nSearchWaitMs);
 
-    for (int i = 0; i < CONFIGURE_SEARCH_WORKERS; ++i)
+    for (int i = 0; i < CONFIGURE_SEARCH_WORKERS; ++i) {
         m_workers[i].SetStopTimeout(int(LAN_SEARCH_TIMEOUT_MS + kWorkerJoinMarginMs));
+        m_workers[i].setObjectName(QStringLiteral("ConfigSearch%1").arg(i));
+    }
+    m_parkWatch.setObjectName(QStringLiteral("ConfigParkWatch"));
     m_parkWatch.SetThreadFunc(&CConfigureMdl::ParkWatchThread, this);
     m_parkWatch.start(QThread::InheritPriority);
 }
@@ -292,7 +295,8 @@ void CConfigureMdl::ParkWatchLoop()
         if (!have) {
             if (m_shutdown.IsStopped())
                 break;
-            m_parkWake.WaitReal(1000);
+            // Nothing parked: asleep until a request is, or the module stops.
+            clock->WaitUntil(CClock::kNoDeadline, m_parkWake);
             continue;
         }
         const qint64 left = next.first - clock->NowMs();

@@ -23,11 +23,13 @@
 // - the module thread runs every handler and the LAN search's ordering (the
 //   waits for the vendor-11, vendor-0 and vendor-5 searches, each bounded by
 //   SearchWaitMs and ended at once by Stop);
-// - ten search workers run one vendor's Wbor_SearchDevice each and post its
-//   results from their own thread;
-// - the parking watch ends parked requests whose log-in was not answered in
-//   time: it posts an expiry into the module's own inbox, and the module
-//   thread answers the request -1 if it is still parked.
+// - ten search workers ("ConfigSearch0" to 9) run one vendor's
+//   Wbor_SearchDevice each and post its results from their own thread;
+// - the parking watch ("ConfigParkWatch") ends parked requests whose log-in
+//   was not answered in time: it posts an expiry into the module's own
+//   inbox, and the module thread answers the request -1 if it is still
+//   parked. It waits on the clock for the oldest deadline, and with nothing
+//   parked sleeps until a request is.
 // Stop wakes every wait of the module thread and of the watch; the destructor
 // joins the workers (each bounded by the search time-out and a margin).
 //
@@ -174,5 +176,5 @@ private:
     CMyThread m_parkWatch;
     QMutex m_parkMutex;
     std::deque<std::pair<qint64, int>> m_parkDeadlines;  // (clock ms, parked id), oldest first
-    CStopFlag m_parkWake;                        // set when a deadline is added
+    CStopFlag m_parkWake;                        // set when a deadline is added and by Stop
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcLogin, "ovx.login", QtInfoMsg)
 
@@ -36,19 +37,6 @@ template <std::size_t N>
 QByteArray FieldBytes(const char (&field)[N])
 {
     return QByteArray(field, static_cast<int>(strnlen(field, N)));
-}
-
-// A worker's loop: one step a turn until `stop` is set; a step during which
-// it was set ends the loop without another pause.
-template <class Step>
-void RunTurns(const std::atomic<bool> &stop, const CClock &clock, const CStopFlag &stopFlag, Step step)
-{
-    while (!stop) {
-        step();
-        if (stop)
-            break;
-        clock.WaitFor(LOGIN_WORKER_TURN_MS, stopFlag);
-    }
 }
 
 } // namespace
@@ -79,6 +67,9 @@ CLoginDeviceMdl::CLoginDeviceMdl(CLogicMdl *hub, const LOGIN_MODULE_SERVICES &se
     m_autoLoginThread.SetThreadFunc(&CLoginDeviceMdl::AutoLoginThread, this);
     m_messageThread.SetThreadFunc(&CLoginDeviceMdl::MessageThread, this);
     m_alarmTimerThread.SetThreadFunc(&CLoginDeviceMdl::AlarmTimerThread, this);
+    m_autoLoginThread.setObjectName(QStringLiteral("LoginAutoLogin"));
+    m_messageThread.setObjectName(QStringLiteral("LoginDevMessage"));
+    m_alarmTimerThread.setObjectName(QStringLiteral("LoginAlarmTimer"));
     m_autoLoginThread.start(QThread::InheritPriority);
     m_messageThread.start(QThread::InheritPriority);
     m_alarmTimerThread.start(QThread::InheritPriority);
@@ -95,7 +86,9 @@ CLoginDeviceMdl::~CLoginDeviceMdl()
     m_bMessageStop = true;
     m_bAlarmTimerStop = true;
     m_workerStop.Stop();
+    m_loginBell.Ring();
     m_messageBell.Ring();
+    m_alarmBell.Ring();
     StopWorker(m_autoLoginThread);
     StopWorker(m_messageThread);
     StopWorker(m_alarmTimerThread);
@@ -314,6 +307,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
     dc->SetDeviceLoginHandle(deviceId, handle);
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOGGED_IN);
     ResetAlarmStatus(deviceId);
+    qCDebug(lcLogin, "device %d logged in", deviceId);
 
     if (capabilitiesChanged)
         NotifyDeviceLoggedIn(deviceId);
@@ -336,7 +330,7 @@ int CLoginDeviceMdl::HandelLoginDevice(PROCESS_PACKET *packet)
             result = LoginDevice(deviceId, &changed);
             if (result < 0) {
                 item.CountMiss();
-                m_loginQueue.push_back(item);
+                QueueLocked(item);
             }
         } else {
             // Only queued devices are logged in on request.
@@ -369,7 +363,24 @@ void CLoginDeviceMdl::AddToLoginQueue(int deviceId)
         return;
     LOGIN_QUEUE_ITEM item;
     item.nDeviceId = deviceId;
+    QueueLocked(item);
+}
+
+void CLoginDeviceMdl::QueueLocked(const LOGIN_QUEUE_ITEM &item)
+{
     m_loginQueue.push_back(item);
+    m_lastQueuedMs = m_services.clock->NowMs();
+    // Rung before the entry can be seen: whoever sees it knows the worker
+    // was woken for it.
+    m_loginBell.Ring();
+}
+
+bool CLoginDeviceMdl::HasQueuedLogin(qint64 *lastQueuedMs)
+{
+    QMutexLocker l(&m_loginQueueMutex);
+    if (lastQueuedMs)
+        *lastQueuedMs = m_lastQueuedMs;
+    return !m_loginQueue.empty();
 }
 
 void CLoginDeviceMdl::RemoveFromLoginQueue(int deviceId)
@@ -451,7 +462,7 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
             QMutexLocker l(&m_loginQueueMutex);
             LOGIN_QUEUE_ITEM item;
             item.nDeviceId = deviceId;
-            m_loginQueue.push_back(item);
+            QueueLocked(item);
         }
         ResetAlarmStatus(deviceId);
         return;
@@ -543,7 +554,31 @@ int CLoginDeviceMdl::AutoLoginThread(void *arg)
 
 void CLoginDeviceMdl::AutoLoginLoop()
 {
-    RunTurns(m_bAutoLoginStop, *m_services.clock, m_workerStop, [this] { AutoLoginStep(); });
+    const CClock &clock = *m_services.clock;
+    // The turns keep the pace of one a LOGIN_WORKER_TURN_MS from the start,
+    // as if the worker took every turn: a device queued while it sleeps is
+    // served at the first of them after it was queued.
+    qint64 turn = clock.NowMs();
+    while (!m_bAutoLoginStop) {
+        // Re-armed before the queue is read: a device queued after the read
+        // rings it again, and the wait below ends at once.
+        m_loginBell.Rearm();
+        if (m_bAutoLoginStop)
+            break;
+        if (!HasQueuedLogin(nullptr)) {
+            clock.WaitUntil(CClock::kNoDeadline, m_loginBell);
+            qint64 queuedMs = 0;
+            if (HasQueuedLogin(&queuedMs) && turn <= queuedMs)
+                turn += ((queuedMs - turn) / LOGIN_WORKER_TURN_MS + 1) * LOGIN_WORKER_TURN_MS;
+            continue;
+        }
+        // Never more than a turn away (a clock set back meanwhile).
+        turn = std::min(turn, clock.NowMs() + LOGIN_WORKER_TURN_MS);
+        if (!clock.WaitUntil(turn, m_workerStop))
+            break;
+        AutoLoginStep();
+        turn = std::max(turn, clock.NowMs()) + LOGIN_WORKER_TURN_MS;
+    }
 }
 
 void CLoginDeviceMdl::AutoLoginStep()
@@ -662,7 +697,10 @@ void CLoginDeviceMdl::ProcessDeviceMessage()
         if (!have) {
             if (m_bMessageStop)
                 break;
-            m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, polling ? m_workerStop : m_messageBell);
+            if (polling)
+                m_services.clock->WaitFor(LOGIN_WORKER_TURN_MS, m_workerStop);
+            else
+                m_services.clock->WaitUntil(CClock::kNoDeadline, m_messageBell);
             continue;
         }
         HandleDeviceMessage(message);
@@ -727,8 +765,11 @@ void CLoginDeviceMdl::UpdateAlarmStatus(const DEVICE_MESSAGE &message, int alarm
         if (reported != 0) {
             block->state[i] = reported;
             block->since[i] = t;
-            NotifyDeviceAlarm(message.nDeviceId, i, alarmType, true, t);
             block->endReported[i] = 0;
+            // The alarm timer learns of the end it now has to time (before
+            // anyone hears of the start).
+            m_alarmBell.Ring();
+            NotifyDeviceAlarm(message.nDeviceId, i, alarmType, true, t);
             continue;
         }
         // A motion end counts only once the alarm has been held long enough;
@@ -751,7 +792,40 @@ int CLoginDeviceMdl::AlarmTimerThread(void *arg)
 
 void CLoginDeviceMdl::AlarmTimerLoop()
 {
-    RunTurns(m_bAlarmTimerStop, *m_services.clock, m_workerStop, [this] { CheckAlarmTimeouts(); });
+    const CClock &clock = *m_services.clock;
+    while (!m_bAlarmTimerStop) {
+        // Re-armed before the alarms are read: a start recorded after the
+        // read rings it again.
+        m_alarmBell.Rearm();
+        if (m_bAlarmTimerStop)
+            break;
+        CheckAlarmTimeouts();
+        clock.WaitUntil(NextAlarmEndMs(), m_alarmBell);
+    }
+}
+
+qint64 CLoginDeviceMdl::NextAlarmEndMs()
+{
+    // The first moment at which CheckAlarmTimeouts has an end to report.
+    std::int64_t first = std::numeric_limits<std::int64_t>::max();
+    QMutexLocker l(&m_alarmStatusMutex);
+    for (const auto &entry : m_alarmStatus) {
+        const int deviceId = entry.first;
+        const DEVICE_ALARM_STATUS &s = entry.second;
+        const struct { const CHANNEL_ALARM_BLOCK *block; int type; bool untilReported; } timed[] = {
+            {&s.motion, NETSDK_DEVMSG_MOTION, false},
+            {&s.videoLoss, NETSDK_DEVMSG_VIDEO_LOSS, true},
+            {&s.tamper, NETSDK_DEVMSG_TAMPER, true},
+            {&s.alarmIn, NETSDK_DEVMSG_ALARM_INPUT, true},
+        };
+        for (const auto &t : timed) {
+            const std::int64_t hold = GetAlarmHoldTime(deviceId, t.type);
+            for (int i = 0; i < ALARM_CHANNEL_MAX; ++i)
+                if (t.block->state[i] && !(t.untilReported && t.block->endReported[i]))
+                    first = std::min(first, static_cast<std::int64_t>(t.block->since[i]) + hold);
+        }
+    }
+    return first == std::numeric_limits<std::int64_t>::max() ? CClock::kNoDeadline : first * 1000;
 }
 
 void CLoginDeviceMdl::CheckAlarmTimeouts()

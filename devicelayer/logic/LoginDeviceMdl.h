@@ -11,14 +11,19 @@
 //
 // Threads:
 // - the module thread (CProcessBase) handles 202-206;
-// - the automatic log-in worker serves one queue entry per turn (1 s);
-// - the device-message worker turns queued device messages into alarm
-//   notifications; a queued message wakes it at once (its idle wait is one
-//   turn at most);
-// - the alarm timer ends held alarms (once a second);
+// - the automatic log-in worker ("LoginAutoLogin") serves one queue entry per
+//   turn (1 s) while the queue holds one; with the queue empty it sleeps
+//   until a device is queued, which it serves at its next turn;
+// - the device-message worker ("LoginDevMessage") turns queued device
+//   messages into alarm notifications; a queued message wakes it at once,
+//   and it sleeps while there is none;
+// - the alarm timer ("LoginAlarmTimer") ends held alarms when their hold
+//   time is up; it sleeps until the first such end, and while no alarm is
+//   held, until an alarm starts;
 // - the SDK's callback threads run OnDeviceMessage and OnDeviceDisconnect.
-// The three workers pause through the module's clock (core/util/Clock.h) on
-// the module's stop flag, which the destructor sets so that they stop at once.
+// The three workers wait through the module's clock (core/util/Clock.h) on
+// their bells and on the module's stop flag; the destructor sets the flag and
+// rings the bells, so that they stop at once.
 //
 // Locks:
 // - m_loginQueueMutex is held for the whole of each log-in attempt, on the
@@ -27,7 +32,9 @@
 // - Order: m_loginQueueMutex, then m_alarmStatusMutex; never the reverse.
 // - m_messageQueueMutex is a leaf: released before m_alarmStatusMutex is
 //   taken and never held together with m_loginQueueMutex; the message bell
-//   is rung after it is released.
+//   is rung after it is released. The log-in bell is rung under
+//   m_loginQueueMutex, the alarm bell under m_alarmStatusMutex (a bell's own
+//   mutex is a leaf).
 // - Notifications are sent (the hub's inbox mutex) while m_alarmStatusMutex
 //   may be held; the data center's and the DDNS client's locks are taken
 //   inside these, never the reverse.
@@ -79,7 +86,8 @@ constexpr int DEVICE_MESSAGE_DATA_MAX = 256;
 // Misses counted for a queued device; afterwards it is tried every fifth turn.
 constexpr int LOGIN_MISS_LIMIT = 3;
 constexpr int LOGIN_TURN_CYCLE = 5;
-// Pause between two turns of each worker, ms.
+// Pace of the automatic log-in (one queue entry per turn), ms; also the idle
+// turn of the device-message worker when the queues poll (QueuePollingMode).
 constexpr int LOGIN_WORKER_TURN_MS = 1000;
 
 // One entry of the automatic log-in queue.
@@ -179,6 +187,11 @@ private:
     void LogoutAll();
     // Whether the queue holds the device; m_loginQueueMutex held.
     bool IsQueuedLocked(int deviceId) const;
+    // Appends an entry as a device newly queued; m_loginQueueMutex held.
+    void QueueLocked(const LOGIN_QUEUE_ITEM &item);
+    // Whether the queue holds an entry; with `lastQueuedMs`, also the clock
+    // time at which a device was last queued.
+    bool HasQueuedLogin(qint64 *lastQueuedMs);
     // Fills `address` (64 bytes) as the SDK gets it; false when it does not fit.
     bool BuildLoginAddress(const DEVICE_INFO &device, char (&address)[64]) const;
 
@@ -199,6 +212,9 @@ private:
     static int AlarmTimerThread(void *arg);
     void AlarmTimerLoop();
     void CheckAlarmTimeouts();
+    // Clock time (ms) of the first end the alarm timer will report; the
+    // largest qint64 when no alarm is held.
+    qint64 NextAlarmEndMs();
     // m_alarmStatusMutex held.
     void UpdateAlarmStatus(const DEVICE_MESSAGE &message, int alarmType, CHANNEL_ALARM_BLOCK *block,
                            int channels, std::uint32_t t);
@@ -211,6 +227,10 @@ private:
     std::deque<LOGIN_QUEUE_ITEM> m_loginQueue;
     QMutex m_loginQueueMutex;
     std::atomic<bool> m_bAutoLoginStop{false};
+    // Rung when a device is queued and at the stop; the worker's wait with
+    // the queue empty ends on it.
+    CWakeBell m_loginBell;
+    qint64 m_lastQueuedMs = 0;   // guarded by m_loginQueueMutex
 
     CMyThread m_messageThread;
     std::deque<DEVICE_MESSAGE> m_messageQueue;
@@ -223,5 +243,8 @@ private:
     QMutex m_alarmStatusMutex;
     std::map<int, DEVICE_ALARM_STATUS> m_alarmStatus;
     std::atomic<bool> m_bAlarmTimerStop{false};
+    // Rung when an alarm starts and at the stop; the timer's wait for the
+    // next end ends on it.
+    CWakeBell m_alarmBell;
     CMyThread m_alarmTimerThread;
 };

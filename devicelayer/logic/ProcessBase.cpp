@@ -71,15 +71,18 @@ int CProcessBase::DealWithOneResponse(PROCESS_PACKET *, PROCESS_PACKET *)
 
 void CProcessBase::run()
 {
-    const unsigned long idleMs = QueuePollingMode() ? kQueuePollingTurnMs : kIdleWaitMs;
+    const bool polling = QueuePollingMode();
     while (!m_stop.load()) {
         if (ProcessOneMessage() == 0)
             continue;
         // Pushes and stops take m_inboxMutex to wake us: checked and waited
         // under it, neither can slip in between.
         QMutexLocker l(&m_inboxMutex);
-        if (m_inbox.isEmpty() && !m_stop.load())
-            m_inboxNotEmpty.wait(&m_inboxMutex, idleMs);
+        if (m_inbox.isEmpty() && !m_stop.load()) {
+            m_idleWaits.fetch_add(1);
+            const int idleMs = polling ? kQueuePollingTurnMs : m_idleWaitMs.load();
+            m_inboxNotEmpty.wait(&m_inboxMutex, static_cast<unsigned long>(idleMs));
+        }
     }
 }
 

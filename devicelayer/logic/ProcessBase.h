@@ -82,6 +82,14 @@ public:
     unsigned NextSequence() { return m_sequence.Next(); }
 
     bool IsStopping() const { return m_stop.load(); }
+
+    // Longest idle wait of the run loop, ms (kIdleWaitMs unless set; read at
+    // every wait). A test sets a long one to show that pushes and stops wake
+    // the loop.
+    void SetIdleWaitMs(int ms) { m_idleWaitMs.store(ms > 0 ? ms : kIdleWaitMs); }
+    // Idle waits the run loop has begun: a test sees by it that the loop has
+    // reached its wait.
+    int IdleWaits() const { return m_idleWaits.load(); }
     CLogicMdl *Parent() const { return m_parent; }
 
 protected:
@@ -92,6 +100,8 @@ protected:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_idleWaitMs{kIdleWaitMs};
+    std::atomic<int> m_idleWaits{0};
     CLogicMdl *m_parent;
     const bool m_router;
 

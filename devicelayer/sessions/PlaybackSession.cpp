@@ -540,6 +540,7 @@ void CPlaybackSession::MonitorLoop()
         }
         const qint64 now = m_clock->NowSecs();
         if (now == m_nLastReport) {
+            m_monitorTurns.fetch_add(1);
             m_monitorStop.WaitReal(kMonitorPollMs);
             continue;
         }
@@ -560,8 +561,10 @@ void CPlaybackSession::MonitorLoop()
         if (!download && !m_bPaused.load() && GetPlayProgress(&value)) {
             Raise(PLAYBACK_EVENT_POSITION, value);
             m_nLastReport = now;
+            m_monitorTurns.fetch_add(1);
             continue;
         }
+        m_monitorTurns.fetch_add(1);
         m_monitorStop.WaitReal(kMonitorPollMs);
     }
 }

@@ -118,6 +118,10 @@ public:
     QString DownloadPath() const { return m_strDownloadPath; }
     QString TempPath() const { return m_strDownloadPath + QLatin1String(TempSuffix()); }
     bool IsMonitorRunning() const;
+    // Turns of the monitor that looked at the clock, counted when the turn's
+    // reports are out: two more than before a move of the clock include a
+    // whole turn at the new time.
+    int MonitorTurns() const { return m_monitorTurns.load(); }
 
     // The decode channel of a playback window (null outside 0-8).
     static CDecodeChannel *WindowChannel(int window);
@@ -169,6 +173,7 @@ private:
     std::atomic<int> m_nProgress{0};
     std::unique_ptr<CMyThread> m_monitor;
     qint64 m_nLastReport = 0;                 // monitor thread only
+    std::atomic<int> m_monitorTurns{0};
     CStopFlag m_monitorStop;
     std::atomic<uint32_t> m_nRangeStart{0};
     std::atomic<uint32_t> m_nRangeEnd{0};

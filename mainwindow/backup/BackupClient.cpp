@@ -38,7 +38,6 @@ struct CClient::Watchdog {
     CStopFlag stop;
     std::shared_ptr<CClock> clock;
     qint64 quitSecs = 0;
-    int tickMs = 1000;
     int limitSecs = 45;
 };
 
@@ -410,12 +409,14 @@ void CClient::StartWatchdog()
     auto state = std::make_shared<Watchdog>();
     state->clock = m_options.clock;
     state->quitSecs = state->clock->NowSecs();
-    state->tickMs = std::max(1, m_options.watchdogTickMs);
     state->limitSecs = m_options.quitLimitSecs;
     m_watchdog = state;
     CAppContext *context = CAppContext::Instance();
     CClient *self = this;
     m_watchdogThread = QThread::create([state, context, self] {
+        // Asleep until the limit (each wait bounded in real time, so a clock
+        // set back is read again), or until stopped.
+        const qint64 limitMs = (state->quitSecs + state->limitSecs) * 1000;
         while (!state->stop.IsStopped()) {
             if (state->clock->NowSecs() - state->quitSecs >= state->limitSecs) {
                 if (context->nBackupState.load() != BACKUP_NONE) {
@@ -424,7 +425,7 @@ void CClient::StartWatchdog()
                 }
                 return;
             }
-            if (!state->clock->WaitFor(state->tickMs, state->stop))
+            if (!state->clock->WaitUntil(limitMs, state->stop))
                 return;
         }
     });

@@ -12,9 +12,11 @@
 // its own, and sig_closeDownEnded(exit) when the backup process has ended
 // while the client was closing down, so that the close-down goes on.
 //
-// Threads: everything runs on the GUI thread except the watchdog, a thread
-// that only reads the clock, the quit time and the backup state, sets the
-// closing flag and emits sig_closebackupProcess() (queued to the GUI thread).
+// Threads: everything runs on the GUI thread except the watchdog
+// ("BackupWatchdog"), a thread that only reads the clock, the quit time and
+// the backup state, sets the closing flag and emits sig_closebackupProcess()
+// (queued to the GUI thread). It waits on the clock for the quit limit and
+// is not woken before it.
 // m_mutex (recursive) guards the process pointer and the stopping flag; it is
 // never held while a dialog runs. The watchdog's state is its own: a stop
 // flag and values fixed before it starts.
@@ -40,9 +42,8 @@ struct BACKUP_CLIENT_OPTIONS {
     QString program;
     // The port on 127.0.0.1; 0: OVX_BACKUP_PORT, else 9800.
     quint16 port = 0;
-    // The watchdog's time source (null: the system clock) and its tick.
+    // The watchdog's time source (null: the system clock).
     std::shared_ptr<CClock> clock;
-    int watchdogTickMs = 1000;
     // Seconds after the quit command after which the watchdog ends the process.
     int quitLimitSecs = 45;
     int startTimeoutMs = 30000;

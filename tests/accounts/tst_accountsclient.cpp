@@ -4,7 +4,11 @@
 // "guard1" with playback and PTZ and two simulated devices, ticked in the
 // rights tree. Second run, logged in as guard1: exactly those two devices are
 // loaded and log in, and the window offers Playback but no Business tab.
+// The alarm log search lists guard1 as soon as the card is added; the System
+// tab refuses a manual recording length of 3 with its range.
 #include "accounts/PersonnelManagePage.h"
+#include "accounts/SystemManagePage.h"
+#include "alarms/AlarmNoticeWidget.h"
 #include "accounts/UserDeviceModel.h"
 #include "accounts/UserInfoWidget.h"
 #include "app/ClientMain.h"
@@ -17,7 +21,9 @@
 #include "support/LiveTestSupport.h"
 #include "support/PersonnelPageProbe.h"
 
+#include <QComboBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -69,6 +75,34 @@ void AddGuard(CMainWidget &window, const QStringList &prompts)
           QStringLiteral("guard1's card is on top"));
     Check(!cards.isEmpty() && cards.first()->DeviceIds() == std::vector<int>({kFrontDvr, kLobbyCamera}),
           QStringLiteral("guard1's card lists the two devices"));
+    auto *notices = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
+    Check(notices && notices->UserList()->findText(QStringLiteral("guard1")) >= 0,
+          QStringLiteral("the alarm search lists guard1 at once"));
+}
+
+// The manual recording length typed as 3 (its range is 5 to 99).
+void RefuseShortRecordings(CMainWidget &window, QStringList &prompts)
+{
+    window.intPageSysManage(true);
+    auto *page = qobject_cast<CSystemManagePage *>(window.Page(PAGE_SYSTEM));
+    Check(page && window.CurrentCenterPage() == page, QStringLiteral("the System tab shows the settings page"));
+    if (!page)
+        return;
+    auto *length = page->findChild<QSpinBox *>(QStringLiteral("m_spbHandPackInterval"));
+    auto *ok = page->findChild<QToolButton *>(QStringLiteral("m_btnOK"));
+    if (!length || !ok)
+        return;
+    const int before = CDataCenter::GetInstance()->GetConfigCopy().storage.nHandlePackInterval;
+    length->selectAll();
+    QTest::keyClick(length, Qt::Key_Delete);
+    QTest::keyClicks(length, QStringLiteral("3"));
+    prompts.clear();
+    ok->click();
+    Check(prompts.size() == 1 && prompts.first().contains(QLatin1String("5 to 99")),
+          QStringLiteral("a manual recording length of 3 is refused with its range (%1)")
+              .arg(prompts.join(QLatin1Char('|'))));
+    Check(CDataCenter::GetInstance()->GetConfigCopy().storage.nHandlePackInterval == before,
+          QStringLiteral("the length stays as it was"));
 }
 
 void CheckGuard(CMainWidget &window)
@@ -118,6 +152,8 @@ void TestAccountsClient::addedUserLogsInWithItsRights()
     QVERIFY2(admin.started && admin.ended && admin.clean, admin.output.constData());
     QVERIFY2(!admin.output.contains("FAIL:"), admin.output.constData());
     QVERIFY2(admin.output.contains("PASS: guard1's card lists the two devices"), admin.output.constData());
+    QVERIFY2(admin.output.contains("PASS: the alarm search lists guard1 at once"), admin.output.constData());
+    QVERIFY2(admin.output.contains("PASS: a manual recording length of 3 is refused"), admin.output.constData());
     QVERIFY(QFileInfo::exists(tree.User() + QStringLiteral("/guard1/userinfo.xml")));
 
     {
@@ -136,7 +172,11 @@ void TestAccountsClient::addedUserLogsInWithItsRights()
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], kAdminSwitch) == 0)
-        return clientchild::RunClientChild(argv[0], nullptr, AddGuard);
+        return clientchild::RunClientChild(argv[0], [](CMainWidget &window, QStringList &prompts) {
+            AddGuard(window, prompts);
+            RefuseShortRecordings(window, prompts);
+            window.on_closeBtn_clicked(false, false);
+        });
     if (argc >= 2 && qstrcmp(argv[1], kGuardSwitch) == 0)
         return clientchild::RunClientChild(argv[0], nullptr,
                                            [](CMainWidget &window, const QStringList &) { CheckGuard(window); });

@@ -51,6 +51,8 @@ private slots:
     void freeSpace_data();
     void freeSpace();
     void logTimesAndUntouchedValues();
+    void typedNumbersOutOfRange_data();
+    void typedNumbersOutOfRange();
     void dayMaskAndExclusiveChoices();
     void restartList_data();
     void restartList();
@@ -214,6 +216,48 @@ void TestSystemManagePage::logTimesAndUntouchedValues()
     Child<QSpinBox>("m_spbSysLogSV")->setValue(200);
     Ok();
     QCOMPARE(Dc()->GetConfigCopy().logSave.nSystemLogSaveTime, 200);
+}
+
+// What the operator types into a number box: a number its range refuses is
+// told with the range and saves nothing; a number inside it is saved.
+void TestSystemManagePage::typedNumbersOutOfRange_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("saved");
+    const QString manual = QStringLiteral("\"Manual recording file length (min)\": enter a number from 5 to 99. Nothing was saved.");
+    QTest::newRow("manual length 3") << "m_spbHandPackInterval" << "3" << manual << 30;
+    QTest::newRow("manual length empty") << "m_spbHandPackInterval" << "" << manual << 30;
+    QTest::newRow("manual length 42") << "m_spbHandPackInterval" << "42" << QString() << 42;
+    QTest::newRow("alarm log days 9") << "m_spbAlarmLogSV" << "9"
+                                      << "\"Keep alarm logs (days)\": enter a number from 10 to 365. Nothing was saved."
+                                      << 30;
+}
+
+void TestSystemManagePage::typedNumbersOutOfRange()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    QFETCH(int, saved);
+    Dc()->UpdateConfig([](SYSTEM_CONFIG &c) {
+        c.storage.nHandlePackInterval = 30;
+        c.logSave.nAlarmLogSaveTime = 30;
+    });
+    m_page->LoadFromConfig();
+    Child<QCheckBox>("m_ckAutoLogin")->setChecked(true);
+    QSpinBox *edit = Child<QSpinBox>(qPrintable(box));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    Ok();
+    QCOMPARE(m_told, told.isEmpty() ? QStringList() : QStringList{told});
+    const SYSTEM_CONFIG c = Dc()->GetConfigCopy();
+    QCOMPARE(box == QLatin1String("m_spbAlarmLogSV") ? c.logSave.nAlarmLogSaveTime : c.storage.nHandlePackInterval,
+             saved);
+    QCOMPARE(c.bAutoLogin, told.isEmpty());
 }
 
 void TestSystemManagePage::dayMaskAndExclusiveChoices()

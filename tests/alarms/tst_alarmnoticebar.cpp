@@ -6,9 +6,11 @@
 #include "core/language/InitLanguage.h"
 #include "support/AlarmNoticeFixture.h"
 
+#include <QAbstractAnimation>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -76,6 +78,7 @@ private slots:
     void clicksAskForTheNoticeWindow();
     void passTimingFollowsTheClock();
     void aLongNoticeTravelsWhole();
+    void rollsOnlyWhileItHasANoticeToShow();
 
 private:
     QTemporaryDir m_lang;
@@ -237,12 +240,18 @@ void TestAlarmNoticeBar::passTimingFollowsTheClock()
     b.clock->SetMs(0);
     b.bar->StartRolling();
     QVERIFY(roll->IsRunning());
-    b.clock->SetMs(13199);
+    QCOMPARE(b.bar->ShownText(), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"));
+    // The label took the text's width: the pass is timed by that, and the
+    // pass timer is set to what the clock says is left of it.
+    const int pass = roll->TimerMs();
+    QCOMPARE(roll->Distance(), 800 + roll->Label()->width());
+    QVERIFY(roll->IsPassTimerActive());
+    QCOMPARE(roll->PassTimerIntervalMs(), pass);
+    b.clock->SetMs(pass - 1);
     QVERIFY(!roll->CheckPass());
-    QCOMPARE(b.bar->ShownText().trimmed(), QString());
-    b.clock->SetMs(13200);
-    // The poll timer ends the pass by itself once the clock says so.
-    QTRY_COMPARE_WITH_TIMEOUT(b.bar->ShownText(), QStringLiteral("[Motion] 14:05:09 Gate_Channel3"), 5000);
+    b.clock->SetMs(pass);
+    QVERIFY(roll->CheckPass());
+    QCOMPARE(roll->PassTimerIntervalMs(), pass);
     QVERIFY(!roll->CheckPass());
 }
 
@@ -266,6 +275,60 @@ void TestAlarmNoticeBar::aLongNoticeTravelsWhole()
              qPrintable(QStringLiteral("%1 of %2 pixels travel").arg(roll->StartRect().width()).arg(needed)));
     QCOMPARE(roll->Distance(), roll->width() + roll->StartRect().width());
     QVERIFY(roll->IsRunning());
+}
+
+// With nothing to show the bar rests: no pass timer and no animation run,
+// so an idle client is not woken by it. A notice starts it at once; the
+// pass after the last notice expired stops it again.
+void TestAlarmNoticeBar::rollsOnlyWhileItHasANoticeToShow()
+{
+    Bar b;
+    CRollingSubtitles *roll = b.bar->Subtitles();
+    b.bar->resize(631, 25);
+    b.bar->show();
+    auto scheduled = [&b] {
+        for (const QTimer *t : b.bar->findChildren<QTimer *>())
+            if (t->isActive())
+                return true;
+        for (const QAbstractAnimation *a : b.bar->findChildren<QAbstractAnimation *>())
+            if (a->state() != QAbstractAnimation::Stopped)
+                return true;
+        return false;
+    };
+
+    b.bar->StartRolling();
+    QVERIFY(!roll->IsRunning());
+    QVERIFY(!scheduled());
+
+    const QString motion = QStringLiteral("[Motion] 14:05:09 Gate_Channel3");
+    b.Alarm();
+    QVERIFY(roll->IsRunning());
+    QVERIFY(scheduled());
+    QCOMPARE(b.bar->ShownText(), motion);
+
+    // More than 120 s old at this pass: shown this one last time.
+    b.clock->SetMs((At1405() + 121) * 1000);
+    QVERIFY(roll->CheckPass());
+    QCOMPARE(b.bar->ShownText(), motion);
+    QVERIFY(roll->IsRunning());
+    // The next pass finds nothing valid: the bar rests, its label empty.
+    b.clock->AdvanceMs(roll->TimerMs());
+    QVERIFY(roll->CheckPass());
+    QCOMPARE(b.bar->ShownText(), QString());
+    QVERIFY(!roll->IsRunning());
+    QVERIFY(!scheduled());
+
+    // A resize of the resting bar lays it out without starting it.
+    b.bar->resize(800, 25);
+    QVERIFY(!scheduled());
+
+    // An operation record rolls it again, shown at once.
+    ALARM_INFO op;
+    op.byType = 10;
+    op.tReceived = At1405() + 121;
+    b.bar->slot_InsertOneOperatetoTalbe(long(b.inst.ctx->NewAlarmInfo(op)), QStringLiteral("Tip.Add device"));
+    QVERIFY(roll->IsRunning());
+    QCOMPARE(b.bar->ShownText(), QStringLiteral("Tip.Add device"));
 }
 
 QTEST_MAIN(TestAlarmNoticeBar)

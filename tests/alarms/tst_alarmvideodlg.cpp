@@ -129,6 +129,7 @@ private slots:
     void deviceNotLoggedInParksTheOpen();
     void closeTimer_data();
     void closeTimer();
+    void closeTimerRunsOnlyWhileAPaneIsOpen();
     void paneButtonsAndWindowTypes();
     void captureTypes_data();
     void captureTypes();
@@ -298,8 +299,8 @@ void TestAlarmVideoDlg::closeTimer()
     QFETCH(qint64, quietAt);
     QFETCH(qint64, closesAt);
     Popup p;
-    QVERIFY(p.dlg->IsCloseTimerActive());
     p.Showing(1, kRecorder, 3, stay, kT);
+    QVERIFY(p.dlg->IsCloseTimerActive());
     // An opened pane whose open result has not come is never closed.
     p.dlg->OpenPane(kRecorder, 4, 0, 2, false, QString(), 12);
     p.sent.clear();
@@ -314,6 +315,33 @@ void TestAlarmVideoDlg::closeTimer()
     QCOMPARE(p.Codes(), QStringLiteral("152"));
     QCOMPARE(p.Pane(2)->nState, 1);
     p.dlg->StopCloseTimer();
+    QVERIFY(!p.dlg->IsCloseTimerActive());
+}
+
+// Without an alarm's video to time the pop-up has no timer running: the
+// first pane opened starts it, the tick that finds no pane left stops it.
+void TestAlarmVideoDlg::closeTimerRunsOnlyWhileAPaneIsOpen()
+{
+    Popup p;
+    QVERIFY(!p.dlg->IsCloseTimerActive());
+    // An open parked behind a log-in opens no pane yet.
+    p.dlg->OpenPane(kAway, 0, 10, 0, false, QString(), 12);
+    QVERIFY(!p.dlg->IsCloseTimerActive());
+
+    p.Showing(1, kRecorder, 3, 10, kT);
+    QVERIFY(p.dlg->IsCloseTimerActive());
+    p.clock->SetMs((kT + 11) * 1000);
+    p.dlg->slot_timerOut();
+    QCOMPARE(p.Pane(1)->nState, 0);
+    QVERIFY(!p.dlg->IsCloseTimerActive());
+
+    // A rule's pane starts it again; closed by its button, the next tick
+    // finds nothing left.
+    p.dlg->RunAlarmLinkage(kRecorder, 1, *Rule({Policy(kRecorder, 2, 0)}));
+    QCOMPARE(p.Pane(0)->nState, 1);
+    QVERIFY(p.dlg->IsCloseTimerActive());
+    p.dlg->slot_OnWndBtnClicked(0, BTN_CLOSE);
+    p.dlg->slot_timerOut();
     QVERIFY(!p.dlg->IsCloseTimerActive());
 }
 

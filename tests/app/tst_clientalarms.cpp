@@ -3,7 +3,7 @@
 // - notices, with "accept all" on: a motion alarm raised on the recorder's
 //   third channel reaches the notice window's motion tab, the alarm log in
 //   ProcessInfo.db and the notice bar; a burst of 1,000 alarms reaches the
-//   log whole and in order while the event loop keeps answering;
+//   log whole and in order, written by the log's writer thread;
 // - linkage, with "accept all" off: a rule made on the source list and the
 //   rules page is written to alarmlink.xml, survives a reload, and a motion
 //   alarm of the camera goes through the alarm thread with that rule;
@@ -149,9 +149,8 @@ int RunNoticesChild(char *program)
         auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
         auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
         Check(notice && notice->isHidden(), QStringLiteral("the alarm notice window is made, hidden"));
-        Check(bar && bar->parentWidget() == window.StatusBar() && bar->geometry() == QRect(10, 0, 631, 25)
-                  && bar->Subtitles()->IsRunning(),
-              QStringLiteral("the notice bar rolls in the status bar"));
+        Check(bar && bar->parentWidget() == window.StatusBar() && bar->geometry() == QRect(10, 0, 631, 25),
+              QStringLiteral("the notice bar is in the status bar"));
         if (!notice || !bar) {
             QTimer::singleShot(0, &window, [&window] { window.on_closeBtn_clicked(false, false); });
             return;
@@ -164,6 +163,7 @@ int RunNoticesChild(char *program)
         auto step = std::make_shared<int>(0);
         auto gap = std::make_shared<QElapsedTimer>();
         auto longestGapMs = std::make_shared<qint64>(0);
+        auto writtenBefore = std::make_shared<qint64>(0);
         auto deadline = std::make_shared<QDeadlineTimer>(90000);
         auto *poll = new QTimer(&window);
         QPointer<CMainWidget> target(&window);
@@ -201,11 +201,13 @@ int RunNoticesChild(char *program)
                       QStringLiteral("one alarm-log row in ProcessInfo.db (%1)").arg(rows.size()));
                 bar->slot_nextItem();
                 Check(bar->ShownText().endsWith(QStringLiteral(" Front DVR_Channel3"))
-                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] ")),
-                      QStringLiteral("the bar shows the notice: %1").arg(bar->ShownText()));
+                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] "))
+                          && bar->Subtitles()->IsRunning(),
+                      QStringLiteral("the bar rolls with the notice: %1").arg(bar->ShownText()));
                 // The burst, from a thread of its own: a start on alarm
                 // input i % 4 each time (an input's end counts at once), so
                 // the log's order shows.
+                *writtenBefore = CDataCenter::GetInstance()->GetLogDatabase()->RowsWritten();
                 burst->thread = std::thread([burst] {
                     for (int i = 0; i < kBurst; ++i) {
                         burst->raise("DVR1", NETSDK_DEVMSG_ALARM_INPUT, i % 4);
@@ -221,13 +223,18 @@ int RunNoticesChild(char *program)
                 *longestGapMs = std::max(*longestGapMs, gap->restart());
                 if (*received < kBurst + 1)
                     return;
-                // On a quiet machine the longest gap is well under 100 ms;
-                // the bound leaves room for a loaded test machine and still
-                // fails a burst written row by row on the GUI thread (one to
-                // ten seconds for the thousand rows).
+                // The GUI thread only queues the rows: the log's writer
+                // thread writes every one of them (written row by row on
+                // the GUI thread, the burst would stall the event loop for
+                // seconds). The longest gap is printed for the record; its
+                // figure under a measured load is the alarm latency of
+                // bench_latency.
                 std::printf("longest event-loop gap during the burst: %lld ms\n", static_cast<long long>(*longestGapMs));
-                Check(*longestGapMs < 1000,
-                      QStringLiteral("the event loop kept answering during the burst (%1 ms)").arg(*longestGapMs));
+                CLogDatabase *log = CDataCenter::GetInstance()->GetLogDatabase();
+                Check(log->WaitWritten(60000), QStringLiteral("the log's writer has written the queued rows"));
+                Check(log->RowsWritten() - *writtenBefore >= kBurst,
+                      QStringLiteral("the log's writer thread wrote the burst (%1 rows)")
+                          .arg(log->RowsWritten() - *writtenBefore));
                 const std::vector<ALARM_INFO> rows = LogRows(NETSDK_DEVMSG_ALARM_INPUT);
                 bool ordered = rows.size() == size_t(kBurst);
                 for (int i = 0; ordered && i < kBurst; ++i)

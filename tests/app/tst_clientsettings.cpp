@@ -9,6 +9,7 @@
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
+#include "core/util/Clock.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
@@ -49,8 +50,10 @@ const char kChildSwitch[] = "--client-child";
 
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 
-// From the backup restart to the end of the client.
-QElapsedTimer g_closeDown;
+// The backup watchdog's clock: it moves only if the close-down still waits
+// two minutes after the backup restart, and then the watchdog's bound ends
+// the backup program.
+const std::shared_ptr<CManualClock> g_watchdogClock = std::make_shared<CManualClock>();
 
 void UseThePage(CMainWidget &window, QStringList *questions)
 {
@@ -73,7 +76,7 @@ void UseThePage(CMainWidget &window, QStringList *questions)
     // the restart's answer: it must not wait for the backup program's bound.
     const QString folder = CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/BackRecord2");
     page->findChild<QLineEdit *>(QStringLiteral("m_leBackupRdPath"))->setText(folder);
-    g_closeDown.start();
+    QTimer::singleShot(120000, qApp, [] { g_watchdogClock->AdvanceMs(3600 * 1000); });
     page->findChild<QToolButton *>(QStringLiteral("m_btnOK"))->click();
     Check(questions->size() == 1 && questions->first().contains(QStringLiteral("Restart the backup program")),
           QStringLiteral("a changed backup folder asks about the backup program only"));
@@ -173,6 +176,7 @@ int RunChild(char *program)
     CLIENT_START start;
     InstallClientPages(start.services);
     start.services.ask = [](const QString &, const QString &) { return 1; };
+    start.services.backup.clock = g_watchdogClock;
     start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
     QStringList launched;
     start.launcher = [&launched](const QString &program, const QStringList &arguments) {
@@ -191,9 +195,9 @@ int RunChild(char *program)
     const int code = RunClient(argc, argv, start);
     TipsDlg::SetAnswerer(nullptr);
     Check(code == EXIT_CODE_RESTART, QStringLiteral("the client ends with the restart code (%1)").arg(code));
-    // The backup program's quit bound is 45 s.
-    Check(g_closeDown.isValid() && g_closeDown.elapsed() < 20000,
-          QStringLiteral("the client closes down promptly after the backup restart (%1 ms)").arg(g_closeDown.elapsed()));
+    // Ended by the backup program's own quit, not by the watchdog's bound.
+    Check(g_watchdogClock->NowMs() == 0,
+          QStringLiteral("the client closes down on the backup program's quit after the backup restart"));
     Check(launched.size() == 2 && launched.at(1) == QLatin1String("-Auto"),
           QStringLiteral("the new client is started with -Auto (%1)").arg(launched.join(QLatin1Char(' '))));
     return clientchild::Failures();
@@ -238,7 +242,7 @@ void TestClientSettings::systemPageAppliesAndRestarts()
     const QByteArray &output = run.output;
     QVERIFY2(run.clean && !output.contains("FAIL:"), output.constData());
     for (const char *line : {"PASS: a new language lists the restart line", "PASS: the client ends with the restart code",
-                             "PASS: the client closes down promptly after the backup restart",
+                             "PASS: the client closes down on the backup program's quit after the backup restart",
                              "PASS: the new client is started with -Auto"})
         QVERIFY2(output.contains(line), output.constData());
     // The backup program read its plan at its start and at the restart, and

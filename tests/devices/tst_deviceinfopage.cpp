@@ -55,6 +55,8 @@ private slots:
     void oemDefaultPort();
     void editKeepsWhatItDoesNotShow();
     void foundDeviceAlreadyStored();
+    void readOnlyPortNeverBlocksTheSave_data();
+    void readOnlyPortNeverBlocksTheSave();
     void noCurrentGroupStoresZero();
     void cancelStoresNothing();
     void editsBoundTheirBytes_data();
@@ -283,6 +285,48 @@ void TestDeviceInfoPage::foundDeviceAlreadyStored()
     QVERIFY(FindByAddress("10.0.0.77:37777") > 0);
     const QStringList logs = world.Logs();
     QVERIFY2(logs == QStringList{QStringLiteral("Tip.Add device,Ip:10.0.0.77")}, qPrintable(logs.join(QLatin1Char('|'))));
+}
+
+// A found or stored device shows its port disabled: whatever it reads, the
+// save goes through and keeps it.
+void TestDeviceInfoPage::readOnlyPortNeverBlocksTheSave_data()
+{
+    QTest::addColumn<bool>("fromSearch");
+    QTest::addColumn<int>("port");
+    QTest::newRow("found, port 0") << true << 0;
+    QTest::newRow("found, port 65536") << true << 65536;
+    QTest::newRow("stored, port 0") << false << 0;
+}
+
+void TestDeviceInfoPage::readOnlyPortNeverBlocksTheSave()
+{
+    QFETCH(bool, fromSearch);
+    QFETCH(int, port);
+    World world;
+    QVERIFY(world.SetUp());
+    devtest::Prompts prompts;
+    DEVICE_INFO device;
+    CopyFixedText(device.szAddress, "10.0.0.88");
+    CopyFixedText(device.szDevName, "Porch");
+    CopyFixedText(device.szUserName, "admin");
+    device.nPort = port;
+    if (!fromSearch) {
+        QCOMPARE(world.window->AddDevice(device), 0);
+        device = world.Device(FindByAddress(QByteArray("10.0.0.88:" + QByteArray::number(port)).constData()));
+        QVERIFY(device.nID > 0);
+        QCOMPARE(device.nPort, port);
+    }
+    DeviceInfoPage dialog(nullptr, world.PageServices());
+    dialog.SetDeviceInfo(0, &device, fromSearch);
+    QVERIFY(!dialog.m_devPort->isEnabled());
+    QCOMPARE(dialog.m_devPort->text(), QString::number(port));
+    dialog.m_devName->setText(QStringLiteral("Porch 2"));
+    dialog.onOkClicked();
+    QVERIFY2(prompts.texts.isEmpty(), qPrintable(prompts.texts.join(QLatin1Char('|'))));
+    QCOMPARE(dialog.result(), 1);
+    const DEVICE_INFO saved = world.Device(FindByAddress(QByteArray("10.0.0.88:" + QByteArray::number(port)).constData()));
+    QCOMPARE(QByteArray(saved.szDevName), QByteArray("Porch 2"));
+    QCOMPARE(saved.nPort, port);
 }
 
 void TestDeviceInfoPage::noCurrentGroupStoresZero()

@@ -8,7 +8,8 @@
 //
 // Search, change IPC1 from 127.0.0.2:37777 to 127.0.0.9:37778 (the stand-in
 // moves it), add it from its row: it logs in at the new address. Deleted
-// again, its row can be ticked again.
+// again, its row can be ticked again. GATE1, whose search answer reports
+// port 0, is added from its row with the port shown disabled.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
@@ -91,8 +92,8 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
     Check(livetest::WaitUntil([list] { return list->SearchTotal() == 4 && list->SearchDone() == 4; }, 20000),
           QStringLiteral("four vendors answer (%1 of %2)").arg(list->SearchDone()).arg(list->SearchTotal()));
     Check(list->m_btnsearch->isEnabled() && list->m_ckAll->isEnabled(), QStringLiteral("the controls come back"));
-    Check(list->m_searchtableWidget->rowCount() == 5,
-          QStringLiteral("five devices found (%1)").arg(list->m_searchtableWidget->rowCount()));
+    Check(list->m_searchtableWidget->rowCount() == 6,
+          QStringLiteral("six devices found (%1)").arg(list->m_searchtableWidget->rowCount()));
     const int dvr = Row(list, QStringLiteral("127.0.0.1"));
     Check(dvr >= 0 && list->m_searchtableWidget->item(dvr, 0)->flags() == Qt::NoItemFlags
               && list->m_searchtableWidget->item(dvr, 6)->text() == QLatin1String("Recorders"),
@@ -164,6 +165,31 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
     QTableWidgetItem *found = list->m_searchtableWidget->item(row, 0);
     Check(found && (found->flags() & Qt::ItemIsUserCheckable) && (found->flags() & Qt::ItemIsEnabled),
           QStringLiteral("its found row can be ticked again"));
+    found->setCheckState(Qt::Unchecked);
+
+    // A found device that reports port 0: the dialog shows the port
+    // disabled, and the save goes through with it.
+    const int gate = Row(list, QStringLiteral("127.0.0.23"));
+    Check(gate >= 0, QStringLiteral("the camera without a port is listed"));
+    if (gate < 0)
+        return;
+    list->m_searchtableWidget->item(gate, 0)->setCheckState(Qt::Checked);
+    QTimer::singleShot(200, [] {
+        auto *info = ModalDialog<DeviceInfoPage>();
+        Check(info != nullptr && !info->m_devPort->isEnabled() && info->m_devPort->text() == QLatin1String("0"),
+              QStringLiteral("the record dialog shows port 0 disabled"));
+        if (!info)
+            return;
+        info->m_passWord->setText(QStringLiteral("gate12345"));
+        info->m_btnSave->click();
+        Check(info->isHidden() && info->result() == 1, QStringLiteral("the dialog saves and closes"));
+        if (info->isVisible())
+            info->reject();
+    });
+    list->m_btnadd_all->click();
+    DeviceInfoRef stored(CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.23:0"));
+    Check(stored && QByteArray(stored->szDevName) == "Gate Camera",
+          QStringLiteral("the camera without a port is stored"));
 }
 
 int RunChild(char *program)
@@ -208,6 +234,7 @@ void TestDeviceSearchClient::searchChangeAndAdd()
     QVERIFY2(run.started && run.ended && run.clean, output.constData());
     QVERIFY2(output.contains("PASS: the camera logs in at 127.0.0.9:37778"), output.constData());
     QVERIFY2(output.contains("PASS: its found row can be ticked again"), output.constData());
+    QVERIFY2(output.contains("PASS: the camera without a port is stored"), output.constData());
 }
 
 int main(int argc, char **argv)

@@ -16,6 +16,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/EmapFixture.h"
+#include "support/WholeTexts.h"
 #include "uikit/SliderSplitterTree.h"
 
 #include <QAction>
@@ -160,6 +161,7 @@ private slots:
     void removingAPictureRemovesItsMap();
     void pictureMenuAfterRecovers();
     void leavePageQuestion();
+    void addPictureShowsItsWholeText();
 };
 
 void TestEMapEditPage::formAndDeviceTree()
@@ -497,6 +499,25 @@ void TestEMapEditPage::leavePageQuestion()
     QVERIFY(!page.IsChanged());
     QVERIFY(written.Reopen());
     QCOMPARE(AttributeText(written.FindPicture(10004), "name"), QStringLiteral("Roof"));
+}
+
+void TestEMapEditPage::addPictureShowsItsWholeText()
+{
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
+    {
+        WriteMaps();
+        CEMapEditPage page;
+        page.resize(800, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *add = page.findChild<QToolButton *>(QStringLiteral("newMapSource"));
+        QVERIFY(add);
+        QCOMPARE(add->text(), QStringLiteral("Add picture"));
+        const QStringList cut = wholetexts::CutButton(add);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+    CInitLanguage::DestroyInstance();
 }
 
 QTEST_MAIN(TestEMapEditPage)

@@ -328,6 +328,34 @@ private slots:
         QVERIFY(!g.widget->ReconnectTimer()->isActive());
         data->SetDeviceState(501, 0);
     }
+
+    // While the waiting pane's device is away the timer has nothing to do
+    // and stops; the device's return starts it, and it runs until the pane
+    // has its video again.
+    void reconnectTimerSleepsWhileTheDeviceIsAway()
+    {
+        Grid g;
+        CDataCenter *data = CDataCenter::GetInstance();
+        CPlayWndInfo *w = g.Live(2, 501, 1);
+        w->nState = 0;
+        w->bReconnect = true;
+        data->SetDeviceState(501, 0);
+        g.widget->slot_startReconnectTimer();
+        QVERIFY(g.widget->ReconnectTimer()->isActive());
+        g.widget->slot_TimerOut();
+        QVERIFY(!g.widget->ReconnectTimer()->isActive());
+        QVERIFY(g.posted.isEmpty());
+
+        data->SetDeviceState(501, 2);
+        g.widget->slot_startReconnectTimer();
+        g.widget->slot_TimerOut();
+        QCOMPARE(g.posted.size(), 1);
+        QVERIFY(g.widget->ReconnectTimer()->isActive());   // the answer is awaited
+        w->bReconnect = false;
+        g.widget->slot_TimerOut();
+        QVERIFY(!g.widget->ReconnectTimer()->isActive());
+        data->SetDeviceState(501, 0);
+    }
 };
 
 QTEST_MAIN(tst_DisplayWidget)

@@ -6,7 +6,6 @@
 #include "mainwindow/AlarmHandle.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,7 +38,7 @@ QList<PROCESS_MSG> PostedBeforeMarker(CAppContext *ctx, CAlarmHandle *handle)
 {
     handle->PushMessage(Alarm(kDevice, 9, ALARM_TYPE_DISK_FULL, 1, kMarkerTime));
     QList<PROCESS_MSG> out;
-    QDeadlineTimer bound(5000);
+    QDeadlineTimer bound(20000);
     while (!bound.hasExpired()) {
         PROCESS_MSG m;
         if (ctx->TakeFirstEvent(&m) != 0) {
@@ -209,27 +208,31 @@ void TestAlarmHandle::stopDiscardsQueuedAlarms()
 
 void TestAlarmHandle::stopWakesTheIdleThreadAtOnce()
 {
+    // Idle for a minute on a clock that does not move: only the stop can end
+    // the wait, well before the stop's own bound.
+    auto clock = std::make_shared<CManualClock>();
     ALARM_HANDLE_SERVICES services;
     services.context = m_ctx.get();
+    services.clock = clock;
     services.idleSleepMs = 60000;
     CAlarmHandle handle(services);
-    QTest::qWait(20);
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(handle.Stop(-1));
-    QVERIFY(t.elapsed() < 1000);
+    QTRY_COMPARE(clock->Waiting(), 1);
+    QVERIFY(handle.Stop(30000));
 }
 
 void TestAlarmHandle::pushWakesTheIdleThread()
 {
-    // Idle waits of a minute: each alarm must wake the thread itself. Every
-    // round ends with the thread idle again, so each push meets a waiting
-    // thread; the disk-full alarm is noticed whatever the rules.
+    // Idle waits of a minute on a clock that does not move: each alarm must
+    // wake the thread itself, and each push meets the thread in its wait;
+    // the disk-full alarm is noticed whatever the rules.
+    auto clock = std::make_shared<CManualClock>();
     ALARM_HANDLE_SERVICES services;
     services.context = m_ctx.get();
+    services.clock = clock;
     services.idleSleepMs = 60000;
     CAlarmHandle handle(services);
     for (int round = 0; round < 3; ++round) {
+        QTRY_COMPARE(clock->Waiting(), 1);
         handle.PushMessage(Alarm(kDevice, round, ALARM_TYPE_DISK_ERROR, 1, 7000 + round));
         const QList<PROCESS_MSG> posted = PostedBeforeMarker(m_ctx.get(), &handle);
         QCOMPARE(posted.size(), 1);

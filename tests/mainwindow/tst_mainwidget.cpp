@@ -287,9 +287,9 @@ void TestMainWidget::closeDownInOrder()
     QVERIFY(!win.w->MessageRoad().IsMessageThreadRunning());
     QCOMPARE(win.w->PostMessage(request), -1);  // no hub any more
 
-    // Nothing is dispatched after the message thread stopped.
+    // Nothing is dispatched after the message thread stopped: the event
+    // stays in the store.
     win.Post(Note(CMD_DEVICE_LOGIN_STATE));
-    QTest::qWait(30);
     QCOMPARE(win.owners.CallsOf("live-notify").size(), 0);
     PROCESS_MSG out;
     QCOMPARE(win.ctx->TakeFirstEvent(&out), 0);

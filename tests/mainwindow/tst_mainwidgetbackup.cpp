@@ -4,6 +4,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/Clock.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
@@ -11,10 +12,10 @@
 #include "support/FreePort.h"
 #include "uikit/TipsDlg.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -115,7 +116,12 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
     QFETCH(bool, logOut);
     QFETCH(bool, restartFirst);
     CDataCenter::GetInstance()->GetConfig().bStartRecordPlan = timedRecording;
-    auto w = std::make_unique<CMainWidget>(nullptr, Services());
+    // The watchdog's clock moves only if the close is still waiting a minute
+    // on: then its bound ends the process, and the test fails.
+    auto watchdogClock = std::make_shared<CManualClock>();
+    MAIN_WIDGET_SERVICES services = Services();
+    services.backup.clock = watchdogClock;
+    auto w = std::make_unique<CMainWidget>(nullptr, services);
     CClient *client = w->BackupClient();
     QVERIFY(client);
     QVERIFY(client->HasProcess());
@@ -133,13 +139,16 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
         if (client->WaitingDialog())
             waiting = client->WaitingDialog()->Text();
     });
-    QElapsedTimer closing;
-    closing.start();
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    connect(&fallback, &QTimer::timeout, this, [&] { watchdogClock->AdvanceMs(3600 * 1000); });
+    fallback.start(60000);
     if (restartFirst)
         w->slot_SendBackUpProgress(4);
     w->on_closeBtn_clicked(logOut, false);
-    // Ended by the process's own quit, far inside the watchdog's 45 s.
-    QVERIFY2(closing.elapsed() < 10000, qPrintable(QStringLiteral("the close took %1 ms").arg(closing.elapsed())));
+    fallback.stop();
+    // Ended by the process's own quit: the watchdog's clock never moved.
+    QCOMPARE(watchdogClock->NowMs(), qint64(0));
     QCOMPARE(waiting, CatalogueText("Tip.Waite for backup process to quit!"));
     QCOMPARE(Status().value(QStringLiteral("commands")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));
     QCOMPARE(Status().value(QStringLiteral("plan_reads")), restartFirst ? QStringLiteral("2") : QStringLiteral("1"));

@@ -300,11 +300,16 @@ void TestMainWidgetDevices::backupControl()
         m_main->StartBackup(true);
     else
         m_main->slot_SendBackUpProgress(operation.section(QLatin1Char(' '), 1).toInt());
-    if (!sent.isEmpty())
+    if (!sent.isEmpty()) {
         QTRY_COMPARE(received, sent);
-    else
-        QTest::qWait(30);
-    QCOMPARE(received, sent);
+    } else {
+        // A restart asked behind it is the marker: had the operation sent
+        // anything, it would have reached the server first.
+        m_main->slot_SendBackUpProgress(4);
+        const QByteArray marker("qprocess::restart\n");
+        QTRY_VERIFY(received.endsWith(marker));
+        QCOMPARE(received, marker);
+    }
     const bool control = !operation.startsWith(QLatin1String("progress"));
     QCOMPARE(status.count(), control && !sent.isEmpty() ? 1 : 0);
     QVERIFY(!client.HasProcess());

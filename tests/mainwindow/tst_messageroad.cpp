@@ -6,7 +6,6 @@
 #include "mainwindow/MessageRoad.h"
 #include "support/RecordingOwners.h"
 
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
@@ -43,9 +42,10 @@ struct Road
     CRecordingOwners owners;
     std::unique_ptr<CMessageRoad> road;
 
-    explicit Road(bool withHub, MESSAGE_ROAD_SETTINGS settings = MESSAGE_ROAD_SETTINGS())
+    explicit Road(bool withHub, MESSAGE_ROAD_SETTINGS settings = MESSAGE_ROAD_SETTINGS(),
+                  std::shared_ptr<CClock> clock = CClock::System())
     {
-        road.reset(new CMessageRoad(ctx.get(), &owners, CClock::System(), settings));
+        road.reset(new CMessageRoad(ctx.get(), &owners, std::move(clock), settings));
         owners.RegisterWith(*road);
         if (withHub)
             InstallLogicBridge(ctx.get(), &OnLogicMdlMessage, ctx.get(), [](int id, CLogicMdl *hub) -> CProcessBase * {
@@ -501,39 +501,44 @@ void TestMessageRoad::postWithoutHub()
 
 void TestMessageRoad::storedEventWakesTheIdleThread()
 {
-    // Idle waits of a minute: every stored event must wake the thread, from
-    // whichever thread it is stored; each marker finds the thread idle.
+    // Idle waits of a minute on a clock that does not move: every stored
+    // event must wake the thread, from whichever thread it is stored; each
+    // marker finds the thread in its wait.
     MESSAGE_ROAD_SETTINGS settings;
     settings.idleSleepMs = 60000;
-    Road r(false, settings);
+    auto clock = std::make_shared<CManualClock>();
+    Road r(false, settings, clock);
     r.road->StartMessageThread();
+    QTRY_COMPARE(clock->Waiting(), 1);
     QVERIFY(r.Drain(1));
+    QTRY_COMPARE(clock->Waiting(), 1);
     bool drained = false;
     std::thread other([&] { drained = r.Drain(2); });
     other.join();
     QVERIFY(drained);
+    QTRY_COMPARE(clock->Waiting(), 1);
     QVERIFY(r.Drain(3));
     QVERIFY(r.road->StopMessageThread());
 }
 
 void TestMessageRoad::stopIsPromptAndFinal()
 {
+    // Idle for a minute on a clock that does not move: only the stop can end
+    // the wait, well before the stop's own bound.
     MESSAGE_ROAD_SETTINGS settings;
-    settings.idleSleepMs = 60000;  // idle for a minute: the stop must wake it
-    Road r(false, settings);
+    settings.idleSleepMs = 60000;
+    settings.stopTimeoutMs = 30000;
+    auto clock = std::make_shared<CManualClock>();
+    Road r(false, settings, clock);
     r.road->StartMessageThread();
     QVERIFY(r.road->IsMessageThreadRunning());
-    QTest::qWait(20);
-    QElapsedTimer t;
-    t.start();
+    QTRY_COMPARE(clock->Waiting(), 1);
     QVERIFY(r.road->StopMessageThread());
-    QVERIFY2(t.elapsed() < 1000, "an idle message thread ends at once");
     QVERIFY(!r.road->IsMessageThreadRunning());
 
     // Posted afterwards: stays in the store, never dispatched.
     PROCESS_MSG late = Message(CMD_DEVICE_LOGIN_STATE, MSG_NOTIFY);
     r.ctx->PostEvent(&late);
-    QTest::qWait(30);
     QVERIFY(r.owners.Calls().isEmpty());
     PROCESS_MSG out;
     QCOMPARE(r.ctx->TakeFirstEvent(&out), 0);

@@ -177,7 +177,6 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     disk.nParam3 = 1;
     ctx->PostEvent(&disk);
     QVERIFY(livetest::WaitUntil([&] { return alarmNotices.size() >= 2; }, 20000));
-    QTest::qWait(20);
     QCOMPARE(alarmNotices.size(), 2);  // one for the alarm input's start, one for the marker
     for (QThread *t : noticeThreads)
         QCOMPARE(t, QThread::currentThread());
@@ -207,14 +206,17 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     PROCESS_MSG late;
     late.nCommand = CMD_DEVICE_LOGIN_STATE;
     late.nKind = MSG_NOTIFY;
+    late.nDeviceId = 4711;
     ctx->PostEvent(&late);
-    QTest::qWait(30);
-    QCOMPARE(front.Calls().size(), seen);
     delete w;
     QVERIFY(!CMainWidget::Instance());
+    // Nobody took it: it is still in the store.
+    QCOMPARE(front.Calls().size(), seen);
+    bool stored = false;
     PROCESS_MSG out;
-    while (ctx->TakeFirstEvent(&out) == 0) {
-    }
+    while (ctx->TakeFirstEvent(&out) == 0)
+        stored = stored || (out.nCommand == CMD_DEVICE_LOGIN_STATE && out.nDeviceId == 4711);
+    QVERIFY(stored);
     CAppContext::DestroyInstance();
 }
 

@@ -2,6 +2,7 @@
 // monitor plan's channel table built on it: row indexes and removal, column
 // widths from the header, folding, filling from a task, drops and the
 // refusals while the task runs.
+#include "core/language/InitLanguage.h"
 #include "plans/CtrlTable.h"
 #include "plans/MonitorPlanTable.h"
 #include "support/PlanFixture.h"
@@ -224,10 +225,10 @@ void TestCtrlTable::fillsFromTaskWindow()
     QCOMPARE(table.Rows().size(), 2);
     const QStringList first = table.Rows().first()->Texts();
     // No name: the address; channel 0 shows as 1.
-    QCOMPARE(first.mid(0, 5), (QStringList{"3", "10.0.0.3", "1", "10", "1"}));
+    QCOMPARE(first.mid(0, 5), (QStringList{"3", "10.0.0.3", "1", "10", CatalogueText("Monitor.MainStram")}));
     QCOMPARE(first.at(6), QStringLiteral("10.0.0.3"));
     QCOMPARE(first.at(7), QStringLiteral("8000"));
-    QCOMPARE(table.Rows().last()->Texts().mid(3, 2), (QStringList{"25", "2"}));
+    QCOMPARE(table.Rows().last()->Texts().mid(3, 2), (QStringList{"25", CatalogueText("Monitor.SubStram")}));
     QCOMPARE(changed.count(), 0);
     FlushDeletes();
 }
@@ -247,7 +248,7 @@ void TestCtrlTable::dropsAddRowsWithOwnerDefaults()
     QCOMPARE(table.Rows().size(), 2);
     QCOMPARE(changed.count(), 2);
     for (CMyTableItem *row : table.Rows())
-        QCOMPARE(row->Texts().mid(0, 5), (QStringList{"1", "Front DVR", "2", "90", "2"}));
+        QCOMPARE(row->Texts().mid(0, 5), (QStringList{"1", "Front DVR", "2", "90", CatalogueText("Monitor.SubStram")}));
 
     // Plain data from elsewhere (no client token): nothing.
     QMimeData foreign;

@@ -3,6 +3,7 @@
 // id, deleting, the editor's checks and table edits, and failed writes.
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "plans/MonitorPlanWidget.h"
@@ -284,7 +285,7 @@ void TestMonitorPlans::droppedChannelIsSavedAsShown()
     page.editor->SecondSpin()->setValue(30);
     page.editor->StreamTypeBox()->setCurrentIndex(1);
     QCOMPARE(page.editor->ChannelTable(1)->AddDroppedNodes({Channel(2, 0)}), 1);
-    QCOMPARE(page.editor->ChannelTable(1)->Rows().first()->Texts().mid(2, 3), (QStringList{"1", "90", "2"}));
+    QCOMPARE(page.editor->ChannelTable(1)->Rows().first()->Texts().mid(2, 3), (QStringList{"1", "90", CatalogueText("Monitor.SubStram")}));
     QVERIFY(page.editor->SaveCurrentTask());
 
     std::unique_ptr<XMLMonitorScheme> file = Reload(m_folder->Path());

@@ -6,6 +6,10 @@
 // and records 10:00-10:05 in one-minute files. The parent then checks the
 // files (the stream container the player stand-in plays, frame numbers
 // rising) and finds them through the storage index's QueryFiles.
+// On the default settings (timed recording off at start) the same save tells
+// the operator that the plan records only with timed recording on.
+#include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
 #include "core/storageindex/StorageIndexDB.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
@@ -14,6 +18,7 @@
 #include "plans/StorePlanTable.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "support/ArkivoStatus.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "uikit/Buttons.h"
@@ -36,6 +41,7 @@
 namespace {
 
 const char kChildSwitch[] = "--storage-child";
+const char kNoTimedChildSwitch[] = "--storage-untimed-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 const char kClock[] = "2026-12-15T09:58:30,20";  // a Tuesday, twenty times as fast
 
@@ -94,6 +100,19 @@ int RunChild(char *program, const QString &statusPath)
     });
 }
 
+int RunUntimedChild(char *program)
+{
+    return clientchild::RunClientChild(program, nullptr, [](CMainWidget &window, const QStringList &prompts) {
+        Check(CAppContext::Instance()->nBackupState.load() == BACKUP_PAUSED,
+              QStringLiteral("the backup program runs without timed recording"));
+        SetUpPlan(window);
+        const QStringList expected{CatalogueText("Tip.Restart the backup progress to use the configure?"),
+                                   CatalogueText("Tip.The storage plan records only with timed recording on!")};
+        Check(prompts == expected, QStringLiteral("the save says the plan records only with timed recording on (%1)")
+                                       .arg(prompts.join(QLatin1Char('|'))));
+    });
+}
+
 // Frame numbers of the video packets of a container file, in file order.
 QList<quint32> FrameNumbers(const QString &path)
 {
@@ -125,6 +144,7 @@ class TestStorageBackup : public QObject
     Q_OBJECT
 private slots:
     void recordsTheSavedPlan();
+    void untimedBackupSaysSo();
 };
 
 void TestStorageBackup::recordsTheSavedPlan()
@@ -179,8 +199,22 @@ void TestStorageBackup::recordsTheSavedPlan()
     QCOMPARE(index.QueryFiles(query, found.data()), files.size());
 }
 
+void TestStorageBackup::untimedBackupSaysSo()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_untimed"));
+    QVERIFY(!program.isEmpty());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kNoTimedChildSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(run.clean, run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the save says the plan records only"), run.output.constData());
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && qstrcmp(argv[1], kNoTimedChildSwitch) == 0)
+        return RunUntimedChild(argv[0]);
     if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunChild(argv[0], QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);

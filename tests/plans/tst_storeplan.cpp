@@ -2,6 +2,7 @@
 // edits, and the page over backup.xml and backupPeriod.xml in a temporary
 // folder (adding cameras from device-tree rows, saving, the restart question,
 // renaming, failed writes).
+#include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/xmlstores/XmlBackUpManager.h"
 #include "core/xmlstores/XmlBackupPeriodTimeManager.h"
@@ -119,6 +120,7 @@ private slots:
     void renamingFollowsDevice();
     void periodsLoadAndSave();
     void hiddenValuesSavedAsLoaded();
+    void restartQuestion_data();
     void restartQuestion();
     void failedWritesAreTold();
 };
@@ -135,6 +137,7 @@ void TestStorePlan::initTestCase()
 
 void TestStorePlan::cleanup()
 {
+    CAppContext::Instance()->nBackupState = BACKUP_NONE;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     plantest::TakeOperationLog();
 }
@@ -448,8 +451,22 @@ void TestStorePlan::hiddenValuesSavedAsLoaded()
     QCOMPARE(plan.GetReservetime(), 3);
 }
 
+// After a save the page offers the restart; a backup program that does not
+// record by time (or does not run) records no plan, and the page says so.
+void TestStorePlan::restartQuestion_data()
+{
+    QTest::addColumn<int>("backupState");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("timed recording on") << int(BACKUP_RECORDING) << false;
+    QTest::newRow("without timed recording") << int(BACKUP_PAUSED) << true;
+    QTest::newRow("no backup program") << int(BACKUP_NONE) << true;
+}
+
 void TestStorePlan::restartQuestion()
 {
+    QFETCH(int, backupState);
+    QFETCH(bool, noted);
+    CAppContext::Instance()->nBackupState = backupState;
     PlanFiles files;
     files.Load(QByteArray(), QByteArray());
     CStorePlanPage page;
@@ -457,7 +474,10 @@ void TestStorePlan::restartQuestion()
     {
         plantest::Prompts prompts(0);
         page.slot_SaveStoragePlan();
-        QCOMPARE(prompts.texts, QStringList{CatalogueText("Tip.Restart the backup progress to use the configure?")});
+        QStringList expected{CatalogueText("Tip.Restart the backup progress to use the configure?")};
+        if (noted)
+            expected << CatalogueText("Tip.The storage plan records only with timed recording on!");
+        QCOMPARE(prompts.texts, expected);
     }
     QCOMPARE(restart.count(), 0);
     QVERIFY(QFile::exists(files.Plan()) && QFile::exists(files.Periods()));

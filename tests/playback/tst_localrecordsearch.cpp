@@ -52,6 +52,7 @@ private slots:
     void recordTypeCodes();
     void findsOverlappingFiles();
     void nothingFound();
+    void positionReportRunsWhileShown();
 
 private:
     void AddRecording(int hourFrom, int minuteFrom, int hourTo, int minuteTo, const QString &name, bool onDisk);
@@ -235,6 +236,25 @@ void TestLocalRecordSearch::nothingFound()
     QCOMPARE(inserted.size(), 0);
     QCOMPARE(searched.size(), 1);
     QCOMPARE(shown.size(), 0);
+}
+
+// The position report's timer runs only while the panel is on the screen,
+// also when its window is hidden and shown around it.
+void TestLocalRecordSearch::positionReportRunsWhileShown()
+{
+    QVERIFY(!m_search->IsReportingPosition());
+    m_search->show();
+    QVERIFY(m_search->IsReportingPosition());
+    m_search->hide();
+    QVERIFY(!m_search->IsReportingPosition());
+
+    QWidget window;
+    auto *panel = new CLocalRecordSearchWidget(&window, m_ctx.get());
+    QVERIFY(!panel->IsReportingPosition());
+    window.show();
+    QVERIFY(panel->IsReportingPosition());
+    window.hide();
+    QVERIFY(!panel->IsReportingPosition());
 }
 
 QTEST_MAIN(TestLocalRecordSearch)

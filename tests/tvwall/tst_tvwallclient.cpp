@@ -7,6 +7,8 @@
 // second screen, drops channel 3 of the Front DVR on the tour list, applies
 // it (the simulated decoder then shows "DVR1:3"), saves the layout and
 // closes the client. The parent reads TVWall.xml of the tree.
+// A second run, on the default devices, has the simulated decoder refuse a
+// screen switch: the page says so and the monitor keeps the decoder's division.
 
 #include "devicelayer/sdk/SDKManager.h"
 #include "mainwindow/MainTabs.h"
@@ -14,6 +16,8 @@
 #include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "plans/BusManagePage.h"
+#include "core/language/InitLanguage.h"
+#include "support/ClientChildRun.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
@@ -31,6 +35,7 @@
 namespace {
 
 const char kChildSwitch[] = "--tvwall-child";
+const char kRefusalSwitch[] = "--tvwall-refusal-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 constexpr int kWallDecoder = 5; // the default data's ids
 constexpr int kFrontDvr = 3;
@@ -115,6 +120,44 @@ void WalkTVWall(CMainWidget &window)
     page->findChild<QToolButton *>(QStringLiteral("m_saveBtn"))->click();
 }
 
+// The client's own copy of the vendor-3 stand-in fails its next write.
+bool FailNextWrite()
+{
+    CSDKManager *sdk = CSDKManager::Instance();
+    LibraryHandle lib = LoadLibraryInFolder(
+        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[3].path), QString());
+    auto failNext = reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(lib, "SimNet_FailNextCall"));
+    return failNext && failNext("Wbor_SetDevConfig", -1) == 0;
+}
+
+void RefusedSwitch(CMainWidget &window, const QStringList &prompts)
+{
+    window.TabButton(TAB_BUSINESS)->click();
+    auto *business = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS));
+    if (!business)
+        return;
+    business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_TVWALL));
+    CTVWallPage *page = business->TVWallPage();
+    CGridPanelItem *monitor = page ? page->wall()->monitorOfDecoder(kWallDecoder) : nullptr;
+    Check(monitor != nullptr, QStringLiteral("the layout's monitor shows the Wall Decoder"));
+    if (!monitor)
+        return;
+    Check(WaitFor([monitor] {
+              return CDataCenter::GetInstance()->GetDecoderScreenDivision(kWallDecoder) != 0
+                     && monitor->screenButton()->isEnabled();
+          }),
+          QStringLiteral("the decoder's automatic log-in reads its screen division"));
+    const int screens = monitor->screenNum();
+    Check(FailNextWrite(), QStringLiteral("the simulated decoder refuses the next change"));
+    monitor->screenButton()->click();
+    const QString refused = CatalogueText("TVWall.The decoder refused to change its screen division!");
+    Check(WaitFor([&prompts, refused] { return prompts.contains(refused); }),
+          QStringLiteral("the refused switch is told (%1)").arg(prompts.join(QLatin1Char('|'))));
+    Check(monitor->screenNum() == screens, QStringLiteral("the monitor keeps the decoder's division (%1 screens)")
+                                               .arg(monitor->screenNum()));
+    Check(prompts.size() == 1, QStringLiteral("no other prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+}
+
 int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, [](CMainWidget &window, QStringList &prompts) {
@@ -131,6 +174,7 @@ class TestTVWallClient : public QObject
     Q_OBJECT
 private slots:
     void tourOfAWallDecoderFromTheBusinessTab();
+    void refusedScreenSwitchIsTold();
 };
 
 void TestTVWallClient::tourOfAWallDecoderFromTheBusinessTab()
@@ -164,10 +208,31 @@ void TestTVWallClient::tourOfAWallDecoderFromTheBusinessTab()
     QVERIFY2(text.contains("DEVID=\"5\"") && text.contains("SCRN=\"4\""), text.constData());
 }
 
+void TestTVWallClient::refusedScreenSwitchIsTold()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_wallrefusal"));
+    QVERIFY(!program.isEmpty());
+    QFile layout(tree.User() + QStringLiteral("/admin/TVWall.xml"));
+    QVERIFY(layout.open(QIODevice::WriteOnly));
+    layout.write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?><TVWALL WIDTH=\"800\" HEIGHT=\"600\">"
+                 "<MONITOR INDEX=\"0\" LEFT=\"20\" TOP=\"20\" WIDTH=\"240\" HEIGHT=\"180\" SCRN=\"1\" DEVID=\"5\" />"
+                 "</TVWALL>");
+    layout.close();
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kRefusalSwitch)}, tree.Root(), tree.Environment(), 180000);
+    QVERIFY2(run.clean, run.output.constData());
+    QVERIFY2(!run.output.contains("FAIL"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the refused switch is told"), run.output.constData());
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunChild(argv[0]);
+    if (argc >= 2 && qstrcmp(argv[1], kRefusalSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, RefusedSwitch);
     QCoreApplication app(argc, argv);
     TestTVWallClient test;
     return QTest::qExec(&test, argc, argv);

@@ -4,6 +4,7 @@
 // told, answers about other decoders dropped, the layout saved and logged.
 
 #include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
 #include "core/util/FixedText.h"
 #include "devicelayer/logic/BlockLoans.h"
 #include "devicelayer/protocol/LogMessages.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/LiveTestSupport.h"
 #include "support/TvWallFixture.h"
+#include "support/WholeTexts.h"
 #include "tvwall/GridPanel.h"
 #include "tvwall/GridPanelItem.h"
 #include "tvwall/TVWall.h"
@@ -135,6 +137,7 @@ private slots:
     void answersForAnotherDecoderAreDropped();
     void pageGoneMidReadLeavesNoLoan();
     void automaticLogInReadsTheDivision();
+    void formsShowWholeTexts();
 
 private:
     CGridPanelItem *Monitor(int decoder) const { return m_page->wall()->monitorOfDecoder(ulong(decoder)); }
@@ -543,6 +546,18 @@ void TestTVWallPage::screenDivisionSwitchesOnTheDecoder()
     QCOMPARE(m_sim.Screen("HVR1", 0), QByteArray("off")); // channel 0's tour is off
     QCOMPARE(m_sim.Screen("HVR1", 1), QByteArray("-"));
 
+    // Refused by the decoder: told, and the monitor shows what the decoder kept.
+    m_standIns.net3.failNext("Wbor_SetDevConfig", -1);
+    m->screenButton()->click(); // four screens asked
+    // The answer comes from the message thread; the page takes it queued.
+    QVERIFY(livetest::WaitUntil([&] { return !m_prompts->texts.isEmpty(); }));
+    QCOMPARE(set.count(), 2);
+    QCOMPARE(set.at(1).at(0).toBool(), false);
+    QCOMPARE(m_prompts->texts, QStringList{Text("TVWall.The decoder refused to change its screen division!")});
+    QCOMPARE(m->screenNum(), 1);
+    QCOMPARE(CDataCenter::GetInstance()->GetDecoderScreenDivision(kWall), 1);
+    m_prompts->texts.clear();
+
     // Logged out: refused, told, and the monitor goes back.
     CDataCenter::GetInstance()->SetDeviceState(kWall, DEVICE_STATE_LOST);
     m->screenButton()->click();
@@ -553,7 +568,7 @@ void TestTVWallPage::screenDivisionSwitchesOnTheDecoder()
     CDataCenter::GetInstance()->SetDeviceState(kWall, DEVICE_STATE_LOGGED_IN);
     m_page->wall()->changeScreenNum(kWall);
     QVERIFY(m->screenButton()->isEnabled());
-    QCOMPARE(set.count(), 1);
+    QCOMPARE(set.count(), 2);
     m_prompts->texts.clear();
 }
 
@@ -630,6 +645,32 @@ void TestTVWallPage::automaticLogInReadsTheDivision()
     QVERIFY(livetest::WaitUntil([this] { return Monitor(kWall)->screenButton()->isEnabled(); }));
     QCOMPARE(CDataCenter::GetInstance()->GetDecoderScreenDivision(kWall), 1); // one window since the switch
     QCOMPARE(Monitor(kWall)->screenNum(), 1);
+}
+
+// With the English catalogue, every combo box of both right-hand forms shows
+// each of its texts whole.
+void TestTVWallPage::formsShowWholeTexts()
+{
+    CInitLanguage::Instance()->SetPath();
+    QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
+    {
+        CTVWallPage page;
+        page.resize(1200, 700);
+        page.changeEditMode(TOUR_CONFIG_MODE);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *right = page.findChild<QStackedWidget *>(QStringLiteral("rightStack"));
+        QVERIFY(right);
+        for (int form : {0, 1}) {
+            right->setCurrentIndex(form);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStringList cut;
+            for (const QComboBox *combo : right->widget(form)->findChildren<QComboBox *>())
+                cut << wholetexts::CutComboItems(combo);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        }
+    }
+    CInitLanguage::DestroyInstance();
 }
 
 QTEST_MAIN(TestTVWallPage)

@@ -45,6 +45,8 @@ private slots:
     void showsTheWarningPicture();
     void runsModallyWithoutHook();
     void refusesOtherThreads();
+    void windowTitle_data();
+    void windowTitle();
     void messageDialog();
 };
 
@@ -187,6 +189,36 @@ void TestTipsDlg::refusesOtherThreads()
     QCOMPARE(answer, 0);
     QVERIFY(!asked);
     QCOMPARE(dlg.TextLabel()->text(), QStringLiteral("tips"));
+}
+
+// The window's own title (task bar, window list) is the box's title, else
+// the client's name; never a form's placeholder.
+void TestTipsDlg::windowTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("windowTitle");
+    QTest::newRow("titled") << "Prompt" << "Prompt";
+    QTest::newRow("untitled") << "" << "OVX test client";
+}
+
+void TestTipsDlg::windowTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, windowTitle);
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("OVX test client"));
+    QString shown;
+    TipsDlg::SetAnswerer([&shown](TipsDlg &dlg) {
+        shown = dlg.windowTitle();
+        return 1;
+    });
+    TipsDlg dlg;
+    dlg.ShowMessage(QStringLiteral("text"), title, true, 0);
+    CMessageDialog waiting;
+    const QString waitingTitle = waiting.windowTitle();
+    QCoreApplication::setApplicationName(before);
+    QCOMPARE(shown, windowTitle);
+    QCOMPARE(waitingTitle, QStringLiteral("OVX test client"));
 }
 
 void TestTipsDlg::messageDialog()

@@ -128,7 +128,12 @@ DDNS_EXPORT int32_t DDNSClientApi_QueryDevByID(int32_t handle, const char* devic
     }
     if (entry.delayMs > 0) {
         const bool late = timeoutMs > 0 && entry.delayMs > timeoutMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(late ? timeoutMs : entry.delayMs));
+        const int waited = late ? timeoutMs : entry.delayMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.counters["WaitedMs"] += waited;
+        }
         if (late)
             return DDNS_ERR_QUERY_TIMEOUT;
     }

@@ -20,7 +20,8 @@ int SimDdns_Reset(const char* tablePath);
 typedef int (*PFN_SimDdns_Reset)(const char*);
 
 // "Connects" (successful), "ConnectFailures", "Queries", "Closes",
-// "OpenConnections" (now).
+// "OpenConnections" (now), "WaitedMs" (how long the queries waited for their
+// answers: the delay, or the query's time-out when that is shorter).
 long long SimDdns_GetCounter(const char* name);
 typedef long long (*PFN_SimDdns_GetCounter)(const char*);
 

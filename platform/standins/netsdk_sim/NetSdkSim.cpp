@@ -153,7 +153,9 @@ bool CNetSdkSim::Enter(const char* entryPoint, int timeoutMs)
     }
     if (latency > 0) {
         const bool timedOut = timeoutMs > 0 && latency > timeoutMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(timedOut ? timeoutMs : latency));
+        const int waited = timedOut ? timeoutMs : latency;
+        std::this_thread::sleep_for(std::chrono::milliseconds(waited));
+        Count("LatencyMs", waited);
         if (timedOut && !fail) {
             SetLastError(SIMNET_ERR_TIMEOUT);
             return false;
@@ -1140,7 +1142,7 @@ bool CNetSdkSim::SearchDevice(SEARCH_DEVICE_INFO* results, int* count, int timeo
             SimCopyText(r.szAddress, sizeof(r.szAddress), SimIpText(d->address));
             SimCopyText(r.szUserName, sizeof(r.szUserName), d->user);
             SimCopyText(r.szPassword, sizeof(r.szPassword), d->password);
-            r.nPort = d->port;
+            r.nPort = d->lanPort >= 0 ? d->lanPort : d->port;
             SimCopyText(r.szMac, sizeof(r.szMac), d->mac);
             r.nDevType = d->type + 1;
             r.nVendor = m_vendor;

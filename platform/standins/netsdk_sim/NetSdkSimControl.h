@@ -106,8 +106,11 @@ typedef int (*PFN_SimNet_HoldStreamStart)(const char*, int);
 // "Logins" (log-ins now), "LiveStreams" (live streams now), "Talks" (talks
 // now), "Threads" (threads of the library now running), "HeldStreamStarts", "PacketsDelivered",
 // "AudioPacketsDelivered", "DeviceMessages", "Disconnects",
-// "StreamMessages", "TalkPacketsDelivered" (delivered callbacks). Unknown names
-// count 0.
+// "StreamMessages", "TalkPacketsDelivered", "PlaybackPacketsDelivered"
+// (delivered callbacks), "LatencyMs" (how long calls waited for their latency:
+// the latency, or the call's time-out when that is shorter), "HeldTaskTurns"
+// (turns in which a paused, stalled or dropped playback or download task
+// delivered nothing and waited). Unknown names count 0.
 long long SimNet_GetCounter(const char* name);
 typedef long long (*PFN_SimNet_GetCounter)(const char*);
 void SimNet_ResetCounters(void);

@@ -119,6 +119,7 @@ bool ReadDevice(const CSimIni& ini, const std::string& section, const std::strin
     d->disks = Clamp(intKey("Disks", 1), 0, 32);
     d->talkChannels = Clamp(intKey("TalkChannels", 1), 0, 32);
     d->lanVisible = intKey("LanSearch", 1) != 0;
+    d->lanPort = Clamp(intKey("LanPort", -1), -1, 65535);
     d->configLogin = uint8_t(intKey("ConfigLogin", 0) != 0);
     d->capFlag = uint8_t(Clamp(intKey("CapFlag", 0), 0, 255));
     d->maxLogins = Clamp(intKey("MaxLogins", 8), 1, 1000);

@@ -21,6 +21,7 @@
 //   Presets               "number:name" separated by ';', on every channel
 //   Tours                 "tour:preset/preset/..." separated by ';', on every channel
 //   LanSearch [1], ConfigLogin [0], CapFlag [0], MaxLogins [8], MaxStreams [32]
+//   LanPort [Port]        the port the LAN search reports (0-65535)
 //   MainStream [704x576@25] (stream type 0), SubStream [352x288@25] (stream
 //   types 1 and 2): WxH@fps, optionally
 //   followed by ",raw" for raw I420 pictures instead of the test picture's
@@ -64,6 +65,7 @@ struct SimDevice {
     int vendor = 0, port = 37777, type = 0;
     int channels = 1, analog = 0, digital = 0, alarmIn = 0, alarmOut = 0, disks = 1, talkChannels = 1;
     bool lanVisible = true;
+    int lanPort = -1;  // -1: the LAN search reports `port`
     uint8_t configLogin = 0, capFlag = 0;
     int maxLogins = 8, maxStreams = 32;
     SimStreamSetting streams[2];

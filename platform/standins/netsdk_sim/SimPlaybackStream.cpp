@@ -327,6 +327,10 @@ void CSimPlayback::Run(TaskPtr task)
                 done = SimRecordedSeconds(device, r.channel, r.from, cursor) * packetBytes;
             }
             if (task->paused || task->stalled || finished) {
+                // Counted before the wait: a test that sees the count move
+                // knows that whatever the task delivered before is complete.
+                if (!finished)
+                    CNetSdkSim::Instance().Count("HeldTaskTurns");
                 task->cv.wait_for(lock, std::chrono::milliseconds(50));
                 continue;
             }

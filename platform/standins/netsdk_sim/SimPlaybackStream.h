@@ -17,7 +17,9 @@
 //
 // A stalled task (SimNet_StallPlayback) delivers nothing and reports no
 // position until it is released; a task whose device's connections were
-// dropped (SimNet_DropConnection) delivers nothing more at all.
+// dropped (SimNet_DropConnection) delivers nothing more at all. Each turn a
+// paused, stalled or dropped task waits through counts in the library's
+// counter "HeldTaskTurns".
 //
 // Threads and locks: m_mutex guards the task table, the stall settings and
 // the orphan list; each task's own mutex guards its control fields (leaf).

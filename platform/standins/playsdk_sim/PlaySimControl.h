@@ -27,6 +27,9 @@ struct PLAYSIM_PORT_STATE {
     uint32_t picturesDelivered;  // decode callbacks made
     uint32_t inputRefused;    // InputData calls refused for a full buffer
     uint32_t picturesPassedOver; // real-time play: late pictures skipped for a newer one
+    uint32_t idleWaits;       // waits of the decoding thread with nothing to do (not
+                              // playing, paused, or no whole packet): one that begins after
+                              // a call has seen that call's state
     uint64_t bytesInput;      // bytes accepted by InputData
     uint64_t bytesSkipped;    // bytes that were not a valid packet
     uint64_t audioBytesPlayed;   // audio bytes played while the sound was on

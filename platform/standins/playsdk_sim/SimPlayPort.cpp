@@ -382,6 +382,7 @@ void PlayStream::FillState(PLAYSIM_PORT_STATE* state)
         state->picturesDelivered = m_picturesDelivered;
         state->inputRefused = m_inputRefused;
         state->picturesPassedOver = m_picturesPassedOver;
+        state->idleWaits = m_idleWaits;
         state->bytesInput = m_bytesInput;
         state->bytesSkipped = m_bytesSkipped;
         state->audioBytesPlayed = m_audioBytesPlayed;
@@ -537,11 +538,13 @@ void PlayStream::Run()
         }
         const bool stepping = m_paused && m_stepFrames > 0;
         if (!m_playing || (m_paused && !stepping)) {
+            ++m_idleWaits;
             m_wake.wait_for(lock, kIdleWait);
             continue;
         }
         SIM_STREAM_HEADER header;
         if (!PeekPacket(&header)) {
+            ++m_idleWaits;
             m_wake.wait_for(lock, kIdleWait);
             continue;
         }

@@ -137,6 +137,7 @@ private:
     uint32_t m_picturesDelivered = 0;
     uint32_t m_inputRefused = 0;
     uint32_t m_picturesPassedOver = 0;
+    uint32_t m_idleWaits = 0;
     uint64_t m_bytesInput = 0;
     uint64_t m_bytesSkipped = 0;
     uint64_t m_audioBytesPlayed = 0;

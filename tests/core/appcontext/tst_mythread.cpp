@@ -12,6 +12,7 @@ struct Work
     std::atomic<int> calls{0};
     std::atomic<int> ticks{0};
     std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
     QThread *ranOn = nullptr;
 };
 
@@ -33,6 +34,7 @@ int PoliteLoop(void *arg)
         ++work->ticks;
         CMyThread::Sleep(1);
     }
+    work->returned = true;
     return 0;
 }
 
@@ -98,13 +100,10 @@ void TestMyThread::destroyingRunningThreadStopsIt()
     thread->SetThreadFunc(PoliteLoop, &work);
     thread->start(QThread::InheritPriority);
     QTRY_VERIFY_WITH_TIMEOUT(work.ticks > 0, 5000);
-    QElapsedTimer timer;
-    timer.start();
-    delete thread;   // must not abort the process nor leave the loop running
-    QVERIFY(timer.elapsed() < 4000);
-    const int ticks = work.ticks;
-    QTest::qSleep(20);
-    QCOMPARE(work.ticks.load(), ticks);
+    // Must not abort the process nor leave the loop running: the loop sees
+    // the request and returns by itself before the thread object goes.
+    delete thread;
+    QVERIFY(work.returned.load());
 }
 
 void TestMyThread::destroyingStubbornThreadIsBounded()

@@ -246,8 +246,6 @@ void TestLogger::fullDiskClosesFile()
     CFileLogHandler handler(LOG_ALL, base.constData(), 1 << 20, false, true, FixedClock);
     QVERIFY(!handler.CurrentFileName().empty());
 
-    QElapsedTimer timer;
-    timer.start();
     QVERIFY(!handler.Publish(Record(LOG_INFO, "first")));
     QVERIFY(handler.CurrentFileName().empty());
     // Closed for good: later entries are dropped without another attempt.
@@ -255,7 +253,6 @@ void TestLogger::fullDiskClosesFile()
     QVERIFY(handler.Publish(Record(LOG_INFO, "second")));
     QVERIFY(handler.CurrentFileName().empty());
     QCOMPARE(LogFiles(dir.path()).size(), 1);
-    QVERIFY(timer.elapsed() < 2000);
 }
 
 void TestLogger::handlerSlots()

@@ -30,11 +30,11 @@ void TestClock::manualClockWaitEndsWhenTimeIsReached()
         result = clock.WaitFor(10000, stop);
         endedAt = clock.NowMs();
     });
-    QTRY_VERIFY(startedAt.load() >= 0);
-    // Moves in steps until the wait ends: it must not end before its time.
-    // The waiting thread may enter its wait after a few steps, which moves its
-    // end by as much; however late it runs, the wait ends within twice its
-    // length, and not by the stop flag.
+    // The clock moves only once the wait is in progress, so it ends at the
+    // start plus its length. Moves in steps until the wait ends: it must not
+    // end before its time, and not by the stop flag.
+    QTRY_COMPARE(clock.Waiting(), 1);
+    QCOMPARE(startedAt.load(), qint64(1000));
     const qint64 due = startedAt.load() + 10000;
     bool endedEarly = false;
     while (endedAt.load() < 0 && clock.NowMs() < due + 10000) {
@@ -93,7 +93,8 @@ void TestClock::oneMoveWakesEveryWaiterOfAFlag()
                 ++ended;
         });
     }
-    QTRY_COMPARE(started.load(), 3);
+    QTRY_COMPARE(clock.Waiting(), 3);
+    QCOMPARE(started.load(), 3);
     clock.AdvanceMs(2500);
     QTRY_COMPARE(ended.load(), 2);
     clock.SetMs(60000);
@@ -129,6 +130,8 @@ void TestClock::bellEndsWaitUntilRearmed()
         result = clock.WaitFor(50000, bell);
     });
     QTRY_VERIFY(waiting.load());
+    if (manual)
+        QTRY_COMPARE(manualClock.Waiting(), 1);
     QElapsedTimer t;
     t.start();
     bell.Ring();

@@ -5,7 +5,6 @@
 #include "core/xmlstores/XmlStoreTestUtil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -710,28 +709,37 @@ void TestXMLDeviceInfo::saverWritesNothingWithoutChange()
 void TestXMLDeviceInfo::saverStopsPromptly()
 {
     XMLDeviceInfo idle;
-    QElapsedTimer clock;
-    clock.start();
-    idle.Stop(); // never started: returns at once
-    QVERIFY(clock.elapsed() < 1000);
+    idle.Stop(); // never started: nothing to wait for
+    QVERIFY(!idle.isRunning());
 
-    XMLDeviceInfo store;
+    // Ticks of an hour on a clock that does not move: only the stop can end
+    // the saver's wait, well before the stop's own bound.
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
     store.SetTickInterval(60 * 60 * 1000);
     QVERIFY(StartSaver(store));
-    clock.restart();
+    QTRY_COMPARE(clock->Waiting(), 1);
     store.Stop();
     QVERIFY(store.isFinished());
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 
-    // Destroyed while running: the destructor stops it.
-    clock.restart();
+    // Destroyed while waiting: the destructor stops it the same way, without
+    // reporting a saver that did not end in time.
+    static QStringList reports;
+    reports.clear();
+    QtMessageHandler previous = nullptr;
     {
-        XMLDeviceInfo running;
+        XMLDeviceInfo running(clock);
         running.SetTickInterval(60 * 60 * 1000);
-        running.start();
-        QTRY_VERIFY(running.isRunning());
+        QVERIFY(StartSaver(running));
+        QTRY_COMPARE(clock->Waiting(), 1);
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                reports.append(text);
+        });
     }
-    QVERIFY(clock.elapsed() < 2000);
+    qInstallMessageHandler(previous);
+    QCOMPARE(reports, QStringList());
+    QCOMPARE(clock->Waiting(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestXMLDeviceInfo)

@@ -19,6 +19,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
 #include "support/ThreadCount.h"
+#include "support/WaitLogClock.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -164,12 +165,13 @@ private slots:
     void lanSearchKeepsTheVendorOrder();
     void everyInjectedFailureIsAnswered_data();
     void everyInjectedFailureIsAnswered();
+    void parkingWatchSleepsWithNothingParked();
 
 private:
     // A hub with the real configuration module; the log-in module is real
     // unless a scripted one is given.
     void NewHub(CScriptedLogin **scripted = nullptr, int loginWaitMs = CONFIGURE_LOGIN_WAIT_MS,
-                CSDKManager *manager = nullptr);
+                CSDKManager *manager = nullptr, std::shared_ptr<CClock> clock = nullptr);
     // Submits a request as the user interface does and waits for its answer
     // (nResult -999 when none came).
     PROCESS_MSG Request(PROCESS_MSG msg, int timeoutMs = 10000);
@@ -287,13 +289,15 @@ void TestConfigureMdl::cleanup()
     QCOMPARE(CBlockLoanTable::Instance()->Count(), 0);
 }
 
-void TestConfigureMdl::NewHub(CScriptedLogin **scripted, int loginWaitMs, CSDKManager *manager)
+void TestConfigureMdl::NewHub(CScriptedLogin **scripted, int loginWaitMs, CSDKManager *manager,
+                              std::shared_ptr<CClock> clock)
 {
     m_hub.reset(new CLogicMdl([=](int id, CLogicMdl *hub) -> CProcessBase * {
         if (id == MODULE_CONFIGURE) {
             CONFIGURE_MODULE_SERVICES services;
             services.nLoginWaitMs = loginWaitMs;
             services.pSdkManager = manager;
+            services.clock = clock;
             return new CConfigureMdl(hub, services);
         }
         if (id == MODULE_LOGIN) {
@@ -1186,6 +1190,35 @@ void TestConfigureMdl::everyInjectedFailureIsAnswered()
     const PROCESS_MSG answer = WaitAnswer(msg.nSeq);
     QCOMPARE(answer.nResult, -1);
     QCOMPARE(answer.nCommand, code);
+}
+
+// The parking watch begins a wait only when it has a deadline to time: with
+// nothing parked it sleeps through any move of the clock until a request is
+// parked, and goes back to sleep once that request is answered.
+void TestConfigureMdl::parkingWatchSleepsWithNothingParked()
+{
+    const qint64 start = 1700000000LL * 1000;
+    auto clock = std::make_shared<CWaitLogClock>(start);
+    CScriptedLogin *login = nullptr;
+    NewHub(&login, 5000, nullptr, clock);
+    login->silent = true;
+    const qint64 nothing = CWaitLogClock::kNoDeadline;
+    QTRY_COMPARE(clock->Deadlines(), QList<qint64>{nothing});
+
+    for (int i = 0; i < 60; ++i)
+        clock->AdvanceMs(1000);
+    m_dc->SetDeviceState(kPtz2, DEVICE_STATE_NOT_LOGGED_IN);
+    PROCESS_MSG msg;
+    PtzControlMsg{kPtz2, 1, 44, 1, false}.To(msg, CMD_PTZ_FUNCTION);
+    const unsigned seq = Submit(msg);
+    // The parked request is the marker: the watch's next wait is for its
+    // deadline, with no wait between.
+    const qint64 parkedAt = start + 60000;
+    QTRY_COMPARE(clock->Deadlines(), (QList<qint64>{nothing, parkedAt + 5000}));
+
+    clock->AdvanceMs(5000);
+    QCOMPARE(WaitAnswer(seq).nResult, -1);
+    QTRY_COMPARE(clock->Deadlines(), (QList<qint64>{nothing, parkedAt + 5000, nothing}));
 }
 
 QTEST_GUILESS_MAIN(TestConfigureMdl)

@@ -18,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QWaitCondition>
 #include <QtTest>
@@ -27,6 +26,7 @@
 #include <cstring>
 #include <thread>
 #include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -35,9 +35,12 @@ namespace {
 const int kDeviceId = 1;
 const int kFlushDeviceId = 9999;  // never stored: a 202 for it answers -1 at once
 
-// A clock whose time moves only when the test says so. Every worker of the
-// module waits one turn (1000 ms) at a time; Turn() moves the time on by one
-// second and returns once every worker has done its step and waits again.
+// A clock whose time moves only when the test says so. Each worker of the
+// module waits through it for a time to come (the next turn, the end of a
+// held alarm) or, with nothing due, for its bell; Turn() moves the time on
+// by one second and returns once every worker waits again for a time still
+// to come. Waits() counts the waits begun: a worker that is not due does not
+// begin one.
 class CTurnClock : public CClock
 {
 public:
@@ -54,23 +57,34 @@ public:
         QMutexLocker l(&m_mutex);
         if (stop.IsStopped())
             return false;
-        const qint64 target = m_nowMs + milliseconds;
-        ++m_arrived;
+        ++m_waits;
+        const auto self = m_waiting.insert(m_waiting.end(), {m_nowMs + milliseconds, &stop});
         m_turnDone.wakeAll();
         const QDeadlineTimer bound(kMaxRealWaitMs);
         // The stop flag has no wake of ours: look at it every few ms.
-        while (!stop.IsStopped() && m_nowMs < target && !bound.hasExpired())
+        while (!stop.IsStopped() && m_nowMs < self->targetMs && !bound.hasExpired())
             m_wake.wait(&m_mutex, 5);
+        if (!stop.IsStopped() && m_nowMs < self->targetMs)
+            ++m_outOfTime;
+        m_waiting.erase(self);
         return !stop.IsStopped();
+    }
+
+    // Waits that ended at the real-time bound: neither stopped nor at their time.
+    int OutOfTime() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_outOfTime;
     }
 
     bool Settle()
     {
         QMutexLocker l(&m_mutex);
         const QDeadlineTimer bound(20000);
-        while (m_arrived < kWorkers && !bound.hasExpired())
-            m_turnDone.wait(&m_mutex, bound);
-        return m_arrived >= kWorkers;
+        // A rung bell has no wake of ours either.
+        while (!SettledLocked() && !bound.hasExpired())
+            m_turnDone.wait(&m_mutex, 5);
+        return SettledLocked();
     }
 
     bool Turn()
@@ -78,7 +92,6 @@ public:
         {
             QMutexLocker l(&m_mutex);
             m_nowMs += 1000;
-            m_arrived = 0;
             m_wake.wakeAll();
         }
         return Settle();
@@ -86,12 +99,36 @@ public:
 
     qint64 Now() const { return NowSecs(); }
 
+    long long Waits() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_waits;
+    }
+
 private:
+    struct WAITER {
+        qint64 targetMs;
+        const CStopFlag *stop;
+    };
+
+    // Every worker waits for a time still to come, and none was woken.
+    bool SettledLocked() const
+    {
+        if (int(m_waiting.size()) < kWorkers)
+            return false;
+        for (const WAITER &w : m_waiting)
+            if (w.targetMs <= m_nowMs || w.stop->IsStopped())
+                return false;
+        return true;
+    }
+
     mutable QMutex m_mutex;
     mutable QWaitCondition m_wake;      // with m_mutex
     mutable QWaitCondition m_turnDone;  // with m_mutex
     qint64 m_nowMs = 1700000000LL * 1000;
-    mutable int m_arrived = 0;
+    mutable std::list<WAITER> m_waiting;
+    mutable long long m_waits = 0;
+    mutable int m_outOfTime = 0;
 };
 
 // Test controls of one network SDK stand-in copy.
@@ -150,6 +187,7 @@ private slots:
     void shutdownIsPrompt();
     void reLoginWhileOthersRead();
     void missingSdkBeforeAlreadyLoggedIn();
+    void workersSleepWithNothingDue();
 
 private:
     CLoginDeviceMdl *Module() const
@@ -790,19 +828,16 @@ void TestLoginDeviceMdl::deviceMessagesClamped()
 
 void TestLoginDeviceMdl::shutdownIsPrompt()
 {
-    // The system clock this time: its waits of a second end at once.
-    delete m_hub;
-    m_hub = NewHub(CClock::System());
-    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
-    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
-    QTRY_COMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    // Every worker waits for its next turn, and the clock does not move on:
+    // only the stop can end those waits, so the hub goes only if the stop
+    // reaches each of them.
+    LogInDvr();
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 1LL);
-
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 before = m_clock->NowMs();
     delete m_hub;
     m_hub = nullptr;
-    QVERIFY2(timer.elapsed() < 900, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(m_clock->NowMs(), before);
+    QCOMPARE(m_clock->OutOfTime(), 0);
     // Every log-in was ended on the way out.
     QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
 }
@@ -876,6 +911,48 @@ void TestLoginDeviceMdl::missingSdkBeforeAlreadyLoggedIn()
     Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
     QTRY_VERIFY(IsQueued(kDeviceId));
     QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), int(LOGIN_RESULT_UNAVAILABLE));
+}
+
+// A worker with nothing to do begins no wait while the clock moves on: the
+// automatic log-in sleeps with its queue empty, the message worker without
+// messages, the alarm timer until a held alarm's end is due.
+void TestLoginDeviceMdl::workersSleepWithNothingDue()
+{
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
+    auto turnsWithoutWaits = [this](int turns) {
+        const long long before = m_clock->Waits();
+        for (int i = 0; i < turns; ++i)
+            if (!m_clock->Turn())
+                return false;
+        return m_clock->Waits() == before;
+    };
+    QVERIFY(turnsWithoutWaits(5));
+
+    // A queued device: served at the next turn, and then nothing more.
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    Flush();
+    QVERIFY(m_clock->Settle());
+    QVERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QVERIFY(turnsWithoutWaits(5));
+
+    // A held alarm: the timer's one wait ends at the end of the hold time,
+    // which it reports; then the workers sleep again.
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_TAMPER, 0), 1);
+    WaitForAlarms(1);
+    const qint64 since = m_clock->Now();
+    QVERIFY(m_clock->Settle());
+    QVERIFY(turnsWithoutWaits(ALARM_HOLD_SECONDS - 1));
+    const long long held = m_clock->Waits();
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(m_clock->Waits(), held + 1);
+    Flush();
+    const QList<PROCESS_MSG> alarms = Ui(CMD_DEVICE_ALARM);
+    QCOMPARE(alarms.size(), 2);
+    QCOMPARE(alarms[1].nParam3, 0);
+    QCOMPARE(qint64(alarms[1].nParam8), since + ALARM_HOLD_SECONDS);
+    QVERIFY(turnsWithoutWaits(5));
 }
 
 QTEST_GUILESS_MAIN(TestLoginDeviceMdl)

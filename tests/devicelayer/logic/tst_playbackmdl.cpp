@@ -84,8 +84,12 @@ private:
     PROCESS_MSG Request(PROCESS_MSG m);
     int Simple(int command, unsigned taskId, int taskType);
     QList<PROCESS_MSG> Events(unsigned taskId, int event);
-    // Waits (moving the clock a second every few milliseconds when asked).
+    // Waits (moving the clock a second every few milliseconds when asked:
+    // only once the data has stopped, or the monitor would find it quiet).
     bool Wait(const std::function<bool()> &condition, bool tick, int timeoutMs = 20000);
+    // Moves the clock on and waits until the monitor of the channel's task
+    // has made a whole turn at the new time.
+    bool MoveOn(qint64 ms);
     std::vector<RECORD_FILE_INFO> DayFiles();
     RECORD_FILE_INFO NormalFile(int index = 0);
     unsigned PutFileTask(const RECORD_FILE_INFO &file, CVideoPane *pane);
@@ -209,6 +213,16 @@ bool TestPlayBackMdl::Wait(const std::function<bool()> &condition, bool tick, in
             m_clock->AdvanceMs(1000);
     }
     return true;
+}
+
+bool TestPlayBackMdl::MoveOn(qint64 ms)
+{
+    CPlaybackSession *session = Module()->FindSession(CPlayBackMdl::ChannelKey(kGate, 0));
+    if (!session)
+        return false;
+    const int turns = session->MonitorTurns();
+    m_clock->AdvanceMs(ms);
+    return WaitUntil([&] { return session->MonitorTurns() >= turns + 2; });
 }
 
 std::vector<RECORD_FILE_INFO> TestPlayBackMdl::DayFiles()
@@ -361,8 +375,10 @@ void TestPlayBackMdl::playsAFile()
     QCOMPARE(Start(task, PLAYBACK_TASK_FILE), 0);
     QVERIFY(Wait([&] { return PaneFrame(&pane) >= file.tmStart; }, false));
 
-    // Positions in per mille, once the clock moves.
-    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, true));
+    // Positions in per mille, once the clock moves (by a second: the data
+    // goes on, and the monitor finds it no quieter than that).
+    QVERIFY(MoveOn(1000));
+    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, false));
     const int value = Events(task, PLAYBACK_EVENT_POSITION).last().nParam8;
     QVERIFY(value >= 0 && value <= 1000);
     QCOMPARE(Events(task, PLAYBACK_EVENT_POSITION).last().nParam2, int(PLAYBACK_TASK_FILE));
@@ -405,21 +421,21 @@ void TestPlayBackMdl::playsAFile()
     control.To(c);
     QCOMPARE(Request(c).nResult, 0);
 
-    // Close to the end: the task reports it finished.
+    // Close to the end: once the data has reached it, the task reports it
+    // finished.
     seek.position = 990;
     seek.To(m);
     QCOMPARE(Request(m).nResult, 0);
+    QVERIFY(Wait([&] { return PaneFrame(&pane) >= file.tmEnd - 2; }, false));
     QVERIFY(Wait([&] {
         for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
             if (e.nParam8 == PLAYBACK_POSITION_FINISHED)
                 return true;
         return false;
     }, true));
-    QVERIFY(PaneFrame(&pane) >= file.tmEnd - 2);
-    for (int i = 0; i < 20; ++i) {
-        m_clock->AdvanceMs(3000);
-        QThread::msleep(5);
-    }
+    // Long after it: reported once.
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(MoveOn(3000));
 
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_FILE), 0);  // the marker behind the monitor
     int finished = 0;
@@ -443,7 +459,8 @@ void TestPlayBackMdl::playsATimeRange()
     QCOMPARE(Start(task, PLAYBACK_TASK_TIME), 0);
     QVERIFY(Wait([&] { return PaneFrame(&pane) >= begin; }, false));
     // A by-time task reports the played second.
-    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, true));
+    QVERIFY(MoveOn(1000));
+    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, false));
     const int played = Events(task, PLAYBACK_EVENT_POSITION).first().nParam8;
     QVERIFY(uint32_t(played) >= begin && uint32_t(played) < end);
 
@@ -469,10 +486,8 @@ void TestPlayBackMdl::playsATimeRange()
     };
     QVERIFY(Wait([&] { return PaneFrame(&pane) >= end - 1; }, false));
     QVERIFY(Wait([&] { return ends() >= 1; }, true));
-    for (int i = 0; i < 20; ++i) {
-        m_clock->AdvanceMs(3000);
-        QThread::msleep(10);
-    }
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(MoveOn(3000));
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_TIME), 0);  // the marker behind the monitor
     QCOMPARE(ends(), 1);
     for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
@@ -565,10 +580,8 @@ void TestPlayBackMdl::stalledDownloadTimesOutOnce()
                || (event == PLAYBACK_EVENT_POSITION && !Events(task, event).isEmpty()
                    && Events(task, event).last().nParam8 == PLAYBACK_POSITION_FINISHED);
     }, true));
-    for (int i = 0; i < 20; ++i) {
-        m_clock->AdvanceMs(5000);
-        QThread::msleep(10);
-    }
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(MoveOn(5000));
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), 0);  // the marker
     int finished = 0;
     for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))

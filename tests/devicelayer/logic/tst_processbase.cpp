@@ -40,7 +40,7 @@ private slots:
     void makeResponseSwapsModulesAndKeepsIds();
     void sendingStampsEachRequestAndNeedsATarget();
     void parkedRequestsAreTakenOnce();
-    void stoppedModuleRefusesPackets();
+    void pushAndStopWakeTheIdleLoop();
 };
 
 void TestProcessBase::dispatchesByKindOnePacketPerTurn()
@@ -133,14 +133,20 @@ void TestProcessBase::parkedRequestsAreTakenOnce()
     QCOMPARE(out.msg.nSeq, 5u);
 }
 
-void TestProcessBase::stoppedModuleRefusesPackets()
+void TestProcessBase::pushAndStopWakeTheIdleLoop()
 {
+    // Idle waits of a minute: only a wake ends them within the test's waits.
     CRecordingModule m;
+    m.SetIdleWaitMs(60000);
     m.Start();
-    QElapsedTimer t;
-    t.start();
-    QVERIFY(m.Stop(5000));
-    QVERIFY(t.elapsed() < 1000);
+    QTRY_COMPARE(m.IdleWaits(), 1);
+    // A push: the notice is handled and the loop waits again.
+    PROCESS_PACKET note = Packet(170, MSG_NOTIFY);
+    QCOMPARE(m.PushMessage(&note), 0);
+    QTRY_COMPARE(m.IdleWaits(), 2);
+    QCOMPARE(m.notifies, QList<int>{170});
+    // The stop, well within its bound; a stopped module refuses packets.
+    QVERIFY(m.Stop(30000));
     PROCESS_PACKET p = Packet(160, MSG_REQUEST);
     QCOMPARE(m.PushMessage(&p), -1);
     QCOMPARE(m.ProcessOneMessage(), 1);

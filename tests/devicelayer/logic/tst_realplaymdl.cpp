@@ -1102,23 +1102,23 @@ void TestRealPlayMdl::heldOpenFailsAtItsBoundedWait()
 
 void TestRealPlayMdl::shutdownIsPrompt()
 {
+    // Both workers wait at the real pace on a clock that does not move: only
+    // the stop can end those waits.
     QVERIFY(LogIn(kGate));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    Live()->SetWorkerIntervals(5000, 1000);
     CVideoPane &a = NewPane(), &b = NewPane();
     QCOMPARE(Open(kGate, 15, &a).nParam2, 0);
     QCOMPARE(Open(kGate, 0, &b).nParam2, 0);
     QCOMPARE(Simple(CMD_START_RECORD, kGate, 15), 0);
     QCOMPARE(m_sim.net0.breakStream("CAMA", 0, 7), 1);  // starts the stream-status worker
-    Live()->SetWorkerIntervals(5000, 1000);            // the real pace
-    // Both workers are in their waits of the real pace.
-    const int passes = Live()->StatusPasses();
-    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() > passes; }));
-    const int turns = Live()->DiskWatchTurns();
-    QVERIFY(WaitUntil([&] { return Live()->DiskWatchTurns() > turns; }));
-    QElapsedTimer timer;
-    timer.start();
+    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() > 0 && Live()->DiskWatchTurns() > 0; }));
+    QVERIFY(WaitUntil([&] { return clock->Waiting() == 2; }));
+    QVERIFY(m_hub->Shutdown());
     delete m_hub;
     m_hub = nullptr;
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(clock->Waiting(), 0);
     QCOMPARE(LiveStreams(), 0LL);
 }
 

@@ -407,11 +407,14 @@ void TestDecodeChannel::destroyWhilePlaying()
     }
     QVERIFY(WaitForPicture(pane.get(), "T11", 1, 0, nullptr));
     CDecodeChannelPool::DestroyInstance();
+    // The player's decoding thread has been joined: whatever it posted is
+    // in the queue already, and a marker posted now comes after all of it.
     QCOMPARE(m_sim.play3.Port(11).open, 0);
     QCoreApplication::processEvents();
     pane.reset();
-    QThread::msleep(100);
-    QCoreApplication::processEvents();
+    bool marker = false;
+    QTimer::singleShot(0, this, [&marker] { marker = true; });
+    QTRY_VERIFY(marker);
     // A new pool starts empty.
     QVERIFY(!CDecodeChannelPool::Instance()->GetChannel(0));
 }

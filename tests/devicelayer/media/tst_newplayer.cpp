@@ -86,6 +86,19 @@ void Open(NewPlayer &player, Window &w)
     player.PlayWindow(w.entry);
 }
 
+// Counts the timer events an object receives.
+struct TimerTicks : QObject
+{
+    explicit TimerTicks(QObject *watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
@@ -287,7 +300,9 @@ void TestNewPlayer::pausedWindowKeepsItsLastFrame()
     player.SetFrameSize(w.entry, 176, 144);
     player.PauseWindow(w.entry, true);
     QVERIFY(wnd->IsRepainting());
-    QTest::qWait(60);
+    // The window's repaint timer has run twice: the first tick is over.
+    TimerTicks ticks(wnd);
+    QTRY_VERIFY(ticks.count >= 2);
     QVERIFY(LooksLike(w.pane->FrameImage(), kRed.rgb));
     QCOMPARE(w.pane->FrameImage().size(), shownSize);
 }
@@ -519,13 +534,20 @@ void TestNewPlayer::manyPanesUnderLoad()
             player.SetZoomRect(windows[size_t(i)]->entry, QPoint(1, 1), QPoint(40, 30), round % 2 == 0);
         for (auto &w : windows)
             w->pane->grab();   // paint on the GUI thread meanwhile
-        QTest::qWait(20);
+        // The decoders move on between the rounds.
+        const long before = taken.load();
+        QTRY_VERIFY_WITH_TIMEOUT(taken.load() > before, 30000);
     }
-    QVERIFY(taken.load() > 64);
-    int withPicture = 0;
-    for (auto &w : windows)
-        withPicture += w->pane->FrameImage().isNull() ? 0 : 1;
-    QCOMPARE(withPicture, 64);
+    // Paused or not, every window shows a picture once the decoders have
+    // reached it (a paused one takes frames of the size it has).
+    const auto withPicture = [&] {
+        int n = 0;
+        for (auto &w : windows)
+            n += w->pane->FrameImage().isNull() ? 0 : 1;
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(withPicture(), 64, 60000);
+    QVERIFY(taken.load() >= 64);
 
     for (auto &w : windows) {
         player.StopWindow(w->entry);

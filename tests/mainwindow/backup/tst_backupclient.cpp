@@ -9,6 +9,7 @@
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
 #include "support/FreePort.h"
+#include "support/WaitLogClock.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     quint16 m_port = 0;
     QStringList m_prompts;
-    std::shared_ptr<CManualClock> m_clock;
+    std::shared_ptr<CWaitLogClock> m_clock;
 };
 
 void TestBackupClient::initTestCase()
@@ -78,7 +79,7 @@ void TestBackupClient::init()
     qunsetenv(arkivo::kGarbageVariable);
     qunsetenv(arkivo::kSplitVariable);
     m_prompts.clear();
-    m_clock = std::make_shared<CManualClock>(1000000);
+    m_clock = std::make_shared<CWaitLogClock>(1000000);
     CAppContext *context = CAppContext::Instance();
     context->nBackupState = BACKUP_NONE;
     context->bBackupQuitRequested = false;
@@ -94,7 +95,6 @@ BACKUP_CLIENT_OPTIONS TestBackupClient::Options() const
 {
     BACKUP_CLIENT_OPTIONS options;
     options.clock = m_clock;
-    options.watchdogTickMs = 1000;
     return options;
 }
 
@@ -277,11 +277,12 @@ void TestBackupClient::watchdogEndsAProcessThatStays()
     QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
     QVERIFY(client.StartBackup(true));
     QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("recording")));
+    const qint64 limitMs = (m_clock->NowSecs() + 45) * 1000;
 
     bool waitingAt44 = false;
     QTimer::singleShot(0, this, [&] {
         m_clock->AdvanceMs(44000);
-        // Many watchdog ticks (each a real millisecond at most) later.
+        // A while later, the clock still at 44 s.
         QTimer::singleShot(100, this, [&] {
             waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
                           && !CAppContext::Instance()->bBackupQuitRequested.load();
@@ -304,6 +305,9 @@ void TestBackupClient::watchdogEndsAProcessThatStays()
     QCOMPARE(::kill(static_cast<pid_t>(pid), 0), -1);
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
     QVERIFY(m_prompts.isEmpty());
+    // The watchdog began one wait, for the limit: the move to 44 s did not
+    // wake it.
+    QCOMPARE(m_clock->Deadlines(), QList<qint64>{limitMs});
 }
 
 void TestBackupClient::quitWithoutConnectionKillsAtOnce()

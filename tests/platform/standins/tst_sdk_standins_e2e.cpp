@@ -9,6 +9,7 @@
 #include "platform/sdkabi/PlaySdkTypes.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/playsdk_sim/PlaySimControl.h"
 
 #include <QtTest>
 #include <tinyxml.h>
@@ -165,8 +166,9 @@ void TestSdkStandinsEndToEnd::liveVideoThroughBothStandIns()
     auto stopPlay = Lookup<PFN_PlayApi_StopPlay>(play, "PlayApi_StopPlay");
     auto closeStream = Lookup<PFN_PlayApi_CloseStream>(play, "PlayApi_CloseStream");
     auto inputData = Lookup<PFN_PlayApi_InputData>(play, "PlayApi_InputData");
+    auto portState = Lookup<PFN_PlaySim_GetPortState>(play, "PlaySim_GetPortState");
     QVERIFY(initSdk && login && logout && startLive && stopLive && setMessageCallback && drop && netCounter);
-    QVERIFY(openStream && startPlay && stopPlay && closeStream && inputData);
+    QVERIFY(openStream && startPlay && stopPlay && closeStream && inputData && portState);
 
     QVERIFY(initSdk(0));
     Disconnects disconnects;
@@ -199,19 +201,22 @@ void TestSdkStandinsEndToEnd::liveVideoThroughBothStandIns()
     QVERIFY(dvrLive != 0 && ipcLive != 0);
     QTRY_VERIFY_WITH_TIMEOUT(dvrPipe.pictures >= 10 && ipcPipe.pictures >= 10, kWaitMs);
 
-    // Stopping: no live data after the stop returns, no picture after the
-    // port is closed.
+    // Stopping: no live data after the stop returns (the streams' threads
+    // have ended), no picture after the port is closed (its decoding thread
+    // has ended).
     QCOMPARE(stopLive(dvrLive, dvr, dvrPipe.channel), 1);
     QCOMPARE(stopLive(ipcLive, ipc, ipcPipe.channel), 1);
-    const int packetsAtStop = dvrPipe.packets + ipcPipe.packets;
+    QCOMPARE(netCounter("LiveStreams"), 0LL);
+    QCOMPARE(netCounter("Threads"), 0LL);
+    QCOMPARE(netCounter("PacketsDelivered") + netCounter("AudioPacketsDelivered"),
+             (long long)(dvrPipe.packets + ipcPipe.packets));
     for (Pipe* p : { &dvrPipe, &ipcPipe }) {
         QVERIFY(stopPlay(p->port));
         QVERIFY(closeStream(p->port));
+        PLAYSIM_PORT_STATE state{};
+        QVERIFY(portState(p->port, &state));
+        QCOMPARE(state.open, 0);
     }
-    const int picturesAtClose = dvrPipe.pictures + ipcPipe.pictures;
-    QTest::qWait(200);
-    QCOMPARE(dvrPipe.packets + ipcPipe.packets, packetsAtStop);
-    QCOMPARE(dvrPipe.pictures + ipcPipe.pictures, picturesAtClose);
 
     for (Pipe* p : { &dvrPipe, &ipcPipe }) {
         QCOMPARE(p->refused.load(), 0);

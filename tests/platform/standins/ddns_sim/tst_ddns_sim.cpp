@@ -110,13 +110,14 @@ void TestDdnsSim::queryResolvesDeviceIds()
 
 void TestDdnsSim::slowAnswerTimesOut()
 {
+    // The answer takes 400 ms: a query that allows 100 gives up after its
+    // own 100, one that allows more waits the whole 400.
     const int handle = m_connect("127.0.0.1", 6000);
     DDNS_QUERY_RESULT answer{};
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(m_query(handle, "SER-SLOW", &answer, 100), int(DDNS_ERR_QUERY_TIMEOUT));
-    QVERIFY(timer.elapsed() < 400);
+    QCOMPARE(m_counter("WaitedMs"), 100LL);
     QCOMPARE(m_query(handle, "SER-SLOW", &answer, 6000), 0);
+    QCOMPARE(m_counter("WaitedMs"), 100LL + 400LL);
     QCOMPARE(answer.nPort, 9000);
     m_close(handle);
 }

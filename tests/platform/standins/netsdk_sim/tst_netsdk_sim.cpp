@@ -382,9 +382,10 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
 
     QCOMPARE(m_net0.StopRealPlay(live, login, channel), 1);
     QCOMPARE(rec.running.load(), 0);                    // no callback in progress once the stop returned
-    const int stoppedAt = rec.packets;
-    QTest::qWait(100);                                  // five frame periods
-    QCOMPARE(rec.packets.load(), stoppedAt);
+    // The stream's thread has ended: nothing can come after the stop, and
+    // every packet counted as delivered reached the callback.
+    QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
+    QCOMPARE(m_net0.GetCounter("PacketsDelivered"), (long long)rec.packets.load());
     QCOMPARE(rec.badPackets.load(), 0);
 
     std::lock_guard<std::mutex> lock(rec.mutex);
@@ -420,10 +421,12 @@ void TestNetSdkSim::stopFromOwnCallbackEndsStream()
     int error = 0;
     QVERIFY(m_net0.StartRealPlay(login, 0, 1, 0, &StreamRecorder::OnData, &rec, &error) != 0);
     QTRY_COMPARE_WITH_TIMEOUT(rec.stopResult.load(), 1, kWaitMs);
-    QTest::qWait(100);
-    QCOMPARE(rec.packets.load(), 3);
     QCOMPARE(m_net0.GetCounter("LiveStreams"), 0LL);
     m_net0.Logout(login);   // also joins the thread that stopped itself
+    // Whatever that thread delivered before it ended has arrived: nothing
+    // after the callback that stopped it.
+    QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
+    QCOMPARE(rec.packets.load(), 3);
 }
 
 void TestNetSdkSim::logoutEndsStreamsAndTalk()
@@ -441,10 +444,8 @@ void TestNetSdkSim::logoutEndsStreamsAndTalk()
 
     m_net0.Logout(login);
     QCOMPARE(a.running + b.running + talk.running, 0);
+    // Their threads have ended, so nothing comes after the log-out.
     QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
-    const int seen = a.packets + b.packets + talk.packets;
-    QTest::qWait(100);
-    QCOMPARE(a.packets + b.packets + talk.packets, seen);
     QCOMPARE(m_net0.GetCounter("LiveStreams") + m_net0.GetCounter("Talks"), 0LL);
 }
 
@@ -515,11 +516,16 @@ void TestNetSdkSim::deviceMessagesReachRegisteredCallbackOnly()
         QVERIFY(rec.device[3].data == full);
     }
 
-    // Once the removal has returned, nothing more arrives.
+    // Once the removal has returned, nothing more arrives. The dispatcher
+    // delivers in order: a disconnect behind the alarm is the marker.
     m_net0.SetMessageCallback(NETSDK_MSG_DEVICE, nullptr, nullptr);
+    m_net0.SetMessageCallback(NETSDK_MSG_DISCONNECT,
+                              reinterpret_cast<PFN_NETSDK_MESSAGE>(&MessageRecorder::OnDisconnect), &rec);
     QCOMPARE(m_net0.RaiseAlarm("D1", NETSDK_DEVMSG_VIDEO_LOSS, 0), 1);
-    QTest::qWait(100);
+    QCOMPARE(m_net0.DropConnection("D1"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.Count(rec.disconnect), size_t(1), kWaitMs);
     QCOMPARE(rec.Count(rec.device), size_t(4));
+    QCOMPARE(m_net0.GetCounter("DeviceMessages"), 4LL);
     m_net0.Logout(login);
 }
 
@@ -541,9 +547,11 @@ void TestNetSdkSim::droppedConnectionReachesDisconnectCallback()
         std::lock_guard<std::mutex> lock(rec.mutex);
         QCOMPARE(rec.disconnect[0].handle, login);
     }
-    const int seen = stream.packets;
-    QTest::qWait(60);
-    QCOMPARE(stream.packets.load(), seen);
+    // The stream's thread has ended with the drop: the message dispatcher
+    // is the library's only thread left.
+    QCOMPARE(m_net0.GetCounter("LiveStreams"), 0LL);
+    QCOMPARE(m_net0.GetCounter("Threads"), 1LL);
+    QCOMPARE(m_net0.GetCounter("PacketsDelivered"), (long long)stream.packets.load());
     // The dropped handle is dead; the device takes a new log-in.
     QCOMPARE(m_net0.StartRealPlay(login, 0, 1, 0, &StreamRecorder::OnData, &stream, &error), 0);
     QCOMPARE(error, int(SIMNET_ERR_INVALID_HANDLE));
@@ -799,9 +807,9 @@ void TestNetSdkSim::talkCarriesAudioBothWays()
 
     QVERIFY(m_net0.StopTalk(talk, 0));
     QCOMPARE(rec.running.load(), 0);
-    const int seen = rec.packets;
-    QTest::qWait(100);
-    QCOMPARE(rec.packets.load(), seen);
+    // The talk's thread has ended: nothing comes after the stop.
+    QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
+    QCOMPARE(m_net0.GetCounter("TalkPacketsDelivered"), (long long)rec.packets.load());
     QCOMPARE(m_net0.SendTalkData(talk, frame, sizeof(frame)), -1);
     m_net0.Logout(login);
 }
@@ -811,14 +819,13 @@ void TestNetSdkSim::latencyIsBoundedByTimeOut()
     const int login = m_net0.LoginD1();
     auto names = std::make_unique<ZR_CHANNELNAME_CFG>();
     QCOMPARE(m_net0.SetLatency("Wbor_GetDevConfig", 400), 0);
-    QElapsedTimer timer;
-    timer.start();
+    // A call that allows 50 ms gives up after its own 50; one without a
+    // time-out waits the whole latency.
     QVERIFY(!m_net0.GetDevConfig(login, NETSDK_CFG_CHANNEL_NAME, -1, nullptr, names.get(), 50, 0, false));
     QCOMPARE(m_net0.GetLastError(), int(SIMNET_ERR_TIMEOUT));
-    QVERIFY(timer.elapsed() >= 50 && timer.elapsed() < 400);
-    timer.restart();
+    QCOMPARE(m_net0.GetCounter("LatencyMs"), 50LL);
     QVERIFY(m_net0.GetDevConfig(login, NETSDK_CFG_CHANNEL_NAME, -1, nullptr, names.get(), -1, 0, false));
-    QVERIFY(timer.elapsed() >= 400);
+    QCOMPARE(m_net0.GetCounter("LatencyMs"), 50LL + 400LL);
     QCOMPARE(m_net0.GetCounter("Wbor_GetDevConfig"), 2LL);
     m_net0.Logout(login);
 }

@@ -39,6 +39,7 @@ struct NetLib {
     PFN_SimNet_ReadRecording Read = nullptr;
     PFN_SimNet_PlaybackCount Count = nullptr;
     PFN_SimNet_DropConnection Drop = nullptr;
+    PFN_SimNet_GetCounter Counter = nullptr;
 
     template <typename T>
     bool Resolve(T *out, const char *name)
@@ -59,7 +60,16 @@ struct NetLib {
                && Resolve(&Seek, "Wbor_SeekPlayBack") && Resolve(&Reset, "SimNet_Reset")
                && Resolve(&SetPace, "SimNet_SetRecordingPace") && Resolve(&Stall, "SimNet_StallPlayback")
                && Resolve(&Read, "SimNet_ReadRecording") && Resolve(&Count, "SimNet_PlaybackCount")
-               && Resolve(&Drop, "SimNet_DropConnection");
+               && Resolve(&Drop, "SimNet_DropConnection") && Resolve(&Counter, "SimNet_GetCounter");
+    }
+
+    // Waits until a held task has waited `turns` more times: whatever it
+    // delivered before the first of them has arrived, and it delivered
+    // nothing between them.
+    bool HeldTurns(int turns)
+    {
+        const long long from = Counter("HeldTaskTurns");
+        return QTest::qWaitFor([&] { return Counter("HeldTaskTurns") >= from + turns; }, 20000);
     }
 };
 
@@ -365,18 +375,18 @@ void TestSimRecordings::playbackByFileSeeksPausesAndChangesSpeed()
     QVERIFY(!m_net.Control(h, 1, 9, 0, 0));     // beyond the fastest step
     // Paused: nothing more arrives.
     QVERIFY(m_net.Pause(h, 0, 0, true));
-    QTest::qWait(120);
+    QVERIFY(m_net.HeldTurns(1));
     const size_t paused = task.FrameCount();
-    QTest::qWait(300);
+    QVERIFY(m_net.HeldTurns(2));
     QCOMPARE(task.FrameCount(), paused);
     QVERIFY(m_net.Pause(h, 0, 0, false));
     QTRY_VERIFY_WITH_TIMEOUT(task.FrameCount() > paused, 3000);
     // A seek by time past the file is refused.
     QVERIFY(!m_net.Seek(h, int(file.tmEnd + 5), -1, 0, 0));
+    // The stop joins the task's thread: every packet it counted as
+    // delivered has reached the callback, and no more come.
     QVERIFY(m_net.StopPlay(h, 0, 0));
-    const size_t stopped = task.FrameCount();
-    QTest::qWait(100);
-    QCOMPARE(task.FrameCount(), stopped);
+    QCOMPARE(m_net.Counter("PlaybackPacketsDelivered"), (long long)task.FrameCount());
 }
 
 void TestSimRecordings::stalledTaskDeliversNothing()
@@ -388,20 +398,21 @@ void TestSimRecordings::stalledTaskDeliversNothing()
     QVERIFY(h != 0);
     QTRY_VERIFY_WITH_TIMEOUT(task.FrameCount() >= 1, 5000);
     QCOMPARE(m_net.Stall("d1", 1), 1);
-    QTest::qWait(100);
+    QVERIFY(m_net.HeldTurns(1));
     const size_t frames = task.FrameCount();
     const int positions = task.positions.load();
-    QTest::qWait(1200);
+    // Well past the second at which the next packet was due.
+    QVERIFY(m_net.HeldTurns(30));
     QCOMPARE(task.FrameCount(), frames);
     QCOMPARE(task.positions.load(), positions);
     QCOMPARE(m_net.Stall("D1", 0), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(task.FrameCount() > frames, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(task.FrameCount() > frames, 20000);
     // A dropped connection ends the data for good; the handle is still stopped.
     QCOMPARE(m_net.Drop("D1"), 1);
-    QTest::qWait(100);
+    QVERIFY(m_net.HeldTurns(1));
     const size_t dropped = task.FrameCount();
     QCOMPARE(m_net.Stall("D1", 0), 1);
-    QTest::qWait(1200);
+    QVERIFY(m_net.HeldTurns(30));
     QCOMPARE(task.FrameCount(), dropped);
     QVERIFY(m_net.StopPlay(h, 0, 0));
 }

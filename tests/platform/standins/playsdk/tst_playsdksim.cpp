@@ -31,7 +31,8 @@ namespace {
     X(PlayApi_GetSourceBufferRemain) X(PlayApi_ResetSourceBuffer) X(PlayApi_CatchPic) \
     X(PlayApi_StartDataRecord) X(PlayApi_StopDataRecord) X(PlayApi_OpenAudioRecord) \
     X(PlayApi_CloseAudioRecord) X(PlayApi_SetNeedDecodePasswordCallbackFun) X(PlayApi_PlaySound) \
-    X(PlayApi_QueryInfo) X(PlayApi_GetColor) X(PlaySim_GetPortState) X(PlaySim_RaiseDecodeError)
+    X(PlayApi_QueryInfo) X(PlayApi_GetColor) X(PlaySim_GetPortState) X(PlaySim_GetMicState) \
+    X(PlaySim_RaiseDecodeError)
 
 struct PlayLib {
 #define PLAYSIM_MEMBER(name) PFN_##name name = nullptr;
@@ -165,6 +166,21 @@ PLAYSIM_PORT_STATE PortState(int port)
     std::memset(&s, 0, sizeof(s));
     Lib().PlaySim_GetPortState(port, &s);
     return s;
+}
+
+// Waits until the port's decoding thread has begun another wait with nothing
+// to do: whatever the calls made before this one asked of it has been done,
+// and it delivered nothing it was not asked for.
+bool DecoderIdles(int port)
+{
+    const uint32_t from = PortState(port).idleWaits;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PortState(port).idleWaits == from) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 } // namespace
@@ -535,11 +551,18 @@ void TestPlaySdkSim::noCallbackAfterStopOrClose()
     QVERIFY(close ? lib.PlayApi_CloseStream(port) : lib.PlayApi_StopPlay(port));
     QCOMPARE(sink.inCallback.load(), 0);
     const int calls = sink.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (close) {
+        // The decoding thread has been joined.
+        QCOMPARE(PortState(port).open, 0);
+    } else {
+        // Stopped, the decoding thread goes on idling and shows nothing more.
+        QCOMPARE(PortState(port).picturesDelivered, uint32_t(calls));
+        QVERIFY(DecoderIdles(port));
+        QCOMPARE(sink.calls.load(), calls);
+        QVERIFY(lib.PlayApi_CloseStream(port));
+    }
     QCOMPARE(sink.calls.load(), calls);
     QVERIFY(calls < 200);
-    if (!close)
-        QVERIFY(lib.PlayApi_CloseStream(port));
 }
 
 void TestPlaySdkSim::callbackMayStopItsOwnPort()
@@ -553,7 +576,8 @@ void TestPlaySdkSim::callbackMayStopItsOwnPort()
     for (int i = 0; i < 10; ++i)
         QVERIFY(Input(port, VideoPacket(352, 288, uint32_t(i + 1), uint64_t(i), "self", 0)));
     QVERIFY(sink.WaitFor(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the thread idles after that callback, no third picture came.
+    QVERIFY(DecoderIdles(port));
     QCOMPARE(sink.calls.load(), 2);
     QVERIFY(!PortState(port).playing);
     QVERIFY(lib.PlayApi_CloseStream(port));
@@ -594,7 +618,8 @@ void TestPlaySdkSim::decodeErrorReachesPortCallback()
     }
     QVERIFY(lib.PlayApi_SetNeedDecodePasswordCallbackFun(port, nullptr, nullptr));
     QVERIFY(lib.PlaySim_RaiseDecodeError(port, 6));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The decoding thread takes a raised error before it idles again.
+    QVERIFY(DecoderIdles(port));
     QVERIFY(lib.PlayApi_CloseStream(port));
     std::lock_guard<std::mutex> lock(errors.mutex);
     QCOMPARE(int(errors.reports.size()), 1);
@@ -744,9 +769,12 @@ void TestPlaySdkSim::microphoneDeliversTone()
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     QVERIFY(lib.PlayApi_CloseAudioRecord());
-    const int calls = sink.calls.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    QCOMPARE(sink.calls.load(), calls);
+    // The close joined the capture thread: every frame it counted has
+    // reached the callback, and no more come.
+    PLAYSIM_MIC_STATE mic{};
+    QVERIFY(lib.PlaySim_GetMicState(&mic));
+    QCOMPARE(mic.open, 0);
+    QCOMPARE(int(mic.framesDelivered), sink.calls.load());
     QVERIFY(!lib.PlayApi_CloseAudioRecord());
 
     // Frames come at the pace of the samples they carry.

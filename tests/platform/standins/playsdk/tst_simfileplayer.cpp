@@ -164,10 +164,12 @@ void TestSimFilePlayer::playsAFileToItsEnd()
     // Back to the start: it plays again and ends again, once.
     QVERIFY(m_lib.SetPos(port, 0.0f));
     QTRY_COMPARE_WITH_TIMEOUT(sink.ends.load(), 2, 5000);
+    // Closing joins the feeder and the port's decoding thread: no callback
+    // of the file comes after it.
     QVERIFY(m_lib.CloseFile(port));
-    const size_t count = sink.Count();
-    QTest::qWait(100);
-    QCOMPARE(sink.Count(), count);
+    PLAYSIM_PORT_STATE closed{};
+    QVERIFY(m_lib.State(port, &closed));
+    QCOMPARE(closed.open, 0);
     QCOMPARE(sink.ends.load(), 2);
 }
 
@@ -182,8 +184,10 @@ void TestSimFilePlayer::pauseStepsAndPosition()
     PLAYSIM_PORT_STATE state{};
     QVERIFY(m_lib.State(port, &state));
     QCOMPARE(state.paused, 1);
-    // Frame steps forward, one picture each.
-    QTest::qWait(50);
+    // Frame steps forward, one picture each (counted once the decoding
+    // thread idles: a picture on its way at the pause has arrived).
+    const uint32_t idle = state.idleWaits;
+    QTRY_VERIFY_WITH_TIMEOUT(m_lib.State(port, &state) && state.idleWaits > idle, 20000);
     const size_t before = sink.Count();
     const uint32_t at = sink.Last();
     QVERIFY(m_lib.StepForward(port));
