@@ -187,8 +187,8 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
             info->reject();
     });
     list->m_btnadd_all->click();
-    DeviceInfoRef stored(CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.23:0"));
-    Check(stored && QByteArray(stored->szDevName) == "Gate Camera",
+    const DeviceInfoRef stored = CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.23:0");
+    Check(stored && QByteArray(stored.Copy().szDevName) == "Gate Camera",
           QStringLiteral("the camera without a port is stored"));
 }
 
