@@ -97,12 +97,12 @@ void CAlarmNoticeWidget::BuildSearchPanel()
     SetDayRange(m_clock->Now().date());
 
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        QString name = FixedTextToString(device->szDevName);
+    for (DeviceInfoRef held = dc->GetFirstDevice(); held; held = dc->GetNextDevice()) {
+        const DEVICE_INFO device = held.Copy();
+        QString name = FixedTextToString(device.szDevName);
         if (name.isEmpty())
-            name = FixedTextToString(device->szAddress);
-        m_cmbDevice->addItem(name, device->nID);
-        DeviceInfoRelease(device);
+            name = FixedTextToString(device.szAddress);
+        m_cmbDevice->addItem(name, device.nID);
     }
 
     connect(m_radioGroup, &QButtonGroup::idClicked, this,

@@ -127,11 +127,10 @@ bool CDeviceAddPage::FoundDeviceState(const QString &address, int port, int *gro
     *groupId = m_nCurOrgId;
     *groupName = dc->GetGroup(m_nCurOrgId, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
     const QByteArray key = QStringLiteral("%1:%2").arg(address).arg(port).toUtf8();
-    DEVICE_INFO *device = dc->FindDeviceByAddress(key.constData());
+    const DeviceInfoRef device = dc->FindDeviceByAddress(key.constData());
     if (!device)
         return false;
-    const int held = device->nOrgID;
-    DeviceInfoRelease(device);
+    const int held = device.Copy().nOrgID;
     if (held != 0) {
         *groupId = held;
         if (dc->GetGroup(held, &group) == 0)

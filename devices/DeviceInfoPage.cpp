@@ -368,10 +368,10 @@ void DeviceInfoPage::onOkClicked()
 
     CMainWidget *window = devpage::Window(m_services);
     if (m_nMode == MODE_EDIT) {
-        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(m_pDeviceInfo->nID));
+        const std::optional<DEVICE_INFO> stored = CDataCenter::GetInstance()->CopyDevice(m_pDeviceInfo->nID);
         if (!stored)
             return;
-        DeviceInfoAssign(m_pDeviceInfo.get(), *stored.get());
+        DeviceInfoAssign(m_pDeviceInfo.get(), *stored);
     }
     DEVICE_INFO &d = *m_pDeviceInfo;
     CopyFixedText(d.szDevName, name);

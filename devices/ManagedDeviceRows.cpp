@@ -55,10 +55,8 @@ std::vector<MANAGED_DEVICE_ROW> CollectManagedRows(int groupId)
         return rows;
     }
     std::vector<int> ids;
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        ids.push_back(device->nID);
-        DeviceInfoRelease(device);
-    }
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice())
+        ids.push_back(device.Id());
     for (int id : ids) {
         DEVICE_INFO copy;
         ORG_INFO group;

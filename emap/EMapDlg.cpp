@@ -41,8 +41,7 @@ QString DeviceLabel(const DEVICE_INFO &device)
 bool DeviceExists(long id)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    const DeviceInfoRef device(dc && id >= INT_MIN && id <= INT_MAX ? dc->GetDevice(int(id)) : nullptr);
-    return bool(device);
+    return dc && id >= INT_MIN && id <= INT_MAX && dc->GetDevice(int(id));
 }
 
 } // namespace
@@ -290,7 +289,7 @@ void CEMapDlg::AddMapToTree(TiXmlElement *scene)
             continue;
         QTreeWidgetItem *child = nullptr;
         if (e->ValueStr() == "IDEV") {
-            const DeviceInfoRef device(dc ? dc->GetDevice(elementId) : nullptr);
+            const std::optional<DEVICE_INFO> device = dc ? dc->CopyDevice(elementId) : std::nullopt;
             if (!device)
                 continue;
             int channel = 0;
@@ -299,9 +298,9 @@ void CEMapDlg::AddMapToTree(TiXmlElement *scene)
             const int channelType = CMapInfoFile::Attribute(e, "channelType", 1);
             child = new QTreeWidgetItem(mapItem);
             if (channelType != 0)
-                child->setText(0, QStringLiteral("%1:%2").arg(DeviceLabel(*device.get()), shown));
+                child->setText(0, QStringLiteral("%1:%2").arg(DeviceLabel(*device), shown));
             else
-                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceLabel(*device.get()),
+                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceLabel(*device),
                     CatalogueText("AlarmChannel"), shown));
             child->setData(0, ROLE_ID, device->nID);
             child->setIcon(0, m_icons.value(m_cameraIconIndex));

@@ -40,7 +40,7 @@ namespace {
 bool DeviceLabelName(int id, QString *name)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    const DeviceInfoRef device(dc ? dc->GetDevice(id) : nullptr);
+    const std::optional<DEVICE_INFO> device = dc ? dc->CopyDevice(id) : std::nullopt;
     if (!device)
         return false;
     *name = QString::fromUtf8(device->szDevName, int(strnlen(device->szDevName, sizeof device->szDevName)));
@@ -52,8 +52,7 @@ bool DeviceLabelName(int id, QString *name)
 bool DeviceExists(int id)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    const DeviceInfoRef device(dc ? dc->GetDevice(id) : nullptr);
-    return bool(device);
+    return dc && dc->GetDevice(id);
 }
 
 bool IsElement(const TiXmlElement *e, const char *name)

@@ -602,7 +602,7 @@ void CMapView::DropTreeNodes(const QList<Tree_Item_Node> &nodes, QPoint pos)
         // no device id.
         if (node.type != TREE_NODE_DEVICE && node.type != TREE_NODE_CHANNEL)
             continue;
-        const DeviceInfoRef device(dc ? dc->GetDevice(node.id) : nullptr);
+        const std::optional<DEVICE_INFO> device = dc ? dc->CopyDevice(node.id) : std::nullopt;
         if (!device)
             continue;
         const int channelType = node.type == TREE_NODE_DEVICE ? 1 : (node.state != 0 ? 1 : 0);

@@ -151,7 +151,7 @@ void CDisplayWidget::ShowRecordError(int result)
 
 bool CDisplayWidget::DeviceKnown(int deviceId, int *vendor, QString *name, QString *address)
 {
-    DeviceInfoRef info(Data()->GetDevice(deviceId));
+    const std::optional<DEVICE_INFO> info = Data()->CopyDevice(deviceId);
     if (!info)
         return false;
     if (vendor)

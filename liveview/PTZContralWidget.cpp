@@ -299,10 +299,8 @@ void PTZContralWidget::SetActiveWnd(int window)
     if (wnd) {
         if (LiveWindow(m_services.context, window)) {
             int vendor = 2;
-            if (DEVICE_INFO *device = m_services.dataCenter->GetDevice(wnd->nDeviceId)) {
+            if (const std::optional<DEVICE_INFO> device = m_services.dataCenter->CopyDevice(wnd->nDeviceId))
                 vendor = device->nDevFac;
-                DeviceInfoRelease(device);
-            }
             EnableControls(true, vendor);
             PTZ_RUN_STATE state;
             if (m_services.dataCenter->GetPtzRunState(MakeChannelKey(wnd->nDeviceId, wnd->nChannel), &state) == 0) {
@@ -334,11 +332,10 @@ void PTZContralWidget::RefreshPresetList(int window, bool ask)
     if (!wnd)
         return;
     const std::string key = MakeChannelKey(wnd->nDeviceId, wnd->nChannel);
-    DEVICE_INFO *device = m_services.dataCenter->GetDevice(wnd->nDeviceId);
+    const std::optional<DEVICE_INFO> device = m_services.dataCenter->CopyDevice(wnd->nDeviceId);
     if (!device)
         return;
     const int vendor = device->nDevFac;
-    DeviceInfoRelease(device);
     if (vendor != 2)
         return;  // only vendor 2 devices have preset names
     if (!m_services.dataCenter->HasPresets(key)) {
@@ -375,11 +372,10 @@ void PTZContralWidget::slot_btnConfig()
     const CPlayWndInfo *wnd = LiveWindow(m_services.context, window);
     if (!wnd)
         return;
-    DEVICE_INFO *device = m_services.dataCenter->GetDevice(wnd->nDeviceId);
+    const std::optional<DEVICE_INFO> device = m_services.dataCenter->CopyDevice(wnd->nDeviceId);
     if (!device)
         return;
     const int vendor = device->nDevFac;
-    DeviceInfoRelease(device);
     if (vendor == 2) {
         m_funcDlg->Init(window, wnd->nDeviceId, wnd->nChannel);
         m_funcDlg->show();

@@ -311,10 +311,8 @@ void CPtzFuncSetWidgetEx::Init(int window, int deviceId, int channel)
 {
     Bind(window, deviceId, channel);
     m_vendor = 0;
-    if (DEVICE_INFO *device = m_services.dataCenter->GetDevice(deviceId)) {
+    if (const std::optional<DEVICE_INFO> device = m_services.dataCenter->CopyDevice(deviceId))
         m_vendor = device->nDevFac;
-        DeviceInfoRelease(device);
-    }
     const bool tours = m_vendor == 4 || m_vendor == 6;
     m_lbTime->setVisible(tours);
     m_editName_2->setVisible(tours);

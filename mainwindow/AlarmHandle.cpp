@@ -162,10 +162,8 @@ void CAlarmHandle::HandleAlarm(const PROCESS_MSG &msg)
 void CAlarmHandle::HandleLinkedAlarm(int deviceId, int channel, int alarmType, int state, int time)
 {
     CDataCenter *dc = DataCenter();
-    DEVICE_INFO *device = dc ? dc->GetDevice(deviceId) : nullptr;
-    if (!device)
+    if (!dc || !dc->GetDevice(deviceId))
         return;
-    DeviceInfoRelease(device);
 
     bool notice = AcceptAll();
     if (std::unique_ptr<CAlarmTypeLinkage> clone = FindLinkage(deviceId, channel, alarmType)) {

@@ -311,10 +311,9 @@ int CMainWidget::RunTimeCheck()
     if (!m_timeCheck.IsDue(m_clock->Now(), dc->GetConfigCopy().timeCheck))
         return 0;
     int told = 0;
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        const int id = device->nID;
-        const bool loggedIn = device->lLoginHandle != 0;
-        DeviceInfoRelease(device);
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        const int id = device.Id();
+        const bool loggedIn = device.Copy().lLoginHandle != 0;
         if (!loggedIn)
             continue;
         qCDebug(lcTimeCheck, "Time Checked!");

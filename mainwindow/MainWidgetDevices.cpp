@@ -145,12 +145,12 @@ void CMainWidget::DeleteDevice(DEVICE_INFO device)
     const int id = device.nID;
     {
         // The stored record knows the log-in as it stands now.
-        DeviceInfoRef stored(dc->GetDevice(id));
-        if (stored) {
-            device.lLoginHandle = stored->lLoginHandle;
-            device.nDevFac = stored->nDevFac;
-            device.nOrgID = stored->nOrgID;
-            device.pTreeItem = stored->pTreeItem;
+        DEVICE_INFO stored;
+        if (dc->CopyDevice(id, &stored)) {
+            device.lLoginHandle = stored.lLoginHandle;
+            device.nDevFac = stored.nDevFac;
+            device.nOrgID = stored.nOrgID;
+            device.pTreeItem = stored.pTreeItem;
         }
     }
     const int state = dc->GetDeviceState(id);
@@ -217,9 +217,8 @@ void CMainWidget::QueueAllDevicesForLogin()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
     CRealPlayHandle *live = CRealPlayHandle::Instance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        const int id = device->nID;
-        DeviceInfoRelease(device);
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        const int id = device.Id();
         if (live)
             live->NotifyDeviceAdded(id);
     }

@@ -80,12 +80,10 @@ int CMainWidget::LoadPreview()
         m_ctx->nSplitCount = layout.screenNumber;
 
     const auto windows = RestorableWindows(layout, [dc](long id) {
-        DEVICE_INFO *device = dc->GetDevice(static_cast<int>(id));
-        if (!device)
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(static_cast<int>(id), &device))
             return -1;
-        const int channels = device->nTotalChannel;
-        DeviceInfoRelease(device);
-        return channels;
+        return device.nTotalChannel;
     });
     int opened = 0;
     for (const PREVIEW_WND &wnd : windows) {

@@ -17,8 +17,6 @@
 #include "mainwindow/ports/RemoteConfigHostPort.h"
 #include "mainwindow/ports/SidePanelPort.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcMessageRoad, "ovx.mainwindow.road", QtInfoMsg)
@@ -130,7 +128,6 @@ void CMessageRoad::MessageLoop()
 
 int CMessageRoad::DispatchMessage(const PROCESS_MSG &msg)
 {
-    QMutexLocker owners(&m_ownerMutex);
     if (msg.nKind == MSG_RESPONSE)
         DispatchResponse(msg);
     else if (msg.nKind == MSG_NOTIFY)
@@ -165,41 +162,41 @@ void CMessageRoad::DispatchResponse(const PROCESS_MSG &response)
     case CMD_LOGIN_READ_CONFIG:
     case CMD_START_TALK:
     case CMD_STOP_TALK:
-        if (m_liveFront)
-            m_liveFront->HandleResponse(request, response);
+        if (const auto live = m_liveFront.Use())
+            live->HandleResponse(request, response);
         return;
     case CMD_GET_REMOTE_CONFIG:
-        if (m_remoteConfig)
-            m_remoteConfig->OnGetConfigReply(request.nSeq, response.nParam8, response.nResult);
+        if (const auto host = m_remoteConfig.Use())
+            host->OnGetConfigReply(request.nSeq, response.nParam8, response.nResult);
         return;
     case CMD_SET_REMOTE_CONFIG:
-        if (m_remoteConfig)
-            m_remoteConfig->OnSetConfigReply(request.nSeq, response.nParam8, response.nResult);
+        if (const auto host = m_remoteConfig.Use())
+            host->OnSetConfigReply(request.nSeq, response.nParam8, response.nResult);
         return;
     case CMD_ALARM_OUTPUT:
-        if (m_configureFront)
-            m_configureFront->HandleResponse(request, response);
+        if (const auto configure = m_configureFront.Use())
+            configure->HandleResponse(request, response);
         return;
     case CMD_SET_DEVICE_NETWORK:
-        if (m_devicePage)
-            m_devicePage->OnSetNetworkResponse(request, response);
+        if (const auto page = m_devicePage.Use())
+            page->OnSetNetworkResponse(request, response);
         return;
     case CMD_SET_NETWORK_OVER_LAN:
-        if (m_devicePage)
-            m_devicePage->OnSetNetworkOverLanResponse(request, response);
+        if (const auto page = m_devicePage.Use())
+            page->OnSetNetworkOverLanResponse(request, response);
         return;
     default:
         break;
     }
     if (code >= CMD_GET_PRESETS && code <= CMD_PTZ_FUNCTION) {
-        if (m_sidePanel)
-            m_sidePanel->OnResponse(request, response);
+        if (const auto panel = m_sidePanel.Use())
+            panel->OnResponse(request, response);
     } else if (code >= CMD_GET_CHANNEL_NAME && code <= CMD_SET_SCREEN_DIVISION) {
-        if (m_configureFront)
-            m_configureFront->HandleResponse(request, response);
+        if (const auto configure = m_configureFront.Use())
+            configure->HandleResponse(request, response);
     } else if ((code >= CMD_QUERY_RECORD && code <= CMD_SEEK_PLAYBACK) || code == CMD_SET_PLAYBACK_DECODE_PARAM) {
-        if (m_playbackWindow)
-            m_playbackWindow->HandlePlaybackResponse(request, response);
+        if (const auto window = m_playbackWindow.Use())
+            window->HandlePlaybackResponse(request, response);
     }
 }
 
@@ -223,18 +220,18 @@ void CMessageRoad::DispatchNotify(const PROCESS_MSG &msg)
     case CMD_RECORD_FILE_DONE:
     case CMD_DISK_SPACE_LOW:
     case CMD_CAPTURE_RESULT:
-        if (m_liveFront)
-            m_liveFront->HandleNotify(msg);
+        if (const auto live = m_liveFront.Use())
+            live->HandleNotify(msg);
         break;
     case CMD_ALARM_LINKAGE:
-        if (m_liveFront)
-            m_liveFront->HandleNotify(msg);
+        if (const auto live = m_liveFront.Use())
+            live->HandleNotify(msg);
         else
             DropAlarmLinkEvent(msg);
         break;
     case CMD_DEVICE_ALARM:
-        if (m_alarmHandle)
-            m_alarmHandle->PushMessage(msg);
+        if (const auto alarms = m_alarmHandle.Use())
+            alarms->PushMessage(msg);
         break;
     case CMD_LOG_RECORD:
         if (m_mainWindow) {
@@ -245,16 +242,16 @@ void CMessageRoad::DispatchNotify(const PROCESS_MSG &msg)
         }
         break;
     case CMD_PLAYBACK_EVENT:
-        if (m_playbackWindow)
-            m_playbackWindow->HandlePlaybackNotify(msg);
+        if (const auto window = m_playbackWindow.Use())
+            window->HandlePlaybackNotify(msg);
         break;
     case CMD_DEVICE_LOGGED_IN:
         if (CDataCenter *dc = DataCenter())
             dc->SaveDevice(msg.nDeviceId);
         break;
     case CMD_LAN_SEARCH_RESULT:
-        if (m_devicePage)
-            m_devicePage->SearchResult(msg.nResult, msg.nChannel, msg.nParam2);
+        if (const auto page = m_devicePage.Use())
+            page->SearchResult(msg.nResult, msg.nChannel, msg.nParam2);
         break;
     case CMD_VOLUME_VALUE:
         ReportVolume(msg);
@@ -263,8 +260,8 @@ void CMessageRoad::DispatchNotify(const PROCESS_MSG &msg)
         ReportDecodePasswordError(msg);
         break;
     case CMD_COLOR_VALUE:
-        if (m_sidePanel)
-            m_sidePanel->OnNotify(msg);
+        if (const auto panel = m_sidePanel.Use())
+            panel->OnNotify(msg);
         break;
     default:
         break;
@@ -300,8 +297,8 @@ void CMessageRoad::ReportDecodePasswordError(const PROCESS_MSG &msg)
         if (m_mainWindow)
             m_mainWindow->SetWndMessage(index, 0, text);
     } else if (index >= CAppContext::LIVE_WINDOWS && index < CAppContext::LIVE_WINDOWS + CAppContext::PLAYBACK_WINDOWS) {
-        if (m_playbackWindow)
-            m_playbackWindow->SetWndMessage(index - CAppContext::LIVE_WINDOWS, text);
+        if (const auto window = m_playbackWindow.Use())
+            window->SetWndMessage(index - CAppContext::LIVE_WINDOWS, text);
     }
     // Any other index names no window: dropped.
 }
@@ -313,44 +310,46 @@ CDataCenter *CMessageRoad::DataCenter() const
 
 // --- owners
 
-void CMessageRoad::SetLiveVideoFront(ILiveVideoFront *front)
+template <typename T>
+bool CMessageRoad::SetOwner(CCalleeSlot<T *> &slot, T *owner, const char *what)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_liveFront = front;
+    if (slot.Set(owner, m_settings.stopTimeoutMs))
+        return true;
+    qCWarning(lcMessageRoad, "a dispatch still used the %s it replaced after %d ms", what, m_settings.stopTimeoutMs);
+    return false;
 }
 
-void CMessageRoad::SetConfigureFront(IConfigureFront *front)
+bool CMessageRoad::SetLiveVideoFront(ILiveVideoFront *front)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_configureFront = front;
+    return SetOwner(m_liveFront, front, "live-video front");
 }
 
-void CMessageRoad::SetSidePanel(ISidePanel *panel)
+bool CMessageRoad::SetConfigureFront(IConfigureFront *front)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_sidePanel = panel;
+    return SetOwner(m_configureFront, front, "configuration front");
 }
 
-void CMessageRoad::SetDevicePage(IDevicePage *page)
+bool CMessageRoad::SetSidePanel(ISidePanel *panel)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_devicePage = page;
+    return SetOwner(m_sidePanel, panel, "side panel");
 }
 
-void CMessageRoad::SetPlaybackWindow(IPlaybackWindow *window)
+bool CMessageRoad::SetDevicePage(IDevicePage *page)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_playbackWindow = window;
+    return SetOwner(m_devicePage, page, "device page");
 }
 
-void CMessageRoad::SetRemoteConfigHost(IRemoteConfigHost *host)
+bool CMessageRoad::SetPlaybackWindow(IPlaybackWindow *window)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_remoteConfig = host;
+    return SetOwner(m_playbackWindow, window, "playback window");
 }
 
-void CMessageRoad::SetAlarmHandle(CAlarmHandle *handle)
+bool CMessageRoad::SetRemoteConfigHost(IRemoteConfigHost *host)
 {
-    QMutexLocker l(&m_ownerMutex);
-    m_alarmHandle = handle;
+    return SetOwner(m_remoteConfig, host, "remote-configuration host");
+}
+
+bool CMessageRoad::SetAlarmHandle(CAlarmHandle *handle)
+{
+    return SetOwner(m_alarmHandle, handle, "alarm thread");
 }

@@ -18,25 +18,28 @@
 // Threads:
 // - PostMessage: any thread (GUI, message thread, plan runner, stop-recordings
 //   thread).
-// - OnLogicMdlMessage: the hub's thread, under the hub's callback mutex.
+// - OnLogicMdlMessage: the hub's thread.
 // - The message thread runs MessageLoop; every owner is called on it, one
 //   message at a time, in the order the events were stored.
 // - Start/StopMessageThread and the owner setters: the GUI thread.
 // Locks:
-// - m_ownerMutex (recursive) is held while one message is dispatched and
-//   while an owner is set or cleared; so once a setter returns, no dispatch
-//   uses the owner it replaced. Owners must not wait for the GUI thread
-//   (they emit queued signals), or a setter on the GUI thread would wait for
-//   them. An owner may clear its own slot from the message thread.
+// - Each owner sits in a slot of its own (CCalleeSlot): a dispatch takes the
+//   owner out of its slot and calls it with no lock of the road held, so an
+//   owner may take its own locks, post to the road or set owners while it
+//   runs. A setter waits until no dispatch uses the owner it replaced (at
+//   most stopTimeoutMs; a miss is reported and the caller must keep the old
+//   owner), so once it returns the old owner may go. Owners must not wait
+//   for the GUI thread (they emit queued signals), or a setter on the GUI
+//   thread would wait for them. An owner may clear its own slot from the
+//   message thread.
 // - The context's event and pending mutexes are leaves taken inside the
 //   context's own calls; PostMessage takes no lock of the road. No lock is
 //   held while the thread waits for the event bell.
 
 #include "core/appcontext/MyThread.h"
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/CalleeSlot.h"
 #include "core/util/Clock.h"
-
-#include <QRecursiveMutex>
 
 #include <memory>
 
@@ -114,14 +117,15 @@ public:
     // Returns 0.
     int DispatchMessage(const PROCESS_MSG &msg);
 
-    // Owners (GUI thread; null clears).
-    void SetLiveVideoFront(ILiveVideoFront *front);
-    void SetConfigureFront(IConfigureFront *front);
-    void SetSidePanel(ISidePanel *panel);
-    void SetDevicePage(IDevicePage *page);
-    void SetPlaybackWindow(IPlaybackWindow *window);
-    void SetRemoteConfigHost(IRemoteConfigHost *host);
-    void SetAlarmHandle(CAlarmHandle *handle);
+    // Owners (GUI thread; null clears). True once no dispatch uses the owner
+    // replaced; false, reported, when one still did at the bound.
+    bool SetLiveVideoFront(ILiveVideoFront *front);
+    bool SetConfigureFront(IConfigureFront *front);
+    bool SetSidePanel(ISidePanel *panel);
+    bool SetDevicePage(IDevicePage *page);
+    bool SetPlaybackWindow(IPlaybackWindow *window);
+    bool SetRemoteConfigHost(IRemoteConfigHost *host);
+    bool SetAlarmHandle(CAlarmHandle *handle);
 
 private:
     void DispatchResponse(const PROCESS_MSG &response);
@@ -130,6 +134,8 @@ private:
     void ReportVolume(const PROCESS_MSG &msg);
     void ReportDecodePasswordError(const PROCESS_MSG &msg);
     CDataCenter *DataCenter() const;
+    template <typename T>
+    bool SetOwner(CCalleeSlot<T *> &slot, T *owner, const char *what);
 
     CAppContext *const m_ctx;
     IMainWindowPort *const m_mainWindow;
@@ -137,14 +143,13 @@ private:
     const MESSAGE_ROAD_SETTINGS m_settings;
     CDataCenter *const m_dataCenter;
 
-    QRecursiveMutex m_ownerMutex;
-    ILiveVideoFront *m_liveFront = nullptr;       // guarded by m_ownerMutex
-    IConfigureFront *m_configureFront = nullptr;  // guarded by m_ownerMutex
-    ISidePanel *m_sidePanel = nullptr;            // guarded by m_ownerMutex
-    IDevicePage *m_devicePage = nullptr;          // guarded by m_ownerMutex
-    IPlaybackWindow *m_playbackWindow = nullptr;  // guarded by m_ownerMutex
-    IRemoteConfigHost *m_remoteConfig = nullptr;  // guarded by m_ownerMutex
-    CAlarmHandle *m_alarmHandle = nullptr;        // guarded by m_ownerMutex
+    CCalleeSlot<ILiveVideoFront *> m_liveFront;
+    CCalleeSlot<IConfigureFront *> m_configureFront;
+    CCalleeSlot<ISidePanel *> m_sidePanel;
+    CCalleeSlot<IDevicePage *> m_devicePage;
+    CCalleeSlot<IPlaybackWindow *> m_playbackWindow;
+    CCalleeSlot<IRemoteConfigHost *> m_remoteConfig;
+    CCalleeSlot<CAlarmHandle *> m_alarmHandle;
 
     CStopFlag m_stop;
     CMyThread m_thread;  // last: stopped before the members above go

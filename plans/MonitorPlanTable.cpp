@@ -47,7 +47,7 @@ int CMonitorPlanTable::StoredStream(const QString &cell)
 bool CMonitorPlanTable::AddChannelRow(int deviceId, int channel, const QString &stay, const QString &stream)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    DeviceInfoRef device(dc->GetDevice(deviceId));
+    const std::optional<DEVICE_INFO> device = dc->CopyDevice(deviceId);
     if (!device)
         return false;
     QString name = QString::fromUtf8(device->szDevName);

@@ -425,7 +425,7 @@ bool CMonitorPlanWidget::FillTaskFromTables(XMLTask *task, int)
             const QStringList texts = row->Texts();
             if (texts.size() < 5)
                 continue;
-            DeviceInfoRef device(dc->GetDevice(texts.at(0).toInt()));
+            const std::optional<DEVICE_INFO> device = dc->CopyDevice(texts.at(0).toInt());
             if (!device)
                 continue;
             window->AddChannel(device->nID, texts.at(2).toInt() - 1, CMonitorPlanTable::StoredStream(texts.at(4)),

@@ -225,7 +225,7 @@ CCameraItem *CStorePlanPage::RowWidget(int row) const
 
 QString CStorePlanPage::RowName(int deviceId, int channel, bool *found)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(deviceId));
+    const std::optional<DEVICE_INFO> device = CDataCenter::GetInstance()->CopyDevice(deviceId);
     *found = bool(device);
     if (!device)
         return QString();
@@ -318,7 +318,7 @@ void CStorePlanPage::on_addCamera_clicked()
 {
     if (!m_hasSelection || m_selected.type == TREE_NODE_GROUP)
         return;
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(m_selected.id));
+    const std::optional<DEVICE_INFO> device = CDataCenter::GetInstance()->CopyDevice(m_selected.id);
     if (!device)
         return;
     int channel = 0;

@@ -116,10 +116,8 @@ void CLocalRecordSearchWidget::BuildDeviceTree()
 {
     std::vector<int> ids;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        ids.push_back(device->nID);
-        DeviceInfoRelease(device);
-    }
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice())
+        ids.push_back(device.Id());
     for (int id : ids)
         m_treeModel->AddDevice(id);
 }

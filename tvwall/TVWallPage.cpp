@@ -768,12 +768,8 @@ void CTVWallPage::showEvent(QShowEvent *event)
     m_cbRmDev->clear();
     m_cbRmDev->addItem(CatalogueText("Select Device"));
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        DEVICE_INFO copy;
-        const bool held = dc->CopyDevice(d->nID, &copy);
-        DeviceInfoRelease(d);
-        if (!held)
-            continue;
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+        const DEVICE_INFO copy = d.Copy();
         const QString address = FixedTextToString(copy.szAddress);
         QString text = FixedTextToString(copy.szDevName);
         if (text.isEmpty())
@@ -826,7 +822,7 @@ void CTVWallPage::onRomoteChannelModeUI(QModelIndex modelIndex)
         m_lePort->setText(QString::number(r.nPort));
         const QByteArray key = QStringLiteral("%1:%2").arg(address).arg(r.nPort).toUtf8();
         DeviceInfoRef device(CDataCenter::GetInstance()->FindDeviceByAddress(key.constData()));
-        const int channels = device ? std::max(0, std::min(device->nTotalChannel, 256)) : 0;
+        const int channels = device ? std::max(0, std::min(device.Copy().nTotalChannel, 256)) : 0;
         if (channels > 0) {
             for (int ch = 1; ch <= channels; ++ch)
                 m_cbRmChannel->addItem(QString::number(ch));

@@ -162,7 +162,7 @@ void CMytableWidget::AddWindowRow(int index, const XMLTask *task)
     const XMLChannel *channel = channels.front();
     QString name;
     if (CDataCenter *dc = CDataCenter::GetInstance()) {
-        const DeviceInfoRef device(dc->GetDevice(channel->id));
+        const std::optional<DEVICE_INFO> device = dc->CopyDevice(channel->id);
         if (device) {
             name = QString::fromUtf8(device->szDevName, int(strnlen(device->szDevName, sizeof device->szDevName)));
             if (name.isEmpty())

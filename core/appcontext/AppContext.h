@@ -39,10 +39,10 @@
 // leaves: no operation holds two of them, and none is held while calling out.
 // logicMdlMutex is held while the hub is created and while a message is handed
 // to it (SubmitToLogicMdl), so it comes before the hub's inbox mutex; the hub's
-// threads never take it. The hub calls the UI callback with its callback mutex
-// held, and the callback takes only eventMutex (PostEvent); the message thread
-// takes eventMutex alone and never the hub's callback mutex, so the two never
-// wait on each other. ReleaseLogicMdl deletes the hub with no lock held.
+// threads never take it. The hub calls the UI callback with no lock of its
+// own held, and the callback takes only eventMutex (PostEvent); the message
+// thread takes eventMutex alone. ReleaseLogicMdl deletes the hub with no lock
+// held.
 
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/IdCounter.h"

@@ -155,77 +155,78 @@ bool CDataCenter::StoreDevice(const DEVICE_INFO &device)
 // ---------------------------------------------------------------------------
 // Device look-ups
 
-DEVICE_INFO *CDataCenter::HandOut(DEVICE_INFO *device)
+DeviceInfoRef CDataCenter::HandOut(DEVICE_INFO *device)
 {
-    if (device)
-        DeviceInfoAddRef(device);
-    return device;
+    if (!device)
+        return DeviceInfoRef();
+    DeviceInfoAddRef(device);
+    return DeviceInfoRef(this, device, device->nID);
 }
 
 template <typename Pred>
-DEVICE_INFO *CDataCenter::FindDevice(Pred pred)
+DeviceInfoRef CDataCenter::FindDevice(Pred pred)
 {
     QMutexLocker lock(&m_deviceLock);
     for (auto &entry : m_devices) {
         if (pred(*entry.second))
             return HandOut(entry.second);
     }
-    return nullptr;
+    return DeviceInfoRef();
 }
 
-DEVICE_INFO *CDataCenter::GetDevice(int id)
+DeviceInfoRef CDataCenter::GetDevice(int id)
 {
     QMutexLocker lock(&m_deviceLock);
     const auto it = m_devices.find(id);
-    return it == m_devices.end() ? nullptr : HandOut(it->second);
+    return it == m_devices.end() ? DeviceInfoRef() : HandOut(it->second);
 }
 
-DEVICE_INFO *CDataCenter::FindDeviceByAddress(const char *key)
+DeviceInfoRef CDataCenter::FindDeviceByAddress(const char *key)
 {
     if (!key)
-        return nullptr;
+        return DeviceInfoRef();
     const QByteArray wanted(key, static_cast<int>(strnlen(key, sizeof(DEVICE_INFO::szAddress) + 16)));
     return FindDevice([&](const DEVICE_INFO &d) { return AddressKey(d) == wanted; });
 }
 
-DEVICE_INFO *CDataCenter::FindDeviceByLoginHandle(int handle)
+DeviceInfoRef CDataCenter::FindDeviceByLoginHandle(int handle)
 {
     if (handle == 0)
-        return nullptr;
+        return DeviceInfoRef();
     return FindDevice([&](const DEVICE_INFO &d) { return d.lLoginHandle == handle; });
 }
 
-DEVICE_INFO *CDataCenter::FindDeviceByConfigHandle(int handle)
+DeviceInfoRef CDataCenter::FindDeviceByConfigHandle(int handle)
 {
     if (handle == 0)
-        return nullptr;
+        return DeviceInfoRef();
     return FindDevice([&](const DEVICE_INFO &d) { return d.lConfigHandle == handle; });
 }
 
-DEVICE_INFO *CDataCenter::FindDeviceBySerial(const char *serial)
+DeviceInfoRef CDataCenter::FindDeviceBySerial(const char *serial)
 {
     const SearchKey key = MakeSerialKey(serial);
     return FindDevice([&](const DEVICE_INFO &d) { return MatchSerialKey(key, &d); });
 }
 
-DEVICE_INFO *CDataCenter::FindDeviceByCloudId(const char *cloudId)
+DeviceInfoRef CDataCenter::FindDeviceByCloudId(const char *cloudId)
 {
     const SearchKey key = MakeCloudIdKey(cloudId);
     return FindDevice([&](const DEVICE_INFO &d) { return MatchCloudIdKey(key, &d); });
 }
 
-DEVICE_INFO *CDataCenter::GetFirstDevice()
+DeviceInfoRef CDataCenter::GetFirstDevice()
 {
     QMutexLocker lock(&m_deviceLock);
     const auto it = m_deviceCursor.First(m_devices);
-    return it == m_devices.end() ? nullptr : HandOut(it->second);
+    return it == m_devices.end() ? DeviceInfoRef() : HandOut(it->second);
 }
 
-DEVICE_INFO *CDataCenter::GetNextDevice()
+DeviceInfoRef CDataCenter::GetNextDevice()
 {
     QMutexLocker lock(&m_deviceLock);
     const auto it = m_deviceCursor.Next(m_devices);
-    return it == m_devices.end() ? nullptr : HandOut(it->second);
+    return it == m_devices.end() ? DeviceInfoRef() : HandOut(it->second);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,7 +471,7 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
 
 bool CDataCenter::IsAddressUsedByOther(int id, const DEVICE_INFO &device)
 {
-    DEVICE_INFO *other = nullptr;
+    DeviceInfoRef other;
     if (IsAddressLogin(device.nLoginType)) {
         const QByteArray key = AddressKey(device);
         other = FindDevice([&](const DEVICE_INFO &d) {
@@ -487,10 +488,7 @@ bool CDataCenter::IsAddressUsedByOther(int id, const DEVICE_INFO &device)
         const SearchKey key = MakeCloudIdKey(cloudId);
         other = FindDevice([&](const DEVICE_INFO &d) { return d.nID != id && MatchCloudIdKey(key, &d); });
     }
-    if (!other)
-        return false;
-    DeviceInfoRelease(other);
-    return true;
+    return bool(other);
 }
 
 int CDataCenter::ModifyDevice(int id, DEVICE_INFO *device)
@@ -500,15 +498,13 @@ int CDataCenter::ModifyDevice(int id, DEVICE_INFO *device)
     QMutexLocker lock(&m_deviceLock);
     if (IsAddressUsedByOther(id, *device))
         return -1;
-    const auto it = m_devices.find(id);
-    if (it != m_devices.end()) {
-        DeviceInfoAssign(it->second, *device);
-        it->second->nID = id; // the record stays under its id
-    }
     DEVICE_INFO record;
     DeviceInfoClear(&record);
     DeviceInfoAssign(&record, *device);
-    record.nID = id;
+    record.nID = id; // the record stays under its id
+    const auto it = m_devices.find(id);
+    if (it != m_devices.end())
+        DeviceInfoAssign(it->second, record);
     m_userStore->UpdateDevice(id, record);
     return 0;
 }

@@ -5,9 +5,10 @@
 // settings record.
 //
 // Return convention: operations that copy a record out return 0 when found
-// and -1 when not; operations that hand out a device return a DEVICE_INFO*
-// whose count was raised for the caller (release it once with
-// DeviceInfoRelease), or null.
+// and -1 when not; operations that hand out a device return a DeviceInfoRef
+// that holds one count of the shared record for the caller (empty when there
+// is no such device). A held record gives its id, its tree node and copies
+// taken under the device lock, nothing else (DeviceInfoRef.h).
 //
 // Threads and locks:
 // - The device lock (recursive) guards the device map, the group map and
@@ -24,7 +25,9 @@
 //   walks on different threads do not disturb each other; a position names
 //   the last entry handed out, so entries removed meanwhile are skipped.
 // - Look-ups copy data out under the table's lock; nothing hands out a
-//   pointer into a cache except the shared, counted device records.
+//   pointer into a cache. The shared, counted device records are handed out
+//   as holds (DeviceInfoRef) whose copies and tree node are read, and the
+//   node set, under the device lock; EditDevice runs its edit under it.
 // - The settings lock guards the settings record: it is applied whole
 //   (SetConfig, UpdateConfig, LoadConfig) and copied out whole
 //   (GetConfigCopy, GetStorageConfig) under it. It is a leaf: nothing else is
@@ -44,6 +47,7 @@
 #include "core/xmlstores/XMLMonitorScheme.h"
 #include "core/xmlstores/XmlBackUpManager.h"
 #include "core/xmlstores/XmlBackupPeriodTimeManager.h"
+#include "core/datacenter/DeviceInfoRef.h"
 #include "core/records/DeviceInfo.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/util/ThreadCursor.h"
@@ -59,6 +63,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,26 +115,32 @@ public:
     // --- Shared device records: copies and run-time writes (device lock). ---
     // A copy of the device's record (its count 0); false when there is none.
     bool CopyDevice(int id, DEVICE_INFO *out);
+    // The same as a value: empty when there is no such device.
+    std::optional<DEVICE_INFO> CopyDevice(int id);
     // The address (cut to the field, terminated) and port, e.g. a DDNS answer.
     bool SetDeviceAddress(int id, const char *address, int port);
     // The fields a log-in reported, all in one step.
     bool SetDeviceCapabilities(int id, const DEVICE_CAPABILITIES &capabilities);
     bool SetDeviceLoginHandle(int id, int handle);
     bool SetDeviceConfigHandle(int id, int handle);
+    // Runs `edit` on the shared record with the device lock held (keep it
+    // short; it must take no other lock), keeping its id and count; false
+    // when there is no such device. The device file is not written.
+    bool EditDevice(int id, const std::function<void(DEVICE_INFO &)> &edit);
 
     // --- Device look-ups (under the device lock; count raised for the caller). ---
-    DEVICE_INFO *GetDevice(int id);
+    DeviceInfoRef GetDevice(int id);
     // The first device, in id order, whose "address:port" text equals `key`.
-    DEVICE_INFO *FindDeviceByAddress(const char *key);
+    DeviceInfoRef FindDeviceByAddress(const char *key);
     // Handle 0 means "none": it finds nothing.
-    DEVICE_INFO *FindDeviceByLoginHandle(int handle);
-    DEVICE_INFO *FindDeviceByConfigHandle(int handle);
-    DEVICE_INFO *FindDeviceBySerial(const char *serial);
-    DEVICE_INFO *FindDeviceByCloudId(const char *cloudId);
+    DeviceInfoRef FindDeviceByLoginHandle(int handle);
+    DeviceInfoRef FindDeviceByConfigHandle(int handle);
+    DeviceInfoRef FindDeviceBySerial(const char *serial);
+    DeviceInfoRef FindDeviceByCloudId(const char *cloudId);
 
     // Walk over the devices in id order (one walk per thread).
-    DEVICE_INFO *GetFirstDevice();
-    DEVICE_INFO *GetNextDevice();
+    DeviceInfoRef GetFirstDevice();
+    DeviceInfoRef GetNextDevice();
 
     // --- Groups. ---
     int GetFirstGroup(ORG_INFO *out);
@@ -361,12 +372,19 @@ public:
     std::map<int, ORG_INFO> GetAdminGroups() const;
 
 private:
+    friend class DeviceInfoRef;
+
     CDataCenter();
     ~CDataCenter();
 
-    DEVICE_INFO *HandOut(DEVICE_INFO *device); // raises the count; null stays null
+    // Under the device lock: a hold on the record (count raised); empty for null.
+    DeviceInfoRef HandOut(DEVICE_INFO *device);
     template <typename Pred>
-    DEVICE_INFO *FindDevice(Pred pred);
+    DeviceInfoRef FindDevice(Pred pred);
+    // What DeviceInfoRef reads and writes of a held record, under the device lock.
+    void CopyHeld(const DEVICE_INFO *record, DEVICE_INFO *out) const;
+    void *HeldTreeItem(const DEVICE_INFO *record) const;
+    void SetHeldTreeItem(DEVICE_INFO *record, void *item);
     bool IsAddressUsedByOther(int id, const DEVICE_INFO &device);
     void DeleteGroupLocked(int id, std::set<int> &visited);
     void CollectGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out, std::set<int> &visited);

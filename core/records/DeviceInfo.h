@@ -4,24 +4,25 @@
 // DEVICE_INFO is one device (recorder, camera, hybrid recorder or decoder): what
 // data.xml keeps about it, what the last log-in reported, and the log-in's
 // handles. Records held by the data center are shared by reference counting:
-// a look-up raises the count for its caller and the caller releases it with
-// DeviceInfoRelease when done. Shared records are allocated with `new`; the
-// release that brings the count below 1 deletes the record.
+// a look-up raises the count for its caller and hands out a DeviceInfoRef
+// (core/datacenter/DeviceInfoRef.h), which releases it when done. Shared
+// records are allocated with `new`; the release that brings the count below
+// 1 deletes the record.
 //
 // Threads: the count is atomic, so add-ref and release may run on any thread
 // at the same time without a lock. A record held by the data center is
-// guarded by the data center's device lock:
-// - nID never changes once the record is shared and may be read without it;
-// - every other field is written only through the data center
+// guarded by the data center's device lock, and only the data center reaches
+// its fields:
+// - every field is written only through the data center
 //   (CDataCenter::SetDeviceAddress, SetDeviceCapabilities,
 //   SetDeviceLoginHandle, SetDeviceConfigHandle, ModifyDevice, ...), under
 //   the lock;
-// - a reader that needs a text or several fields that belong together takes
-//   a copy under the lock (CDataCenter::CopyDevice); a single int field read
-//   on its own through the shared record is a snapshot that may be stale by
-//   the time it is used, never half-written.
-// A record that is not (yet) shared (a local copy, one being built for
-// AddDevice) is the owner's alone.
+// - everyone else reads a copy taken under the lock (DeviceInfoRef::Copy,
+//   CDataCenter::CopyDevice); a held record gives without the lock only its
+//   id and the device tree's node (DeviceInfoRef), never its texts, handles
+//   or counts.
+// A record that is not shared (a copy, one being built for AddDevice) is a
+// plain value, its owner's alone.
 //
 // ORG_INFO is one organisation group, a node of the group tree.
 
@@ -114,27 +115,6 @@ int DeviceInfoAddRef(DEVICE_INFO *pDevice);
 // of several threads releasing the same record at once sees the count drop
 // below 1 and deletes it.
 int DeviceInfoRelease(DEVICE_INFO *pDevice);
-
-// Holds one counted reference to a record handed out by a look-up and
-// releases it when it goes out of scope; a null record is allowed.
-class DeviceInfoRef
-{
-public:
-    explicit DeviceInfoRef(DEVICE_INFO *device) : m_device(device) {}
-    ~DeviceInfoRef()
-    {
-        if (m_device)
-            DeviceInfoRelease(m_device);
-    }
-    DeviceInfoRef(const DeviceInfoRef &) = delete;
-    DeviceInfoRef &operator=(const DeviceInfoRef &) = delete;
-    DEVICE_INFO *get() const { return m_device; }
-    DEVICE_INFO *operator->() const { return m_device; }
-    explicit operator bool() const { return m_device != nullptr; }
-
-private:
-    DEVICE_INFO *m_device;
-};
 
 // Copies every field of `src` over `dst`, keeping dst's own count.
 void DeviceInfoAssign(DEVICE_INFO *dst, DEVICE_INFO src);

@@ -40,7 +40,7 @@ CProcessBase *DefaultModule(int moduleId, CLogicMdl *hub)
 CLogicMdl::CLogicMdl() : CLogicMdl(ModuleFactory(DefaultModule)) {}
 
 CLogicMdl::CLogicMdl(const ModuleFactory &factory, UiMessageCallback uiCallback, void *uiUser)
-    : CProcessBase(this, true), m_uiCallback(uiCallback), m_uiUser(uiUser)
+    : CProcessBase(this, true), m_ui(UiCallee{uiCallback, uiUser})
 {
     setObjectName(QStringLiteral("LogicHub"));
     CreateModules(factory);
@@ -168,9 +168,8 @@ void CLogicMdl::SubmitFromUi(const PROCESS_MSG &msg)
 
 void CLogicMdl::SetUiCallback(UiMessageCallback callback, void *user)
 {
-    QMutexLocker l(&m_uiMutex);
-    m_uiCallback = callback;
-    m_uiUser = user;
+    if (!m_ui.Set(UiCallee{callback, user}, m_joinMs))
+        qCritical("the user interface's callback it replaced was still running after the join bound");
 }
 
 int CLogicMdl::RouteMessage(PROCESS_PACKET *packet)
@@ -180,9 +179,9 @@ int CLogicMdl::RouteMessage(PROCESS_PACKET *packet)
         return 0;
     }
     if (packet->nDstModule == MODULE_UI) {
-        QMutexLocker l(&m_uiMutex);
-        if (m_uiCallback)
-            m_uiCallback(packet, m_uiUser);
+        const auto ui = m_ui.Use();
+        if (ui.Get().callback)
+            ui.Get().callback(packet, ui.Get().user);
         return 0;
     }
 

@@ -6,12 +6,14 @@
 //
 // Threads: the hub runs on its own thread (a router CProcessBase); each module
 // on its own. SubmitFromUi may be called from any thread.
-// Locks: m_uiMutex guards the UI callback and is held while the callback runs
-// (the callback copies the packet into the application context's event store
-// under that store's mutex, and never calls back into the hub). It is never
-// held together with an inbox mutex.
+// Locks: the UI callback and its user sit in a slot (CCalleeSlot) whose
+// mutex is held only to take them out: the callback runs with no lock of the
+// hub held. SetUiCallback waits until no call of the callback it replaced
+// runs on the hub's thread (at most the join bound), so once it returns the
+// old user may go.
 
 #include "core/appcontext/LogicHub.h"
+#include "core/util/CalleeSlot.h"
 #include "devicelayer/logic/ProcessBase.h"
 
 #include <functional>
@@ -95,9 +97,11 @@ private:
     // Modules whose workers did not end (the owner's thread only).
     std::set<CProcessBase *> m_left;
 
-    UiMessageCallback m_uiCallback = nullptr;
-    QMutex m_uiMutex;
-    void *m_uiUser = nullptr;
+    struct UiCallee {
+        UiMessageCallback callback = nullptr;
+        void *user = nullptr;
+    };
+    CCalleeSlot<UiCallee> m_ui;
 };
 
 // A module that keeps every default handler of the base: it has no parent and

@@ -483,10 +483,8 @@ void CLoginDeviceMdl::LogoutAll()
     if (!dc)
         return;
     std::vector<int> ids;
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        ids.push_back(device->nID);
-        DeviceInfoRelease(device);
-    }
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice())
+        ids.push_back(device.Id());
     for (int id : ids) {
         DEVICE_INFO device;
         if (!dc->CopyDevice(id, &device))
@@ -640,7 +638,7 @@ void CLoginDeviceMdl::OnDeviceMessage(int loginHandle, int type, const std::uint
         DeviceInfoRef device(dc->FindDeviceByLoginHandle(loginHandle));
         if (!device)
             return;
-        message.nDeviceId = device->nID;
+        message.nDeviceId = device.Id();
     }
     {
         QMutexLocker l(&m_messageQueueMutex);
@@ -657,7 +655,7 @@ void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
     int deviceId = 0;
     {
         DeviceInfoRef device(dc->FindDeviceByLoginHandle(handle));
-        deviceId = device ? device->nID : 0;
+        deviceId = device.Id();
     }
     if (deviceId != 0) {
         qCDebug(lcLogin, "device %d lost its connection (handle %d)", deviceId, handle);
@@ -667,7 +665,7 @@ void CLoginDeviceMdl::OnDeviceDisconnect(int handle)
     }
     {
         DeviceInfoRef device(dc->FindDeviceByConfigHandle(handle));
-        deviceId = device ? device->nID : 0;
+        deviceId = device.Id();
     }
     if (deviceId != 0)
         dc->SetDeviceConfigHandle(deviceId, 0);

@@ -64,6 +64,9 @@ CPlayBackMdl::~CPlayBackMdl()
         QMutexLocker l(&g_liveMutex);
         g_live.erase(this);
     }
+    // A completion that found the module before it left the registry ends first.
+    if (!m_completions.Set(nullptr, kDefaultJoinMs))
+        qCCritical(lcPlayback, "a search completion still ran in the playback module after the join bound");
     Stop();
     RemoveAllSessions();
 }
@@ -238,9 +241,14 @@ int CPlayBackMdl::HandleQueryRecord(PROCESS_PACKET *packet)
 
 void CPlayBackMdl::DeliverQueryDone(CPlayBackMdl *module, const RECORD_FILE_INFO *files, int n, int parkedId)
 {
-    QMutexLocker l(&g_liveMutex);
-    if (g_live.count(module))
-        module->OnQueryRecordDone(files, n, parkedId);
+    CCalleeSlot<CPlayBackMdl *>::Lease live;
+    {
+        QMutexLocker l(&g_liveMutex);
+        if (g_live.count(module))
+            live = module->m_completions.Use();
+    }
+    if (live)
+        live->OnQueryRecordDone(files, n, parkedId);
 }
 
 void CPlayBackMdl::OnQueryRecordDone(const RECORD_FILE_INFO *files, int n, int parkedId)

@@ -21,9 +21,12 @@
 //   which only builds and sends a packet.
 // Locks: m_sessionsMutex guards the session map for each map operation
 // (leaf). A search completion that arrives after the module is gone is
-// dropped (the registry of live modules, a leaf lock held while a completion
-// runs).
+// dropped: the registry of live modules (a leaf lock) is held only to take a
+// lease of the module's completion slot, and the completion runs without it;
+// the destructor leaves the registry and then waits for a completion in
+// progress (at most the join bound).
 
+#include "core/util/CalleeSlot.h"
 #include "core/util/Clock.h"
 #include "devicelayer/logic/ProcessBase.h"
 #include "devicelayer/sessions/PlaybackSession.h"
@@ -88,4 +91,6 @@ private:
     const std::shared_ptr<CClock> m_clock;
     std::map<std::string, CPlaybackSession *> m_sessions;  // guarded by m_sessionsMutex
     QMutex m_sessionsMutex;
+    // This module while it takes search completions; cleared by the destructor.
+    CCalleeSlot<CPlayBackMdl *> m_completions{this};
 };

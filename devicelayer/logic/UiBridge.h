@@ -15,7 +15,7 @@ class CAppContext;
 
 // Installs in `ctx` the factory of the hub. Every packet the hub addresses to
 // the user interface goes to `callback` with `user` (called on the hub's
-// thread, under its callback mutex). `modules` builds the hub's modules (the
+// thread, with no lock of the hub held). `modules` builds the hub's modules (the
 // hub's defaults when empty). `user` must outlive the hub; the context's
 // destructor releases the hub first.
 void InstallLogicBridge(CAppContext *ctx, UiMessageCallback callback, void *user,

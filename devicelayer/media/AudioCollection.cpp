@@ -46,9 +46,8 @@ std::unique_ptr<IAudioSource> DefaultSource(const QAudioFormat &format, QIODevic
 
 void QMyIODevice::SetCallback(PLAY_MIC_FRAME_CB callback, void *user)
 {
-    QMutexLocker l(&m_mutex);
-    m_callback = callback;
-    m_user = user;
+    if (!m_callee.Set(Callee{callback, user}, CAudioCollection::kCallWaitMs))
+        qWarning("the microphone callback it replaced was still running after %d ms", CAudioCollection::kCallWaitMs);
 }
 
 qint64 QMyIODevice::readData(char *, qint64)
@@ -58,13 +57,14 @@ qint64 QMyIODevice::readData(char *, qint64)
 
 qint64 QMyIODevice::writeData(const char *data, qint64 size)
 {
-    QMutexLocker l(&m_mutex);
-    if (m_callback && m_user && data && size > 0) {
+    const auto callee = m_callee.Use();
+    const Callee &c = callee.Get();
+    if (c.callback && c.user && data && size > 0) {
         // One callback takes at most INT32_MAX bytes; the rest goes in further calls.
         qint64 done = 0;
         while (done < size) {
             const qint64 n = qMin<qint64>(size - done, 0x7FFFFFFF);
-            m_callback(reinterpret_cast<const uint8_t *>(data + done), static_cast<int32_t>(n), m_user);
+            c.callback(reinterpret_cast<const uint8_t *>(data + done), static_cast<int32_t>(n), c.user);
             done += n;
         }
     }

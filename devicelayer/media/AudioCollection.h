@@ -15,9 +15,13 @@
 // (a call from another thread waits for it at most kCallWaitMs, then answers
 // false; the work it gave up is then skipped). The sink (QMyIODevice) hands
 // blocks to the callback on the thread that writes them.
-// Locks: QMyIODevice's m_mutex guards its callback and user and is held while
-// the callback runs, so once SetCallback(null) has returned no callback runs.
+// Locks: QMyIODevice keeps its callback and user in a slot (CCalleeSlot) whose
+// mutex is held only to take them out: the callback runs with no lock of the
+// sink held. SetCallback waits until no call of the callback it replaced
+// runs on another thread (at most kCallWaitMs, reported), so once
+// SetCallback(null) has returned no callback runs.
 
+#include "core/util/CalleeSlot.h"
 #include "platform/sdkabi/PlaySdkTypes.h"
 
 #include <QAudioFormat>
@@ -43,9 +47,11 @@ protected:
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
-    QMutex m_mutex;
-    PLAY_MIC_FRAME_CB m_callback = nullptr;
-    void *m_user = nullptr;
+    struct Callee {
+        PLAY_MIC_FRAME_CB callback = nullptr;
+        void *user = nullptr;
+    };
+    CCalleeSlot<Callee> m_callee;
 };
 
 // One running capture into a sink.

@@ -205,15 +205,15 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
 {
     m_nTaskType = PLAYBACK_TASK_FILE;
     m_bDownload = download;
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
         return -1;
     m_bByRange = byRange;
     m_nDeviceId = task.nDeviceId;
     m_nChannel = task.nChannel;
     m_nTaskId = task.nTaskId;
-    m_nVendor = device->nDevFac;
-    const int login = device->lLoginHandle;
+    m_nVendor = device.nDevFac;
+    const int login = device.lLoginHandle;
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(m_nVendor);
     if (!sdk)
         return 0;
@@ -275,15 +275,15 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
 int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
 {
     m_bDownload = download;
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(task.nDeviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
         return -1;
     m_nTaskType = PLAYBACK_TASK_TIME;
     m_nDeviceId = task.nDeviceId;
     m_nChannel = task.nChannel;
     m_nTaskId = int(task.nTaskId);
-    m_nVendor = device->nDevFac;
-    const int login = device->lLoginHandle;
+    m_nVendor = device.nDevFac;
+    const int login = device.lLoginHandle;
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(m_nVendor);
     if (!sdk)
         return 0;

@@ -64,12 +64,8 @@ bool CTalkSession::Start()
     if (m_nTalkHandle.load() != 0 || m_bMicOpen)
         return false;
     CDataCenter *dc = CDataCenter::GetInstance();
-    {
-        DeviceInfoRef device(dc->GetDevice(m_nDeviceId));
-        if (!device)
-            return false;
-        DeviceInfoAssign(&m_device, *device.get());
-    }
+    if (!dc->CopyDevice(m_nDeviceId, &m_device))
+        return false;
     m_pSdk = CSDKManager::Instance()->GetNetSDK(m_device.nDevFac);
     if (!m_pSdk || dc->GetDeviceState(m_nDeviceId) != DEVICE_STATE_LOGGED_IN || m_device.lLoginHandle == 0)
         return false;

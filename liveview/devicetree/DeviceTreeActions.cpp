@@ -86,7 +86,7 @@ void CDeviceTreeWidget::OnNMDblclkTree1(const QModelIndex &index)
     case TREE_NODE_DEVICE: {
         bool ipc = false;
         {
-            DeviceInfoRef device(dc->GetDevice(node.id));
+            const std::optional<DEVICE_INFO> device = dc->CopyDevice(node.id);
             if (!device)
                 return;
             ipc = IsIpCameraType(device->nDevType);
@@ -115,7 +115,7 @@ void CDeviceTreeWidget::ToggleChannel(int device, int channel, bool)
     CDataCenter *dc = CDataCenter::GetInstance();
     int loginType = 0;
     {
-        DeviceInfoRef record(dc->GetDevice(device));
+        const std::optional<DEVICE_INFO> record = dc->CopyDevice(device);
         if (!record)
             return;
         loginType = record->nLoginType;
@@ -174,7 +174,7 @@ QMenu *CDeviceTreeWidget::BuildMenu(const QModelIndex &index)
     if (node.type != TREE_NODE_CHANNEL && node.type != TREE_NODE_DEVICE)
         return nullptr;
     CDataCenter *dc = CDataCenter::GetInstance();
-    DeviceInfoRef device(dc->GetDevice(node.id));
+    const std::optional<DEVICE_INFO> device = dc->CopyDevice(node.id);
     if (!device)
         return nullptr;
     if (node.type == TREE_NODE_CHANNEL) {
@@ -271,7 +271,7 @@ void CDeviceTreeWidget::RunMenuCommand(int command)
     }
     if (node.type != TREE_NODE_DEVICE && node.type != TREE_NODE_CHANNEL)
         return;
-    DeviceInfoRef device(dc->GetDevice(node.id));
+    const std::optional<DEVICE_INFO> device = dc->CopyDevice(node.id);
     if (!device)
         return;
     const bool deviceRow = node.type == TREE_NODE_DEVICE;
@@ -295,7 +295,7 @@ void CDeviceTreeWidget::RunMenuCommand(int command)
     switch (command) {
     case MENU_REMOTE_CONFIG:
         setCursor(Qt::WaitCursor);
-        m_commands->ShowRemoteConfigure(*device.get());
+        m_commands->ShowRemoteConfigure(*device);
         setCursor(Qt::ArrowCursor);
         return;
     case MENU_SYNC_TIME: {
@@ -371,7 +371,7 @@ void CDeviceTreeWidget::OpenAllOfDevice(int device, int stream)
 {
     int channels = 0;
     {
-        DeviceInfoRef record(CDataCenter::GetInstance()->GetDevice(device));
+        const std::optional<DEVICE_INFO> record = CDataCenter::GetInstance()->CopyDevice(device);
         if (!record)
             return;
         channels = record->nTotalChannel;
@@ -407,7 +407,7 @@ void CDeviceTreeWidget::OpenAllOfGroup(int group, int stream)
     for (const GROUP_DEVICE_STATE &entry : devices) {
         int channels = 0;
         {
-            DeviceInfoRef record(dc->GetDevice(entry.nDeviceID));
+            const std::optional<DEVICE_INFO> record = dc->CopyDevice(entry.nDeviceID);
             if (!record || record->lLoginHandle == 0)
                 continue;
             if (record->nLoginType >= kRelayLogin)
@@ -467,7 +467,7 @@ void CDeviceTreeWidget::CloseAllOfGroup(int group)
     for (const GROUP_DEVICE_STATE &entry : devices) {
         int channels = 0;
         {
-            DeviceInfoRef record(dc->GetDevice(entry.nDeviceID));
+            const std::optional<DEVICE_INFO> record = dc->CopyDevice(entry.nDeviceID);
             if (!record)
                 continue;
             channels = record->nTotalChannel;

@@ -176,10 +176,9 @@ QTreeWidgetItem *CDeviceTreeWidget::MakeRow(const QString &text, const Tree_Item
 void CDeviceTreeWidget::BuildTree()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        const int id = device->nID;
-        const int groupId = device->nOrgID;
-        DeviceInfoRelease(device);
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+        const int id = device.Id();
+        const int groupId = device.Copy().nOrgID;
         ORG_INFO group;
         if (dc->GetGroup(groupId, &group) != 0)
             continue;
@@ -234,9 +233,10 @@ void CDeviceTreeWidget::AddDeviceTreeItem(QTreeWidgetItem *groupItem, int device
     Tree_Item_Node node;
     node.type = TREE_NODE_DEVICE;
     node.id = deviceId;
-    QTreeWidgetItem *row = MakeRow(DeviceText(*device.get()), node, IsIpCameraType(device->nDevType) ? 3 : 1, 1);
+    const DEVICE_INFO info = device.Copy();
+    QTreeWidgetItem *row = MakeRow(DeviceText(info), node, IsIpCameraType(info.nDevType) ? 3 : 1, 1);
     groupItem->addChild(row);
-    device->pTreeItem = row;
+    device.SetTreeItem(row);
 }
 
 void CDeviceTreeWidget::slot_AddDevice(long lDevID)
@@ -244,10 +244,10 @@ void CDeviceTreeWidget::slot_AddDevice(long lDevID)
     CDataCenter *dc = CDataCenter::GetInstance();
     int groupId = 0;
     {
-        DeviceInfoRef device(dc->GetDevice(int(lDevID)));
-        if (!device)
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(int(lDevID), &device))
             return;
-        groupId = device->nOrgID;
+        groupId = device.nOrgID;
     }
     ORG_INFO group;
     if (dc->GetGroup(groupId, &group) != 0)
@@ -260,13 +260,13 @@ void CDeviceTreeWidget::slot_AddDevice(long lDevID)
 
 void CDeviceTreeWidget::slot_UpdateDevice(long lDevID)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
-    if (!device)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(int(lDevID), &device))
         return;
-    auto *row = static_cast<QTreeWidgetItem *>(device->pTreeItem);
+    auto *row = static_cast<QTreeWidgetItem *>(device.pTreeItem);
     if (!IsTreeRow(row))
         return;
-    const QString text = DeviceText(*device.get());
+    const QString text = DeviceText(device);
     if (row->text(0) != text)
         row->setText(0, text);
 }
@@ -280,14 +280,14 @@ void CDeviceTreeWidget::OnDeviceStateNotify(const PROCESS_MSG *message)
     CDataCenter *dc = CDataCenter::GetInstance();
     const int id = message->nDeviceId;
     const int state = dc->GetDeviceState(id);
-    DeviceInfoRef device(dc->GetDevice(id));
-    if (!device)
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(id, &device))
         return;
-    auto *row = static_cast<QTreeWidgetItem *>(device->pTreeItem);
-    const bool ipc = IsIpCameraType(device->nDevType);
+    auto *row = static_cast<QTreeWidgetItem *>(device.pTreeItem);
+    const bool ipc = IsIpCameraType(device.nDevType);
     if (state == DEVICE_STATE_LOGGED_IN) {
-        const int outputs = device->nDevFac == kVendorRelay ? device->nAlarmOutChannel : 0;
-        emit OnCreateDevChannelItem(row, id, device->nTotalChannel, outputs, ipc);
+        const int outputs = device.nDevFac == kVendorRelay ? device.nAlarmOutChannel : 0;
+        emit OnCreateDevChannelItem(row, id, device.nTotalChannel, outputs, ipc);
         emit OnSetDevImage(row, 0, ipc);
     } else {
         emit OnSetDevImage(row, 1, ipc);
@@ -410,7 +410,7 @@ void CDeviceTreeWidget::slot_RefreshChannelName(long lDevID)
         DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
         if (!device)
             return;
-        row = static_cast<QTreeWidgetItem *>(device->pTreeItem);
+        row = static_cast<QTreeWidgetItem *>(device.TreeItem());
     }
     if (!IsTreeRow(row))
         return;

@@ -106,17 +106,17 @@ bool CDeviceTreeModelBase::ChildCountChanged(const QStandardItem *deviceItem, co
 void CDeviceTreeModelBase::BuildTree()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
-        DeviceInfoRef ref(device);
-        if (!IsDeviceShown(*device))
+    for (DeviceInfoRef ref = dc->GetFirstDevice(); ref; ref = dc->GetNextDevice()) {
+        const DEVICE_INFO device = ref.Copy();
+        if (!IsDeviceShown(device))
             continue;
         ORG_INFO group;
-        if (dc->GetGroup(device->nOrgID, &group) != 0)
+        if (dc->GetGroup(device.nOrgID, &group) != 0)
             continue;
         QStandardItem *groupItem = nullptr;
         if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
             continue;
-        AddDeviceItem(groupItem, *device);
+        AddDeviceItem(groupItem, device);
     }
 }
 
@@ -257,16 +257,16 @@ void CDeviceTreeModelBase::ClearTree()
 void CDeviceTreeModelBase::slot_AddDevice(long lDevID)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    DeviceInfoRef device(dc->GetDevice(int(lDevID)));
-    if (!device || !IsDeviceShown(*device.get()))
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(int(lDevID), &device) || !IsDeviceShown(device))
         return;
     ORG_INFO group;
-    if (dc->GetGroup(device->nOrgID, &group) != 0)
+    if (dc->GetGroup(device.nOrgID, &group) != 0)
         return;
     QStandardItem *groupItem = nullptr;
     if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
         return;
-    AddDeviceItem(groupItem, *device.get());
+    AddDeviceItem(groupItem, device);
 }
 
 void CDeviceTreeModelBase::slot_DelDevice(long lDevID, long lORGID)
@@ -308,13 +308,13 @@ void CDeviceTreeModelBase::slot_UpDateDevice(long lDevID)
 
 void CDeviceTreeModelBase::slot_RefreshChannelName(long lDevID)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(int(lDevID)));
-    if (!device || !device->pTreeItem)
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(int(lDevID), &device) || !device.pTreeItem)
         return;
-    QStandardItem *row = FindDeviceItem(int(lDevID), device->nOrgID);
+    QStandardItem *row = FindDeviceItem(int(lDevID), device.nOrgID);
     if (!row)
         return;
-    RefreshChildNames(row, *device.get());
+    RefreshChildNames(row, device);
 }
 
 void CDeviceTreeModelBase::slot_DelGroup(long lID)

@@ -252,9 +252,9 @@ void CConfigureHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_
         DeviceInfoRef dev(DataCenter()->GetDevice(int(device)));
         if (dev && m_services.mainWidget) {
             const AlarmOutputMsg a = AlarmOutputMsg::From(request);
-            m_services.mainWidget->SetChannelImage(static_cast<QTreeWidgetItem *>(dev->pTreeItem), device,
-                                                   response.nParam2, a.on ? 0 : 1, IsIpCameraType(dev->nDevType),
-                                                   true);
+            m_services.mainWidget->SetChannelImage(static_cast<QTreeWidgetItem *>(dev.TreeItem()), device,
+                                                   response.nParam2, a.on ? 0 : 1,
+                                                   IsIpCameraType(dev.Copy().nDevType), true);
         }
         break;
     }

@@ -76,22 +76,31 @@ CRealPlayHandle::CRealPlayHandle(const LIVE_FRONT_SERVICES &services)
 
 CRealPlayHandle::~CRealPlayHandle() = default;
 
+namespace {
+
+template <typename T>
+void SetPort(CCalleeSlot<T *> &slot, T *port, const char *what)
+{
+    if (!slot.Set(port, CRealPlayHandle::kPortWaitMs))
+        qCWarning(lcLiveFront, "a call still used the %s port it replaced after %d ms", what,
+                  CRealPlayHandle::kPortWaitMs);
+}
+
+} // namespace
+
 void CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
 {
-    QMutexLocker l(&m_portMutex);
-    m_emap = emap;
+    SetPort(m_emap, emap, "e-map");
 }
 
 void CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
 {
-    QMutexLocker l(&m_portMutex);
-    m_alarmVideo = dialog;
+    SetPort(m_alarmVideo, dialog, "alarm-video");
 }
 
 void CRealPlayHandle::SetSidePanel(ISidePanel *panel)
 {
-    QMutexLocker l(&m_portMutex);
-    m_sidePanel = panel;
+    SetPort(m_sidePanel, panel, "side-panel");
 }
 
 void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
@@ -103,8 +112,7 @@ void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
                      [this] { FinishRecordsAfterCleanup(true); });
     if (index)
         index->ConnectCleanupEnded(m_guiContext.get(), [this](quint64 handled) { OnRecordCleanupEnded(handled); });
-    QMutexLocker l(&m_portMutex);
-    m_storage = index;
+    SetPort(m_storage, index, "storage-index");
 }
 
 // --- helpers
@@ -157,8 +165,8 @@ void CRealPlayHandle::LoginDevice(int deviceId)
 void CRealPlayHandle::LogoutDevice(int deviceId)
 {
     {
-        DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
-        if (device && device->lLoginHandle != 0 && !CloseDeviceVideos(deviceId, 1))
+        DEVICE_INFO device;
+        if (DataCenter()->CopyDevice(deviceId, &device) && device.lLoginHandle != 0 && !CloseDeviceVideos(deviceId, 1))
             PostNotify(CMD_LOGOUT_DEVICE, deviceId);
     }
     StopTalk(deviceId);
@@ -275,8 +283,8 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
         m_services.mainWidget->SetWndFunction(window, 0);
 
     CDataCenter *dc = DataCenter();
-    DeviceInfoRef device(dc->GetDevice(deviceId));
-    if (!device)
+    DEVICE_INFO device;
+    if (!dc->CopyDevice(deviceId, &device))
         return;
     const int state = dc->GetDeviceState(deviceId);
 
@@ -292,7 +300,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     o.windowIndex = window;
     o.To(open);
 
-    if (device->lLoginHandle == 0) {
+    if (device.lLoginHandle == 0) {
         if (state == DEVICE_STATE_LOST)
             return;
         const unsigned parked = ParkCommand(open);
@@ -321,7 +329,7 @@ void CRealPlayHandle::OpenVideo(int deviceId, int channel, int streamType, int w
     wnd->nPlayStatus = 1;
     wnd->nState = 1;
     wnd->nOpenPurpose = kind;
-    wnd->bAnalog = channel < device->nAnalogChannel;
+    wnd->bAnalog = channel < device.nAnalogChannel;
     if (kind == VIDEO_WINDOW_LIVE) {
         cs.openAnswered = 0;
         dc->SetChannelPlayState(key, cs);
@@ -472,10 +480,10 @@ void CRealPlayHandle::StopRecordChannel(int deviceId, int channel)
 int CRealPlayHandle::StartRecordAfterCleanup(const CPlayWndInfo *wnd)
 {
     {
-        QMutexLocker l(&m_portMutex);
-        if (!m_storage)
+        const auto storage = m_storage.Use();
+        if (!storage)
             return RECORD_DISK;  // nothing can clean
-        m_cleanupRequest = m_storage->StartRecordCleanup();
+        m_cleanupRequest = storage->StartRecordCleanup();
     }
     const auto same = [wnd](const RecordAfterCleanup &r) { return r.window == wnd->nwndNo; };
     m_afterCleanup.erase(std::remove_if(m_afterCleanup.begin(), m_afterCleanup.end(), same), m_afterCleanup.end());

@@ -27,18 +27,20 @@
 // (see CPlayWndInfo).
 // Locks:
 // - m_parkedMutex guards the parked table; a leaf, never held while posting.
-// - m_portMutex guards the installed ports and is held while one is called
-//   (ports never wait for the GUI thread), so once a setter returns no call
-//   uses the port it replaced.
+// - Each installed port sits in a slot of its own (CCalleeSlot): a call takes
+//   the port out and runs with no lock of the front held, so a port may call
+//   back into the front or take its own locks. A setter waits until no call
+//   uses the port it replaced (ports never wait for the GUI thread; at most
+//   kPortWaitMs, a miss is reported), so once it returns the old port may go.
 
 #include "core/appcontext/IdCounter.h"
 #include "core/appcontext/ProcessMsg.h"
+#include "core/util/CalleeSlot.h"
 #include "core/util/Clock.h"
 #include "mainwindow/ports/LiveFrontPorts.h"
 #include "mainwindow/ports/LiveVideoFrontPort.h"
 
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
@@ -89,6 +91,9 @@ public:
 
     CRealPlayHandle(const CRealPlayHandle &) = delete;
     CRealPlayHandle &operator=(const CRealPlayHandle &) = delete;
+
+    // How long a port setter waits for a call of the port it replaced, ms.
+    static constexpr int kPortWaitMs = 5000;
 
     // Ports (null clears).
     void SetEmap(IEmapAlarmPort *emap);
@@ -200,9 +205,8 @@ private:
     std::unique_ptr<QObject> m_guiContext;
     std::unique_ptr<CClockAlarm> m_cleanupBound;
 
-    QRecursiveMutex m_portMutex;
-    IEmapAlarmPort *m_emap = nullptr;          // guarded by m_portMutex
-    IAlarmVideoPort *m_alarmVideo = nullptr;   // guarded by m_portMutex
-    ISidePanel *m_sidePanel = nullptr;         // guarded by m_portMutex
-    IStorageIndexPort *m_storage = nullptr;    // guarded by m_portMutex
+    CCalleeSlot<IEmapAlarmPort *> m_emap;
+    CCalleeSlot<IAlarmVideoPort *> m_alarmVideo;
+    CCalleeSlot<ISidePanel *> m_sidePanel;
+    CCalleeSlot<IStorageIndexPort *> m_storage;
 };

@@ -39,15 +39,15 @@ constexpr int kAlarmCaptureRecordType = 11;
 // A finished recording at or below this size holds no video.
 constexpr qint64 kMinRecordBytes = 1024;
 
-QTreeWidgetItem *TreeItem(const DEVICE_INFO *device)
+QTreeWidgetItem *TreeItem(const DeviceInfoRef &device)
 {
-    return static_cast<QTreeWidgetItem *>(device->pTreeItem);
+    return static_cast<QTreeWidgetItem *>(device.TreeItem());
 }
 
-QString DisplayName(const DEVICE_INFO *device)
+QString DisplayName(const DEVICE_INFO &device)
 {
-    const QString name = FixedTextToString(device->szDevName);
-    return name.isEmpty() ? FixedTextToString(device->szAddress) : name;
+    const QString name = FixedTextToString(device.szDevName);
+    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
 }
 
 } // namespace
@@ -101,8 +101,8 @@ void CRealPlayHandle::OnCloseByWndResponse(const PROCESS_MSG &request)
             CHANNEL_PLAY_STATE cs;
             dc->GetChannelPlayState(MakeChannelKey(c.deviceId, c.channel), &cs);
             if (cs.state == 0) {
-                const bool ipc = IsIpCameraType(device->nDevType);
-                mw->SetChannelImage(TreeItem(device.get()), c.deviceId, c.channel, ipc ? 0 : 1, ipc, false);
+                const bool ipc = IsIpCameraType(device.Copy().nDevType);
+                mw->SetChannelImage(TreeItem(device), c.deviceId, c.channel, ipc ? 0 : 1, ipc, false);
             }
         }
     }
@@ -127,8 +127,8 @@ void CRealPlayHandle::OnCloseByCameraResponse(const PROCESS_MSG &request)
     dc->GetChannelPlayState(MakeChannelKey(request.nDeviceId, request.nChannel), &cs);
     if (cs.state != 0)
         return;
-    const bool ipc = IsIpCameraType(device->nDevType);
-    mw->SetChannelImage(TreeItem(device.get()), request.nDeviceId, request.nChannel, ipc ? 0 : 1, ipc, false);
+    const bool ipc = IsIpCameraType(device.Copy().nDevType);
+    mw->SetChannelImage(TreeItem(device), request.nDeviceId, request.nChannel, ipc ? 0 : 1, ipc, false);
     for (int i = 0; i < CAppContext::LIVE_WINDOWS; ++i) {
         const CPlayWndInfo *wnd = Window(i, VIDEO_WINDOW_LIVE);
         if (wnd && wnd->nState == 0)
@@ -227,10 +227,10 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
     {
         DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
         if (device) {
-            if (IsIpCameraType(device->nDevType))
-                mw->SetDevImage(TreeItem(device.get()), deviceId, image, true);
+            if (IsIpCameraType(device.Copy().nDevType))
+                mw->SetDevImage(TreeItem(device), deviceId, image, true);
             else
-                mw->SetChannelImage(TreeItem(device.get()), deviceId, channel, image, false, false);
+                mw->SetChannelImage(TreeItem(device), deviceId, channel, image, false, false);
         }
     }
     mw->FreshRtMonitor(window);
@@ -244,20 +244,20 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
     {
         DeviceInfoRef device(DataCenter()->GetDevice(login.deviceId));
         if (device) {
-            QString line = CatalogueText("Oper.Device") + QStringLiteral("[%1]").arg(DisplayName(device.get()));
+            const DEVICE_INFO info = device.Copy();
+            QString line = CatalogueText("Oper.Device") + QStringLiteral("[%1]").arg(DisplayName(info));
             bool write = true;
-            const bool ipc = IsIpCameraType(device->nDevType);
+            const bool ipc = IsIpCameraType(info.nDevType);
             if (result == 0) {
                 line += CatalogueText("Tip.Login success");
                 if (mw) {
-                    const int outputs = device->nDevFac == 3 ? device->nAlarmOutChannel : 0;
-                    mw->CreateDevChannelItem(TreeItem(device.get()), login.deviceId, device->nTotalChannel, outputs,
-                                             ipc);
-                    mw->SetDevImage(TreeItem(device.get()), login.deviceId, 0, ipc);
+                    const int outputs = info.nDevFac == 3 ? info.nAlarmOutChannel : 0;
+                    mw->CreateDevChannelItem(TreeItem(device), login.deviceId, info.nTotalChannel, outputs, ipc);
+                    mw->SetDevImage(TreeItem(device), login.deviceId, 0, ipc);
                     mw->InsertDeviceToPlayback(login.deviceId, 0);
                     mw->NotifyDeviceLogined(login.deviceId);
                 }
-            } else if (device->lLoginHandle == 0) {
+            } else if (info.lLoginHandle == 0) {
                 line += CatalogueText("Tip.Login error");
                 write = login.planWindow != 1;
             } else {
@@ -284,10 +284,9 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
     if (open.windowKind == VIDEO_WINDOW_LIVE || open.windowKind == VIDEO_WINDOW_PLAN) {
         OpenVideo(open.deviceId, open.channel, open.streamType, open.windowIndex, open.windowKind);
     } else if (open.windowKind == VIDEO_WINDOW_ALARM) {
-        QMutexLocker l(&m_portMutex);
-        if (m_alarmVideo)
-            m_alarmVideo->OpenWindowVideo(open.deviceId, open.channel, open.stayTime, open.windowIndex,
-                                          open.captureAfterOpen != 0, open.text, open.captureSource);
+        if (const auto alarmVideo = m_alarmVideo.Use())
+            alarmVideo->OpenWindowVideo(open.deviceId, open.channel, open.stayTime, open.windowIndex,
+                                        open.captureAfterOpen != 0, open.text, open.captureSource);
     }
 }
 
@@ -323,6 +322,7 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
     } else {
         DeviceInfoRef device(dc->GetDevice(deviceId));
         if (device) {
+            const DEVICE_INFO info = device.Copy();
             if (handle != 0) {
                 PROCESS_MSG logout;
                 logout.nKind = MSG_NOTIFY;
@@ -346,18 +346,14 @@ void CRealPlayHandle::OnDeviceLoginState(const PROCESS_MSG &message)
                     mw->InsertAlarmInfo(alarm);
                 }
             }
-            {
-                QMutexLocker l(&m_portMutex);
-                if (m_emap)
-                    m_emap->PostDeviceOffline(deviceId, device->nAlarmInChannel);
-            }
+            if (const auto emap = m_emap.Use())
+                emap->PostDeviceOffline(deviceId, info.nAlarmInChannel);
             if (mw)
-                mw->DelGroupDevFromPlayback(deviceId, device->nOrgID, 1);
+                mw->DelGroupDevFromPlayback(deviceId, info.nOrgID, 1);
         }
     }
-    QMutexLocker l(&m_portMutex);
-    if (m_sidePanel)
-        m_sidePanel->OnNotify(message);
+    if (const auto panel = m_sidePanel.Use())
+        panel->OnNotify(message);
 }
 
 void CRealPlayHandle::OnVideoOpenResult(const PROCESS_MSG &message)
@@ -437,9 +433,10 @@ void CRealPlayHandle::ApplyVideoOpenResult(const PROCESS_MSG &message)
     }
 
     DeviceInfoRef device(dc->GetDevice(r.deviceId));
+    const DEVICE_INFO info = device.Copy();
     if (device && mw) {
-        const bool ipc = IsIpCameraType(device->nDevType);
-        mw->SetChannelImage(TreeItem(device.get()), r.deviceId, wnd->nChannel, ipc ? 2 : 0, ipc, false);
+        const bool ipc = IsIpCameraType(info.nDevType);
+        mw->SetChannelImage(TreeItem(device), r.deviceId, wnd->nChannel, ipc ? 2 : 0, ipc, false);
     }
     wnd->bReconnect = false;
     if (!alarm && m_services.context && r.windowIndex == m_services.context->nActiveLiveWnd.load() && mw)
@@ -447,7 +444,7 @@ void CRealPlayHandle::ApplyVideoOpenResult(const PROCESS_MSG &message)
     if (alarm)
         wnd->tStart = m_clock->NowSecs();
     if (device) {
-        const QString title = QStringLiteral("%1:%2").arg(DisplayName(device.get()), dc->GetChannelName(r.deviceId, r.channel));
+        const QString title = QStringLiteral("%1:%2").arg(DisplayName(info), dc->GetChannelName(r.deviceId, r.channel));
         wnd->strTitle = title;
         if (mw)
             mw->SetWndTitle(r.windowIndex, type, title);
@@ -463,19 +460,16 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
     const bool start = message.nParam3 == 1;
     const ALARM_CONFIG settings = DataCenter()->GetConfigCopy().alarm;
     CMainWidget *mw = m_services.mainWidget;
-    {
-        QMutexLocker l(&m_portMutex);
-        if (m_alarmVideo) {
-            if (settings.bPopDialog && start && mw)
-                mw->ShowAlarmVideoDlg();
-            if (start)
-                m_alarmVideo->ShowAlarmLinkage(event);
-            if (event.pLinkage && event.pLinkage->Emap) {
-                if (start && settings.bPopEmap && mw)
-                    mw->ShowEmap();
-                if (m_emap)
-                    m_emap->PostAlarm(event.nDeviceId, event.nChannel, event.nAlarmType != 0 ? 1 : 0, start ? 1 : 0);
-            }
+    if (const auto alarmVideo = m_alarmVideo.Use()) {
+        if (settings.bPopDialog && start && mw)
+            mw->ShowAlarmVideoDlg();
+        if (start)
+            alarmVideo->ShowAlarmLinkage(event);
+        if (event.pLinkage && event.pLinkage->Emap) {
+            if (start && settings.bPopEmap && mw)
+                mw->ShowEmap();
+            if (const auto emap = m_emap.Use())
+                emap->PostAlarm(event.nDeviceId, event.nChannel, event.nAlarmType != 0 ? 1 : 0, start ? 1 : 0);
         }
     }
     return 0;
@@ -504,8 +498,8 @@ void CRealPlayHandle::OnStreamClosed(const PROCESS_MSG &message)
     }
     DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
     if (device && mw) {
-        const bool ipc = IsIpCameraType(device->nDevType);
-        mw->SetChannelImage(TreeItem(device.get()), deviceId, channel, ipc ? 0 : 1, ipc, false);
+        const bool ipc = IsIpCameraType(device.Copy().nDevType);
+        mw->SetChannelImage(TreeItem(device), deviceId, channel, ipc ? 0 : 1, ipc, false);
     }
 }
 
@@ -522,13 +516,12 @@ void CRealPlayHandle::AddToIndex(int deviceId, const QString &path, bool picture
     CopyFixedText(file.szFileName, path);
     file.nFileSize = static_cast<std::uint32_t>(bytes / 1024);
     {
-        DeviceInfoRef device(DataCenter()->GetDevice(deviceId));
-        if (device)
-            CopyFixedText(file.szAddress, 64, QByteArray(device->szAddress, int(strnlen(device->szAddress, 64))));
+        DEVICE_INFO device;
+        if (DataCenter()->CopyDevice(deviceId, &device))
+            CopyFixedText(file.szAddress, 64, QByteArray(device.szAddress, int(strnlen(device.szAddress, 64))));
     }
-    QMutexLocker l(&m_portMutex);
-    if (m_storage)
-        m_storage->AddFile(file);
+    if (const auto storage = m_storage.Use())
+        storage->AddFile(file);
 }
 
 void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
@@ -541,8 +534,8 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
         DeviceInfoRef device(dc->GetDevice(r.deviceId));
         if (!device)
             return;
-        devType = device->nDevType;
-        item = TreeItem(device.get());
+        devType = device.Copy().nDevType;
+        item = TreeItem(device);
     }
     const bool recording = !(r.reason == 0 || r.reason == 2 || r.reason == 3);
     dc->SetChannelRecording(MakeChannelKey(r.deviceId, r.channel), recording);
@@ -579,9 +572,8 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
 
 void CRealPlayHandle::OnDiskSpaceLow()
 {
-    QMutexLocker l(&m_portMutex);
-    if (m_storage)
-        m_storage->StartRecordCleanup();
+    if (const auto storage = m_storage.Use())
+        storage->StartRecordCleanup();
 }
 
 void CRealPlayHandle::OnCaptureDone(const PROCESS_MSG &message)

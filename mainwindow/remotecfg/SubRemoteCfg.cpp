@@ -144,19 +144,18 @@ int CSubRemoteCfg::GetConfig(int command, int channel, intptr_t input, void *buf
 {
     if (command == CONFIGURE_CMD_DEVICE_CAPS) {
         CDataCenter *dc = m_services.dataCenter ? m_services.dataCenter : CDataCenter::GetInstance();
-        DEVICE_INFO *device = dc->GetDevice(m_device);
-        if (!device)
+        DEVICE_INFO device;
+        if (!dc->CopyDevice(m_device, &device))
             return kFailure;
         DEVICE_LOGIN_PARAM caps;
         std::memset(&caps, 0, sizeof(caps));
-        caps.nTotalChannel = device->nTotalChannel;
-        caps.nAlarmInChannel = device->nAlarmInChannel;
-        caps.nAlarmOutChannel = device->nAlarmOutChannel;
-        caps.nAnalogChannel = device->nAnalogChannel;
-        caps.nDigitChannel = device->nDigitChannel;
-        caps.byConfigLogin = device->byConfigLogin;
-        caps.byCapFlag = device->byCapFlag;
-        DeviceInfoRelease(device);
+        caps.nTotalChannel = device.nTotalChannel;
+        caps.nAlarmInChannel = device.nAlarmInChannel;
+        caps.nAlarmOutChannel = device.nAlarmOutChannel;
+        caps.nAnalogChannel = device.nAnalogChannel;
+        caps.nDigitChannel = device.nDigitChannel;
+        caps.byConfigLogin = device.byConfigLogin;
+        caps.byCapFlag = device.byCapFlag;
         // The library's buffer is written only within the length it gave.
         if (!buffer || bufferSize < kConfigureCapsSize)
             return kFailure;

@@ -117,17 +117,15 @@ void CheckGuard(CMainWidget &window)
     CDataCenter *dc = CDataCenter::GetInstance();
     Check(dc->GetUserName() == QLatin1String("guard1"), QStringLiteral("logged in as guard1"));
     QList<int> ids;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        ids << d->nID;
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        ids << d.Id();
     std::sort(ids.begin(), ids.end());
     Check(ids == QList<int>({kFrontDvr, kLobbyCamera}),
           QStringLiteral("exactly the two granted devices are loaded (%1)")
               .arg(QString::fromLatin1(QByteArray::number(ids.size()))));
     for (int id : {kFrontDvr, kLobbyCamera}) {
         Check(livetest::WaitUntil([id] {
-                  DeviceInfoRef d(CDataCenter::GetInstance()->GetDevice(id));
+                  const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(id);
                   return d && d->lLoginHandle != 0;
               }, 20000),
               QStringLiteral("device %1 logs in").arg(id));

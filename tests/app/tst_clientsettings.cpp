@@ -129,10 +129,9 @@ int RunTimeCheckChild(char *program)
         Check(livetest::WaitUntil([] {
                   int devicesSeen = 0, loggedIn = 0;
                   CDataCenter *dc = CDataCenter::GetInstance();
-                  for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+                  for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
                       ++devicesSeen;
-                      loggedIn += d->lLoginHandle != 0;
-                      DeviceInfoRelease(d);
+                      loggedIn += d.Copy().lLoginHandle != 0;
                   }
                   return devicesSeen == 5 && loggedIn == 5;
               }, 30000),

@@ -66,13 +66,12 @@ void CountLogins(int *devices, int *loggedIn, QStringList *waiting)
     *devices = 0;
     *loggedIn = 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
         ++*devices;
-        if (device->lLoginHandle != 0)
+        if (device.Copy().lLoginHandle != 0)
             ++*loggedIn;
         else if (waiting)
-            waiting->append(QString::number(device->nID));
-        DeviceInfoRelease(device);
+            waiting->append(QString::number(device.Id()));
     }
 }
 

@@ -120,10 +120,9 @@ void SharedModel(CMainWidget &window)
 
     int gateId = 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        if (FixedTextToString(d->szDevName) == QLatin1String("Gate Camera"))
-            gateId = d->nID;
-        DeviceInfoRelease(d);
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+        if (FixedTextToString(d.Copy().szDevName) == QLatin1String("Gate Camera"))
+            gateId = d.Id();
     }
     DEVICE_INFO gate;
     dc->CopyDevice(gateId, &gate);

@@ -21,10 +21,8 @@ int NewDeviceCount()
 {
     int n = 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
         ++n;
-        DeviceInfoRelease(d);
-    }
     return n;
 }
 
@@ -40,8 +38,7 @@ void PickModel(DeviceInfoPage &dialog, int vendor)
 // The id of the device stored under that address, 0 when none.
 int FindByAddress(const char *key)
 {
-    DeviceInfoRef d(CDataCenter::GetInstance()->FindDeviceByAddress(key));
-    return d ? d->nID : 0;
+    return CDataCenter::GetInstance()->FindDeviceByAddress(key).Id();
 }
 
 } // namespace

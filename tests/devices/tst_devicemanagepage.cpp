@@ -77,10 +77,8 @@ QList<int> DeviceIds()
 {
     QList<int> ids;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        ids << d->nID;
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        ids << d.Id();
     return ids;
 }
 

@@ -67,8 +67,7 @@ private:
 
 int FindDevice(const char *key)
 {
-    DeviceInfoRef d(CDataCenter::GetInstance()->FindDeviceByAddress(key));
-    return d ? d->nID : 0;
+    return CDataCenter::GetInstance()->FindDeviceByAddress(key).Id();
 }
 
 bool TreeHasRow(CRTMonitorOption *panel, const QString &text)
@@ -115,7 +114,7 @@ void Exercise(CMainWidget &window, QSignalSpy &logs)
     Check(id > 0, QStringLiteral("the recorder is stored"));
     Check(list->m_tableWidget->rowCount() == rows + 1, QStringLiteral("the table shows the new row"));
     Check(livetest::WaitUntil([id] {
-              DeviceInfoRef d(CDataCenter::GetInstance()->GetDevice(id));
+              const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(id);
               return d && d->lLoginHandle != 0;
           }, 20000),
           QStringLiteral("the recorder logs in"));

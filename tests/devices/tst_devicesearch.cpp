@@ -127,8 +127,7 @@ struct Page {
 
 int StoredAt(const char *key)
 {
-    DeviceInfoRef d(CDataCenter::GetInstance()->FindDeviceByAddress(key));
-    return d ? d->nID : 0;
+    return CDataCenter::GetInstance()->FindDeviceByAddress(key).Id();
 }
 
 } // namespace

@@ -145,15 +145,11 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
         info->m_btnSave->click();
     });
     list->m_btnadd_all->click();
-    int id = 0;
-    {
-        DeviceInfoRef d(CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.9:37778"));
-        id = d ? d->nID : 0;
-    }
+    const int id = CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.9:37778").Id();
     Check(id > 0, QStringLiteral("the camera is stored at its new address"));
     Check(list->m_searchtableWidget->item(row, 0)->flags() == Qt::NoItemFlags, QStringLiteral("its row turns red"));
     Check(livetest::WaitUntil([id] {
-              DeviceInfoRef d(CDataCenter::GetInstance()->GetDevice(id));
+              const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(id);
               return d && d->lLoginHandle != 0;
           }, 20000),
           QStringLiteral("the camera logs in at 127.0.0.9:37778"));
@@ -191,8 +187,8 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
             info->reject();
     });
     list->m_btnadd_all->click();
-    DeviceInfoRef stored(CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.23:0"));
-    Check(stored && QByteArray(stored->szDevName) == "Gate Camera",
+    const DeviceInfoRef stored = CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.23:0");
+    Check(stored && QByteArray(stored.Copy().szDevName) == "Gate Camera",
           QStringLiteral("the camera without a port is stored"));
 }
 

@@ -318,8 +318,8 @@ void TestLivePages::deviceSignalsReachTheTree()
     // A new name reaches the tree through the main window's update signal.
     DEVICE_INFO edited;
     {
-        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(kNvr));
-        DeviceInfoAssign(&edited, *stored.get());
+        const std::optional<DEVICE_INFO> stored = CDataCenter::GetInstance()->CopyDevice(kNvr);
+        DeviceInfoAssign(&edited, *stored);
     }
     CopyFixedText(edited.szDevName, "Back Store");
     QCOMPARE(m_main->ModifyDevice(edited), 0);

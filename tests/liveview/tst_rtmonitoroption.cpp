@@ -49,7 +49,7 @@ void OnMessageThread(const std::function<void()> &call)
 
 QTreeWidgetItem *DeviceRow(int id)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
+    const std::optional<DEVICE_INFO> device = CDataCenter::GetInstance()->CopyDevice(id);
     return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
 }
 

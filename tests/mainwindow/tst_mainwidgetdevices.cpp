@@ -159,15 +159,12 @@ void TestMainWidgetDevices::modifyDevice()
     const int id = Add("10.2.0.1", ++port, 1);
     const int other = Add("10.2.0.2", ++port, 1);
     QVERIFY(id > 0 && other > 0);
-    {
-        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(id));
-        stored->lLoginHandle = 42;  // logged in
-    }
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 42);  // logged in
     m_tap.Clear();
     DEVICE_INFO edited;
     {
-        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(id));
-        DeviceInfoAssign(&edited, *stored.get());
+        const std::optional<DEVICE_INFO> stored = CDataCenter::GetInstance()->CopyDevice(id);
+        DeviceInfoAssign(&edited, *stored);
     }
     if (change == "name")
         CopyFixedText(edited.szDevName, "Renamed");
@@ -209,7 +206,7 @@ void TestMainWidgetDevices::deleteDisconnectedDevice()
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(deleted[0].at(1).toLongLong(), 1LL);
     QCOMPARE(playback[0].at(2).toInt(), 3);
-    QVERIFY(!DeviceInfoRef(CDataCenter::GetInstance()->GetDevice(id)));
+    QVERIFY(!CDataCenter::GetInstance()->GetDevice(id));
 }
 
 void TestMainWidgetDevices::deleteGroup()
@@ -225,9 +222,10 @@ void TestMainWidgetDevices::deleteGroup()
     const int b = Add("10.4.0.2", 92, group.nID);
     QVERIFY(a > 0 && b > 0);
     {
-        DeviceInfoRef stored(CDataCenter::GetInstance()->GetDevice(a));
-        stored->lLoginHandle = 7;
-        stored->nDevFac = 3;
+        CDataCenter::GetInstance()->EditDevice(a, [&](DEVICE_INFO &stored) {
+            stored.lLoginHandle = 7;
+            stored.nDevFac = 3;
+        });
     }
     QSignalSpy deleted(m_main.get(), &CMainWidget::sig_DelDevice);
     QSignalSpy playback(m_main.get(), &CMainWidget::sig_delGroupDevFromPlaybackDlg);
@@ -252,10 +250,8 @@ void TestMainWidgetDevices::queueAll()
 {
     int devices = 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
         ++devices;
-        DeviceInfoRelease(d);
-    }
     QVERIFY(devices > 0);
     m_main->QueueAllDevicesForLogin();
     QCOMPARE(m_tap.Of(CMD_ADD_LOGIN_QUEUE).size(), devices);

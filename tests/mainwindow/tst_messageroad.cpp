@@ -97,6 +97,7 @@ private slots:
     void decodePasswordErrorNamesItsWindow();
     void linkageNobodyTakesIsDropped();
     void requestsFromTwoThreadsAtOnce();
+    void handlerWaitingForAWorkerThatPostsDoesNotHang();
     void floodKeepsStoreOrder();
     void postWithoutHub();
     void storedEventWakesTheIdleThread();
@@ -387,6 +388,56 @@ void TestMessageRoad::requestsFromTwoThreadsAtOnce()
         seqs.insert(c.message.nSeq);
     }
     QCOMPARE(seqs.size(), 2 * kRounds);
+}
+
+// A handler on the message thread waits for a lock that a worker holds while
+// that worker posts to the road and registers an owner (as a page does when
+// it comes up). The handler runs with no lock of the road held, so the
+// worker's calls return, it lets its lock go, and the handler goes on. Had
+// the dispatch held the road's owner lock, the worker would wait for the
+// dispatch and the dispatch for the worker: the handler's bounded wait would
+// then end empty.
+void TestMessageRoad::handlerWaitingForAWorkerThatPostsDoesNotHang()
+{
+    constexpr int kBoundMs = 20000;  // only a hang fails on it
+    Road r(true);
+    r.road->StartMessageThread();
+    QMutex pageLock;
+    QSemaphore workerLocked, handlerEntered;
+    std::atomic<int> handlerGotLock{-1};
+    r.owners.onLiveNotify = [&](const PROCESS_MSG &m) {
+        if (m.nCommand != CMD_VIDEO_OPEN_RESULT)
+            return;
+        handlerEntered.release();
+        const bool got = pageLock.tryLock(kBoundMs);
+        handlerGotLock = got ? 1 : 0;
+        if (got)
+            pageLock.unlock();
+    };
+    CRecordingOwners otherPanel;
+    std::atomic<int> workerPosted{-1};
+    std::atomic<bool> workerRegistered{false};
+    std::thread worker([&] {
+        QMutexLocker held(&pageLock);
+        workerLocked.release();
+        if (!handlerEntered.tryAcquire(1, kBoundMs))
+            return;
+        PROCESS_MSG login = Message(CMD_LOGIN_DEVICE, MSG_REQUEST);
+        login.nParam3 = 77;
+        workerPosted = r.road->PostMessage(login);
+        workerRegistered = r.road->SetSidePanel(&otherPanel) && r.road->SetSidePanel(&r.owners);
+    });
+    QVERIFY(workerLocked.tryAcquire(1, kBoundMs));
+    PROCESS_MSG opened = Message(CMD_VIDEO_OPEN_RESULT, MSG_NOTIFY);
+    r.ctx->PostEvent(&opened);
+    worker.join();
+    QVERIFY(r.owners.WaitFor([&](const Call &) { return handlerGotLock.load() >= 0; }, kBoundMs));
+    QCOMPARE(handlerGotLock.load(), 1);
+    QCOMPARE(workerPosted.load(), 0);
+    QVERIFY(workerRegistered);
+    // The worker's request was answered to its owner after the handler.
+    QVERIFY(r.owners.WaitFor(
+        [](const Call &c) { return c.owner == "live" && c.request.nParam3 == 77; }, kBoundMs));
 }
 
 void TestMessageRoad::floodKeepsStoreOrder()

@@ -56,7 +56,7 @@ void TestMonitorPlanRun::initTestCase()
     plantest::AddPlanDevices();
     CDataCenter *dc = CDataCenter::GetInstance();
     for (int id : {1, 2}) {
-        DeviceInfoRef(dc->GetDevice(id))->lLoginHandle = 10 + id;
+        dc->SetDeviceLoginHandle(id, 10 + id);
         dc->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
     }
     m_clock = std::make_shared<CManualClock>(QDateTime(QDate(2026, 3, 3), QTime(9, 0)).toMSecsSinceEpoch());

@@ -380,15 +380,18 @@ void TestStorePlan::renamingFollowsDevice()
     CStorePlanPage page;
     QCOMPARE(page.CameraList()->count(), 3);  // device 77 is gone
     page.RowWidget(0)->CloseButton()->click();
-    DeviceInfoRef gate(CDataCenter::GetInstance()->GetDevice(11));
-    treetest::SetText(gate->szDevName, sizeof gate->szDevName, "Gate West");
+    CDataCenter::GetInstance()->EditDevice(11, [&](DEVICE_INFO &gate) {
+        treetest::SetText(gate.szDevName, sizeof gate.szDevName, "Gate West");
+    });
     page.slot_UpdateDevice(11);
     QStringList names;
     for (int i = 0; i < page.CameraList()->count(); ++i)
         names << page.RowWidget(i)->Name();
     for (const QString &name : names)
         QVERIFY2(name.startsWith(QLatin1String("Gate West_")), qPrintable(name));
-    treetest::SetText(gate->szDevName, sizeof gate->szDevName, "Gate");
+    CDataCenter::GetInstance()->EditDevice(11, [&](DEVICE_INFO &gate) {
+        treetest::SetText(gate.szDevName, sizeof gate.szDevName, "Gate");
+    });
 
     plantest::Prompts prompts(0);
     page.slot_SaveStoragePlan();

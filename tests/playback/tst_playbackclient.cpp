@@ -71,10 +71,9 @@ bool AllLoggedIn()
 {
     int devices = 0, loggedIn = 0;
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DEVICE_INFO *device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
+    for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice()) {
         ++devices;
-        loggedIn += device->lLoginHandle != 0 ? 1 : 0;
-        DeviceInfoRelease(device);
+        loggedIn += device.Copy().lLoginHandle != 0 ? 1 : 0;
     }
     return devices > 0 && devices == loggedIn;
 }

@@ -165,14 +165,13 @@ inline bool StoreDevice(int id, const SimDeviceSpec &spec, const char *name)
 // as the log-in module does.
 inline bool LogInDirect(int id)
 {
-    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
+    const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(id);
     if (!d)
         return false;
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(d->nDevFac);
     DEVICE_LOGIN_PARAM param = {};
     const int handle = sdk ? sdk->LoginDevice(d->szAddress, d->nPort, d->szUserName, d->szPassword, &param, 0) : 0;
-    d->lLoginHandle = handle;
-    DeviceInfoRelease(d);
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(id, handle);
     if (handle == 0)
         return false;
     CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
@@ -181,14 +180,13 @@ inline bool LogInDirect(int id)
 
 inline void LogOutDirect(int id)
 {
-    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
+    const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(id);
     if (!d)
         return;
     if (CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(d->nDevFac))
         if (d->lLoginHandle)
             sdk->Logout(d->lLoginHandle);
-    d->lLoginHandle = 0;
-    DeviceInfoRelease(d);
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 0);
     CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
 }
 

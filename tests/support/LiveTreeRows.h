@@ -12,7 +12,7 @@
 // The device's row in the tree, null when it has none.
 inline QTreeWidgetItem *DeviceRow(int id)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
+    const std::optional<DEVICE_INFO> device = CDataCenter::GetInstance()->CopyDevice(id);
     return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
 }
 

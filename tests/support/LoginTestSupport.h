@@ -81,10 +81,8 @@ inline QByteArray StoredPassword(const QString &folder)
 inline QList<int> DeviceIds(CDataCenter *dc)
 {
     QList<int> ids;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        ids << d->nID;
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        ids << d.Id();
     return ids;
 }
 

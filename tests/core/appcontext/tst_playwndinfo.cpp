@@ -116,11 +116,8 @@ void TestPlayWndInfo::deviceName()
     QString name = "unchanged";
     QCOMPARE(w.GetDeviceName(name), found);
     QCOMPARE(name, expected);
-
-    // The look-up gave its reference back.
-    DEVICE_INFO *d = dc->GetDevice(1);
-    QCOMPARE(int(d->nRefCount.loadAcquire()), 2);
-    DeviceInfoRelease(d);
+    // A hold the look-up kept would keep the record past the data center's
+    // release in cleanup(): the sanitizer build reports it as a leak.
 }
 
 void TestPlayWndInfo::copyPlayState()

@@ -71,10 +71,8 @@ QList<int> FileGroupIds(const QString &path)
 QList<int> MemoryDeviceIds(CDataCenter *dc)
 {
     QList<int> ids;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        ids << d->nID;
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        ids << d.Id();
     return ids;
 }
 
@@ -105,13 +103,7 @@ DEVICE_INFO MakeDevice(int loginType, const char *address, int port, const char 
 // Copy of a held device, released at once.
 DEVICE_INFO HeldCopy(CDataCenter *dc, int id)
 {
-    DEVICE_INFO copy;
-    DEVICE_INFO *d = dc->GetDevice(id);
-    if (d) {
-        DeviceInfoAssign(&copy, *d);
-        DeviceInfoRelease(d);
-    }
-    return copy;
+    return dc->GetDevice(id).Copy();
 }
 
 } // namespace
@@ -199,17 +191,10 @@ void TestDataCenter::lookups()
     QFETCH(QString, kind);
     QFETCH(QString, key);
     QFETCH(int, expected);
-    {
-        DEVICE_INFO *d7 = m_dc->GetDevice(7);
-        DEVICE_INFO *d9 = m_dc->GetDevice(9);
-        QVERIFY(d7 && d9);
-        d7->lLoginHandle = 1234;
-        d9->lConfigHandle = 55;
-        DeviceInfoRelease(d7);
-        DeviceInfoRelease(d9);
-    }
+    QVERIFY(m_dc->SetDeviceLoginHandle(7, 1234));
+    QVERIFY(m_dc->SetDeviceConfigHandle(9, 55));
     const QByteArray k = key.toUtf8();
-    DEVICE_INFO *found = nullptr;
+    DeviceInfoRef found;
     if (kind == "address")
         found = m_dc->FindDeviceByAddress(k.constData());
     else if (kind == "serial")
@@ -222,26 +207,42 @@ void TestDataCenter::lookups()
         found = m_dc->FindDeviceByConfigHandle(key.toInt());
     else
         found = m_dc->GetDevice(key.toInt());
-    QCOMPARE(found ? found->nID : 0, expected);
-    if (found)
-        DeviceInfoRelease(found);
+    QCOMPARE(found.Id(), expected);
+    QCOMPARE(found.Copy().nID, expected);
 }
 
 void TestDataCenter::lookupRaisesCountAndSurvivesRemoval()
 {
-    DEVICE_INFO *d = m_dc->GetDevice(5);
+    DeviceInfoRef d = m_dc->GetDevice(5);
     QVERIFY(d);
-    QCOMPARE(int(d->nRefCount.loadAcquire()), 2); // the map's and ours
+    QCOMPARE(d.Id(), 5);
     int dummyNode = 0;
-    d->pTreeItem = &dummyNode;
+    d.SetTreeItem(&dummyNode);
+    QCOMPARE(d.TreeItem(), static_cast<void *>(&dummyNode));
+    QCOMPARE(HeldCopy(m_dc, 5).pTreeItem, static_cast<void *>(&dummyNode));
+
+    // Moved, the hold goes with it: the record stays held by one object.
+    DeviceInfoRef moved(std::move(d));
+    QVERIFY(!d);
+    QCOMPARE(d.Id(), 0);
+    QCOMPARE(d.Copy().nID, 0); // nothing held: a cleared record
+    QVERIFY(d.TreeItem() == nullptr);
 
     std::thread remover([this] { m_dc->RemoveDevice(5); });
     remover.join();
 
     QVERIFY(!m_dc->GetDevice(5));
-    QCOMPARE(FixedTextToString(d->szDevName), QString("Gate")); // still readable
-    QVERIFY(d->pTreeItem == nullptr);
-    QCOMPARE(DeviceInfoRelease(d), 0); // the last holder frees it
+    QCOMPARE(moved.Id(), 5);
+    const DEVICE_INFO kept = moved.Copy(); // still readable
+    QCOMPARE(FixedTextToString(kept.szDevName), QString("Gate"));
+    QCOMPARE(kept.nRefCount.loadAcquire(), 0); // a copy, not a share
+    QVERIFY(moved.TreeItem() == nullptr);
+    // A removed device keeps no node, whoever sets one.
+    moved.SetTreeItem(&dummyNode);
+    QVERIFY(moved.TreeItem() == nullptr);
+    // The last holder frees it (the sanitizer build reports a leak otherwise).
+    moved.Reset();
+    QVERIFY(!moved);
 }
 
 void TestDataCenter::emptyWalk()
@@ -259,10 +260,9 @@ void TestDataCenter::walksOnTwoThreadsDoNotDisturbEachOther()
 {
     const QList<int> all{5, 7, 8, 9, 10, 11};
     QList<int> mine;
-    DEVICE_INFO *d = m_dc->GetFirstDevice();
+    DeviceInfoRef d = m_dc->GetFirstDevice();
     QVERIFY(d);
-    mine << d->nID;
-    DeviceInfoRelease(d);
+    mine << d.Id();
 
     // Another thread walks everything, devices and groups, while ours is open.
     QList<int> theirs;
@@ -275,10 +275,8 @@ void TestDataCenter::walksOnTwoThreadsDoNotDisturbEachOther()
     });
     other.join();
 
-    while ((d = m_dc->GetNextDevice())) {
-        mine << d->nID;
-        DeviceInfoRelease(d);
-    }
+    while ((d = m_dc->GetNextDevice()))
+        mine << d.Id();
     QList<int> myGroups{g.nID};
     while (m_dc->GetNextGroup(&g) == 0)
         myGroups << g.nID;
@@ -291,15 +289,13 @@ void TestDataCenter::walksOnTwoThreadsDoNotDisturbEachOther()
 
 void TestDataCenter::walkSkipsDeviceRemovedMeanwhile()
 {
-    DEVICE_INFO *d = m_dc->GetFirstDevice();
-    QCOMPARE(d->nID, 5);
-    DeviceInfoRelease(d);
+    DeviceInfoRef d = m_dc->GetFirstDevice();
+    QCOMPARE(d.Id(), 5);
     m_dc->RemoveDevice(7);
     m_dc->RemoveDevice(5);
     d = m_dc->GetNextDevice();
     QVERIFY(d);
-    QCOMPARE(d->nID, 8);
-    DeviceInfoRelease(d);
+    QCOMPARE(d.Id(), 8);
 }
 
 void TestDataCenter::addDevice_data()
@@ -336,11 +332,9 @@ void TestDataCenter::addDevice()
     QCOMPARE(m_dc->SaveDeviceFile(), 0);
     if (expected > 0) {
         QCOMPARE(d.nID, expected);
-        DEVICE_INFO *held = m_dc->GetDevice(expected);
+        DeviceInfoRef held = m_dc->GetDevice(expected);
         QVERIFY(held);
-        QCOMPARE(FixedTextToString(held->szAddress), address);
-        QCOMPARE(int(held->nRefCount.loadAcquire()), 2);
-        DeviceInfoRelease(held);
+        QCOMPARE(FixedTextToString(held.Copy().szAddress), address);
         QVERIFY(FileDeviceIds(m_file).contains(expected));
         QCOMPARE(HeldCopy(m_dc, 5).nPort, 37777); // device 5 untouched
     } else {
@@ -413,15 +407,16 @@ void TestDataCenter::modifyDevice()
 
 void TestDataCenter::modifyKeepsIdAndCountAndWritesFile()
 {
-    DEVICE_INFO *held = m_dc->GetDevice(5);
+    DeviceInfoRef held = m_dc->GetDevice(5);
     DEVICE_INFO edited = HeldCopy(m_dc, 5);
     edited.nID = 77; // a stray id in the edited copy does not move the record
     CopyFixedText(edited.szDevName, "Gate, renamed");
     QCOMPARE(m_dc->ModifyDevice(5, &edited), 0);
-    QCOMPARE(held->nID, 5);
-    QCOMPARE(int(held->nRefCount.loadAcquire()), 2);
-    QCOMPARE(FixedTextToString(held->szDevName), QString("Gate, renamed"));
-    DeviceInfoRelease(held);
+    QCOMPARE(held.Id(), 5);
+    const DEVICE_INFO now = held.Copy();
+    QCOMPARE(now.nID, 5);
+    QCOMPARE(FixedTextToString(now.szDevName), QString("Gate, renamed"));
+    held.Reset();
 
     QFile f(m_file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -523,11 +518,7 @@ void TestDataCenter::deleteGroupZeroKeepsIt()
 
 void TestDataCenter::groupDeviceStatesAndIds()
 {
-    {
-        DEVICE_INFO *d = m_dc->GetDevice(7);
-        d->lLoginHandle = 70;
-        DeviceInfoRelease(d);
-    }
+    QVERIFY(m_dc->SetDeviceLoginHandle(7, 70));
     m_dc->SetDeviceState(7, DEVICE_STATE_LOGGED_IN);
     m_dc->SetDeviceState(8, DEVICE_STATE_LOST);
 
@@ -631,9 +622,7 @@ void TestDataCenter::removeDeviceDropsItsState()
 
 void TestDataCenter::saveDeviceWritesCurrentRecord()
 {
-    DEVICE_INFO *d = m_dc->GetDevice(10);
-    d->nTotalChannel = 16;
-    DeviceInfoRelease(d);
+    QVERIFY(m_dc->EditDevice(10, [](DEVICE_INFO &d) { d.nTotalChannel = 16; }));
     m_dc->SaveDevice(10);
     m_dc->SaveDevice(404); // not held: nothing
     XMLDeviceInfo store;

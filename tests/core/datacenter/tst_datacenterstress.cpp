@@ -114,18 +114,15 @@ void TestDataCenterStress::concurrentDeviceTraffic()
         std::mt19937 rng(seed);
         while (!stop) {
             ++rounds[0];
-            DEVICE_INFO *d = dc->GetFirstDevice();
+            DeviceInfoRef d = dc->GetFirstDevice();
             const int skip = static_cast<int>(rng() % 8);
-            for (int i = 0; d && i < skip; ++i) {
-                DeviceInfoRelease(d);
+            for (int i = 0; d && i < skip; ++i)
                 d = dc->GetNextDevice();
-            }
             if (!d)
                 continue;
-            const int id = d->nID;
-            DEVICE_INFO edited;
-            DeviceInfoAssign(&edited, *d);
-            DeviceInfoRelease(d);
+            const int id = d.Id();
+            DEVICE_INFO edited = d.Copy();
+            d.Reset();
             CopyFixedText(edited.szDevName, QString("renamed %1").arg(rng() % 1000));
             if (dc->ModifyDevice(id, &edited) != 0)
                 ++failures;
@@ -140,25 +137,23 @@ void TestDataCenterStress::concurrentDeviceTraffic()
         while (!stop) {
             ++rounds[seed - 1];
             const int id = 5 + static_cast<int>(rng() % 150);
-            if (DEVICE_INFO *d = dc->GetDevice(id)) {
-                // Read the shared record after the look-up's lock is gone.
-                if (strnlen(d->szDevName, sizeof d->szDevName) >= sizeof d->szDevName)
+            if (DeviceInfoRef d = dc->GetDevice(id)) {
+                // Copy the held record after the look-up's lock is gone.
+                const DEVICE_INFO copy = d.Copy();
+                if (strnlen(copy.szDevName, sizeof copy.szDevName) >= sizeof copy.szDevName)
                     ++failures;
-                if (d->nID != id)
+                if (copy.nID != id || d.Id() != id)
                     ++failures;
-                DeviceInfoRelease(d);
             }
             const QByteArray key = QString("10.%1.%2.1:37777").arg(rng() % kAdders).arg(rng() % kDevicesPerAdder).toUtf8();
-            if (DEVICE_INFO *d = dc->FindDeviceByAddress(key.constData()))
-                DeviceInfoRelease(d);
+            dc->FindDeviceByAddress(key.constData());
             int walked = 0;
             int last = 0;
-            for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-                if (d->nID <= last)
+            for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+                if (d.Id() <= last)
                     ++failures; // a walk never goes back or repeats
-                last = d->nID;
+                last = d.Id();
                 ++walked;
-                DeviceInfoRelease(d);
             }
             std::vector<GROUP_DEVICE_STATE> states;
             dc->GetGroupDeviceStates(0, &states);
@@ -265,14 +260,12 @@ void TestDataCenterStress::concurrentDeviceTraffic()
     for (const auto &win : contestedWins)
         QCOMPARE(win.second, 1);
 
-    // Memory and file agree, and the map holds exactly one count per device.
+    // Memory and file agree. A count left over anywhere would keep its record
+    // past the release below: the sanitizer build reports it as a leak.
     QCOMPARE(dc->SaveDeviceFile(), 0);
     QList<int> memory;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        memory << d->nID;
-        QCOMPARE(int(d->nRefCount.loadAcquire()), 2);
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        memory << d.Id();
     QCOMPARE(memory, SortedFileDeviceIds(file));
 
     CDataCenter::ReleaseInstance();

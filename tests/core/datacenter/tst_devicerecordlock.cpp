@@ -132,6 +132,17 @@ void TestDeviceRecordLock::settersAndCopy()
     QCOMPARE(FixedFieldBytes(copy.szDevName), std::string("device 2"));
     QCOMPARE(copy.nRefCount.loadRelaxed(), 0);  // a copy, not a share
 
+    // An edit runs on the shared record under the lock and keeps its id.
+    QVERIFY(!dc->EditDevice(99, [](DEVICE_INFO &) {}));
+    QVERIFY(dc->EditDevice(3, [](DEVICE_INFO &d) {
+        d.nID = 42;
+        CopyFixedText(d.szUserName, "operator");
+    }));
+    QVERIFY(dc->CopyDevice(3, &copy));
+    QCOMPARE(copy.nID, 3);
+    QCOMPARE(FixedFieldBytes(copy.szUserName), std::string("operator"));
+    QVERIFY(!dc->CopyDevice(42));
+
     // An address longer than the field is cut and stays terminated.
     const QByteArray longAddress(400, 'h');
     QVERIFY(dc->SetDeviceAddress(2, longAddress.constData(), 1));
@@ -208,7 +219,7 @@ void TestDeviceRecordLock::loginWritesWhileOthersRead()
                 if (!countsOk)
                     ++badCounts;
                 // The look-ups that read the texts under the same lock agree.
-                DeviceInfoRelease(dc->FindDeviceByLoginHandle(first.handle));
+                dc->FindDeviceByLoginHandle(first.handle);
                 id = id % kDevices + 1;
             }
         });

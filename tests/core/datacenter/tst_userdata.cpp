@@ -57,10 +57,8 @@ bool WritePlanFiles(const QString &dir, const char *taskName, int linkedDevice)
 QList<int> DeviceIds(CDataCenter *dc)
 {
     QList<int> ids;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
-        ids << d->nID;
-        DeviceInfoRelease(d);
-    }
+    for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+        ids << d.Id();
     return ids;
 }
 
@@ -139,7 +137,7 @@ void TestUserData::administratorLoadsEverything()
     CDataCenter *dc = LogIn(QStringLiteral("ADMIN")); // typed in capitals
     QVERIFY(dc->IsAdmin());
     QCOMPARE(DeviceIds(dc), QList<int>({3, 9, 12}));
-    DeviceInfoRef dome(dc->GetDevice(12));
+    const std::optional<DEVICE_INFO> dome = dc->CopyDevice(12);
     QVERIFY(dome);
     QCOMPARE(QByteArray(dome->szAddress), QByteArray("cam.example.test"));
     QCOMPARE(GroupIds(dc), QList<int>({0, 1, 2, 3}));
@@ -175,7 +173,7 @@ void TestUserData::userWithDeviceRights()
     QVERIFY(!dc->IsAdmin());
     // Device 4 is no longer in the administrator's file.
     QCOMPARE(DeviceIds(dc), QList<int>({3, 9}));
-    DeviceInfoRef yard(dc->GetDevice(9));
+    const std::optional<DEVICE_INFO> yard = dc->CopyDevice(9);
     QVERIFY(yard);
     QCOMPARE(QByteArray(yard->szAddress), QByteArray("192.168.1.9"));
     QCOMPARE(QByteArray(yard->szPassword), QByteArray("pw9"));

@@ -253,7 +253,7 @@ void TestConfigureMdl::StoreDevices()
 
 int TestConfigureMdl::DirectLogin(int id)
 {
-    DeviceInfoRef d(m_dc->GetDevice(id));
+    const std::optional<DEVICE_INFO> d = m_dc->CopyDevice(id);
     CNetSDK *sdk = d ? CSDKManager::Instance()->GetNetSDK(d->nDevFac) : nullptr;
     if (!sdk)
         return 0;
@@ -265,11 +265,9 @@ int TestConfigureMdl::DirectLogin(int id)
 bool TestConfigureMdl::LogIn(int id)
 {
     const int handle = DirectLogin(id);
-    DeviceInfoRef d(m_dc->GetDevice(id));
-    if (!d || !handle)
+    if (!handle || !m_dc->SetDeviceLoginHandle(id, handle))
         return false;
-    d->lLoginHandle = handle;
-    d->lConfigHandle = 0;
+    m_dc->SetDeviceConfigHandle(id, 0);
     m_dc->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);
     return true;
 }
@@ -546,8 +544,7 @@ void TestConfigureMdl::parkedRequestRunsAfterItsLogin()
     NewHub();
     // The device is known to the log-in module but not logged in.
     {
-        DeviceInfoRef d(m_dc->GetDevice(kPtz2));
-        d->lLoginHandle = 0;
+        m_dc->EditDevice(kPtz2, [&](DEVICE_INFO &d) { d.lLoginHandle = 0; });
     }
     m_dc->SetDeviceState(kPtz2, DEVICE_STATE_NOT_LOGGED_IN);
     PROCESS_MSG queue;
@@ -781,7 +778,7 @@ void TestConfigureMdl::channelNamesReadAndWritten()
     QCOMPARE(Request(get).nResult, 0);
     QCOMPARE(m_net1.deviceCounter("P2P1", "Logins"), 2LL);
     {
-        DeviceInfoRef d(m_dc->GetDevice(kP2p1));
+        const std::optional<DEVICE_INFO> d = m_dc->CopyDevice(kP2p1);
         QVERIFY(d->lConfigHandle != 0);
         QVERIFY(d->lConfigHandle != d->lLoginHandle);
     }
@@ -1151,7 +1148,7 @@ void TestConfigureMdl::everyInjectedFailureIsAnswered()
     QFETCH(int, device);
     QFETCH(QByteArray, entry);
     NewHub();
-    DeviceInfoRef d(m_dc->GetDevice(device));
+    const std::optional<DEVICE_INFO> d = m_dc->CopyDevice(device);
     SimNet &net = Net(d ? d->nDevFac : 0);
     if (!entry.isEmpty()) {
         QCOMPARE(net.failNext(entry.constData(), -1), 0);

@@ -163,17 +163,17 @@ void TestDevTalkMdl::StoreDevice(int id, const char *address, const char *passwo
 bool TestDevTalkMdl::LogIn(int id)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    DeviceInfoRef d(dc->GetDevice(id));
+    const std::optional<DEVICE_INFO> d = dc->CopyDevice(id);
     CNetSDK *sdk = CSDKManager::Instance()->GetNetSDK(0);
     if (!d || !sdk)
         return false;
     DEVICE_LOGIN_PARAM param = {};
-    d->lLoginHandle = sdk->LoginDevice(d->szAddress, d->nPort, d->szUserName, d->szPassword, &param, 0);
-    if (!d->lLoginHandle)
+    const int handle = sdk->LoginDevice(d->szAddress, d->nPort, d->szUserName, d->szPassword, &param, 0);
+    if (!handle || !dc->SetDeviceLoginHandle(id, handle))
         return false;
     // The talk formats, as the log-in module reads them.
     TALK_AUDIO_FORMAT_LIST formats = {};
-    if (!sdk->GetDevConfig(d->lLoginHandle, NETSDK_CFG_TALK_FORMATS, -1, nullptr, &formats, 1000, 0, false))
+    if (!sdk->GetDevConfig(handle, NETSDK_CFG_TALK_FORMATS, -1, nullptr, &formats, 1000, 0, false))
         return false;
     dc->SetTalkAudioFormatList(id, &formats);
     dc->SetDeviceState(id, DEVICE_STATE_LOGGED_IN);

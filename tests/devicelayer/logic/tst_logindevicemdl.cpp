@@ -359,12 +359,8 @@ bool TestLoginDeviceMdl::IsQueued(int deviceId)
 
 int TestLoginDeviceMdl::LoginHandle(int deviceId)
 {
-    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(deviceId);
-    if (!d)
-        return -1;
-    const int h = d->lLoginHandle;
-    DeviceInfoRelease(d);
-    return h;
+    const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(deviceId);
+    return d ? d->lLoginHandle : -1;
 }
 
 QList<PROCESS_MSG> TestLoginDeviceMdl::Ui(int command, int deviceId)
@@ -462,13 +458,12 @@ void TestLoginDeviceMdl::loginOnRequest()
     QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), result);
     Flush();
 
-    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(kDeviceId);
+    const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(kDeviceId);
     QVERIFY(d);
     const QByteArray addressNow(d->szAddress);
     const int portNow = d->nPort;
     const int handle = d->lLoginHandle;
     const int channels = d->nTotalChannel;
-    DeviceInfoRelease(d);
     QCOMPARE(addressNow, addressAfter);
     QCOMPARE(portNow, portAfter);
 
@@ -589,10 +584,8 @@ void TestLoginDeviceMdl::autoLoginRetrySchedule()
     QCOMPARE(queue.front().nFailures, LOGIN_MISS_LIMIT);
 
     // With the right password the next try (turn 21) logs it in.
-    DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(kDeviceId);
-    QVERIFY(d);
-    CopyFixedText(d->szPassword, "admin123");
-    DeviceInfoRelease(d);
+    QVERIFY(CDataCenter::GetInstance()->EditDevice(
+        kDeviceId, [](DEVICE_INFO &d) { CopyFixedText(d.szPassword, "admin123"); }));
     QVERIFY(m_clock->Turn());
     QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
     QVERIFY(!IsQueued(kDeviceId));

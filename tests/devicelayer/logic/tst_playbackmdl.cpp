@@ -159,7 +159,7 @@ void TestPlayBackMdl::cleanup()
 
 int TestPlayBackMdl::Login() const
 {
-    DeviceInfoRef d(CDataCenter::GetInstance()->GetDevice(kGate));
+    const std::optional<DEVICE_INFO> d = CDataCenter::GetInstance()->CopyDevice(kGate);
     return d ? d->lLoginHandle : 0;
 }
 

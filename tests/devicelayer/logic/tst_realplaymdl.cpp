@@ -211,9 +211,7 @@ void TestRealPlayMdl::cleanup()
     // The log-in module leaves the devices' records as they stand when it
     // goes (it only logs them out); start the next test logged out.
     for (int id : {kGate, kYard, kStore, kHall}) {
-        DEVICE_INFO *d = CDataCenter::GetInstance()->GetDevice(id);
-        d->lLoginHandle = 0;
-        DeviceInfoRelease(d);
+        CDataCenter::GetInstance()->SetDeviceLoginHandle(id, 0);
         CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
     }
     // The module closed every stream and freed every live port.

@@ -66,7 +66,7 @@ qint64 IconKey(int kind, int state)
 
 QTreeWidgetItem *DeviceRow(int id)
 {
-    DeviceInfoRef device(CDataCenter::GetInstance()->GetDevice(id));
+    const std::optional<DEVICE_INFO> device = CDataCenter::GetInstance()->CopyDevice(id);
     return device ? static_cast<QTreeWidgetItem *>(device->pTreeItem) : nullptr;
 }
 
@@ -184,8 +184,9 @@ private slots:
         QCOMPARE(node.type, int(TREE_NODE_DEVICE));
         QCOMPARE(node.id, int(kDvr));
 
-        DeviceInfoRef dvr(CDataCenter::GetInstance()->GetDevice(kDvr));
-        treetest::SetText(dvr->szDevName, sizeof dvr->szDevName, "Recorder");
+        CDataCenter::GetInstance()->EditDevice(kDvr, [&](DEVICE_INFO &dvr) {
+            treetest::SetText(dvr.szDevName, sizeof dvr.szDevName, "Recorder");
+        });
         m_tree->slot_UpdateDevice(kDvr);
         QCOMPARE(top->child(0)->text(0), QStringLiteral("Recorder"));
     }
@@ -393,8 +394,7 @@ private slots:
         MakeTree();
         CDataCenter *dc = CDataCenter::GetInstance();
         {
-            DeviceInfoRef record(dc->GetDevice(device));
-            record->nLoginType = loginType;
+            dc->EditDevice(device, [&](DEVICE_INFO &record) { record.nLoginType = loginType; });
         }
         QTreeWidgetItem *item = DeviceRow(device);
         if (row >= 0) {
@@ -488,8 +488,7 @@ private slots:
         QTreeWidgetItem *item = m_tree->Tree()->topLevelItem(0);
         if (device) {
             {
-                DeviceInfoRef record(CDataCenter::GetInstance()->GetDevice(device));
-                record->nDevFac = vendor;
+                CDataCenter::GetInstance()->EditDevice(device, [&](DEVICE_INFO &record) { record.nDevFac = vendor; });
             }
             item = DeviceRow(device);
             if (row >= 0) {
@@ -541,8 +540,7 @@ private slots:
         MakeTree();
         CDataCenter *dc = CDataCenter::GetInstance();
         for (int id : {int(kDvr), int(kCam), int(kNvr)}) {
-            DeviceInfoRef record(dc->GetDevice(id));
-            record->lLoginHandle = id;
+            dc->EditDevice(id, [&](DEVICE_INFO &record) { record.lLoginHandle = id; });
         }
         CAppContext::Instance()->nActiveLiveWnd = 2;
         CAppContext::Instance()->nTalkDeviceId = talking;
@@ -555,8 +553,7 @@ private slots:
     {
         MakeTree();
         {
-            DeviceInfoRef record(CDataCenter::GetInstance()->GetDevice(kNvr));
-            record->nTotalChannel = 16;
+            CDataCenter::GetInstance()->EditDevice(kNvr, [&](DEVICE_INFO &record) { record.nTotalChannel = 16; });
         }
         QList<int> asked;
         connect(m_tree.get(), &CDeviceTreeWidget::sig_ChangeWndNum, this, [&](int n) {

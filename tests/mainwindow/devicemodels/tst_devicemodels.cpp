@@ -143,15 +143,15 @@ private slots:
         QStandardItem *door = Find(&model, "Door");
         QStandardItem *first = door->child(0);
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            treetest::SetText(dev->szDevName, sizeof dev->szDevName, "");
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) {
+                treetest::SetText(dev.szDevName, sizeof dev.szDevName, "");
+            });
         }
         model.slot_UpDateDevice(10);
         QCOMPARE(door->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(door->child(0), first); // same count: rows kept
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->nTotalChannel = 3;
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) { dev.nTotalChannel = 3; });
         }
         model.slot_UpDateDevice(10);
         QCOMPARE(door->rowCount(), 3);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(node.index, 0);
         // A view's edit changes only the text.
         QVERIFY(model.setData(door->index(), QStringLiteral("Edited")));
-        DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
+        const std::optional<DEVICE_INFO> dev = CDataCenter::GetInstance()->CopyDevice(10);
         QCOMPARE(QByteArray(dev->szDevName), QByteArray("Door"));
     }
 
@@ -241,16 +241,14 @@ private slots:
         QCOMPARE(big->child(0)->text(), QStringLiteral("Front"));
         int marker = 0;
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->pTreeItem = &marker;
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) { dev.pTreeItem = &marker; });
         }
         model.slot_RefreshChannelName(10);
         QCOMPARE(big->child(0)->text(), QStringLiteral("Back"));
         QCOMPARE(big->child(1)->text(), QString()); // the stored (empty) name
         QCOMPARE(big->child(32)->text(), QStringLiteral("Channel33")); // beyond the record
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->pTreeItem = nullptr;
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) { dev.pTreeItem = nullptr; });
         }
     }
 
@@ -307,8 +305,7 @@ private slots:
         // A refresh renames video channels; alarm inputs keep their labels.
         int marker = 0;
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->pTreeItem = &marker;
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) { dev.pTreeItem = &marker; });
         }
         SetChannelNames(10, {"A", "B", "C", "D", "E", "F"});
         model.slot_RefreshChannelName(10);
@@ -317,8 +314,7 @@ private slots:
             texts << cam->child(i)->text();
         QCOMPARE(texts, (QStringList{"A", "B", "C", "D", "AlarmChannel1", "AlarmChannel2"}));
         {
-            DeviceInfoRef dev(CDataCenter::GetInstance()->GetDevice(10));
-            dev->pTreeItem = nullptr;
+            CDataCenter::GetInstance()->EditDevice(10, [&](DEVICE_INFO &dev) { dev.pTreeItem = nullptr; });
         }
         // A delete and an update under the list mode.
         QVERIFY(AddDevice({12, 1, "Other", 1}));

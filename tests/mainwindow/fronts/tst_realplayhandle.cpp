@@ -52,8 +52,7 @@ void Store(int id, int handle, int state, int type = DEVICE_TYPE_DVR)
     d.nDevType = type;
     d.lLoginHandle = handle;
     dc->StoreDevice(d);
-    DeviceInfoRef stored(dc->GetDevice(id));
-    stored->lLoginHandle = handle;
+    dc->EditDevice(id, [&](DEVICE_INFO &stored) { stored.lLoginHandle = handle; });
     dc->SetDeviceState(id, state);
 }
 

@@ -380,10 +380,9 @@ void TestLoginDialog::typedLogInWithReturn()
     QCOMPARE(dc->GetUserName(), QStringLiteral("admin"));
     QCOMPARE(dc->GetDataDirectory(), QDir(Users()).absoluteFilePath(QStringLiteral("admin")));
     QCOMPARE(DeviceIds(dc), QList<int>({3, 7}));
-    DEVICE_INFO *gate = dc->GetDevice(3);
+    const std::optional<DEVICE_INFO> gate = dc->CopyDevice(3);
     QVERIFY(gate);
     QCOMPARE(QByteArray(gate->szAddress), QByteArray("192.168.1.3"));
-    DeviceInfoRelease(gate);
 
     QSettings ini(Settings(), QSettings::IniFormat);
     QCOMPARE(ini.value("Login/User").toString(), QStringLiteral("admin"));

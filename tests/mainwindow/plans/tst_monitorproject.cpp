@@ -72,7 +72,7 @@ void TestMonitorProject::initTestCase()
     d.lLoginHandle = 9;
     CopyFixedText(d.szAddress, "10.9.0.1");
     CDataCenter::GetInstance()->StoreDevice(d);
-    DeviceInfoRef(CDataCenter::GetInstance()->GetDevice(kDevice))->lLoginHandle = 9;
+    CDataCenter::GetInstance()->SetDeviceLoginHandle(kDevice, 9);
     CDataCenter::GetInstance()->SetDeviceState(kDevice, DEVICE_STATE_LOGGED_IN);
 }
 
