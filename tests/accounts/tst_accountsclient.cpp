@@ -155,11 +155,11 @@ QStringList DataCenterDevices()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
     QStringList lines;
-    for (DEVICE_INFO *d = dc->GetFirstDevice(); d; d = dc->GetNextDevice()) {
+    for (DeviceInfoRef ref = dc->GetFirstDevice(); ref; ref = dc->GetNextDevice()) {
+        const DEVICE_INFO d = ref.Copy();
         ORG_INFO group;
-        const QString name = dc->GetGroup(d->nOrgID, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
-        lines << DeviceLine(*d, name);
-        DeviceInfoRelease(d);
+        const QString name = dc->GetGroup(d.nOrgID, &group) == 0 ? FixedTextToString(group.szOrgName) : QString();
+        lines << DeviceLine(d, name);
     }
     lines.sort();
     return lines;

@@ -30,7 +30,7 @@
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
 #include "platform/standins/videopane/VideoPane.h"
-#include "platform/standins/videopane/VideoWnd.h"
+#include "platform/standins/videopane/VideoWndGrid.h"
 #include "playback/DevRecordSearchWidget.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
@@ -217,7 +217,7 @@ void WatchTheDisplays(CMainWidget &window)
           QStringLiteral("window 0 shows the recorder's first channel"));
     auto deviceClock = NetExport<PFN_SimNet_GetDeviceClock>(0, "SimNet_GetDeviceClock");
     QString seen;
-    const bool live = ShowsMovingDisplay(panes->GetHWND(0), "Gate",
+    const bool live = ShowsMovingDisplay(qobject_cast<CVideoPane *>(panes->GetHWND(0)), "Gate",
                                          [deviceClock](const SHOWN &shown) {
                                              const long long now = deviceClock ? deviceClock(kFrontDvrTag) : -1;
                                              return shown.time <= now && shown.time >= now - 2;
@@ -252,7 +252,7 @@ void WatchTheDisplays(CMainWidget &window)
         return;
     search->Parts().result->click();
     results->Cell(0)->PlayButton()->click();
-    CVideoPane *pane = dlg->Grid()->GetHWND(0);
+    auto *pane = qobject_cast<CVideoPane *>(dlg->Grid()->GetHWND(0));
     Check(livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, 0, &frame),
           QStringLiteral("pane 0 plays the recorder's channel 2"));
     const bool played = ShowsMovingDisplay(

@@ -45,7 +45,8 @@ void RecordAndPlay(CMainWidget &window)
 {
     CAppContext *ctx = window.Context();
     CPlayWndInfo *live = ctx->GetWindow(kLiveWindow);
-    CVideoPane *livePane = qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID))->VideoWnd()->GetHWND(kLiveWindow);
+    auto *livePane = qobject_cast<CVideoPane *>(
+        qobject_cast<CDisplayWidget *>(window.Page(PAGE_LIVE_GRID))->VideoWnd()->GetHWND(kLiveWindow));
     unsigned before = 0;
     Check(livetest::WaitUntil([live] { return live->nState == 1 && live->nDeviceId == kStoreNvr && live->nChannel == 0; },
                               30000)
@@ -91,7 +92,7 @@ void RecordAndPlay(CMainWidget &window)
     // earlier ones.
     results->Cell(0)->PlayButton()->click();
     CPlayWndInfo *played = ctx->GetPlaybackWindow(0);
-    CVideoPane *pane = dlg->Grid()->GetHWND(0);
+    auto *pane = qobject_cast<CVideoPane *>(dlg->Grid()->GetHWND(0));
     unsigned first = 0, later = 0;
     Check(played->nState == 3, QStringLiteral("playback window 0 plays the local file"));
     Check(livetest::WaitForScaledPicture(pane, kStoreNvrTag, 0, 0, &first, 20000, recorded + 1),

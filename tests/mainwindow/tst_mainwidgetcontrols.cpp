@@ -8,7 +8,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/LivePagePorts.h"
 #include "mainwindow/ports/PlaybackWindowPort.h"
-#include "platform/standins/cpugauge/GetCPURate.h"
+#include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
 
 #include <QAction>

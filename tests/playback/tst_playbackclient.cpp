@@ -112,7 +112,8 @@ QStringList OpenedPictures()
 bool Click(CVideoWnd *grid, int pane, Btn_type_EX button)
 {
     QToolButton *b = grid->PaneButton(pane, button);
-    if (!b || !b->isEnabled())
+    // The pane's buttons come on once the window reports its video.
+    if (!b || !livetest::WaitUntil([b] { return b->isEnabled(); }, 5000))
         return false;
     b->click();
     return true;
@@ -422,9 +423,13 @@ void PlayBack(CMainWidget &window, Posted &posted)
 
     // Pause and resume with the pane's own button.
     const int pauses = posted.Count(CMD_PAUSE_PLAYBACK);
-    Check(Click(dlg->Grid(), 0, BTN_PAUSE) && wnd->nPlayStatus == 2 && posted.Count(CMD_PAUSE_PLAYBACK) == pauses + 1,
+    Check(Click(dlg->Grid(), 0, BTN_PAUSE) && livetest::WaitUntil([&] {
+              return wnd->nPlayStatus == 2 && posted.Count(CMD_PAUSE_PLAYBACK) == pauses + 1;
+          }),
           QStringLiteral("the pause button pauses the playback"));
-    Check(Click(dlg->Grid(), 0, BTN_PAUSE) && wnd->nPlayStatus == 1 && posted.Count(CMD_PAUSE_PLAYBACK) == pauses + 2,
+    Check(Click(dlg->Grid(), 0, BTN_PAUSE) && livetest::WaitUntil([&] {
+              return wnd->nPlayStatus == 1 && posted.Count(CMD_PAUSE_PLAYBACK) == pauses + 2;
+          }),
           QStringLiteral("the pause button resumes it"));
     unsigned later = 0;
     Check(livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, frame, &later),

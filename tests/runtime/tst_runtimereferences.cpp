@@ -88,7 +88,7 @@ void TestRuntimeReferences::plantedGapIsFound_data()
     QTest::newRow("key kept in a table") << "English.ini" << "Dis.Close Video=" << "catalogue key"
                                          << "Dis.Close Video" << "liveview/DisplayWidget.cpp";
     QTest::newRow("key of a stand-in's own reader") << "English.ini" << "VideoWnd.Close=" << "catalogue key"
-                                                    << "VideoWnd.Close" << "platform/standins/videopane/VideoWnd.cpp";
+                                                    << "VideoWnd.Close" << "platform/standins/videopane/VideoWndGrid.cpp";
     QTest::newRow("icon of a look-up") << "Resources/icons/IconSetting.Conf" << "titleBack=" << "icon"
                                        << "MainWnd/titleBack" << "mainwindow/MainWidgetFrame.cpp";
     QTest::newRow("button group") << "Resources/buttons/PicSetting.Conf" << "[MainWig_Close_Btn]" << "button group"

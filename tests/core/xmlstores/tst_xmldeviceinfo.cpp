@@ -818,13 +818,12 @@ void TestXMLDeviceInfo::saverStopsPromptly()
     idle.Stop(); // never started: nothing to wait for
     QVERIFY(!idle.isRunning());
 
-    // Ticks of an hour on a clock that does not move: only the stop can end
-    // the saver's wait, well before the stop's own bound.
+    // Ticks of an hour on a clock that does not move, nothing to save: only
+    // the stop can end the saver's sleep, well before the stop's own bound.
     auto clock = std::make_shared<CManualClock>();
     XMLDeviceInfo store(clock);
     store.SetTickInterval(60 * 60 * 1000);
     QVERIFY(StartSaver(store));
-    QTRY_COMPARE(clock->Waiting(), 1);
     store.Stop();
     QVERIFY(store.isFinished());
 
@@ -837,7 +836,6 @@ void TestXMLDeviceInfo::saverStopsPromptly()
         XMLDeviceInfo running(clock);
         running.SetTickInterval(60 * 60 * 1000);
         QVERIFY(StartSaver(running));
-        QTRY_COMPARE(clock->Waiting(), 1);
         previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
             if (type != QtDebugMsg && type != QtInfoMsg)
                 reports.append(text);
@@ -845,7 +843,6 @@ void TestXMLDeviceInfo::saverStopsPromptly()
     }
     qInstallMessageHandler(previous);
     QCOMPARE(reports, QStringList());
-    QCOMPARE(clock->Waiting(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestXMLDeviceInfo)

@@ -93,19 +93,6 @@ void Open(NewPlayer &player, Window &w)
     player.PlayWindow(w.entry);
 }
 
-// Counts the timer events an object receives.
-struct TimerTicks : QObject
-{
-    explicit TimerTicks(QObject *watched) { watched->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer)
-            ++count;
-        return false;
-    }
-    int count = 0;
-};
-
 bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
@@ -308,9 +295,10 @@ void TestNewPlayer::pausedWindowKeepsItsLastFrame()
     player.SetFrameSize(w.entry, 176, 144);
     player.PauseWindow(w.entry, true);
     QVERIFY(wnd->IsRepainting());
-    // The window's repaint timer has run twice: the first tick is over.
-    TimerTicks ticks(wnd);
-    QTRY_VERIFY(ticks.count >= 2);
+    // What the pause queued has run: a marker posted behind it arrives.
+    bool marker = false;
+    QMetaObject::invokeMethod(wnd, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marker);
     QVERIFY(LooksLike(w.pane->FrameImage(), kRed.rgb));
     QCOMPARE(w.pane->FrameImage().size(), shownSize);
 }

@@ -196,6 +196,9 @@ void TestSdkStandinsEndToEnd::liveVideoThroughBothStandIns()
         QVERIFY(startPlay(p->port, 0));
     }
     int error = 0;
+    // Threads of the stand-in that run without live video (a device's alarm
+    // schedule, as the shipped device file sets one).
+    const long long threadsWithoutLive = netCounter("Threads");
     const int dvrLive = startLive(dvr, dvrPipe.channel, 2, 0, &Pipe::OnLiveData, &dvrPipe, &error);
     const int ipcLive = startLive(ipc, ipcPipe.channel, 2, 0, &Pipe::OnLiveData, &ipcPipe, &error);
     QVERIFY(dvrLive != 0 && ipcLive != 0);
@@ -207,7 +210,7 @@ void TestSdkStandinsEndToEnd::liveVideoThroughBothStandIns()
     QCOMPARE(stopLive(dvrLive, dvr, dvrPipe.channel), 1);
     QCOMPARE(stopLive(ipcLive, ipc, ipcPipe.channel), 1);
     QCOMPARE(netCounter("LiveStreams"), 0LL);
-    QCOMPARE(netCounter("Threads"), 0LL);
+    QCOMPARE(netCounter("Threads"), threadsWithoutLive);
     QCOMPARE(netCounter("PacketsDelivered") + netCounter("AudioPacketsDelivered"),
              (long long)(dvrPipe.packets + ipcPipe.packets));
     for (Pipe* p : { &dvrPipe, &ipcPipe }) {
