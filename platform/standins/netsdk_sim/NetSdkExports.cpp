@@ -5,6 +5,7 @@
 
 #include "platform/standins/netsdk_sim/NetSdkSim.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "platform/standins/netsdk_sim/SimCallLog.h"
 #include "platform/standins/netsdk_sim/SimPlaybackStream.h"
 
 #include <type_traits>
@@ -236,3 +237,9 @@ NETSDK_EXPORT int SimNet_GetDecoderScreen(const char* device, int screen, char* 
 }
 NETSDK_EXPORT int SimNet_StepDecoderTours(const char* device) { return Sim().StepDecoderTours(device); }
 NETSDK_EXPORT int SimNet_GetLastError(void) { return CNetSdkSim::LastError(); }
+NETSDK_EXPORT int SimNet_LogCalls(int on)
+{
+    CSimCallLog::Instance().SetOn(on != 0);
+    return 0;
+}
+NETSDK_EXPORT int SimNet_TakeCalls(SIM_CALL_RECORD* out, int max) { return CSimCallLog::Instance().Take(out, max); }

@@ -1,4 +1,5 @@
 #include "platform/standins/netsdk_sim/NetSdkSim.h"
+#include "platform/standins/netsdk_sim/SimCallLog.h"
 
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigState.h"
@@ -136,6 +137,7 @@ int CNetSdkSim::LastError()
 
 bool CNetSdkSim::Enter(const char* entryPoint, int timeoutMs)
 {
+    CSimCallLog::BeginCall(entryPoint);
     Count(entryPoint);
     ReapOrphans();
     int latency = 0;
@@ -271,9 +273,10 @@ SimDevicePtr CNetSdkSim::FindDeviceLocked(const char* key) const
 CNetSdkSim::Login* CNetSdkSim::FindLoginLocked(int handle)
 {
     auto it = m_logins.find(handle);
-    if (it == m_logins.end() || it->second.dead)
-        return nullptr;
-    return &it->second;
+    Login* login = it == m_logins.end() || it->second.dead ? nullptr : &it->second;
+    if (CSimCallLog::Instance().IsOn())
+        CSimCallLog::Instance().NoteHandle(m_vendor, handle, login ? login->device->key : std::string());
+    return login;
 }
 
 int CNetSdkSim::NewHandleLocked()
@@ -681,6 +684,18 @@ int CNetSdkSim::LoginDevice(const char* address, int port, const char* user, con
 {
     const std::string addr = SimBoundedText(address), usr = SimBoundedText(user), pwd = SimBoundedText(password);
     std::lock_guard<std::mutex> lock(m_mutex);
+    const int handle = LoginLocked(addr, port, usr, pwd, param, mode);
+    if (CSimCallLog::Instance().IsOn()) {
+        const auto login = m_logins.find(handle);
+        CSimCallLog::Instance().NoteLogin(m_vendor, addr, port, usr, pwd, handle,
+                                          login != m_logins.end() ? login->second.device->key : std::string());
+    }
+    return handle;
+}
+
+int CNetSdkSim::LoginLocked(const std::string& addr, int port, const std::string& usr, const std::string& pwd,
+                            DEVICE_LOGIN_PARAM* param, int mode)
+{
     if (!m_initialised) {
         SetLastError(SIMNET_ERR_NOT_INITIALISED);
         return 0;
@@ -744,6 +759,7 @@ void CNetSdkSim::Logout(int loginHandle)
     std::vector<WorkerPtr> workers;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        FindLoginLocked(loginHandle);   // for the call log
         if (!m_logins.erase(loginHandle))
             return;
         TakeWorkersOfLoginLocked(loginHandle, &workers);

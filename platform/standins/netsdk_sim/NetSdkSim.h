@@ -27,7 +27,8 @@
 //    a stream or logging out waits for a delivery in progress. Taken before
 //    m_queueMutex, never while m_mutex is held;
 //  - m_queueMutex: the dispatcher's queue (leaf);
-//  - m_counterMutex: the counters (leaf).
+//  - m_counterMutex: the counters (leaf);
+//  - the call log's mutex (SimCallLog.h, leaf; taken under m_mutex too).
 // Guarantee: once a stop, log-out or callback removal has returned, no
 // callback of that stream, log-in or registration runs any more.
 
@@ -168,7 +169,12 @@ private:
     // Under m_mutex.
     bool LoadDevicesLocked();
     SimDevicePtr FindDeviceLocked(const char* key) const;
+    // The live log-in of a handle, or null; notes the handle in the call log
+    // (SimCallLog.h) when it is the first one the current call names.
     Login* FindLoginLocked(int handle);
+    // The log-in itself; the handle, or 0 with the error set.
+    int LoginLocked(const std::string& address, int port, const std::string& user, const std::string& password,
+                    DEVICE_LOGIN_PARAM* param, int mode);
     int NewHandleLocked();
     int CountLoginsLocked(const SimDevice* device) const;
     int CountStreamsLocked(const SimDevice* device) const;

@@ -175,4 +175,25 @@ typedef int (*PFN_SimNet_StepDecoderTours)(const char*);
 int SimNet_GetLastError(void);
 typedef int (*PFN_SimNet_GetLastError)(void);
 
+// One call the client made while the call log was on (SimNet_LogCalls).
+struct SIM_CALL_RECORD {
+    char entryPoint[40];     // the exported name called
+    int32_t vendor;          // vendor id of the library copy that took it
+    int32_t loginHandle;     // the log-in handle the call named; for a log-in, the one it returned (0 refused)
+    char device[32];         // key of the device that handle belonged to then ("" none)
+    char address[256];       // log-ins only: the address, port and credentials given
+    int32_t port;
+    char user[64];
+    char password[64];
+};
+
+// Switches the call log on (1: it starts empty) or off (0). While on, the
+// library keeps a record of every log-in and of every call that names a
+// log-in handle (Wbor_Logout included), at most 262144 records. 0.
+int SimNet_LogCalls(int on);
+typedef int (*PFN_SimNet_LogCalls)(int);
+// Moves up to max records of the log, oldest first, into out; their number.
+int SimNet_TakeCalls(SIM_CALL_RECORD* out, int max);
+typedef int (*PFN_SimNet_TakeCalls)(SIM_CALL_RECORD*, int);
+
 }  // extern "C"

@@ -12,3 +12,6 @@ target_link_libraries(tst_configuremdl PRIVATE ovx_standins_headers)
 add_dependencies(tst_configuremdl sdk_layout)
 target_link_libraries(tst_devtalkmdl PRIVATE ovx_standins_headers)
 add_dependencies(tst_devtalkmdl sdk_layout)
+# The device-record stress test reads the network stand-ins' call logs.
+target_link_libraries(tst_devicerecordstress PRIVATE ovx_standins_headers ovx_videopane)
+add_dependencies(tst_devicerecordstress sdk_layout)
