@@ -503,8 +503,16 @@ int CDataCenter::ModifyDevice(int id, DEVICE_INFO *device)
     DeviceInfoAssign(&record, *device);
     record.nID = id; // the record stays under its id
     const auto it = m_devices.find(id);
-    if (it != m_devices.end())
+    if (it != m_devices.end()) {
+        // A log-in handle is known only to the vendor's SDK that handed it
+        // out: a device moved to another vendor keeps none of the old one in
+        // its record (the log-in module ends that log-in with its vendor).
+        if (it->second->nDevFac != record.nDevFac) {
+            record.lLoginHandle = 0;
+            record.lConfigHandle = 0;
+        }
         DeviceInfoAssign(it->second, record);
+    }
     m_userStore->UpdateDevice(id, record);
     return 0;
 }

@@ -161,7 +161,8 @@ public:
     // ADD_DEVICE_FILE_FAILED when the device file could not take it. With
     // saveSoon the device file is written within a second.
     int AddDevice(DEVICE_INFO *device, bool saveSoon = true);
-    // 0, or -1 when another device already has the device's key.
+    // 0, or -1 when another device already has the device's key. A device
+    // moved to another vendor keeps no log-in or configuration handle.
     int ModifyDevice(int id, DEVICE_INFO *device);
     // 2 when the vendors differ; else 1 when something that needs a new
     // log-in differs; else 0.

@@ -304,6 +304,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
             dc->SetTalkAudioFormatList(deviceId, formats.get());
     }
 
+    NoteLogin(deviceId, handle, device.nDevFac);
     dc->SetDeviceLoginHandle(deviceId, handle);
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOGGED_IN);
     ResetAlarmStatus(deviceId);
@@ -407,10 +408,16 @@ void CLoginDeviceMdl::HandleUpdateLoginDevice(int deviceId)
     if (IsQueuedLocked(deviceId))
         return;
     DEVICE_INFO device;
-    if (!dc->CopyDevice(deviceId, &device) || device.lLoginHandle == 0)
+    if (!dc->CopyDevice(deviceId, &device))
+        return;
+    // A device moved to another vendor holds no handle any more; its log-in
+    // is still this module's to end.
+    LOGIN_RECORD login;
+    const int handle = device.lLoginHandle ? device.lLoginHandle : FindLogin(deviceId, &login) ? login.nHandle : 0;
+    if (handle == 0)
         return;
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
-    NotifyDeviceLoginState(deviceId, device.lLoginHandle);
+    NotifyDeviceLoginState(deviceId, handle);
 }
 
 void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
@@ -428,11 +435,18 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
         DEVICE_INFO device;
         if (!dc->CopyDevice(deviceId, &device) || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
-        CNetSDK *sdk = NetSdk(device.nDevFac);
+        // This module's log-in goes back to the vendor that made it.
+        LOGIN_RECORD login;
+        if (!FindLogin(deviceId, &login)) {
+            login.nHandle = device.lLoginHandle;
+            login.nVendor = device.nDevFac;
+        }
+        CNetSDK *sdk = NetSdk(login.nVendor);
         if (!sdk)
             return;
-        sdk->Logout(device.lLoginHandle);
-        qCDebug(lcLogin, "normal log-out of device handle %d at %s", device.lLoginHandle,
+        sdk->Logout(login.nHandle);
+        ForgetLogin(deviceId, login.nHandle);
+        qCDebug(lcLogin, "normal log-out of device handle %d at %s", login.nHandle,
                 FieldBytes(device.szAddress).constData());
         dc->SetDeviceLoginHandle(deviceId, 0);
         dc->SetDeviceState(deviceId, DEVICE_STATE_NOT_LOGGED_IN);
@@ -447,13 +461,25 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
         DEVICE_INFO device;
         if (!dc->CopyDevice(deviceId, &device) || dc->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
             return;
-        CNetSDK *sdk = NetSdk(device.nDevFac);
         // Only the log-in that was lost: a second log-out for it finds the
         // handle cleared, and a late one must not end a newer log-in. The
-        // handle changes on this thread only.
-        if (!sdk || device.lLoginHandle == 0 || device.lLoginHandle != handle)
+        // handle changes on this thread only. This module's log-in goes back
+        // to the vendor that made it, which an edit may have changed since.
+        LOGIN_RECORD login;
+        if (FindLogin(deviceId, &login)) {
+            if (login.nHandle != handle)
+                return;
+        } else {
+            if (device.lLoginHandle == 0 || device.lLoginHandle != handle)
+                return;
+            login.nHandle = handle;
+            login.nVendor = device.nDevFac;
+        }
+        CNetSDK *sdk = NetSdk(login.nVendor);
+        if (!sdk)
             return;
         sdk->Logout(handle);
+        ForgetLogin(deviceId, handle);
         dc->SetDeviceLoginHandle(deviceId, 0);
         dc->SetDeviceState(deviceId, DEVICE_STATE_LOST);
         dc->SetDevicePlayStates(deviceId, kClosedPlayState[0], kClosedPlayState[1],
@@ -473,6 +499,7 @@ void CLoginDeviceMdl::LogoutDevice(const PROCESS_MSG &msg)
     if (!sdk)
         return;
     sdk->Logout(handle);
+    ForgetLogin(deviceId, handle);
     qCDebug(lcLogin, "log-out of deleted device handle %d", handle);
     EraseAlarmStatus(deviceId);
 }
@@ -485,18 +512,53 @@ void CLoginDeviceMdl::LogoutAll()
     std::vector<int> ids;
     for (DeviceInfoRef device = dc->GetFirstDevice(); device; device = dc->GetNextDevice())
         ids.push_back(device.Id());
+    std::map<int, LOGIN_RECORD> logins;
+    {
+        QMutexLocker l(&m_loginsMutex);
+        logins.swap(m_logins);
+    }
     for (int id : ids) {
         DEVICE_INFO device;
         if (!dc->CopyDevice(id, &device))
             continue;
         CNetSDK *sdk = NetSdk(device.nDevFac);
-        if (!sdk)
-            continue;
-        if (device.lLoginHandle)
+        const auto own = logins.find(id);
+        const bool ownHandle = own != logins.end() && own->second.nHandle == device.lLoginHandle;
+        if (sdk && device.lLoginHandle && !ownHandle)
             sdk->Logout(device.lLoginHandle);
-        if (device.lConfigHandle)
+        if (sdk && device.lConfigHandle)
             sdk->Logout(device.lConfigHandle);
     }
+    // This module's log-ins, each with the vendor that made it.
+    for (const auto &own : logins)
+        if (CNetSDK *sdk = NetSdk(own.second.nVendor))
+            sdk->Logout(own.second.nHandle);
+}
+
+void CLoginDeviceMdl::NoteLogin(int deviceId, int handle, int vendor)
+{
+    QMutexLocker l(&m_loginsMutex);
+    LOGIN_RECORD &login = m_logins[deviceId];
+    login.nHandle = handle;
+    login.nVendor = vendor;
+}
+
+bool CLoginDeviceMdl::FindLogin(int deviceId, LOGIN_RECORD *out)
+{
+    QMutexLocker l(&m_loginsMutex);
+    const auto it = m_logins.find(deviceId);
+    if (it == m_logins.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+
+void CLoginDeviceMdl::ForgetLogin(int deviceId, int handle)
+{
+    QMutexLocker l(&m_loginsMutex);
+    const auto it = m_logins.find(deviceId);
+    if (it != m_logins.end() && it->second.nHandle == handle)
+        m_logins.erase(it);
 }
 
 // ---------------------------------------------------------------------------

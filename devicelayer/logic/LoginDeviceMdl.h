@@ -38,6 +38,7 @@
 // - Notifications are sent (the hub's inbox mutex) while m_alarmStatusMutex
 //   may be held; the data center's and the DDNS client's locks are taken
 //   inside these, never the reverse.
+// - m_loginsMutex guards the module's own record of its log-ins (a leaf).
 // - Shared device records: an attempt works on a copy (CDataCenter::CopyDevice)
 //   and writes what it learns (the DDNS answer, the reported capabilities,
 //   the handles) through the data center's setters, under its device lock.
@@ -197,6 +198,17 @@ private:
     // Fills `address` (64 bytes) as the SDK gets it; false when it does not fit.
     bool BuildLoginAddress(const DEVICE_INFO &device, char (&address)[64]) const;
 
+    // The module's record of the log-ins it made and has not ended.
+    struct LOGIN_RECORD {
+        int nHandle = 0;
+        int nVendor = 0;   // the vendor whose SDK handed the handle out
+    };
+    void NoteLogin(int deviceId, int handle, int vendor);
+    // The device's log-in; false when there is none.
+    bool FindLogin(int deviceId, LOGIN_RECORD *out);
+    // Ends the record of the device's log-in if its handle is `handle`.
+    void ForgetLogin(int deviceId, int handle);
+
     void NotifyDeviceLoginState(int deviceId, int loginHandle);
     void NotifyDeviceAlarm(int deviceId, int channel, int alarmType, bool start, std::uint32_t t);
     void NotifyDeviceLoggedIn(int deviceId);
@@ -240,6 +252,12 @@ private:
     // Rung after a message is queued and at the stop; the worker's idle wait
     // (one turn at most) ends on it.
     CWakeBell m_messageBell;
+
+    // The log-ins this module made and has not ended, by device id, with the
+    // vendor that handed each out: an edit may move a device to another
+    // vendor (its record then holds no handle) before its log-in ends.
+    QMutex m_loginsMutex;
+    std::map<int, LOGIN_RECORD> m_logins;
 
     QMutex m_alarmStatusMutex;
     std::map<int, DEVICE_ALARM_STATUS> m_alarmStatus;

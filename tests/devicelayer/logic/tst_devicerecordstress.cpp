@@ -2,13 +2,14 @@
 // while live video, talk, record searches with playbacks and configuration
 // reads run against them from other threads through the whole logic hub,
 // over the network SDK stand-ins. Each of the two devices goes back and forth
-// between two versions that differ in address, port and credentials, the
-// way the device page edits and deletes them. The stand-ins log what they are called with: every log-in
+// between two versions that differ in address, port and credentials (the
+// second device also in its vendor), the way the device page edits and
+// deletes them. The stand-ins log what they are called with: every log-in
 // carries one whole version of a device (never the address of one version
 // with the credentials of another), and every call that names a log-in
 // handle, the log-outs included, names one that the same library handed out
-// (a handle of one device read with the vendor of the other goes to a
-// library that never knew it). Run in the sanitizer build, this also shows that no record
+// (a handle read with the vendor of another version goes to a library that
+// never knew it). Run in the sanitizer build, this also shows that no record
 // is used after it was freed and that no two threads race on one.
 //
 // The run is paced by events: the editing thread waits for its log-in's
@@ -72,7 +73,7 @@ const Version kVersions[kDevices][2] = {
     {{0, "127.0.0.81", 37777, "admin", "one-a"},
      {0, "127.0.0.82", 37778, "operator-of-one-b", "a-much-longer-password-of-one-b"}},
     {{3, "127.0.0.83", 8000, "admin", "two-a"},
-     {3, "127.0.0.84", 8001, "operator-of-two-b", "a-much-longer-password-of-two-b"}},
+     {0, "127.0.0.84", 8001, "operator-of-two-b", "a-much-longer-password-of-two-b"}},
 };
 
 DEVICE_INFO Record(int id, int version)
