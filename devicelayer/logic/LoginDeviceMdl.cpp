@@ -274,6 +274,21 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
                                         password.constData(), &param, loginMode);
     if (handle == 0)
         return LOGIN_RESULT_FAILED;
+    // The record may have been edited or removed while the SDK logged in: the
+    // log-in is kept only while the record still has the log-in data it was
+    // made with; else it ends here, and a queued device is tried again.
+    bool current = false;
+    dc->EditDevice(deviceId, [&](DEVICE_INFO &stored) {
+        current = CDataCenter::CompareDeviceInfo(stored, device) == 0;
+        if (current)
+            stored.lLoginHandle = handle;
+    });
+    if (!current) {
+        sdk->Logout(handle);
+        qCDebug(lcLogin, "device %d changed during its log-in", deviceId);
+        return LOGIN_RESULT_FAILED;
+    }
+    NoteLogin(deviceId, handle, device.nDevFac);
 
     const bool capabilitiesChanged = device.nTotalChannel != param.nTotalChannel
                                      || device.nAlarmInChannel != param.nAlarmInChannel;
@@ -304,8 +319,6 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
             dc->SetTalkAudioFormatList(deviceId, formats.get());
     }
 
-    NoteLogin(deviceId, handle, device.nDevFac);
-    dc->SetDeviceLoginHandle(deviceId, handle);
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOGGED_IN);
     ResetAlarmStatus(deviceId);
     qCDebug(lcLogin, "device %d logged in", deviceId);

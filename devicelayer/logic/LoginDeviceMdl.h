@@ -41,7 +41,9 @@
 // - m_loginsMutex guards the module's own record of its log-ins (a leaf).
 // - Shared device records: an attempt works on a copy (CDataCenter::CopyDevice)
 //   and writes what it learns (the DDNS answer, the reported capabilities,
-//   the handles) through the data center's setters, under its device lock.
+//   the handles) through the data center's setters, under its device lock;
+//   the log-in handle only while the record still has the log-in data that
+//   the attempt used.
 // - Passwords are never written to a log.
 
 #include "core/appcontext/MyThread.h"

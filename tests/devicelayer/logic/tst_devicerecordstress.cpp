@@ -36,7 +36,6 @@
 #include <climits>
 #include <functional>
 #include <map>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -49,6 +48,11 @@ constexpr int kDevices = 2;
 // add of the device instead of an edit.
 constexpr int kMinEdits = 120;
 constexpr int kRemoveEvery = 3;
+// Every kSecondEditEvery-th edit is followed by a second one while the
+// log-in after the first runs.
+constexpr int kSecondEditEvery = 4;
+// How long a log-in takes in the stand-ins (ms): a second edit comes within.
+constexpr int kLoginLatencyMs = 10;
 // Successes of each kind of command before the run may end.
 constexpr int kMinSuccesses = 3;
 // Generous bounds: only a hang fails on them.
@@ -116,13 +120,52 @@ struct CallLog {
         return logCalls && takeCalls;
     }
 
-    std::vector<SIM_CALL_RECORD> Take() const
+    // Hands every record logged so far to `take`, oldest first.
+    template <class Take> void Drain(std::vector<SIM_CALL_RECORD> *chunk, Take take) const
     {
-        std::vector<SIM_CALL_RECORD> all;
-        std::vector<SIM_CALL_RECORD> chunk(4096);
-        for (int n; (n = takeCalls(chunk.data(), int(chunk.size()))) > 0;)
-            all.insert(all.end(), chunk.begin(), chunk.begin() + n);
-        return all;
+        chunk->resize(1024);
+        for (int n; (n = takeCalls(chunk->data(), int(chunk->size()))) > 0;)
+            for (int i = 0; i < n; ++i)
+                take((*chunk)[size_t(i)]);
+    }
+};
+
+// The checks of what the stand-ins were called with, record by record in the
+// order each library logged them (a handle's log-in comes before its uses).
+struct CallCheck {
+    std::map<std::pair<int, int>, SIM_CALL_RECORD> logins;  // (vendor, handle) -> the log-in that got it
+    int loginCount = 0;
+    int handleCalls = 0;
+    int mixedLogins = 0;                  // log-ins with no whole version
+    QString firstMixed;
+    std::map<QByteArray, int> foreign;    // calls with a handle the library never handed out, by entry point
+    QString firstForeign;
+
+    void Add(const SIM_CALL_RECORD &r)
+    {
+        if (QByteArray(r.entryPoint) == "Wbor_LoginDevice") {
+            ++loginCount;
+            if (!IsWholeVersion(r) && ++mixedLogins == 1)
+                firstMixed = QStringLiteral("log-in %1:%2 user %3 to vendor %4")
+                                 .arg(QLatin1String(r.address))
+                                 .arg(r.port)
+                                 .arg(QLatin1String(r.user))
+                                 .arg(r.vendor);
+            if (r.loginHandle != 0)
+                logins[{r.vendor, r.loginHandle}] = r;
+            return;
+        }
+        if (r.loginHandle == 0)
+            return;
+        ++handleCalls;
+        if (logins.count({r.vendor, r.loginHandle}))
+            return;
+        if (foreign.empty())
+            firstForeign = QStringLiteral("%1 named handle %2, never handed out by vendor %3")
+                               .arg(QLatin1String(r.entryPoint))
+                               .arg(r.loginHandle)
+                               .arg(r.vendor);
+        ++foreign[QByteArray(r.entryPoint)];
     }
 };
 
@@ -196,8 +239,11 @@ private slots:
     void editsWhileSessionsRunSendOnlyWholeRecords();
 
 private:
-    // Submits a request and waits for its one answer; INT_MIN when none came.
-    int Request(PROCESS_MSG m);
+    // Submits a request; its sequence number.
+    unsigned Submit(PROCESS_MSG m);
+    // Waits for the one answer of a request; INT_MIN when none came.
+    int Await(unsigned seq);
+    int Request(const PROCESS_MSG &m);
     void Notify(PROCESS_MSG m);
     void NotifyDevice(int command, int id);
     // The device page's edit and delete, as the main window and the live
@@ -206,6 +252,12 @@ private:
     bool EditDevice(int id, const DEVICE_INFO &next);
     bool DeleteAndAddDevice(int id, const DEVICE_INFO &next);
     int LogIn(int id);
+    unsigned SubmitLogIn(int id);
+    // Checks what the stand-ins logged so far (m_check).
+    void CollectCalls();
+    // Empty when the device's record is logged in with a log-in of its own
+    // version (or not logged in); else what is wrong.
+    QString CheckLogin(int id);
     // One round of each worker; true when its command succeeded.
     bool LiveRound(int device, CVideoPane *pane);
     bool TalkRound(int device);
@@ -222,6 +274,9 @@ private:
     std::atomic<int> m_nextWindow{1};
     std::atomic<unsigned> m_nextTask{900};
     std::atomic<int> m_unanswered{0};
+    // What the stand-ins logged, checked; the editor's until it ends.
+    CallCheck m_check;
+    std::vector<SIM_CALL_RECORD> m_chunk;
 };
 
 void TestDeviceRecordStress::initTestCase()
@@ -244,15 +299,25 @@ void TestDeviceRecordStress::cleanupTestCase()
     CDecodeChannelPool::DestroyInstance();
 }
 
-int TestDeviceRecordStress::Request(PROCESS_MSG m)
+unsigned TestDeviceRecordStress::Submit(PROCESS_MSG m)
 {
     m.nKind = MSG_REQUEST;
     m.nSeq = ++m_nextSeq;
     m_hub->SubmitFromUi(m);
+    return m.nSeq;
+}
+
+int TestDeviceRecordStress::Await(unsigned seq)
+{
     int result = INT_MIN;
-    if (!m_answers.Wait(&Answers::responses, m.nSeq, &result, kAnswerBoundMs))
+    if (!m_answers.Wait(&Answers::responses, seq, &result, kAnswerBoundMs))
         ++m_unanswered;
     return result;
+}
+
+int TestDeviceRecordStress::Request(const PROCESS_MSG &m)
+{
+    return Await(Submit(m));
 }
 
 void TestDeviceRecordStress::Notify(PROCESS_MSG m)
@@ -317,11 +382,47 @@ bool TestDeviceRecordStress::DeleteAndAddDevice(int id, const DEVICE_INFO &next)
     return true;
 }
 
-int TestDeviceRecordStress::LogIn(int id)
+unsigned TestDeviceRecordStress::SubmitLogIn(int id)
 {
     PROCESS_MSG login;
     LoginDeviceMsg{id, 0, 0}.To(login);
-    return Request(login);
+    return Submit(login);
+}
+
+int TestDeviceRecordStress::LogIn(int id)
+{
+    return Await(SubmitLogIn(id));
+}
+
+void TestDeviceRecordStress::CollectCalls()
+{
+    for (const CallLog *log : {&m_log0, &m_log3})
+        log->Drain(&m_chunk, [this](const SIM_CALL_RECORD &r) { m_check.Add(r); });
+}
+
+QString TestDeviceRecordStress::CheckLogin(int id)
+{
+    DEVICE_INFO d;
+    if (!CDataCenter::GetInstance()->CopyDevice(id, &d) || d.lLoginHandle == 0)
+        return QString();
+    CollectCalls();
+    const auto login = m_check.logins.find({d.nDevFac, d.lLoginHandle});
+    if (login != m_check.logins.end()) {
+        const SIM_CALL_RECORD &r = login->second;
+        if (QByteArray(r.address) == QByteArray(d.szAddress) && r.port == d.nPort
+            && QByteArray(r.user) == QByteArray(d.szUserName) && QByteArray(r.password) == QByteArray(d.szPassword))
+            return QString();
+        return QStringLiteral("device %1 at %2:%3 holds the log-in made at %4:%5")
+            .arg(id)
+            .arg(QLatin1String(d.szAddress))
+            .arg(d.nPort)
+            .arg(QLatin1String(r.address))
+            .arg(r.port);
+    }
+    return QStringLiteral("device %1 holds handle %2, never handed out by vendor %3")
+        .arg(id)
+        .arg(d.lLoginHandle)
+        .arg(d.nDevFac);
 }
 
 bool TestDeviceRecordStress::LiveRound(int device, CVideoPane *pane)
@@ -423,6 +524,8 @@ void TestDeviceRecordStress::editsWhileSessionsRunSendOnlyWholeRecords()
         QVERIFY(dc->StoreDevice(Record(id, 0)));
     QCOMPARE(m_log0.logCalls(1), 0);
     QCOMPARE(m_log3.logCalls(1), 0);
+    QCOMPARE(m_sim.net0.setLatency("Wbor_LoginDevice", kLoginLatencyMs), 0);
+    QCOMPARE(m_sim.net3.setLatency("Wbor_LoginDevice", kLoginLatencyMs), 0);
     m_hub = new CLogicMdl(); // every working module
     m_hub->SetUiCallback(&Answers::Callback, &m_answers);
     for (int id = 1; id <= kDevices; ++id) {
@@ -437,6 +540,9 @@ void TestDeviceRecordStress::editsWhileSessionsRunSendOnlyWholeRecords()
     std::array<std::atomic<int>, kKinds> successes = {};
     std::atomic<int> edits{0};
     std::atomic<int> refusedEdits{0};
+    std::atomic<int> secondEdits{0};
+    std::atomic<int> tornLogins{0};
+    QString firstTorn;  // the editor's until it ends
     std::atomic<int> loggedIn{0};
 
     // The editor: an edit (or a delete and a new add) of one device, a
@@ -450,13 +556,24 @@ void TestDeviceRecordStress::editsWhileSessionsRunSendOnlyWholeRecords()
             std::array<int, kKinds> seen;
             for (int k = 0; k < kKinds; ++k)
                 seen[k] = rounds[k];
-            const bool done = round % kRemoveEvery == kRemoveEvery - 1 ? DeleteAndAddDevice(id, next)
-                                                                       : EditDevice(id, next);
-            if (!done)
+            const bool remove = round % kRemoveEvery == kRemoveEvery - 1;
+            if (!(remove ? DeleteAndAddDevice(id, next) : EditDevice(id, next)))
                 ++refusedEdits;
+            if (!remove && round % kSecondEditEvery == kSecondEditEvery - 1) {
+                // The operator edits the device again while it logs in.
+                const unsigned first = SubmitLogIn(id);
+                version[id - 1] ^= 1;
+                if (!EditDevice(id, Record(id, version[id - 1])))
+                    ++refusedEdits;
+                Await(first);
+                ++secondEdits;
+            }
             const int login = LogIn(id);
             if (login == 0 || login == 1)
                 ++loggedIn;
+            const QString wrong = CheckLogin(id);
+            if (!wrong.isEmpty() && ++tornLogins == 1)
+                firstTorn = wrong;
             ++edits;
             for (int k = 0; k < kKinds && !stop; ++k)
                 WaitOnWorker([&] { return stop || rounds[k] > seen[k] + 1; }, kAnswerBoundMs);
@@ -521,56 +638,27 @@ void TestDeviceRecordStress::editsWhileSessionsRunSendOnlyWholeRecords()
     for (int id = 1; id <= kDevices; ++id)
         dc->RemoveDevice(id);
 
-    QString figures = QStringLiteral("edits %1, log-ins %2, successes").arg(edits.load()).arg(loggedIn.load());
+    QString figures = QStringLiteral("edits %1 (%2 during a log-in), log-ins %3, successes")
+                          .arg(edits.load())
+                          .arg(secondEdits.load())
+                          .arg(loggedIn.load());
     for (int k = 0; k < kKinds; ++k)
         figures += QStringLiteral(" %1 %2").arg(QLatin1String(kKindNames[k])).arg(successes[k].load());
     qInfo("%s", qPrintable(figures));
     QCOMPARE(m_unanswered.load(), 0);
     QCOMPARE(refusedEdits.load(), 0);
     QVERIFY2(enough, qPrintable(figures));
+    QVERIFY2(tornLogins == 0, qPrintable(firstTorn));
 
     // Every log-in carried one whole version, to its own vendor's library;
     // every other call named a handle that library had handed out.
-    std::map<int, std::set<int>> issued; // by vendor
-    const std::vector<SIM_CALL_RECORD> calls[2] = {m_log0.Take(), m_log3.Take()};
-    int logins = 0, handleCalls = 0;
-    for (const auto &log : calls) {
-        for (const SIM_CALL_RECORD &r : log) {
-            if (QByteArray(r.entryPoint) != "Wbor_LoginDevice")
-                continue;
-            ++logins;
-            QVERIFY2(IsWholeVersion(r), qPrintable(QStringLiteral("log-in %1:%2 user %3 to vendor %4")
-                                                       .arg(QLatin1String(r.address))
-                                                       .arg(r.port)
-                                                       .arg(QLatin1String(r.user))
-                                                       .arg(r.vendor)));
-            if (r.loginHandle != 0)
-                issued[r.vendor].insert(r.loginHandle);
-        }
-    }
-    // Calls with a handle the library never handed out, by entry point.
-    std::map<QByteArray, int> foreign;
-    QString firstForeign;
-    for (const auto &log : calls) {
-        for (const SIM_CALL_RECORD &r : log) {
-            if (QByteArray(r.entryPoint) == "Wbor_LoginDevice" || r.loginHandle == 0)
-                continue;
-            ++handleCalls;
-            if (issued[r.vendor].count(r.loginHandle))
-                continue;
-            if (foreign.empty())
-                firstForeign = QStringLiteral("%1 named handle %2, never handed out by vendor %3")
-                                   .arg(QLatin1String(r.entryPoint))
-                                   .arg(r.loginHandle)
-                                   .arg(r.vendor);
-            ++foreign[QByteArray(r.entryPoint)];
-        }
-    }
-    for (const auto &f : foreign)
+    CollectCalls();
+    for (const auto &f : m_check.foreign)
         qInfo("foreign handles: %s %d", f.first.constData(), f.second);
-    QVERIFY2(foreign.empty(), qPrintable(firstForeign));
-    QVERIFY(logins >= kMinEdits);
-    QVERIFY(handleCalls > 0);
+    QVERIFY2(m_check.mixedLogins == 0, qPrintable(m_check.firstMixed));
+    QVERIFY2(m_check.foreign.empty(), qPrintable(m_check.firstForeign));
+    QVERIFY(m_check.loginCount >= kMinEdits);
+    QVERIFY(m_check.handleCalls > 0);
 }
 
 QTEST_MAIN(TestDeviceRecordStress)
