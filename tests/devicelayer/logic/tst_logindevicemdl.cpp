@@ -188,13 +188,16 @@ private slots:
     void reLoginWhileOthersRead();
     void missingSdkBeforeAlreadyLoggedIn();
     void workersSleepWithNothingDue();
+    void deviceChangedDuringItsLogIn_data();
+    void deviceChangedDuringItsLogIn();
 
 private:
     CLoginDeviceMdl *Module() const
     {
         return static_cast<CLoginDeviceMdl *>(m_hub->Module(MODULE_LOGIN));
     }
-    CLogicMdl *NewHub(const std::shared_ptr<CClock> &clock);
+    CLogicMdl *NewHub(const std::shared_ptr<CClock> &clock,
+                      const CDDNSClient::HostLookup &hostLookup = CDDNSClient::HostLookup());
     void StoreDevice(int id, int loginType, const char *address, int port, const char *password,
                      const char *serial, int fac, int channels = 0, int alarmIn = 0);
     void Notify(int command, int deviceId, int param8 = 0, int param2 = 0);
@@ -256,9 +259,11 @@ void TestLoginDeviceMdl::cleanupTestCase()
     m_sdk.reset();
 }
 
-CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CClock> &clock)
+CLogicMdl *TestLoginDeviceMdl::NewHub(const std::shared_ptr<CClock> &clock,
+                                      const CDDNSClient::HostLookup &hostLookup)
 {
     LOGIN_MODULE_SERVICES services;
+    services.hostLookup = hostLookup;
     services.pSdkManager = m_sdk.get();
     services.pDataCenter = CDataCenter::GetInstance();
     services.pDdnsClient = &m_ddns;
@@ -953,6 +958,45 @@ void TestLoginDeviceMdl::workersSleepWithNothingDue()
     QCOMPARE(alarms[1].nParam3, 0);
     QCOMPARE(qint64(alarms[1].nParam8), since + ALARM_HOLD_SECONDS);
     QVERIFY(turnsWithoutWaits(5));
+}
+
+void TestLoginDeviceMdl::deviceChangedDuringItsLogIn_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("edited") << false;
+    QTest::newRow("removed") << true;
+}
+
+void TestLoginDeviceMdl::deviceChangedDuringItsLogIn()
+{
+    QFETCH(bool, removed);
+    // A device logged in by name: the name look-up runs within the attempt,
+    // after it copied the record, and the operator's change comes there.
+    delete m_hub;
+    m_hub = NewHub(m_clock, [removed](const QString &) {
+        CDataCenter *dc = CDataCenter::GetInstance();
+        DEVICE_INFO d;
+        if (removed) {
+            dc->RemoveDevice(kDeviceId);
+        } else if (dc->CopyDevice(kDeviceId, &d)) {
+            CopyFixedText(d.szPassword, "changed1");
+            dc->ModifyDevice(kDeviceId, &d);
+        }
+        return QStringLiteral("127.0.0.1");
+    });
+    QVERIFY(m_clock->Settle());
+    StoreDevice(kDeviceId, LOGIN_TYPE_DOMAIN, "localhost", 37777, "admin123", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+
+    // The log-in made with the old data is ended, never kept for the new.
+    QCOMPARE(Request(CMD_LOGIN_DEVICE, kDeviceId), int(LOGIN_RESULT_FAILED));
+    QCOMPARE(m_vendor0.counter("Wbor_LoginDevice"), 1LL);
+    QCOMPARE(m_vendor0.counter("Logins"), 0LL);
+    QCOMPARE(LoginHandle(kDeviceId), removed ? -1 : 0);
+    QVERIFY(State(kDeviceId) != DEVICE_STATE_LOGGED_IN);
+    // It is tried again with what the record holds now.
+    QVERIFY(IsQueued(kDeviceId));
 }
 
 QTEST_GUILESS_MAIN(TestLoginDeviceMdl)
