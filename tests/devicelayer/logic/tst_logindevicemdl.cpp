@@ -190,6 +190,7 @@ private slots:
     void workersSleepWithNothingDue();
     void deviceChangedDuringItsLogIn_data();
     void deviceChangedDuringItsLogIn();
+    void editToAnotherVendorEndsTheOldLogIn();
 
 private:
     CLoginDeviceMdl *Module() const
@@ -997,6 +998,40 @@ void TestLoginDeviceMdl::deviceChangedDuringItsLogIn()
     QVERIFY(State(kDeviceId) != DEVICE_STATE_LOGGED_IN);
     // It is tried again with what the record holds now.
     QVERIFY(IsQueued(kDeviceId));
+}
+
+void TestLoginDeviceMdl::editToAnotherVendorEndsTheOldLogIn()
+{
+    LogInDvr();
+    const int handle = LoginHandle(kDeviceId);
+    QVERIFY(handle != 0);
+    // The device page moves the device to a recorder of vendor 3.
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_INFO d;
+    QVERIFY(dc->CopyDevice(kDeviceId, &d));
+    CopyFixedText(d.szAddress, "127.0.0.3");
+    d.nPort = 8000;
+    CopyFixedText(d.szPassword, "nvr12345");
+    d.nDevFac = 3;
+    QCOMPARE(dc->ModifyDevice(kDeviceId, &d), 0);
+    // The record pairs the new vendor with no handle of the old one.
+    QCOMPARE(LoginHandle(kDeviceId), 0);
+
+    // What the main window and the live front send after such an edit.
+    Notify(CMD_UPDATE_LOGIN_DEVICE, kDeviceId);
+    Flush();
+    const QList<PROCESS_MSG> states = Ui(CMD_DEVICE_LOGIN_STATE);
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states.first().nParam8, handle);
+    Notify(CMD_LOGOUT_DEVICE, kDeviceId, handle, LOGOUT_MODE_LOST);
+    Flush();
+    // The old log-in ended in the library that made it; the other never saw its handle.
+    QCOMPARE(m_vendor0.deviceCounter("DVR1", "Logins"), 0LL);
+    QCOMPARE(m_vendor3.counter("Wbor_Logout"), 0LL);
+    QVERIFY(IsQueued(kDeviceId));
+    QVERIFY(m_clock->Turn());
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QCOMPARE(m_vendor3.deviceCounter("NVR1", "Logins"), 1LL);
 }
 
 QTEST_GUILESS_MAIN(TestLoginDeviceMdl)
