@@ -73,8 +73,8 @@ unsigned CConfigureHandle::PostLending(PROCESS_MSG &msg, void *block, std::size_
     return msg.nSeq;
 }
 
-unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
-                                           std::size_t length)
+unsigned CConfigureHandle::PostRemoteConfig(int command, long device, int configChannel, int configCommand, int extra,
+                                            void *block, std::size_t length)
 {
     PROCESS_MSG m;
     RemoteConfigMsg r;
@@ -82,21 +82,20 @@ unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int c
     r.configCommand = configCommand;
     r.configChannel = configChannel;
     r.extra = extra;
-    r.To(m, CMD_GET_REMOTE_CONFIG);
+    r.To(m, command);
     return PostLending(m, block, length);
+}
+
+unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
+                                           std::size_t length)
+{
+    return PostRemoteConfig(CMD_GET_REMOTE_CONFIG, device, configChannel, configCommand, extra, block, length);
 }
 
 unsigned CConfigureHandle::SetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
                                            std::size_t length)
 {
-    PROCESS_MSG m;
-    RemoteConfigMsg r;
-    r.deviceId = int(device);
-    r.configCommand = configCommand;
-    r.configChannel = configChannel;
-    r.extra = extra;
-    r.To(m, CMD_SET_REMOTE_CONFIG);
-    return PostLending(m, block, length);
+    return PostRemoteConfig(CMD_SET_REMOTE_CONFIG, device, configChannel, configCommand, extra, block, length);
 }
 
 unsigned CConfigureHandle::GetChannelNames(long device)

@@ -98,6 +98,9 @@ signals:
 private:
     unsigned Post(PROCESS_MSG &msg);
     unsigned PostLending(PROCESS_MSG &msg, void *block, std::size_t length);
+    // A remote-configuration request (`command`: 262 or 263) lending `block`.
+    unsigned PostRemoteConfig(int command, long device, int configChannel, int configCommand, int extra,
+                              void *block, std::size_t length);
     CDataCenter *DataCenter() const;
 
     const CONFIGURE_FRONT_SERVICES m_services;
