@@ -116,22 +116,24 @@ unsigned CConfigureHandle::SetChannelNames(long device, const ZR_CHANNELNAME_CFG
     return Post(m);
 }
 
-unsigned CConfigureHandle::GetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
+unsigned CConfigureHandle::PostDigitalChannelTour(int command, long device, int decoderChannel, void *block,
+                                                  std::size_t length)
 {
     PROCESS_MSG m;
-    m.nCommand = CMD_GET_DIGITAL_CHANNEL_TOUR;
+    m.nCommand = command;
     m.nDeviceId = int(device);
     m.nParam8 = decoderChannel;
     return PostLending(m, block, length);
 }
 
+unsigned CConfigureHandle::GetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
+{
+    return PostDigitalChannelTour(CMD_GET_DIGITAL_CHANNEL_TOUR, device, decoderChannel, block, length);
+}
+
 unsigned CConfigureHandle::SetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
 {
-    PROCESS_MSG m;
-    m.nCommand = CMD_SET_DIGITAL_CHANNEL_TOUR;
-    m.nDeviceId = int(device);
-    m.nParam8 = decoderChannel;
-    return PostLending(m, block, length);
+    return PostDigitalChannelTour(CMD_SET_DIGITAL_CHANNEL_TOUR, device, decoderChannel, block, length);
 }
 
 unsigned CConfigureHandle::SetDecoderLink(long sourceDevice, int sourceChannel, long decoder, int decoderChannel)
