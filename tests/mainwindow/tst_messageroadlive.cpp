@@ -13,6 +13,7 @@
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWidget.h"
 #include "support/LiveTestSupport.h"
+#include "support/CloseDownSteps.h"
 #include "support/RecordingOwners.h"
 #include "uikit/TipsDlg.h"
 
@@ -28,17 +29,6 @@ using roadtest::CRecordingOwners;
 namespace {
 
 constexpr int kDevice = 1;
-
-QStringList g_closeDown;
-QtMessageHandler g_previousHandler = nullptr;
-
-void CloseDownCatcher(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && QByteArray(context.category) == "ovx.mainwindow.closedown")
-        g_closeDown.append(text);
-    else if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -193,12 +183,10 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     QCOMPARE(linkages, 2);
 
     // Close-down in order; nothing is dispatched after the message thread.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\novx.mainwindow.closedown.debug=true"));
-    g_previousHandler = qInstallMessageHandler(CloseDownCatcher);
+    testsupport::CloseDownSteps steps;
     w->CloseAllWork();
-    qInstallMessageHandler(g_previousHandler);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
+    steps.Stop();
+    QCOMPARE(steps.Caught(), (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "decode channels released", "storage index released", "SDK manager released",
                                        "data center released"}));
