@@ -15,6 +15,7 @@
 #include "support/LiveTestSupport.h"
 #include "support/CloseDownSteps.h"
 #include "support/RecordingOwners.h"
+#include "support/UserDeviceFile.h"
 #include "uikit/TipsDlg.h"
 
 #include <QLabel>
@@ -50,12 +51,9 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
 {
     // The user's device file, read and written whole.
     QTemporaryDir dir;
-    const QString deviceFile = dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), deviceFile));
-    QFile::setPermissions(deviceFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString deviceFile = testsupport::LoadUserDeviceFile(dir);
+    QVERIFY(!deviceFile.isEmpty());
     CDataCenter *dc = CDataCenter::GetInstance();
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(deviceFile.toUtf8().constData()), 0);
     QVERIFY(ReadFile(deviceFile).contains("TotalChannel=\"1\""));
 
     // The recorder as the device file knows it: one channel, no alarm input
