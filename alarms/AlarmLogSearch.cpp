@@ -99,10 +99,7 @@ void CAlarmNoticeWidget::BuildSearchPanel()
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DeviceInfoRef held = dc->GetFirstDevice(); held; held = dc->GetNextDevice()) {
         const DEVICE_INFO device = held.Copy();
-        QString name = FixedTextToString(device.szDevName);
-        if (name.isEmpty())
-            name = FixedTextToString(device.szAddress);
-        m_cmbDevice->addItem(name, device.nID);
+        m_cmbDevice->addItem(alarmtext::DeviceName(device), device.nID);
     }
 
     connect(m_radioGroup, &QButtonGroup::idClicked, this,

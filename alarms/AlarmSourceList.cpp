@@ -3,7 +3,6 @@
 #include "alarms/AlarmTexts.h"
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
-#include "core/util/FixedText.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -113,10 +112,7 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DeviceInfoRef held = dc->GetFirstDevice(); held; held = dc->GetNextDevice()) {
         const DEVICE_INFO device = held.Copy();
-        QString name = FixedTextToString(device.szDevName);
-        if (name.isEmpty())
-            name = FixedTextToString(device.szAddress);
-        m_cmbDevice->addItem(name, device.nID);
+        m_cmbDevice->addItem(alarmtext::DeviceName(device), device.nID);
     }
     m_cmbDevice->setCurrentIndex(-1);
 

@@ -27,14 +27,18 @@ bool HasNoChannel(int type)
     return type == NOTICE_DISK_FULL || type == NOTICE_DISK_ERROR || type == NOTICE_DISCONNECT;
 }
 
+QString DeviceName(const DEVICE_INFO &device)
+{
+    const QString name = FixedTextToString(device.szDevName);
+    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
+}
+
 bool DeviceName(int deviceId, QString *name)
 {
     DEVICE_INFO device;
     if (!CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
         return false;
-    *name = FixedTextToString(device.szDevName);
-    if (name->isEmpty())
-        *name = FixedTextToString(device.szAddress);
+    *name = DeviceName(device);
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+struct DEVICE_INFO;
+
 // Alarm types of ALARM_INFO::byType.
 enum ALARM_NOTICE_TYPE : int {
     NOTICE_ALARM_INPUT = 0,
@@ -31,8 +33,9 @@ const char *TypeKey(int type);
 QString TypeText(int type);
 // Types 4, 5 and 7 concern the whole device: no channel is searched or shown.
 bool HasNoChannel(int type);
-// The device's name, or its address when the name is empty; false when the
-// data center does not hold the device.
+// The device's name, or its address when the name is empty.
+QString DeviceName(const DEVICE_INFO &device);
+// The same for a device of the data center; false when it does not hold it.
 bool DeviceName(int deviceId, QString *name);
 // The record-tab description: "Alarm.Device[name]." then, for types 0-3,
 // "Alarm.Channel[n]." (channel from 1), then the type text; empty when the

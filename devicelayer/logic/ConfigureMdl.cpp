@@ -332,12 +332,12 @@ void CConfigureMdl::ParkWatchLoop()
 
 int CConfigureMdl::GetConfigHandle(CDeviceAccess &access)
 {
-    DEVICE_INFO *device = access.Device();
-    if (!device)
+    if (!access.Ready())
         return 0;
+    DEVICE_INFO *device = access.Device();
     if (device->nLoginType != LOGIN_TYPE_P2P_V1 || !device->byConfigLogin)
         return device->lLoginHandle;
-    if (device->lConfigHandle == 0 && access.Sdk()) {
+    if (device->lConfigHandle == 0) {
         const std::string address = FixedFieldBytes(device->szAddress);
         const std::string user = FixedFieldBytes(device->szUserName);
         const std::string password = FixedFieldBytes(device->szPassword);
@@ -351,6 +351,19 @@ int CConfigureMdl::GetConfigHandle(CDeviceAccess &access)
     return device->lConfigHandle;
 }
 
+bool CConfigureMdl::SendPtz(CDeviceAccess &access, int channel, int command, PTZ_CONTROL_PARAM *param, void *block,
+                            int count)
+{
+    return access.Ready() && access.LoginHandle()
+           && access.Sdk()->SendPtzCtrl(access.LoginHandle(), channel, command, param, block, count, false);
+}
+
+bool CConfigureMdl::SendPtz(int deviceId, int channel, int command, PTZ_CONTROL_PARAM *param, void *block, int count)
+{
+    CDeviceAccess access(m_services, deviceId);
+    return SendPtz(access, channel, command, param, block, count);
+}
+
 // ---------------------------------------------------------------------------
 // Presets and tours
 // ---------------------------------------------------------------------------
@@ -358,14 +371,10 @@ int CConfigureMdl::GetConfigHandle(CDeviceAccess &access)
 int CConfigureMdl::HandleGetPresets(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &msg = packet->msg;
-    CDeviceAccess access(m_services, msg.nDeviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.byRead = 1;
     std::unique_ptr<PTZ_PRESET_BLOCK> answer(new PTZ_PRESET_BLOCK());
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), msg.nChannel, NETSDK_PTZ_GET_PRESETS, &param,
-                                   answer.get(), 1, false))
+    if (!SendPtz(msg.nDeviceId, msg.nChannel, NETSDK_PTZ_GET_PRESETS, &param, answer.get()))
         return -1;
     answer->nCount = std::max(0, std::min<int>(answer->nCount, PTZ_PRESET_MAX));
     for (int i = 0; i < answer->nCount; ++i)
@@ -381,9 +390,6 @@ int CConfigureMdl::HandleSetPreset(PROCESS_PACKET *packet)
     if (m.preset < PTZ_PRESET_NUMBER_MIN || m.preset > PTZ_PRESET_NUMBER_MAX || !InByte(m.channel)
         || !InByte(m.value3) || !InByte(m.value4))
         return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.nValue2 = m.preset;
     PTZ_PRESET_INFO preset = {};
@@ -392,8 +398,7 @@ int CConfigureMdl::HandleSetPreset(PROCESS_PACKET *packet)
     preset.byValue3 = std::uint8_t(m.value3);
     preset.byValue4 = std::uint8_t(m.value4);
     CopyFixedText(preset.szName, sizeof(preset.szName), m.name);
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, NETSDK_PTZ_SET_PRESET, &param, &preset, 1,
-                                   false))
+    if (!SendPtz(m.deviceId, m.channel, NETSDK_PTZ_SET_PRESET, &param, &preset))
         return -1;
     m_services.pDataCenter->UpdatePreset(MakeChannelKey(m.deviceId, m.channel), &preset);
     Answer(*packet, 0);
@@ -405,13 +410,9 @@ int CConfigureMdl::HandleDeletePreset(PROCESS_PACKET *packet)
     const DeletePresetMsg m = DeletePresetMsg::From(packet->msg);
     if (m.preset < PTZ_PRESET_NUMBER_MIN || m.preset > PTZ_PRESET_NUMBER_MAX)
         return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.nValue2 = m.preset;
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, NETSDK_PTZ_DELETE_PRESET, &param, nullptr, 1,
-                                   false))
+    if (!SendPtz(m.deviceId, m.channel, NETSDK_PTZ_DELETE_PRESET, &param))
         return -1;
     PTZ_PRESET_INFO preset = {};
     preset.byPresetNo = std::uint8_t(m.preset);
@@ -425,14 +426,10 @@ int CConfigureMdl::HandleDeletePreset(PROCESS_PACKET *packet)
 int CConfigureMdl::HandleGetTour(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &msg = packet->msg;
-    CDeviceAccess access(m_services, msg.nDeviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.byRead = 1;
     std::unique_ptr<PTZ_TOUR_BLOCK> answer(new PTZ_TOUR_BLOCK());
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), msg.nChannel, NETSDK_PTZ_GET_TOURS, &param, answer.get(), 1,
-                                   false))
+    if (!SendPtz(msg.nDeviceId, msg.nChannel, NETSDK_PTZ_GET_TOURS, &param, answer.get()))
         return -1;
     answer->nCount = std::max(0, std::min<int>(answer->nCount, PTZ_TOUR_MAX));
     for (int i = 0; i < answer->nCount; ++i) {
@@ -452,17 +449,13 @@ int CConfigureMdl::HandleAddTourPoint(PROCESS_PACKET *packet)
     if (!InByte(m.channel) || !InByte(m.tour) || !InByte(m.preset, PTZ_PRESET_NUMBER_MIN) || !InByte(m.value)
         || !InByte(m.speed) || !InByte(m.stayTime))
         return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.nValue1 = m.tour;
     param.nValue2 = m.preset;
     param.nValue3 = m.value;
     param.nValue4 = m.speed;
     param.nValue5 = m.stayTime;
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, NETSDK_PTZ_ADD_TOUR_POINT, &param, nullptr, 1,
-                                   false))
+    if (!SendPtz(m.deviceId, m.channel, NETSDK_PTZ_ADD_TOUR_POINT, &param))
         return -1;
     TOUR_POINT_RECORD point;
     point.wChannel = std::uint16_t(m.channel);
@@ -481,15 +474,11 @@ int CConfigureMdl::HandleDeleteTourPoint(PROCESS_PACKET *packet)
     const DeleteTourPointMsg m = DeleteTourPointMsg::From(packet->msg);
     if (!InByte(m.channel) || !InByte(m.tour) || !InByte(m.preset, PTZ_PRESET_NUMBER_MIN))
         return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.nValue1 = m.tour;
     param.nValue2 = m.preset;
     param.nValue5 = m.stayTime;
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, NETSDK_PTZ_DELETE_TOUR_POINT, &param, nullptr,
-                                   1, false))
+    if (!SendPtz(m.deviceId, m.channel, NETSDK_PTZ_DELETE_TOUR_POINT, &param))
         return -1;
     const std::string key = MakeChannelKey(m.deviceId, m.channel);
     TOUR_POINT_RECORD point;
@@ -509,13 +498,9 @@ int CConfigureMdl::HandleClearTour(PROCESS_PACKET *packet)
     const ClearTourMsg m = ClearTourMsg::From(packet->msg);
     if (!InByte(m.tour))
         return -1;
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     param.nValue1 = m.tour;
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, NETSDK_PTZ_CLEAR_TOUR, &param, nullptr, 1,
-                                   false))
+    if (!SendPtz(m.deviceId, m.channel, NETSDK_PTZ_CLEAR_TOUR, &param))
         return -1;
     m_services.pDataCenter->RemoveTour(MakeChannelKey(m.deviceId, m.channel), m.tour);
     Answer(*packet, 0);
@@ -529,15 +514,12 @@ int CConfigureMdl::HandleClearTour(PROCESS_PACKET *packet)
 int CConfigureMdl::HandlePtzMove(PROCESS_PACKET *packet)
 {
     const PtzControlMsg m = PtzControlMsg::From(packet->msg);
-    CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
     PTZ_CONTROL_PARAM param = {};
     if (packet->msg.nCommand == CMD_PTZ_DIRECTION)
         param.nValue1 = m.value;
     param.nValue2 = m.value;
     param.byStop = m.stop ? 1 : 0;
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, m.command, &param, nullptr, 0, false))
+    if (!SendPtz(m.deviceId, m.channel, m.command, &param, nullptr, 0))
         return -1;
     Answer(*packet, 0);
     return 0;
@@ -551,8 +533,6 @@ int CConfigureMdl::HandlePtzFunction(PROCESS_PACKET *packet, bool resumed)
         return -1;
     if (m_services.pDataCenter->GetDeviceState(m.deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
         return resumed ? -1 : ParkBehindLogin(*packet);
-    if (!access.Ready() || !access.LoginHandle())
-        return -1;
 
     PTZ_CONTROL_PARAM param = {};
     if (m.command == kPtzGoToPreset) {
@@ -563,7 +543,7 @@ int CConfigureMdl::HandlePtzFunction(PROCESS_PACKET *packet, bool resumed)
     } else if ((m.command >= 42 && m.command <= 49) || m.command == 53 || m.command == 54) {
         param.nValue1 = m.value;
     }
-    if (!access.Sdk()->SendPtzCtrl(access.LoginHandle(), m.channel, m.command, &param, nullptr, 0, false))
+    if (!SendPtz(access, m.channel, m.command, &param, nullptr, 0))
         return -1;
 
     int kind = kRunNone;
@@ -597,8 +577,6 @@ int CConfigureMdl::OpenLoanedConfig(const PROCESS_PACKET &packet, int deviceId,
     if (*length == 0)
         return 0;
     access->reset(new CDeviceAccess(m_services, deviceId));
-    if (!(*access)->Ready())
-        return 0;
     const int handle = GetConfigHandle(**access);
     if (!handle)
         return 0;
@@ -650,8 +628,6 @@ int CConfigureMdl::HandleGetChannelName(PROCESS_PACKET *packet)
 {
     const int deviceId = packet->msg.nDeviceId;
     CDeviceAccess access(m_services, deviceId);
-    if (!access.Ready())
-        return -1;
     const int handle = GetConfigHandle(access);
     if (!handle)
         return -1;
@@ -688,25 +664,32 @@ int CConfigureMdl::HandleSetChannelName(PROCESS_PACKET *packet)
 // Decoders: digital-channel tour, link, screen division, channel decoding
 // ---------------------------------------------------------------------------
 
+bool CConfigureMdl::OpenDecoderTourLoan(const PROCESS_PACKET &packet, std::unique_ptr<CDeviceAccess> *access)
+{
+    const int channel = packet.msg.nParam8;
+    if (packet.nSrcModule != MODULE_UI || channel >= DECODER_CHANNEL_MAX)
+        return false;
+    // The loan must hold what is written: the whole block, or the channel's entry.
+    const std::size_t need = channel < 0 ? sizeof(DECODER_CHANNEL_CONFIG)
+                                         : DecoderEntryOffset(channel) + sizeof(DECODER_CHANNEL_ENTRY);
+    if (m_services.pLoans->Length(packet.msg.nSeq, BLOCK_LOAN_BLOCK) < need)
+        return false;
+    access->reset(new CDeviceAccess(m_services, packet.msg.nDeviceId));
+    return (*access)->Ready() && (*access)->LoginHandle();
+}
+
 int CConfigureMdl::HandleGetDigitalChannelTour(PROCESS_PACKET *packet)
 {
     const int channel = packet->msg.nParam8;
     const unsigned seq = packet->msg.nSeq;
     CBlockLoanTable *loans = m_services.pLoans;
-    if (packet->nSrcModule != MODULE_UI || channel >= DECODER_CHANNEL_MAX)
-        return -1;
-    // The loan must hold what is written: the whole block, or the channel's entry.
-    const std::size_t need = channel < 0 ? sizeof(DECODER_CHANNEL_CONFIG)
-                                         : DecoderEntryOffset(channel) + sizeof(DECODER_CHANNEL_ENTRY);
-    if (loans->Length(seq, BLOCK_LOAN_BLOCK) < need)
-        return -1;
-    CDeviceAccess access(m_services, packet->msg.nDeviceId);
-    if (!access.Ready() || !access.LoginHandle())
+    std::unique_ptr<CDeviceAccess> access;
+    if (!OpenDecoderTourLoan(*packet, &access))
         return -1;
     std::unique_ptr<DECODER_CHANNEL_CONFIG> block(new DECODER_CHANNEL_CONFIG());
     if (channel < 0 && loans->Read(seq, BLOCK_LOAN_BLOCK, 0, block.get(), sizeof(*block)) < 0)
         return -1;
-    if (!access.Sdk()->GetDevConfig(access.LoginHandle(), NETSDK_CFG_DECODER_CHANNELS, channel, nullptr,
+    if (!access->Sdk()->GetDevConfig(access->LoginHandle(), NETSDK_CFG_DECODER_CHANNELS, channel, nullptr,
                                     block.get(), CONFIG_READ_TIMEOUT_MS, 0, false))
         return -1;
     const bool written = channel < 0
@@ -723,20 +706,13 @@ int CConfigureMdl::HandleSetDigitalChannelTour(PROCESS_PACKET *packet)
 {
     const int channel = packet->msg.nParam8;
     const unsigned seq = packet->msg.nSeq;
-    CBlockLoanTable *loans = m_services.pLoans;
-    if (packet->nSrcModule != MODULE_UI || channel >= DECODER_CHANNEL_MAX)
-        return -1;
-    const std::size_t need = channel < 0 ? sizeof(DECODER_CHANNEL_CONFIG)
-                                         : DecoderEntryOffset(channel) + sizeof(DECODER_CHANNEL_ENTRY);
-    if (loans->Length(seq, BLOCK_LOAN_BLOCK) < need)
-        return -1;
-    CDeviceAccess access(m_services, packet->msg.nDeviceId);
-    if (!access.Ready() || !access.LoginHandle())
+    std::unique_ptr<CDeviceAccess> access;
+    if (!OpenDecoderTourLoan(*packet, &access))
         return -1;
     std::unique_ptr<DECODER_CHANNEL_CONFIG> block(new DECODER_CHANNEL_CONFIG());
-    if (loans->Read(seq, BLOCK_LOAN_BLOCK, 0, block.get(), sizeof(*block)) < 0)
+    if (m_services.pLoans->Read(seq, BLOCK_LOAN_BLOCK, 0, block.get(), sizeof(*block)) < 0)
         return -1;
-    if (!access.Sdk()->SetDevConfig(access.LoginHandle(), NETSDK_CFG_DECODER_CHANNELS, channel, block.get(), 0,
+    if (!access->Sdk()->SetDevConfig(access->LoginHandle(), NETSDK_CFG_DECODER_CHANNELS, channel, block.get(), 0,
                                     false))
         return -1;
     Answer(*packet, 1);
@@ -834,8 +810,6 @@ int CConfigureMdl::HandleLoginReadConfig(PROCESS_PACKET *packet, bool resumed)
         return -1;
     if (m_services.pDataCenter->GetDeviceState(deviceId) == DEVICE_STATE_NOT_LOGGED_IN)
         return resumed ? -1 : ParkBehindLogin(*packet);
-    if (!access.Ready())
-        return -1;
     const int handle = GetConfigHandle(access);
     if (!handle)
         return -1;
@@ -869,8 +843,6 @@ int CConfigureMdl::HandleAlarmOutput(PROCESS_PACKET *packet)
     if (m.ioType != NETSDK_IO_ALARM_OUTPUT || m.output < 0 || m.output > 32767)
         return -1;
     CDeviceAccess access(m_services, m.deviceId);
-    if (!access.Ready())
-        return -1;
     const int handle = GetConfigHandle(access);
     if (!handle)
         return -1;
@@ -922,8 +894,6 @@ int CConfigureMdl::HandleSetNetworkOverLan(PROCESS_PACKET *packet)
 void CConfigureMdl::HandleSyncTime(const PROCESS_PACKET &packet)
 {
     CDeviceAccess access(m_services, packet.msg.nDeviceId);
-    if (!access.Ready())
-        return;
     if (const int handle = GetConfigHandle(access))
         access.Sdk()->SynDeviceTime(handle);
 }

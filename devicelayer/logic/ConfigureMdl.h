@@ -56,6 +56,7 @@ class CNetSDK;
 class CSDKManager;
 class CConfigureMdl;
 struct DEVICE_INFO;
+struct PTZ_CONTROL_PARAM;
 
 // Workers of the LAN search: one vendor's search each.
 constexpr int CONFIGURE_SEARCH_WORKERS = 10;
@@ -149,8 +150,17 @@ private:
     void ExpireParked(int parkedId);
 
     // The handle for the configuration commands: the log-in handle, or for a
-    // P2P device that needs it the second log-in (opened on first use).
+    // P2P device that needs it the second log-in (opened on first use); 0
+    // when the device or its SDK is missing.
     int GetConfigHandle(CDeviceAccess &access);
+    // Sends PTZ command `command` of `channel` with `param` (`block`: the
+    // command's data, `count` the SDK's flag) through the device's log-in;
+    // false when the device, its SDK or its log-in is missing, or the SDK
+    // refuses. The second form copies device `deviceId` for the call.
+    bool SendPtz(CDeviceAccess &access, int channel, int command, PTZ_CONTROL_PARAM *param, void *block,
+                 int count);
+    bool SendPtz(int deviceId, int channel, int command, PTZ_CONTROL_PARAM *param, void *block = nullptr,
+                 int count = 1);
     // The start of a remote-configuration request (262, 263): the request
     // comes from the user interface with a block lent under its sequence
     // number, and its device is ready with a configuration handle. Sets
@@ -158,6 +168,12 @@ private:
     // and returns the handle; 0 when any of that is missing.
     int OpenLoanedConfig(const PROCESS_PACKET &packet, int deviceId, std::unique_ptr<CDeviceAccess> *access,
                          std::size_t *length, std::vector<char> *block);
+    // The start of a digital-channel tour request (267, 268): the request
+    // comes from the user interface for a channel below DECODER_CHANNEL_MAX
+    // (-1: every channel) with a loan that holds what is written (the whole
+    // block, or the channel's entry), and its device is logged in. Sets
+    // `access`; false when any of that is missing.
+    bool OpenDecoderTourLoan(const PROCESS_PACKET &packet, std::unique_ptr<CDeviceAccess> *access);
 
     // LAN search: starts `sdk`'s search on the next free worker; false (and
     // the vendor's failure is reported) when none is left.

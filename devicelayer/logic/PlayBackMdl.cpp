@@ -307,23 +307,33 @@ CPlaybackSession *CPlayBackMdl::IdleSessionFor(int deviceId, int channel)
     return session;
 }
 
+int CPlayBackMdl::StartingSession(int deviceId, int channel, bool download, bool openPicture,
+                                  const QString &downloadPath, CPlaybackSession **session)
+{
+    DEVICE_INFO device;
+    if (!CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
+        return -7;
+    *session = IdleSessionFor(deviceId, channel);
+    if (!*session)
+        return -10;
+    if (download) {
+        (*session)->SetOpenPicture(openPicture);
+        (*session)->SetDownloadPath(downloadPath);
+    }
+    return 0;
+}
+
 int CPlayBackMdl::StartFileTask(PROCESS_PACKET *packet)
 {
     const PlaybackStartMsg m = PlaybackStartMsg::From(packet->msg);
     Series_Play_Info_t task;
     if (CPlaybackStore::Instance()->FindFilePlayback(m.taskId, &task) != 0)
         return -1;  // an unknown task starts nothing, and says so
-    DEVICE_INFO device;
-    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
-        return -7;
-    CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
-    if (!session)
-        return -10;
     const bool download = m.taskType != PLAYBACK_TASK_FILE;
-    if (download) {
-        session->SetOpenPicture(task.bOpenPicture);
-        session->SetDownloadPath(m.downloadPath);
-    }
+    CPlaybackSession *session = nullptr;
+    if (const int refused = StartingSession(task.nDeviceId, task.nChannel, download, task.bOpenPicture,
+                                            m.downloadPath, &session))
+        return refused;
     if (session->StartByFile(download, task, m.byRange, 0) <= 0)
         return -1;
     SendResponse(*packet, 0);
@@ -336,17 +346,10 @@ int CPlayBackMdl::StartTimeTask(PROCESS_PACKET *packet)
     TIME_PLAYBACK_INFO task;
     if (CPlaybackStore::Instance()->FindTimePlayback(m.taskId, &task) != 0)
         return -1;
-    DEVICE_INFO device;
-    if (!CDataCenter::GetInstance()->CopyDevice(task.nDeviceId, &device))
-        return -7;
-    CPlaybackSession *session = IdleSessionFor(task.nDeviceId, task.nChannel);
-    if (!session)
-        return -10;
     const bool download = m.taskType != PLAYBACK_TASK_TIME;
-    if (download) {
-        session->SetOpenPicture(false);
-        session->SetDownloadPath(m.downloadPath);
-    }
+    CPlaybackSession *session = nullptr;
+    if (const int refused = StartingSession(task.nDeviceId, task.nChannel, download, false, m.downloadPath, &session))
+        return refused;
     if (session->StartByTime(download, task) <= 0)
         return -1;
     SendResponse(*packet, 0);

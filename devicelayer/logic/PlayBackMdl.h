@@ -84,6 +84,11 @@ private:
     // The session of the channel, made when there is none; null when it is
     // still playing or downloading (a start is then refused).
     CPlaybackSession *IdleSessionFor(int deviceId, int channel);
+    // Sets `session` to the idle session of a task's channel, set up for a
+    // download when `download`: -7 when the device is gone, -10 when the
+    // channel is still busy, else 0.
+    int StartingSession(int deviceId, int channel, bool download, bool openPicture, const QString &downloadPath,
+                        CPlaybackSession **session);
     // The session of a task (file or time by type), or null.
     CPlaybackSession *SessionOfTask(unsigned taskId, int taskType);
     void SendResponse(const PROCESS_PACKET &request, int result);

@@ -576,21 +576,10 @@ int CRealPlayMdl::HandleCloseVideoByCamera(PROCESS_PACKET *packet)
 
 int CRealPlayMdl::HandleCloseDeviceVideos(PROCESS_PACKET *packet)
 {
-    const int deviceId = packet->msg.nDeviceId;
     const auto channels = Channels();
     if (channels.empty())
         return -1;
-    for (const auto &pair : channels) {
-        const ChannelPtr channel = pair.second;
-        const std::string key = pair.first;
-        if (channel->session.GetDeviceId() != deviceId)
-            continue;
-        RunOnChannel(channel, false, [this, channel, key] {
-            QMutexLocker lock(&channel->lock);
-            if (channel->session.GetRealPlayHandle() != 0)
-                CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, true, true);
-        });
-    }
+    CloseDeviceChannels(channels, packet->msg.nDeviceId, RECORD_CLOSE_COMMAND, true);
     // The closes of busy channels run behind their opens; the answer is
     // already decided.
     SendResponse(*packet, 0);
@@ -599,20 +588,25 @@ int CRealPlayMdl::HandleCloseDeviceVideos(PROCESS_PACKET *packet)
 
 int CRealPlayMdl::HandleDeviceOffline(PROCESS_PACKET *packet)
 {
-    const int deviceId = packet->msg.nDeviceId;
-    for (const auto &pair : Channels()) {
+    // The channel's play state is left for the user interface.
+    CloseDeviceChannels(Channels(), packet->msg.nDeviceId, RECORD_CLOSE_OFFLINE, false);
+    return 0;
+}
+
+void CRealPlayMdl::CloseDeviceChannels(const std::vector<std::pair<std::string, ChannelPtr>> &channels, int deviceId,
+                                       int reason, bool storeClosedState)
+{
+    for (const auto &pair : channels) {
         const ChannelPtr channel = pair.second;
         const std::string key = pair.first;
         if (channel->session.GetDeviceId() != deviceId)
             continue;
-        RunOnChannel(channel, false, [this, channel, key] {
+        RunOnChannel(channel, false, [this, channel, key, reason, storeClosedState] {
             QMutexLocker lock(&channel->lock);
-            // The channel's play state is left for the user interface.
             if (channel->session.GetRealPlayHandle() != 0)
-                CloseChannelLocked(key, channel, RECORD_CLOSE_OFFLINE, true, false);
+                CloseChannelLocked(key, channel, reason, true, storeClosedState);
         });
     }
-    return 0;
 }
 
 int CRealPlayMdl::HandleExchangeVideoWnd(PROCESS_PACKET *packet)

@@ -233,6 +233,11 @@ private:
     // takes the channel's lock itself.
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
     void DrainChannel(const ChannelPtr &channel);
+    // Closes each open stream of device `deviceId` among `channels` (each on
+    // its channel, behind the channel's earlier steps) with `reason`; the
+    // channels leave the map.
+    void CloseDeviceChannels(const std::vector<std::pair<std::string, ChannelPtr>> &channels, int deviceId,
+                             int reason, bool storeClosedState);
 
     // --- Under the channel's lock. ---
     void OpenOnChannel(const ChannelPtr &channel, const std::shared_ptr<PendingOpen> &pending);

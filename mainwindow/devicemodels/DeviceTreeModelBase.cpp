@@ -106,18 +106,21 @@ bool CDeviceTreeModelBase::ChildCountChanged(const QStandardItem *deviceItem, co
 void CDeviceTreeModelBase::BuildTree()
 {
     CDataCenter *dc = CDataCenter::GetInstance();
-    for (DeviceInfoRef ref = dc->GetFirstDevice(); ref; ref = dc->GetNextDevice()) {
-        const DEVICE_INFO device = ref.Copy();
-        if (!IsDeviceShown(device))
-            continue;
-        ORG_INFO group;
-        if (dc->GetGroup(device.nOrgID, &group) != 0)
-            continue;
-        QStandardItem *groupItem = nullptr;
-        if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
-            continue;
-        AddDeviceItem(groupItem, device);
-    }
+    for (DeviceInfoRef ref = dc->GetFirstDevice(); ref; ref = dc->GetNextDevice())
+        AddShownDevice(ref.Copy());
+}
+
+void CDeviceTreeModelBase::AddShownDevice(const DEVICE_INFO &device)
+{
+    if (!IsDeviceShown(device))
+        return;
+    ORG_INFO group;
+    if (CDataCenter::GetInstance()->GetGroup(device.nOrgID, &group) != 0)
+        return;
+    QStandardItem *groupItem = nullptr;
+    if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
+        return;
+    AddDeviceItem(groupItem, device);
 }
 
 int CDeviceTreeModelBase::EnsureGroupItem(const ORG_INFO &group, QStandardItem **out, int depth)
@@ -256,17 +259,9 @@ void CDeviceTreeModelBase::ClearTree()
 
 void CDeviceTreeModelBase::slot_AddDevice(long lDevID)
 {
-    CDataCenter *dc = CDataCenter::GetInstance();
     DEVICE_INFO device;
-    if (!dc->CopyDevice(int(lDevID), &device) || !IsDeviceShown(device))
-        return;
-    ORG_INFO group;
-    if (dc->GetGroup(device.nOrgID, &group) != 0)
-        return;
-    QStandardItem *groupItem = nullptr;
-    if (EnsureGroupItem(group, &groupItem) != 0 || !groupItem)
-        return;
-    AddDeviceItem(groupItem, device);
+    if (CDataCenter::GetInstance()->CopyDevice(int(lDevID), &device))
+        AddShownDevice(device);
 }
 
 void CDeviceTreeModelBase::slot_DelDevice(long lDevID, long lORGID)

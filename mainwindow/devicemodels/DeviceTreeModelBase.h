@@ -65,6 +65,9 @@ protected:
     int EnsureGroupItem(const ORG_INFO &group, QStandardItem **out, int depth = 0);
     // Makes the device's row with its children under the group row.
     void AddDeviceItem(QStandardItem *groupItem, const DEVICE_INFO &device);
+    // Adds the device's row under its group's rows when the model shows it
+    // and its group chain is in the data center.
+    void AddShownDevice(const DEVICE_INFO &device);
     // Removes every child of `item`, and the item itself when asked.
     void RemoveItem(QStandardItem *item, bool removeSelf);
     // The highest group above `item` that would be left empty without it:

@@ -73,8 +73,8 @@ unsigned CConfigureHandle::PostLending(PROCESS_MSG &msg, void *block, std::size_
     return msg.nSeq;
 }
 
-unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
-                                           std::size_t length)
+unsigned CConfigureHandle::PostRemoteConfig(int command, long device, int configChannel, int configCommand, int extra,
+                                            void *block, std::size_t length)
 {
     PROCESS_MSG m;
     RemoteConfigMsg r;
@@ -82,21 +82,20 @@ unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int c
     r.configCommand = configCommand;
     r.configChannel = configChannel;
     r.extra = extra;
-    r.To(m, CMD_GET_REMOTE_CONFIG);
+    r.To(m, command);
     return PostLending(m, block, length);
+}
+
+unsigned CConfigureHandle::GetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
+                                           std::size_t length)
+{
+    return PostRemoteConfig(CMD_GET_REMOTE_CONFIG, device, configChannel, configCommand, extra, block, length);
 }
 
 unsigned CConfigureHandle::SetRemoteConfig(long device, int configChannel, int configCommand, int extra, void *block,
                                            std::size_t length)
 {
-    PROCESS_MSG m;
-    RemoteConfigMsg r;
-    r.deviceId = int(device);
-    r.configCommand = configCommand;
-    r.configChannel = configChannel;
-    r.extra = extra;
-    r.To(m, CMD_SET_REMOTE_CONFIG);
-    return PostLending(m, block, length);
+    return PostRemoteConfig(CMD_SET_REMOTE_CONFIG, device, configChannel, configCommand, extra, block, length);
 }
 
 unsigned CConfigureHandle::GetChannelNames(long device)
@@ -117,22 +116,24 @@ unsigned CConfigureHandle::SetChannelNames(long device, const ZR_CHANNELNAME_CFG
     return Post(m);
 }
 
-unsigned CConfigureHandle::GetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
+unsigned CConfigureHandle::PostDigitalChannelTour(int command, long device, int decoderChannel, void *block,
+                                                  std::size_t length)
 {
     PROCESS_MSG m;
-    m.nCommand = CMD_GET_DIGITAL_CHANNEL_TOUR;
+    m.nCommand = command;
     m.nDeviceId = int(device);
     m.nParam8 = decoderChannel;
     return PostLending(m, block, length);
 }
 
+unsigned CConfigureHandle::GetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
+{
+    return PostDigitalChannelTour(CMD_GET_DIGITAL_CHANNEL_TOUR, device, decoderChannel, block, length);
+}
+
 unsigned CConfigureHandle::SetDigitalChannelTour(long device, int decoderChannel, void *block, std::size_t length)
 {
-    PROCESS_MSG m;
-    m.nCommand = CMD_SET_DIGITAL_CHANNEL_TOUR;
-    m.nDeviceId = int(device);
-    m.nParam8 = decoderChannel;
-    return PostLending(m, block, length);
+    return PostDigitalChannelTour(CMD_SET_DIGITAL_CHANNEL_TOUR, device, decoderChannel, block, length);
 }
 
 unsigned CConfigureHandle::SetDecoderLink(long sourceDevice, int sourceChannel, long decoder, int decoderChannel)

@@ -98,6 +98,11 @@ signals:
 private:
     unsigned Post(PROCESS_MSG &msg);
     unsigned PostLending(PROCESS_MSG &msg, void *block, std::size_t length);
+    // A remote-configuration request (`command`: 262 or 263) lending `block`.
+    unsigned PostRemoteConfig(int command, long device, int configChannel, int configCommand, int extra,
+                              void *block, std::size_t length);
+    // A digital-channel tour request (`command`: 267 or 268) lending `block`.
+    unsigned PostDigitalChannelTour(int command, long device, int decoderChannel, void *block, std::size_t length);
     CDataCenter *DataCenter() const;
 
     const CONFIGURE_FRONT_SERVICES m_services;

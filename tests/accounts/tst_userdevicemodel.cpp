@@ -12,26 +12,6 @@
 
 using namespace treetest;
 
-namespace {
-
-QStringList Rows(QStandardItemModel *model)
-{
-    QStringList out;
-    Dump(model->invisibleRootItem(), 0, &out);
-    return out;
-}
-
-// Top group 1; 2 under 1; 3 under 2; 4 under 1.
-void Groups()
-{
-    AddGroup(1, 1, "Site");
-    AddGroup(2, 1, "North");
-    AddGroup(3, 2, "Gate");
-    AddGroup(4, 1, "South");
-}
-
-} // namespace
-
 class TestUserDeviceModel : public QObject
 {
     Q_OBJECT
@@ -45,7 +25,7 @@ private slots:
 
     void buildsChainsAndCheckableRows()
     {
-        Groups();
+        StandardGroups();
         QVERIFY(AddDevice({10, 3, "Cam", 2}));
         QVERIFY(AddDevice({11, 4, "", 1, DEVICE_TYPE_DVR, 0, 0, 0, "10.0.0.9"}));
         CUserDeviceModel model;
@@ -90,7 +70,7 @@ private slots:
         QFETCH(int, id);
         QFETCH(int, groupId);
         QFETCH(QStringList, rows);
-        Groups();
+        StandardGroups();
         QVERIFY(AddDevice({10, 3, "A", 1}));
         QVERIFY(AddDevice({11, 4, "B", 1}));
         QVERIFY(AddDevice({12, 4, "C", 1}));
@@ -106,7 +86,7 @@ private slots:
 
     void movedDeviceIsFoundUnderItsNewGroup()
     {
-        Groups();
+        StandardGroups();
         QVERIFY(AddDevice({10, 3, "A", 1, DEVICE_TYPE_DVR, 0, 0, 0, "10.0.0.10"}));
         QVERIFY(AddDevice({11, 4, "B", 1, DEVICE_TYPE_DVR, 0, 0, 0, "10.0.0.11"}));
         CUserDeviceModel model;

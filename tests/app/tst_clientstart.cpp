@@ -27,6 +27,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/login/LoginDialog.h"
 #include "support/ArkivoStatus.h"
+#include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/LiveTreeRows.h"
@@ -340,11 +341,7 @@ int RunChild(const QString &mode, char *program)
         }
     };
 
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    clientchild::RunClientToEnd(program, start);
     Check(closedWithBackupGone, QStringLiteral("the close waited until the backup program had ended"));
     if (mode == QLatin1String("defaultData")) {
         Check(questions == 1, QStringLiteral("the close asked once"));

@@ -9,6 +9,7 @@
 #include "app/ClientMain.h"
 #include "liveview/RTMonitorOption.h"
 #include "mainwindow/MainWidget.h"
+#include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
@@ -162,11 +163,7 @@ int RunChild(char *program)
             target->on_closeBtn_clicked(false, false);
         });
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    clientchild::RunClientToEnd(program, start);
     return clienttree::ChildFailures();
 }
 

@@ -25,6 +25,7 @@
 #include "support/DeviceTreeFixture.h"
 #include "support/LiveTestSupport.h"
 #include "support/LiveTreeRows.h"
+#include "support/UserDeviceFile.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
@@ -100,13 +101,9 @@ void TestLivePages::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
-    const QString file = m_dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     CDataCenter *dc = CDataCenter::GetInstance();
     dc->SetUserName(QStringLiteral("admin"));
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(file.toUtf8().constData()), 0);
+    QVERIFY(!testsupport::LoadUserDeviceFile(m_dir).isEmpty());
     treetest::AddGroup(kSite, kSite, "Site");
     treetest::AddGroup(kStore, kStore, "Store");
     const auto &sims = livetest::FixtureDevices();

@@ -4,6 +4,7 @@
 #include "devicelayer/logic/UiBridge.h"
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWidget.h"
+#include "support/CloseDownSteps.h"
 #include "support/RecordingOwners.h"
 
 #include <QMutex>
@@ -108,17 +109,6 @@ PROCESS_MSG Note(int command)
     m.nCommand = command;
     m.nKind = MSG_NOTIFY;
     return m;
-}
-
-QStringList g_closeDown;
-QtMessageHandler g_previousHandler = nullptr;
-
-void CloseDownCatcher(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && QByteArray(context.category) == "ovx.mainwindow.closedown")
-        g_closeDown.append(text);
-    else if (g_previousHandler)
-        g_previousHandler(type, context, text);
 }
 
 } // namespace
@@ -271,15 +261,13 @@ void TestMainWidget::closeDownInOrder()
     QCOMPARE(win.w->PostMessage(request), 0);
     QVERIFY(win.owners.WaitFor([](const roadtest::Call &c) { return c.owner == "live"; }));
 
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\novx.mainwindow.closedown.debug=true"));
-    g_previousHandler = qInstallMessageHandler(CloseDownCatcher);
+    testsupport::CloseDownSteps steps;
     win.w->CloseAllWork();
     win.w->CloseAllWork();  // once only
-    qInstallMessageHandler(g_previousHandler);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    steps.Stop();
 
     // The CPU gauge came with the live page.
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped",
+    QCOMPARE(steps.Caught(), (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped",
                                        "playbacks stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "data center released"}));

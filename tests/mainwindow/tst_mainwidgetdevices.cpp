@@ -11,6 +11,7 @@
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/FrontTestSupport.h"
+#include "support/UserDeviceFile.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -68,12 +69,8 @@ private:
 void TestMainWidgetDevices::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    const QString file = m_dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), file));
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(!testsupport::LoadUserDeviceFile(m_dir).isEmpty());
     CDataCenter *dc = CDataCenter::GetInstance();
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(file.toUtf8().constData()), 0);
     ORG_INFO root;
     root.nID = 1;
     root.nParentID = 1;

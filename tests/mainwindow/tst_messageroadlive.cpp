@@ -13,7 +13,9 @@
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWidget.h"
 #include "support/LiveTestSupport.h"
+#include "support/CloseDownSteps.h"
 #include "support/RecordingOwners.h"
+#include "support/UserDeviceFile.h"
 #include "uikit/TipsDlg.h"
 
 #include <QLabel>
@@ -28,17 +30,6 @@ using roadtest::CRecordingOwners;
 namespace {
 
 constexpr int kDevice = 1;
-
-QStringList g_closeDown;
-QtMessageHandler g_previousHandler = nullptr;
-
-void CloseDownCatcher(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (context.category && QByteArray(context.category) == "ovx.mainwindow.closedown")
-        g_closeDown.append(text);
-    else if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
 
 QByteArray ReadFile(const QString &path)
 {
@@ -60,12 +51,9 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
 {
     // The user's device file, read and written whole.
     QTemporaryDir dir;
-    const QString deviceFile = dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), deviceFile));
-    QFile::setPermissions(deviceFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString deviceFile = testsupport::LoadUserDeviceFile(dir);
+    QVERIFY(!deviceFile.isEmpty());
     CDataCenter *dc = CDataCenter::GetInstance();
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(deviceFile.toUtf8().constData()), 0);
     QVERIFY(ReadFile(deviceFile).contains("TotalChannel=\"1\""));
 
     // The recorder as the device file knows it: one channel, no alarm input
@@ -193,12 +181,10 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     QCOMPARE(linkages, 2);
 
     // Close-down in order; nothing is dispatched after the message thread.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\novx.mainwindow.closedown.debug=true"));
-    g_previousHandler = qInstallMessageHandler(CloseDownCatcher);
+    testsupport::CloseDownSteps steps;
     w->CloseAllWork();
-    qInstallMessageHandler(g_previousHandler);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    QCOMPARE(g_closeDown, (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
+    steps.Stop();
+    QCOMPARE(steps.Caught(), (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
                                        "logic hub released", "message thread stopped", "command fronts released",
                                        "decode channels released", "storage index released", "SDK manager released",
                                        "data center released"}));

@@ -32,6 +32,7 @@
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
+#include "support/ClientDrive.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
@@ -621,11 +622,7 @@ int RunChild(char *program)
         });
         poll->start(20);
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    clientchild::RunClientToEnd(program, start);
     return clienttree::ChildFailures();
 }
 

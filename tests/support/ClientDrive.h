@@ -19,6 +19,18 @@
 
 namespace clientchild {
 
+// Runs the client as main() does (`program` its only argument) with `start`
+// until it ends, then ends the prompt answerer and checks that the client
+// ended with 0.
+inline void RunClientToEnd(char *program, const CLIENT_START &start)
+{
+    char *argv[] = {program, nullptr};
+    int argc = 1;
+    const int code = RunClient(argc, argv, start);
+    TipsDlg::SetAnswerer(nullptr);
+    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+}
+
 // `drive` gets the shown window and the texts of the prompts answered so far,
 // and closes the window when it is done. A clock given is the client's (set
 // before the pages are installed: they take it). Returns the failed checks.
@@ -43,11 +55,7 @@ inline int RunClientChild(char *program, const std::function<void(CMainWidget &,
                 drive(*target, prompts);
         });
     };
-    char *argv[] = {program, nullptr};
-    int argc = 1;
-    const int code = RunClient(argc, argv, start);
-    TipsDlg::SetAnswerer(nullptr);
-    Check(code == 0, QStringLiteral("the client ends with 0 (%1)").arg(code));
+    RunClientToEnd(program, start);
     return Failures();
 }
 

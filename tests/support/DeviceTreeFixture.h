@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QStandardItem>
+#include <QStandardItemModel>
 #include <QStringList>
 
 #include <algorithm>
@@ -92,6 +93,23 @@ inline void Dump(const QStandardItem *item, int depth, QStringList *out)
         out->append(QString(depth * 2, QLatin1Char(' ')) + child->text());
         Dump(child, depth + 1, out);
     }
+}
+
+inline QStringList Rows(QStandardItemModel *model)
+{
+    QStringList out;
+    Dump(model->invisibleRootItem(), 0, &out);
+    return out;
+}
+
+// Top group 1 ("Site") with sub-group 2 ("North"), which holds sub-group 3
+// ("Gate"); group 4 ("South") under 1.
+inline void StandardGroups()
+{
+    AddGroup(1, 1, "Site");
+    AddGroup(2, 1, "North");
+    AddGroup(3, 2, "Gate");
+    AddGroup(4, 1, "South");
 }
 
 } // namespace treetest

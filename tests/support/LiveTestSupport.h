@@ -14,11 +14,11 @@
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 #include "platform/standins/videopane/VideoPane.h"
+#include "support/StandinLibrary.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -59,7 +59,7 @@ inline QString FixtureDeviceFile()
 }
 
 // Test controls of one network SDK stand-in copy.
-struct SimNet {
+struct SimNet : StandinLibrary {
     PFN_SimNet_Reset reset = nullptr;
     PFN_SimNet_BreakStream breakStream = nullptr;
     PFN_SimNet_FailNextCall failNext = nullptr;
@@ -70,33 +70,22 @@ struct SimNet {
 
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        if (!lib)
-            return false;
-        reset = reinterpret_cast<PFN_SimNet_Reset>(LookupExport(lib, "SimNet_Reset"));
-        breakStream = reinterpret_cast<PFN_SimNet_BreakStream>(LookupExport(lib, "SimNet_BreakStream"));
-        failNext = reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(lib, "SimNet_FailNextCall"));
-        counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
-        drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
-        holdStart = reinterpret_cast<PFN_SimNet_HoldStreamStart>(LookupExport(lib, "SimNet_HoldStreamStart"));
-        setLatency = reinterpret_cast<PFN_SimNet_SetLatency>(LookupExport(lib, "SimNet_SetLatency"));
-        return reset && breakStream && failNext && counter && drop && holdStart && setLatency;
+        return Open(path) && Resolve(&reset, "SimNet_Reset") && Resolve(&breakStream, "SimNet_BreakStream")
+               && Resolve(&failNext, "SimNet_FailNextCall") && Resolve(&counter, "SimNet_GetCounter")
+               && Resolve(&drop, "SimNet_DropConnection") && Resolve(&holdStart, "SimNet_HoldStreamStart")
+               && Resolve(&setLatency, "SimNet_SetLatency");
     }
 };
 
 // Test controls of one player SDK stand-in copy.
-struct SimPlay {
+struct SimPlay : StandinLibrary {
     PFN_PlaySim_GetPortState portState = nullptr;
     PFN_PlaySim_RaiseDecodeError raiseError = nullptr;
 
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        if (!lib)
-            return false;
-        portState = reinterpret_cast<PFN_PlaySim_GetPortState>(LookupExport(lib, "PlaySim_GetPortState"));
-        raiseError = reinterpret_cast<PFN_PlaySim_RaiseDecodeError>(LookupExport(lib, "PlaySim_RaiseDecodeError"));
-        return portState && raiseError;
+        return Open(path) && Resolve(&portState, "PlaySim_GetPortState")
+               && Resolve(&raiseError, "PlaySim_RaiseDecodeError");
     }
 
     PLAYSIM_PORT_STATE Port(int port) const

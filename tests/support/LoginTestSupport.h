@@ -10,10 +10,10 @@
 #include "core/util/PasswordCipher.h"
 #include "core/xmlstores/UserInfoStore.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "support/CopyTree.h"
 #include "uikit/TipsDlg.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,18 +23,7 @@
 
 namespace logintest {
 
-inline bool CopyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(dst).path()) || !QFile::copy(src, dst))
-            return false;
-        QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
+using testsupport::CopyTree;
 
 // The stored text of a password, as the dialogs write it.
 inline QByteArray Encipher(const QString &password)

@@ -63,7 +63,7 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
 }
 
 // Test controls of the vendor-3 stand-in copy beyond those of livetest::SimNet.
-struct DecoderControls {
+struct DecoderControls : StandinLibrary {
     PFN_SimNet_GetDeviceConfig config = nullptr;
     PFN_SimNet_GetDecoderScreen screen = nullptr;
     PFN_SimNet_SetLatency latency = nullptr;
@@ -73,15 +73,10 @@ struct DecoderControls {
     bool Load()
     {
         CSDKManager *sdk = CSDKManager::Instance();
-        LibraryHandle lib =
-            LoadLibraryInFolder(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[3].path),
-                                QString());
-        config = reinterpret_cast<PFN_SimNet_GetDeviceConfig>(LookupExport(lib, "SimNet_GetDeviceConfig"));
-        screen = reinterpret_cast<PFN_SimNet_GetDecoderScreen>(LookupExport(lib, "SimNet_GetDecoderScreen"));
-        latency = reinterpret_cast<PFN_SimNet_SetLatency>(LookupExport(lib, "SimNet_SetLatency"));
-        deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(LookupExport(lib, "SimNet_GetDeviceCounter"));
-        state = reinterpret_cast<PFN_SimNet_SetDeviceState>(LookupExport(lib, "SimNet_SetDeviceState"));
-        return config && screen && latency && deviceCounter && state;
+        return Open(sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[3].path))
+               && Resolve(&config, "SimNet_GetDeviceConfig") && Resolve(&screen, "SimNet_GetDecoderScreen")
+               && Resolve(&latency, "SimNet_SetLatency") && Resolve(&deviceCounter, "SimNet_GetDeviceCounter")
+               && Resolve(&state, "SimNet_SetDeviceState");
     }
     QByteArray Screen(const char *device, int index) const
     {

@@ -6,10 +6,10 @@
 #include "core/util/PasswordCipher.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "DeviceFileTestUtil.h"
+#include "support/CopyTree.h"
 #include "support/SqliteTool.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,18 +17,7 @@
 
 namespace {
 
-bool CopyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(dst).path()) || !QFile::copy(src, dst))
-            return false;
-        QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
+using testsupport::CopyTree;
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {

@@ -15,9 +15,9 @@
 #include "devicelayer/protocol/ConfigureMessages.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
+#include "support/StandinLibrary.h"
 #include "support/ThreadCount.h"
 #include "support/WaitLogClock.h"
 
@@ -42,7 +42,7 @@ QString FixtureFile()
 }
 
 // Test controls of one network SDK stand-in copy.
-struct SimNet {
+struct SimNet : StandinLibrary {
     PFN_SimNet_Reset reset = nullptr;
     PFN_SimNet_FailNextCall failNext = nullptr;
     PFN_SimNet_GetDeviceCounter deviceCounter = nullptr;
@@ -55,24 +55,14 @@ struct SimNet {
     PFN_SimNet_GetSearchSpan searchSpan = nullptr;
     PFN_SimNet_OverrideNextCount overrideCount = nullptr;
 
-    template <typename T>
-    bool Resolve(LibraryHandle lib, T *out, const char *name)
-    {
-        *out = reinterpret_cast<T>(LookupExport(lib, name));
-        return *out != nullptr;
-    }
-
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        return lib && Resolve(lib, &reset, "SimNet_Reset") && Resolve(lib, &failNext, "SimNet_FailNextCall")
-               && Resolve(lib, &deviceCounter, "SimNet_GetDeviceCounter")
-               && Resolve(lib, &deviceConfig, "SimNet_GetDeviceConfig")
-               && Resolve(lib, &alarmOutput, "SimNet_GetAlarmOutput")
-               && Resolve(lib, &deviceAddress, "SimNet_GetDeviceAddress")
-               && Resolve(lib, &ptzState, "SimNet_GetPtzState") && Resolve(lib, &setClock, "SimNet_SetDeviceClock")
-               && Resolve(lib, &clock, "SimNet_GetDeviceClock") && Resolve(lib, &searchSpan, "SimNet_GetSearchSpan")
-               && Resolve(lib, &overrideCount, "SimNet_OverrideNextCount");
+        return Open(path) && Resolve(&reset, "SimNet_Reset") && Resolve(&failNext, "SimNet_FailNextCall")
+               && Resolve(&deviceCounter, "SimNet_GetDeviceCounter") && Resolve(&deviceConfig, "SimNet_GetDeviceConfig")
+               && Resolve(&alarmOutput, "SimNet_GetAlarmOutput") && Resolve(&deviceAddress, "SimNet_GetDeviceAddress")
+               && Resolve(&ptzState, "SimNet_GetPtzState") && Resolve(&setClock, "SimNet_SetDeviceClock")
+               && Resolve(&clock, "SimNet_GetDeviceClock") && Resolve(&searchSpan, "SimNet_GetSearchSpan")
+               && Resolve(&overrideCount, "SimNet_OverrideNextCount");
     }
 
     SIM_PTZ_STATE Ptz(const char *device, int channel) const

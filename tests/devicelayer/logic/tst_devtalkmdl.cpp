@@ -15,9 +15,9 @@
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "devicelayer/sessions/TalkSession.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
+#include "support/StandinLibrary.h"
 #include "support/ThreadCount.h"
 
 #include <QDeadlineTimer>
@@ -126,17 +126,17 @@ void TestDevTalkMdl::initTestCase()
     manager->LoadAll();
     QVERIFY(manager->GetNetSDK(0) && manager->GetPlaySDK(0));
     const QString dir = manager->SdkDir() + QLatin1Char('/');
-    LibraryHandle net = LoadLibraryInFolder(dir + QString::fromUtf8(manager->NetCatalogue()[0].path), QString());
-    LibraryHandle play = LoadLibraryInFolder(dir + QString::fromUtf8(manager->PlayCatalogue()[0].path), QString());
-    QVERIFY(net && play);
-    m_reset = reinterpret_cast<PFN_SimNet_Reset>(LookupExport(net, "SimNet_Reset"));
-    m_deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(LookupExport(net, "SimNet_GetDeviceCounter"));
-    m_lastFrame = reinterpret_cast<PFN_SimNet_GetLastTalkFrame>(LookupExport(net, "SimNet_GetLastTalkFrame"));
-    m_counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(net, "SimNet_GetCounter"));
-    m_failNext = reinterpret_cast<PFN_SimNet_FailNextCall>(LookupExport(net, "SimNet_FailNextCall"));
-    m_portState = reinterpret_cast<PFN_PlaySim_GetPortState>(LookupExport(play, "PlaySim_GetPortState"));
-    m_micState = reinterpret_cast<PFN_PlaySim_GetMicState>(LookupExport(play, "PlaySim_GetMicState"));
-    QVERIFY(m_reset && m_deviceCounter && m_lastFrame && m_counter && m_failNext && m_portState && m_micState);
+    StandinLibrary net;
+    QVERIFY2(net.Open(dir + QString::fromUtf8(manager->NetCatalogue()[0].path))
+                 && net.Resolve(&m_reset, "SimNet_Reset") && net.Resolve(&m_deviceCounter, "SimNet_GetDeviceCounter")
+                 && net.Resolve(&m_lastFrame, "SimNet_GetLastTalkFrame")
+                 && net.Resolve(&m_counter, "SimNet_GetCounter") && net.Resolve(&m_failNext, "SimNet_FailNextCall"),
+             net.Error());
+    StandinLibrary play;
+    QVERIFY2(play.Open(dir + QString::fromUtf8(manager->PlayCatalogue()[0].path))
+                 && play.Resolve(&m_portState, "PlaySim_GetPortState")
+                 && play.Resolve(&m_micState, "PlaySim_GetMicState"),
+             play.Error());
 }
 
 void TestDevTalkMdl::cleanupTestCase()

@@ -13,8 +13,8 @@
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "platform/standins/ddns_sim/DdnsSimControl.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
+#include "support/StandinLibrary.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -132,7 +132,7 @@ private:
 };
 
 // Test controls of one network SDK stand-in copy.
-struct SimNet {
+struct SimNet : StandinLibrary {
     PFN_SimNet_Reset reset = nullptr;
     PFN_SimNet_DropConnection drop = nullptr;
     PFN_SimNet_RaiseAlarm raise = nullptr;
@@ -143,18 +143,10 @@ struct SimNet {
 
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        if (!lib)
-            return false;
-        reset = reinterpret_cast<PFN_SimNet_Reset>(LookupExport(lib, "SimNet_Reset"));
-        drop = reinterpret_cast<PFN_SimNet_DropConnection>(LookupExport(lib, "SimNet_DropConnection"));
-        raise = reinterpret_cast<PFN_SimNet_RaiseAlarm>(LookupExport(lib, "SimNet_RaiseAlarm"));
-        clear = reinterpret_cast<PFN_SimNet_ClearAlarm>(LookupExport(lib, "SimNet_ClearAlarm"));
-        send = reinterpret_cast<PFN_SimNet_SendDeviceMessage>(LookupExport(lib, "SimNet_SendDeviceMessage"));
-        counter = reinterpret_cast<PFN_SimNet_GetCounter>(LookupExport(lib, "SimNet_GetCounter"));
-        deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(
-            LookupExport(lib, "SimNet_GetDeviceCounter"));
-        return reset && drop && raise && clear && send && counter && deviceCounter;
+        return Open(path) && Resolve(&reset, "SimNet_Reset") && Resolve(&drop, "SimNet_DropConnection")
+               && Resolve(&raise, "SimNet_RaiseAlarm") && Resolve(&clear, "SimNet_ClearAlarm")
+               && Resolve(&send, "SimNet_SendDeviceMessage") && Resolve(&counter, "SimNet_GetCounter")
+               && Resolve(&deviceCounter, "SimNet_GetDeviceCounter");
     }
 };
 
@@ -243,10 +235,9 @@ void TestLoginDeviceMdl::initTestCase()
     QVERIFY(m_vendor1.Load(m_sdk->SdkDir() + "/" + QString::fromUtf8(m_sdk->NetCatalogue()[1].path)));
     QVERIFY(m_vendor3.Load(m_sdk->SdkDir() + "/" + QString::fromUtf8(m_sdk->NetCatalogue()[3].path)));
 
-    LibraryHandle ddns = LoadLibraryInFolder(QStringLiteral(OVX_DDNS_SIM_LIBRARY), QString());
-    QVERIFY(ddns);
-    m_ddnsReset = reinterpret_cast<PFN_SimDdns_Reset>(LookupExport(ddns, "SimDdns_Reset"));
-    QVERIFY(m_ddnsReset);
+    StandinLibrary ddns;
+    QVERIFY2(ddns.Open(QStringLiteral(OVX_DDNS_SIM_LIBRARY)) && ddns.Resolve(&m_ddnsReset, "SimDdns_Reset"),
+             ddns.Error());
     m_ddns.SetLibraryPath(QStringLiteral(OVX_DDNS_SIM_LIBRARY));
     m_ddns.SetSettings(QStringLiteral("127.0.0.1"), 6000, QStringLiteral("user"), QStringLiteral("pw"));
     CDataCenter::ReleaseInstance();

@@ -30,7 +30,7 @@ enum : int { kGate = 1 };
 const QDateTime kDay(QDate(2024, 5, 1), QTime(0, 0));
 
 // The recording controls of the vendor-0 network stand-in.
-struct SimRec {
+struct SimRec : StandinLibrary {
     PFN_SimNet_SetRecordingPace pace = nullptr;
     PFN_SimNet_StallPlayback stall = nullptr;
     PFN_SimNet_ReadRecording read = nullptr;
@@ -38,14 +38,8 @@ struct SimRec {
 
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        if (!lib)
-            return false;
-        pace = reinterpret_cast<PFN_SimNet_SetRecordingPace>(LookupExport(lib, "SimNet_SetRecordingPace"));
-        stall = reinterpret_cast<PFN_SimNet_StallPlayback>(LookupExport(lib, "SimNet_StallPlayback"));
-        read = reinterpret_cast<PFN_SimNet_ReadRecording>(LookupExport(lib, "SimNet_ReadRecording"));
-        count = reinterpret_cast<PFN_SimNet_PlaybackCount>(LookupExport(lib, "SimNet_PlaybackCount"));
-        return pace && stall && read && count;
+        return Open(path) && Resolve(&pace, "SimNet_SetRecordingPace") && Resolve(&stall, "SimNet_StallPlayback")
+               && Resolve(&read, "SimNet_ReadRecording") && Resolve(&count, "SimNet_PlaybackCount");
     }
 
     QByteArray Read(int login, int channel, uint32_t from, uint32_t to) const

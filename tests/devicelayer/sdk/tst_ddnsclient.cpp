@@ -5,7 +5,7 @@
 #include "devicelayer/sdk/DDNSClient.h"
 #include "platform/sdkabi/DdnsTypes.h"
 #include "platform/standins/ddns_sim/DdnsSimControl.h"
-#include "platform/os/DynamicLibrary.h"
+#include "support/StandinLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,12 +75,10 @@ private:
 void TestDdnsClient::initTestCase()
 {
     // The same library the client loads (a second load gives the same copy).
-    QString error;
-    LibraryHandle lib = LoadLibraryInFolder(QStringLiteral(OVX_DDNS_SIM_LIBRARY), QString(), &error);
-    QVERIFY2(lib, qPrintable(error));
-    m_reset = reinterpret_cast<PFN_SimDdns_Reset>(LookupExport(lib, "SimDdns_Reset"));
-    m_counter = reinterpret_cast<PFN_SimDdns_GetCounter>(LookupExport(lib, "SimDdns_GetCounter"));
-    QVERIFY(m_reset && m_counter);
+    StandinLibrary lib;
+    QVERIFY2(lib.Open(QStringLiteral(OVX_DDNS_SIM_LIBRARY)) && lib.Resolve(&m_reset, "SimDdns_Reset")
+                 && lib.Resolve(&m_counter, "SimDdns_GetCounter"),
+             lib.Error());
 }
 
 void TestDdnsClient::init()

@@ -17,13 +17,6 @@ using namespace treetest;
 
 namespace {
 
-QStringList Rows(QStandardItemModel *model)
-{
-    QStringList out;
-    Dump(model->invisibleRootItem(), 0, &out);
-    return out;
-}
-
 QStringList Rows(QAbstractItemModel *model, const QModelIndex &parent = QModelIndex(), int depth = 0)
 {
     QStringList out;
@@ -33,15 +26,6 @@ QStringList Rows(QAbstractItemModel *model, const QModelIndex &parent = QModelIn
         out += Rows(model, index, depth + 1);
     }
     return out;
-}
-
-// Top group 1 with sub-group 2, which holds sub-group 3; group 4 under 1.
-void StandardGroups()
-{
-    AddGroup(1, 1, "Site");
-    AddGroup(2, 1, "North");
-    AddGroup(3, 2, "Gate");
-    AddGroup(4, 1, "South");
 }
 
 QStandardItem *Find(QStandardItemModel *model, const QString &text)

@@ -13,6 +13,7 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "support/FrontTestSupport.h"
 #include "support/LiveTestSupport.h"
+#include "support/UserDeviceFile.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -30,12 +31,7 @@ private slots:
 void TestLiveFrontRoad::parkedOpenReachesThePane()
 {
     QTemporaryDir dir;
-    const QString deviceFile = dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), deviceFile));
-    QFile::setPermissions(deviceFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    CDataCenter *dc = CDataCenter::GetInstance();
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(deviceFile.toUtf8().constData()), 0);
+    QVERIFY(!testsupport::LoadUserDeviceFile(dir).isEmpty());
     QVERIFY(livetest::StoreDevice(1, livetest::FixtureDevices()[0], "Gate Recorder"));
 
     auto *w = new CMainWidget;

@@ -14,6 +14,7 @@
 #include "mainwindow/plans/MonitorProject.h"
 #include "support/LiveTestSupport.h"
 #include "support/PlanRunnerWait.h"
+#include "support/UserDeviceFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,12 +61,7 @@ private:
 void TestMonitorProjectRoad::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    const QString deviceFile = m_dir.filePath(QStringLiteral("data.xml"));
-    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), deviceFile));
-    QFile::setPermissions(deviceFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    CDataCenter *dc = CDataCenter::GetInstance();
-    dc->GetUserDeviceStore()->SetFullRecord(true);
-    QCOMPARE(dc->GetUserDeviceStore()->LoadFile(deviceFile.toUtf8().constData()), 0);
+    QVERIFY(!testsupport::LoadUserDeviceFile(m_dir).isEmpty());
     QVERIFY(livetest::StoreDevice(kDevice, livetest::FixtureDevices()[0], "Gate Recorder"));
 
     m_window = std::make_unique<CMainWidget>();

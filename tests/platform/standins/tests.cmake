@@ -9,5 +9,9 @@ if(TARGET tst_ddns_sim)
   add_dependencies(tst_ddns_sim ddns_sim)
   target_compile_definitions(tst_ddns_sim PRIVATE OVX_DDNS_SIM_LIBRARY="$<TARGET_FILE:ddns_sim>")
 endif()
+# The network stand-in tests load their copies through the shared test loader
+# (tests/support/StandinLibrary.h), which uses the client's own loader.
+target_link_libraries(tst_netsdk_sim PRIVATE ovx_os)
+target_link_libraries(tst_simrecordings PRIVATE ovx_os)
 # The end-to-end test reads the SDK catalogue with TinyXML.
 target_link_libraries(tst_sdk_standins_e2e PRIVATE PkgConfig::TINYXML)

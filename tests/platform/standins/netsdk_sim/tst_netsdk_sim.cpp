@@ -9,6 +9,7 @@
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
+#include "support/StandinLibrary.h"
 
 #include <QtTest>
 
@@ -24,8 +25,7 @@ namespace {
 const int kWaitMs = 5000;
 
 // One loaded copy of the stand-in with the entry points the tests use.
-struct NetLib {
-    void* module = nullptr;
+struct NetLib : StandinLibrary {
     PFN_Wbor_InitSDK InitSDK = nullptr;
     PFN_Wbor_LoginDevice LoginDevice = nullptr;
     PFN_Wbor_Logout Logout = nullptr;
@@ -61,19 +61,9 @@ struct NetLib {
     PFN_SimNet_GetDecoderScreen GetDecoderScreen = nullptr;
     PFN_SimNet_StepDecoderTours StepDecoderTours = nullptr;
 
-    template <typename T>
-    bool Resolve(T* out, const char* name)
-    {
-        *out = reinterpret_cast<T>(dlsym(module, name));
-        return *out != nullptr;
-    }
-
     bool Open(const QString& path)
     {
-        module = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            return false;
-        return Resolve(&InitSDK, "Wbor_InitSDK") && Resolve(&LoginDevice, "Wbor_LoginDevice")
+        return StandinLibrary::Open(path) && Resolve(&InitSDK, "Wbor_InitSDK") && Resolve(&LoginDevice, "Wbor_LoginDevice")
                && Resolve(&Logout, "Wbor_Logout") && Resolve(&StartRealPlay, "Wbor_StartRealPlay")
                && Resolve(&StopRealPlay, "Wbor_StopRealPlay") && Resolve(&StartTalk, "Wbor_StartTalk")
                && Resolve(&StopTalk, "Wbor_StopTalk") && Resolve(&SendTalkData, "Wbor_SendTalkData")
@@ -261,9 +251,9 @@ void TestNetSdkSim::initTestCase()
 {
     m_sdk = QCoreApplication::applicationDirPath() + "/SDK";
     m_devices = QStringLiteral(OVX_TEST_DATA_DIR "/platform/standins/netsdk_sim/TestDevices.ini");
-    QVERIFY2(m_net0.Open(m_sdk + "/Net0/libnetsdk_sim.so"), dlerror());
-    QVERIFY2(m_net3.Open(m_sdk + "/Net3/libnetsdk_sim.so"), dlerror());
-    QVERIFY(m_net0.module != m_net3.module);
+    QVERIFY2(m_net0.Open(m_sdk + "/Net0/libnetsdk_sim.so"), m_net0.Error());
+    QVERIFY2(m_net3.Open(m_sdk + "/Net3/libnetsdk_sim.so"), m_net3.Error());
+    QVERIFY(m_net0.Module() != m_net3.Module());
 }
 
 void TestNetSdkSim::init()
@@ -446,7 +436,7 @@ void TestNetSdkSim::liveStreamDeliversPacketsUntilStopped()
 // the channel's name as the device holds it now.
 void TestNetSdkSim::liveDisplayFollowsTheDeviceClockAndName()
 {
-    auto setClock = reinterpret_cast<PFN_SimNet_SetDeviceClock>(dlsym(m_net0.module, "SimNet_SetDeviceClock"));
+    auto setClock = reinterpret_cast<PFN_SimNet_SetDeviceClock>(dlsym(m_net0.Module(), "SimNet_SetDeviceClock"));
     QVERIFY(setClock);
     const QDateTime set(QDate(2021, 3, 4), QTime(5, 6, 7));
     QCOMPARE(setClock("D1", set.toSecsSinceEpoch()), 0);
@@ -497,8 +487,8 @@ void TestNetSdkSim::scheduledAlarmsFollowTheDeviceFile()
 {
     const QByteArray file = QByteArrayLiteral(OVX_TEST_DATA_DIR "/platform/standins/netsdk_sim/ScheduleDevices.ini");
     QCOMPARE(m_net0.Reset(file.constData()), 0);
-    auto deviceCount = reinterpret_cast<PFN_SimNet_DeviceCount>(dlsym(m_net0.module, "SimNet_DeviceCount"));
-    auto deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(dlsym(m_net0.module, "SimNet_GetDeviceCounter"));
+    auto deviceCount = reinterpret_cast<PFN_SimNet_DeviceCount>(dlsym(m_net0.Module(), "SimNet_DeviceCount"));
+    auto deviceCounter = reinterpret_cast<PFN_SimNet_GetDeviceCounter>(dlsym(m_net0.Module(), "SimNet_GetDeviceCounter"));
     QVERIFY(deviceCount && deviceCounter);
     QCOMPARE(deviceCount(), 2);
     MessageRecorder rec;

@@ -7,19 +7,18 @@
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
+#include "support/StandinLibrary.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-struct NetLib {
-    void *module = nullptr;
+struct NetLib : StandinLibrary {
     PFN_Wbor_InitSDK InitSDK = nullptr;
     PFN_Wbor_LoginDevice LoginDevice = nullptr;
     PFN_Wbor_Logout Logout = nullptr;
@@ -41,17 +40,9 @@ struct NetLib {
     PFN_SimNet_DropConnection Drop = nullptr;
     PFN_SimNet_GetCounter Counter = nullptr;
 
-    template <typename T>
-    bool Resolve(T *out, const char *name)
-    {
-        *out = reinterpret_cast<T>(dlsym(module, name));
-        return *out != nullptr;
-    }
-
     bool Open(const QString &path)
     {
-        module = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
-        return module && Resolve(&InitSDK, "Wbor_InitSDK") && Resolve(&LoginDevice, "Wbor_LoginDevice")
+        return StandinLibrary::Open(path) && Resolve(&InitSDK, "Wbor_InitSDK") && Resolve(&LoginDevice, "Wbor_LoginDevice")
                && Resolve(&Logout, "Wbor_Logout") && Resolve(&Query, "Wbor_QueryRecrodFile")
                && Resolve(&PlayFile, "Wbor_PlaybackByRecordFile") && Resolve(&DownloadFile, "Wbor_DownLoadByRecordFile")
                && Resolve(&PlayTime, "Wbor_PlaybackByTime") && Resolve(&DownloadTime, "WBOR_DownLoadByTime")
@@ -171,7 +162,7 @@ void TestSimRecordings::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_devices = QStringLiteral(OVX_TEST_DATA_DIR "/platform/standins/netsdk_sim/TestDevices.ini");
-    QVERIFY2(m_net.Open(QCoreApplication::applicationDirPath() + "/SDK/Net0/libnetsdk_sim.so"), dlerror());
+    QVERIFY2(m_net.Open(QCoreApplication::applicationDirPath() + "/SDK/Net0/libnetsdk_sim.so"), m_net.Error());
 }
 
 void TestSimRecordings::init()

@@ -5,3 +5,6 @@ target_compile_definitions(tst_playsdksim PRIVATE PLAYSDK_SIM_PATH="$<TARGET_FIL
 target_link_libraries(tst_playsdksim PRIVATE Qt5::Gui)
 add_dependencies(tst_simfileplayer playsdk_sim)
 target_compile_definitions(tst_simfileplayer PRIVATE PLAYSDK_SIM_PATH="$<TARGET_FILE:playsdk_sim>")
+# The shared test loader (tests/support/StandinLibrary.h) loads through the
+# client's own loader.
+target_link_libraries(tst_simfileplayer PRIVATE ovx_os)

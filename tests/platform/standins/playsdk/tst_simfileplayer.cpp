@@ -6,18 +6,18 @@
 #include "platform/sdkabi/PlaySdkTypes.h"
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
+#include "support/StandinLibrary.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <cstring>
-#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-struct PlayLib {
+struct PlayLib : StandinLibrary {
     PFN_PlayApi_OpenFileEx OpenFileEx = nullptr;
     PFN_PlayApi_OpenFile OpenFile = nullptr;
     PFN_PlayApi_CloseFile CloseFile = nullptr;
@@ -34,23 +34,17 @@ struct PlayLib {
     PFN_PlayApi_QueryInfo QueryInfo = nullptr;
     PFN_PlaySim_GetPortState State = nullptr;
 
-    template <typename T>
-    bool Resolve(void *lib, T *out, const char *name)
-    {
-        *out = reinterpret_cast<T>(dlsym(lib, name));
-        return *out != nullptr;
-    }
     bool Open()
     {
-        void *lib = dlopen(PLAYSDK_SIM_PATH, RTLD_NOW | RTLD_LOCAL);
-        return lib && Resolve(lib, &OpenFileEx, "PlayApi_OpenFileEx") && Resolve(lib, &OpenFile, "PlayApi_OpenFile")
-               && Resolve(lib, &CloseFile, "PlayApi_CloseFile") && Resolve(lib, &StartPlay, "PlayApi_StartPlay")
-               && Resolve(lib, &StopPlay, "PlayApi_StopPlay") && Resolve(lib, &Pause, "PlayApi_PlayPause")
-               && Resolve(lib, &Fast, "PlayApi_PlayFast") && Resolve(lib, &Slow, "PlayApi_PlaySlow")
-               && Resolve(lib, &StepForward, "PlayApi_PlayOneByOneForhead")
-               && Resolve(lib, &StepBack, "PlayApi_PlayOneByOneBack") && Resolve(lib, &GetPos, "PlayApi_GetPlayPos")
-               && Resolve(lib, &SetPos, "PlayApi_SetPlayPos") && Resolve(lib, &SetFileEnd, "PlayApi_SetFileEndCallBack")
-               && Resolve(lib, &QueryInfo, "PlayApi_QueryInfo") && Resolve(lib, &State, "PlaySim_GetPortState");
+        return StandinLibrary::Open(QStringLiteral(PLAYSDK_SIM_PATH)) && Resolve(&OpenFileEx, "PlayApi_OpenFileEx")
+               && Resolve(&OpenFile, "PlayApi_OpenFile") && Resolve(&CloseFile, "PlayApi_CloseFile")
+               && Resolve(&StartPlay, "PlayApi_StartPlay")
+               && Resolve(&StopPlay, "PlayApi_StopPlay") && Resolve(&Pause, "PlayApi_PlayPause")
+               && Resolve(&Fast, "PlayApi_PlayFast") && Resolve(&Slow, "PlayApi_PlaySlow")
+               && Resolve(&StepForward, "PlayApi_PlayOneByOneForhead")
+               && Resolve(&StepBack, "PlayApi_PlayOneByOneBack") && Resolve(&GetPos, "PlayApi_GetPlayPos")
+               && Resolve(&SetPos, "PlayApi_SetPlayPos") && Resolve(&SetFileEnd, "PlayApi_SetFileEndCallBack")
+               && Resolve(&QueryInfo, "PlayApi_QueryInfo") && Resolve(&State, "PlaySim_GetPortState");
     }
 };
 
@@ -128,7 +122,7 @@ private:
 
 void TestSimFilePlayer::initTestCase()
 {
-    QVERIFY2(m_lib.Open(), dlerror());
+    QVERIFY2(m_lib.Open(), m_lib.Error());
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("0_file.rec")).toUtf8();
     QFile f(QString::fromUtf8(m_path));
