@@ -26,6 +26,7 @@
 #include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/sessions/PlaybackStore.h"
 #include "support/LiveTestSupport.h"
+#include "support/StandinLibrary.h"
 
 #include <QTemporaryDir>
 #include <QWaitCondition>
@@ -106,18 +107,13 @@ bool IsWholeVersion(const SIM_CALL_RECORD &r)
 }
 
 // The call log of one library copy.
-struct CallLog {
+struct CallLog : StandinLibrary {
     PFN_SimNet_LogCalls logCalls = nullptr;
     PFN_SimNet_TakeCalls takeCalls = nullptr;
 
     bool Load(const QString &path)
     {
-        LibraryHandle lib = LoadLibraryInFolder(path, QString());
-        if (!lib)
-            return false;
-        logCalls = reinterpret_cast<PFN_SimNet_LogCalls>(LookupExport(lib, "SimNet_LogCalls"));
-        takeCalls = reinterpret_cast<PFN_SimNet_TakeCalls>(LookupExport(lib, "SimNet_TakeCalls"));
-        return logCalls && takeCalls;
+        return Open(path) && Resolve(&logCalls, "SimNet_LogCalls") && Resolve(&takeCalls, "SimNet_TakeCalls");
     }
 
     // Hands every record logged so far to `take`, oldest first.
@@ -285,8 +281,8 @@ void TestDeviceRecordStress::initTestCase()
     QVERIFY(m_sim.SetUp());
     CSDKManager *manager = CSDKManager::Instance();
     const QString dir = manager->SdkDir() + QLatin1Char('/');
-    QVERIFY(m_log0.Load(dir + QString::fromUtf8(manager->NetCatalogue()[0].path)));
-    QVERIFY(m_log3.Load(dir + QString::fromUtf8(manager->NetCatalogue()[3].path)));
+    QVERIFY2(m_log0.Load(dir + QString::fromUtf8(manager->NetCatalogue()[0].path)), m_log0.Error());
+    QVERIFY2(m_log3.Load(dir + QString::fromUtf8(manager->NetCatalogue()[3].path)), m_log3.Error());
     QCOMPARE(m_sim.net0.reset(FixtureFile().constData()), 0);
     QCOMPARE(m_sim.net3.reset(FixtureFile().constData()), 0);
 }
