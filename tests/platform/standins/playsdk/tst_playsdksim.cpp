@@ -347,6 +347,8 @@ void TestPlaySdkSim::picturesReadBack()
     QVERIFY(lib.PlayApi_OpenStreamEx(port, 7680000, PLAY_STREAM_REALTIME, &Sink::OnFrame, 1, &sink));
     QVERIFY(lib.PlayApi_StartPlay(port, 0));
     // All frames at once: the library shows them at the pace of their stamps.
+    // The first picture's time (the pace's start) comes after this moment.
+    const auto inputBegan = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         QVERIFY(Input(port, VideoPacket(uint32_t(width), uint32_t(height), uint32_t(100 + i),
                                         uint64_t(1700000000000ull + uint64_t(i) * stepMs), tag, channel)));
@@ -380,11 +382,13 @@ void TestPlaySdkSim::picturesReadBack()
         QVERIFY(!simpic::SimTestPictureIs(info, tag, channel + 1));
         QVERIFY(simpic::SimTestPictureHasColour(p.data.data(), p.width, p.height, tag, channel));
     }
-    // Shown at the pace of their stamps: never sooner than their stamps apart.
-    const int stampsApart = int(numberOf(sink.pictures.back()) - numberOf(sink.pictures.front())) * stepMs;
-    const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at
-                                                                              - sink.pictures.front().at);
-    QVERIFY2(spread.count() >= stampsApart - 30, qPrintable(QString::number(spread.count())));
+    // Shown at the pace of their stamps: the last picture never sooner than
+    // its stamp's distance from the first picture's. Measured from before
+    // the input, not from the first picture's callback, which a slow first
+    // paint delays while the later pictures keep their times.
+    const int stampsApart = int(numberOf(sink.pictures.back()) - 100) * stepMs;
+    const auto spread = std::chrono::duration_cast<std::chrono::milliseconds>(sink.pictures.back().at - inputBegan);
+    QVERIFY2(spread.count() >= stampsApart, qPrintable(QString::number(spread.count())));
 }
 
 // A decoder slower than the stream: real-time play shows the newest due
