@@ -14,6 +14,7 @@
 #include "devicelayer/media/NewPlayer.h"
 #include "devicelayer/sdk/NetSDK.h"
 #include "devicelayer/sdk/SDKManager.h"
+#include "devicelayer/sessions/PlaybackStore.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/playsdk_sim/PlaySimControl.h"
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
@@ -21,6 +22,7 @@
 #include "support/StandinLibrary.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -210,6 +212,21 @@ inline bool WaitForPicture(CVideoPane *pane, const char *tag, int channel, unsig
 }
 
 // Processes events until the condition holds or the time is up.
+// A record search of one whole day of a device's channel, at most maxCount
+// files a portion.
+inline RECORD_QUERY DayQuery(unsigned queryId, int device, int channel, const QDateTime &day,
+                             int maxCount = RECORD_QUERY_LIMIT)
+{
+    RECORD_QUERY q{};
+    q.nQueryId = int(queryId);
+    q.nDeviceId = device;
+    q.nChannel = channel;
+    q.tmStart = uint32_t(day.toSecsSinceEpoch());
+    q.tmEnd = uint32_t(day.addDays(1).toSecsSinceEpoch());
+    q.nMaxCount = maxCount;
+    return q;
+}
+
 inline bool WaitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     QDeadlineTimer bound(timeoutMs);

@@ -463,14 +463,7 @@ void TestDeviceRecordStress::PlaybackRound(int device, CVideoPane *pane, bool *s
     const QDateTime day(QDate(2024, 5, 1), QTime(0, 0));
     CPlaybackStore *store = CPlaybackStore::Instance();
     const unsigned queryId = ++m_nextTask;
-    RECORD_QUERY q{};
-    q.nQueryId = int(queryId);
-    q.nDeviceId = device;
-    q.nChannel = 0;
-    q.tmStart = uint32_t(day.toSecsSinceEpoch());
-    q.tmEnd = uint32_t(day.addDays(1).toSecsSinceEpoch());
-    q.nMaxCount = RECORD_QUERY_LIMIT;
-    store->PutQuery(queryId, q);
+    store->PutQuery(queryId, DayQuery(queryId, device, 0, day));
     PROCESS_MSG search;
     search.nCommand = CMD_QUERY_RECORD;
     search.nChannel = int(queryId);

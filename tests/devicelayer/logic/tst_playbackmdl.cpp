@@ -222,14 +222,7 @@ bool TestPlayBackMdl::MoveOn(qint64 ms)
 std::vector<RECORD_FILE_INFO> TestPlayBackMdl::DayFiles()
 {
     const unsigned id = ++m_nextId;
-    RECORD_QUERY q{};
-    q.nQueryId = int(id);
-    q.nDeviceId = kGate;
-    q.nChannel = 0;
-    q.tmStart = uint32_t(kDay.toSecsSinceEpoch());
-    q.tmEnd = uint32_t(kDay.addDays(1).toSecsSinceEpoch());
-    q.nMaxCount = RECORD_QUERY_LIMIT;
-    CPlaybackStore::Instance()->PutQuery(id, q);
+    CPlaybackStore::Instance()->PutQuery(id, DayQuery(id, kGate, 0, kDay));
     PROCESS_MSG m;
     m.nCommand = CMD_QUERY_RECORD;
     m.nChannel = int(id);
@@ -304,12 +297,7 @@ void TestPlayBackMdl::searchesADayInPortions()
     // Portions of at most 5 files: the search is repeated from the end of the
     // last file found until a portion comes back short.
     const unsigned id = ++m_nextId;
-    RECORD_QUERY q{};
-    q.nQueryId = int(id);
-    q.nDeviceId = kGate;
-    q.tmStart = uint32_t(kDay.toSecsSinceEpoch());
-    q.tmEnd = uint32_t(kDay.addDays(1).toSecsSinceEpoch());
-    q.nMaxCount = 5;
+    const RECORD_QUERY q = DayQuery(id, kGate, 0, kDay, 5);
     CPlaybackStore *store = CPlaybackStore::Instance();
     store->PutQuery(id, q);
     ZR_Record_Result_Info r;
