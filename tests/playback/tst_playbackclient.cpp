@@ -365,7 +365,11 @@ void PlayBack(CMainWidget &window, Posted &posted)
     PFN_SimNet_ReadRecording readRecording = NetSdkExport<PFN_SimNet_ReadRecording>("SimNet_ReadRecording");
     const uint32_t dayStart = uint32_t(QDateTime(day, QTime(0, 0)).toSecsSinceEpoch());
     const uint32_t dayEnd = uint32_t(QDateTime(day, QTime(23, 59, 59)).toSecsSinceEpoch());
-    const long long dayBytes = readRecording ? readRecording(dvr.lLoginHandle, 1, dayStart, dayEnd, nullptr, 0) : -1;
+    // A day's last file may run to the next midnight, and its size counts
+    // every second up to its end.
+    const uint32_t nextMidnight = uint32_t(QDateTime(day.addDays(1), QTime(0, 0)).toSecsSinceEpoch());
+    const long long dayBytes
+        = readRecording ? readRecording(dvr.lLoginHandle, 1, dayStart, nextMidnight, nullptr, 0) : -1;
     long long listed = 0;
     bool ordered = true, sized = true, painted = true, texts = true;
     uint32_t previousEnd = 0;
@@ -378,13 +382,20 @@ void PlayBack(CMainWidget &window, Posted &posted)
             file = f;
         ordered = ordered && f.tmStart >= previousEnd && f.tmEnd > f.tmStart && !f.byPicture;
         previousEnd = f.tmEnd;
-        const uint32_t to = std::min(f.tmEnd, dayEnd);
+        const uint32_t to = std::min(f.tmEnd, nextMidnight);
         sized = sized && readRecording && (long long)f.nFileSize == readRecording(dvr.lLoginHandle, 1, f.tmStart, to, nullptr, 0);
         listed += f.nFileSize;
         const int first = QDateTime::fromSecsSinceEpoch(f.tmStart).time().msecsSinceStartOfDay() / 1000;
-        const int last = QDateTime::fromSecsSinceEpoch(to).time().msecsSinceStartOfDay() / 1000 - 1;
+        // A file that runs into the next day is painted up to, not including,
+        // the day's last second.
+        const int paintEnd = f.tmEnd >= nextMidnight
+                                 ? 86399
+                                 : QDateTime::fromSecsSinceEpoch(to).time().msecsSinceStartOfDay() / 1000;
         const unsigned colour = CPlaybackHandle::kBarColours[f.byRecordType <= 4 ? f.byRecordType : 0];
-        painted = painted && dlg->Grid()->TimeBarColour(first) == colour && dlg->Grid()->TimeBarColour(last) == colour;
+        painted = painted
+                  && (first >= paintEnd
+                      || (dlg->Grid()->TimeBarColour(first) == colour
+                          && dlg->Grid()->TimeBarColour(paintEnd - 1) == colour));
         const QString format = QStringLiteral("hh:mm:ss");
         texts = texts && results->Table()->item(row, 0)->text() == QString::number(row + 1)
                 && results->Table()->item(row, 1)->text()
