@@ -7,9 +7,17 @@
 // thread is parked on an orphan list, guarded by the owner's mutex, and joined
 // later by whichever other thread reaps the list.
 //
+// Two threads may stop one worker at once (a log-out ending its streams while
+// the client stops one of them). Both calls return only once the worker's
+// thread has ended, so no callback of it runs after either returns: one of
+// them joins the thread and the other waits for that join (SimJoins). An
+// owner therefore keeps a worker in its table until the worker is joined.
+//
 // Threads: any thread; the worker's own mutex is taken alone, the owner's
-// mutex only around the orphan list, never both at once.
+// mutex around the orphan list and the joins under way, never both at once.
 
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,28 +31,53 @@ inline void SimNameThisThread(const char* name)
     pthread_setname_np(pthread_self(), name);
 }
 
-// Tells every worker to stop, then joins each one (or parks it as an orphan
-// when the caller is that worker's own thread).
+// The joins under way of one owner's workers, guarded by the owner's mutex.
+struct SimJoins {
+    std::map<const void*, std::thread::id> joining;     // worker -> the thread it runs on
+    std::condition_variable joined;
+};
+
+// Tells every worker to stop, then joins each one, waits for the join that
+// another thread has under way, or parks it as an orphan when the caller is
+// that worker's own thread. Null entries are passed over.
 template <class WorkerPtr>
-void SimStopAndJoin(std::vector<WorkerPtr>& workers, std::mutex& orphanMutex,
-                    std::vector<std::thread>& orphans)
+void SimStopAndJoin(std::vector<WorkerPtr>& workers, std::mutex& ownerMutex, std::vector<std::thread>& orphans,
+                    SimJoins& joins)
 {
     for (WorkerPtr& w : workers) {
+        if (!w)
+            continue;
         {
             std::lock_guard<std::mutex> lock(w->mutex);
             w->stop = true;
         }
         w->cv.notify_all();
     }
+    const std::thread::id self = std::this_thread::get_id();
     for (WorkerPtr& w : workers) {
-        if (!w->thread.joinable())
+        if (!w)
             continue;
-        if (w->thread.get_id() == std::this_thread::get_id()) {
-            std::lock_guard<std::mutex> lock(orphanMutex);
-            orphans.push_back(std::move(w->thread));
-        } else {
-            w->thread.join();
+        std::unique_lock<std::mutex> lock(ownerMutex);
+        bool own = false;
+        for (auto it = joins.joining.find(w.get()); it != joins.joining.end(); it = joins.joining.find(w.get())) {
+            if (it->second == self) {
+                own = true;     // a callback of the worker being joined: it ends when the callback returns
+                break;
+            }
+            joins.joined.wait(lock);
         }
+        if (own || !w->thread.joinable())
+            continue;
+        if (w->thread.get_id() == self) {
+            orphans.push_back(std::move(w->thread));
+            continue;
+        }
+        joins.joining[w.get()] = w->thread.get_id();
+        lock.unlock();
+        w->thread.join();
+        lock.lock();
+        joins.joining.erase(w.get());
+        joins.joined.notify_all();
     }
 }
 

@@ -312,18 +312,12 @@ int CNetSdkSim::CountStreamsLocked(const SimDevice* device) const
     return n;
 }
 
-void CNetSdkSim::TakeWorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr>* out)
+void CNetSdkSim::WorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr>* out) const
 {
-    for (auto* map : { &m_streams, &m_talks }) {
-        for (auto it = map->begin(); it != map->end();) {
-            if (it->second->loginHandle == loginHandle) {
-                out->push_back(it->second);
-                it = map->erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    for (const auto* map : { &m_streams, &m_talks })
+        for (const auto& entry : *map)
+            if (entry.second->loginHandle == loginHandle)
+                out->push_back(entry.second);
 }
 
 // A new worker of the log-in on the device, with a fresh handle.
@@ -353,21 +347,32 @@ int CNetSdkSim::StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerP
 // Threads
 // ---------------------------------------------------------------------------
 
-// Takes the worker of the handle out of its table; null when there is none.
-CNetSdkSim::WorkerPtr CNetSdkSim::TakeWorker(std::map<int, WorkerPtr>& table, int handle)
+// The worker of the handle in its table; null when there is none.
+CNetSdkSim::WorkerPtr CNetSdkSim::FindWorker(const std::map<int, WorkerPtr>& table, int handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = table.find(handle);
-    if (it == table.end())
-        return nullptr;
-    WorkerPtr worker = it->second;
-    table.erase(it);
-    return worker;
+    return it == table.end() ? nullptr : it->second;
 }
 
 void CNetSdkSim::StopWorkers(std::vector<WorkerPtr>& workers)
 {
-    SimStopAndJoin(workers, m_mutex, m_orphans);
+    SimStopAndJoin(workers, m_mutex, m_orphans, m_joins);
+}
+
+void CNetSdkSim::EndWorkers(std::vector<WorkerPtr>& workers)
+{
+    StopWorkers(workers);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const WorkerPtr& w : workers) {
+        if (!w)
+            continue;
+        for (auto* map : { &m_streams, &m_talks }) {
+            const auto it = map->find(w->handle);
+            if (it != map->end() && it->second == w)
+                map->erase(it);
+        }
+    }
 }
 
 void CNetSdkSim::ReapOrphans()
@@ -762,9 +767,9 @@ void CNetSdkSim::Logout(int loginHandle)
         FindLoginLocked(loginHandle);   // for the call log
         if (!m_logins.erase(loginHandle))
             return;
-        TakeWorkersOfLoginLocked(loginHandle, &workers);
+        WorkersOfLoginLocked(loginHandle, &workers);
     }
-    StopWorkers(workers);
+    EndWorkers(workers);
     std::vector<int> lives;
     for (const WorkerPtr& w : workers)
         lives.push_back(w->handle);
@@ -815,12 +820,12 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
 
 int CNetSdkSim::StopRealPlay(int liveHandle)
 {
-    std::vector<WorkerPtr> workers{ TakeWorker(m_streams, liveHandle) };
+    std::vector<WorkerPtr> workers{ FindWorker(m_streams, liveHandle) };
     if (!workers.front()) {
         SetLastError(SIMNET_ERR_INVALID_HANDLE);
         return 0;
     }
-    StopWorkers(workers);
+    EndWorkers(workers);
     PurgeEvents([&](const Event& e) { return e.liveHandle == liveHandle; });
     return 1;
 }
@@ -868,10 +873,10 @@ int CNetSdkSim::StartTalk(int loginHandle, const TALK_AUDIO_FORMAT* format, PFN_
 
 bool CNetSdkSim::StopTalk(int talkHandle)
 {
-    std::vector<WorkerPtr> workers{ TakeWorker(m_talks, talkHandle) };
+    std::vector<WorkerPtr> workers{ FindWorker(m_talks, talkHandle) };
     if (!workers.front())
         return false;
-    StopWorkers(workers);
+    EndWorkers(workers);
     return true;
 }
 
@@ -1382,11 +1387,11 @@ int CNetSdkSim::DropConnection(const char* device)
             if (l.second.device == d && !l.second.dead) {
                 l.second.dead = true;
                 dropped.push_back(l.first);
-                TakeWorkersOfLoginLocked(l.first, &workers);
+                WorkersOfLoginLocked(l.first, &workers);
             }
         }
     }
-    StopWorkers(workers);
+    EndWorkers(workers);
     for (int h : dropped) {
         Event e;
         e.type = NETSDK_MSG_DISCONNECT;

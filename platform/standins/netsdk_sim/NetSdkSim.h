@@ -34,6 +34,7 @@
 
 #include "platform/standins/netsdk_sim/SimDevice.h"
 #include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/standins/common/SimThreads.h"
 
 #include <atomic>
 #include <chrono>
@@ -178,7 +179,7 @@ private:
     int NewHandleLocked();
     int CountLoginsLocked(const SimDevice* device) const;
     int CountStreamsLocked(const SimDevice* device) const;
-    void TakeWorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr>* out);
+    void WorkersOfLoginLocked(int loginHandle, std::vector<WorkerPtr>* out) const;
     WorkerPtr NewWorkerLocked(int loginHandle, const SimDevicePtr& device, void* user);
     int StartWorkerLocked(std::map<int, WorkerPtr>& table, const WorkerPtr& worker,
                           void (CNetSdkSim::*run)(WorkerPtr));
@@ -191,8 +192,12 @@ private:
     std::chrono::steady_clock::time_point StepSchedulesLocked(std::chrono::steady_clock::time_point now);
 
     // Without m_mutex.
-    WorkerPtr TakeWorker(std::map<int, WorkerPtr>& table, int handle);
+    WorkerPtr FindWorker(const std::map<int, WorkerPtr>& table, int handle);
+    // Stops and joins the workers; they stay in their tables, where a stop
+    // of one of them on another thread meanwhile finds it and waits.
     void StopWorkers(std::vector<WorkerPtr>& workers);
+    // Stops and joins the workers, then takes them out of their tables.
+    void EndWorkers(std::vector<WorkerPtr>& workers);
     void ReapOrphans();
     void EndAll();
     void Enqueue(Event event);
@@ -228,6 +233,7 @@ private:
     int m_heldWaiting[HOLD_KINDS] = {};
     std::condition_variable m_heldWake;      // with m_mutex
     std::vector<std::thread> m_orphans;
+    SimJoins m_joins;                        // with m_mutex
     std::thread m_schedule;                  // started and joined by callers' threads
     bool m_scheduleStop = false;             // with m_mutex
     std::condition_variable m_scheduleWake;  // with m_mutex

@@ -97,20 +97,24 @@ int CSimPlayback::Start(const Request& request)
     return task->handle;
 }
 
-CSimPlayback::TaskPtr CSimPlayback::Take(int handle, bool download)
+CSimPlayback::TaskPtr CSimPlayback::Find(int handle, bool download)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_tasks.find(handle);
     if (it == m_tasks.end() || it->second->request.download != download)
         return nullptr;
-    TaskPtr task = it->second;
-    m_tasks.erase(it);
-    return task;
+    return it->second;
 }
 
-void CSimPlayback::Join(std::vector<TaskPtr>& tasks)
+void CSimPlayback::End(std::vector<TaskPtr>& tasks)
 {
-    SimStopAndJoin(tasks, m_mutex, m_orphans);
+    SimStopAndJoin(tasks, m_mutex, m_orphans, m_joins);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const TaskPtr& t : tasks) {
+        auto it = m_tasks.find(t->handle);
+        if (it != m_tasks.end() && it->second == t)
+            m_tasks.erase(it);
+    }
 }
 
 void CSimPlayback::ReapOrphans()
@@ -121,11 +125,11 @@ void CSimPlayback::ReapOrphans()
 bool CSimPlayback::Stop(int handle, bool download)
 {
     ReapOrphans();
-    TaskPtr task = Take(handle, download);
+    TaskPtr task = Find(handle, download);
     if (!task)
         return false;
     std::vector<TaskPtr> tasks{ task };
-    Join(tasks);
+    End(tasks);
     return true;
 }
 
@@ -136,11 +140,13 @@ void CSimPlayback::StopAll()
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& t : m_tasks)
             tasks.push_back(t.second);
-        m_tasks.clear();
+    }
+    End(tasks);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_stallAll = false;
         m_stalled.clear();
     }
-    Join(tasks);
     ReapOrphans();
     m_pace = 100;
 }
@@ -150,16 +156,11 @@ void CSimPlayback::StopOfLogin(int loginHandle)
     std::vector<TaskPtr> tasks;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_tasks.begin(); it != m_tasks.end();) {
-            if (it->second->request.loginHandle == loginHandle) {
-                tasks.push_back(it->second);
-                it = m_tasks.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (auto& t : m_tasks)
+            if (t.second->request.loginHandle == loginHandle)
+                tasks.push_back(t.second);
     }
-    Join(tasks);
+    End(tasks);
 }
 
 bool CSimPlayback::Pause(int handle, bool pause)

@@ -30,6 +30,7 @@
 
 #include "platform/standins/netsdk_sim/SimDevice.h"
 #include "platform/sdkabi/NetSdkTypes.h"
+#include "platform/standins/common/SimThreads.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -95,8 +96,10 @@ private:
 
     CSimPlayback() = default;
     void Run(TaskPtr task);
-    TaskPtr Take(int handle, bool download);
-    void Join(std::vector<TaskPtr>& tasks);
+    TaskPtr Find(int handle, bool download);
+    // Stops and joins the tasks, then takes them out of the table: a stop of
+    // one of them on another thread meanwhile still finds it and waits.
+    void End(std::vector<TaskPtr>& tasks);
     void ReapOrphans();
     bool StalledLocked(const SimDevice& device) const;
 
@@ -106,5 +109,6 @@ private:
     bool m_stallAll = false;
     std::set<std::string> m_stalled;    // device keys
     std::vector<std::thread> m_orphans;
+    SimJoins m_joins;                   // with m_mutex
     std::atomic<int> m_pace{ 100 };
 };

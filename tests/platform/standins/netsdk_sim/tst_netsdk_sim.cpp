@@ -9,6 +9,7 @@
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
+#include "support/CallbackGate.h"
 #include "support/StandinLibrary.h"
 
 #include <QtTest>
@@ -18,6 +19,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -225,6 +227,7 @@ private slots:
     void scheduledAlarmsFollowTheDeviceFile();
     void stopFromOwnCallbackEndsStream();
     void logoutEndsStreamsAndTalk();
+    void stopDuringLogoutWaitsForTheCallback();
     void startRealPlayReportsErrors_data();
     void startRealPlayReportsErrors();
     void deviceMessagesReachRegisteredCallbackOnly();
@@ -554,6 +557,43 @@ void TestNetSdkSim::logoutEndsStreamsAndTalk()
     // Their threads have ended, so nothing comes after the log-out.
     QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
     QCOMPARE(m_net0.GetCounter("LiveStreams") + m_net0.GetCounter("Talks"), 0LL);
+}
+
+// A stop of a stream that a log-out is ending at that moment returns, like
+// the log-out, only once the stream's callback has returned: the client frees
+// what the callback reaches as soon as its stop returns.
+void TestNetSdkSim::stopDuringLogoutWaitsForTheCallback()
+{
+    const int login = m_net0.LoginD1();
+    CallbackGate gate;
+    auto onData = [](int32_t, int32_t, const uint8_t*, int32_t, void* user) {
+        static_cast<CallbackGate*>(user)->Pass();
+    };
+    int error = 0;
+    const int live = m_net0.StartRealPlay(login, 0, 0, 0, onData, &gate, &error);
+    QVERIFY(live != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered, kWaitMs);
+
+    // The log-out has the stream in hand once its log-in is gone; it waits
+    // for the held callback.
+    std::thread logout([&] { m_net0.Logout(login); });
+    QTRY_COMPARE_WITH_TIMEOUT(m_net0.GetCounter("Logins"), 0LL, kWaitMs);
+    const long long stops = m_net0.GetCounter("Wbor_StopRealPlay");
+    std::atomic<bool> returned{false}, callbackLeft{false};
+    std::thread stop([&] {
+        m_net0.StopRealPlay(live, login, 0);
+        callbackLeft = gate.left.load();
+        returned = true;
+    });
+    // The callback may return once the stop is inside the library.
+    QTRY_VERIFY_WITH_TIMEOUT(m_net0.GetCounter("Wbor_StopRealPlay") > stops, kWaitMs);
+    gate.Open();
+    stop.join();
+    logout.join();
+    QVERIFY(returned);
+    QVERIFY2(callbackLeft, "the stop returned while the stream's callback still ran");
+    QCOMPARE(m_net0.GetCounter("Threads"), 0LL);
+    QCOMPARE(m_net0.GetCounter("LiveStreams"), 0LL);
 }
 
 void TestNetSdkSim::startRealPlayReportsErrors_data()

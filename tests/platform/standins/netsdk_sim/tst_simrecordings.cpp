@@ -7,6 +7,7 @@
 #include "platform/standins/common/SimStreamFormat.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
+#include "support/CallbackGate.h"
 #include "support/StandinLibrary.h"
 
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,6 +149,7 @@ private slots:
     void playbackByFileSeeksPausesAndChangesSpeed();
     void stalledTaskDeliversNothing();
     void refusals();
+    void stopDuringLogoutWaitsForTheCallback();
 
 private:
     Found Search(uint32_t from, uint32_t to, int type, int channel = 0, bool pictures = false, int limit = 320);
@@ -443,6 +446,40 @@ void TestSimRecordings::refusals()
     m_net.Logout(m_login);
     QCOMPARE(m_net.Count(), 0);
     QVERIFY(!m_net.StopPlay(h, 0, 0));
+}
+
+// A stop of a playback that a log-out is ending at that moment returns only
+// once the playback's callback has returned: the client frees what the
+// callback reaches as soon as its stop returns.
+void TestSimRecordings::stopDuringLogoutWaitsForTheCallback()
+{
+    const RECORD_FILE_INFO file = FirstOfType(0);
+    CallbackGate gate;
+    auto onData = [](int32_t, int32_t, const uint8_t *, int32_t, void *user) -> int32_t {
+        static_cast<CallbackGate *>(user)->Pass();
+        return 1;
+    };
+    const int play = m_net.PlayTime(m_login, 0, int(file.tmStart), int(file.tmEnd), nullptr, onData, &gate, 0);
+    QVERIFY(play != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered, 20000);
+
+    // The log-out ends the log-in's playbacks and waits for the held callback.
+    const long long logouts = m_net.Counter("Wbor_Logout");
+    std::thread logout([&] { m_net.Logout(m_login); });
+    QTRY_VERIFY_WITH_TIMEOUT(m_net.Counter("Wbor_Logout") > logouts, 20000);
+    const long long stops = m_net.Counter("Wbor_StopPlayback");
+    std::atomic<bool> callbackLeft{false};
+    std::thread stop([&] {
+        m_net.StopPlay(play, 0, 0);
+        callbackLeft = gate.left.load();
+    });
+    // The callback may return once the stop is inside the library.
+    QTRY_VERIFY_WITH_TIMEOUT(m_net.Counter("Wbor_StopPlayback") > stops, 20000);
+    gate.Open();
+    stop.join();
+    logout.join();
+    QVERIFY2(callbackLeft, "the stop returned while the playback's callback still ran");
+    QCOMPARE(m_net.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSimRecordings)
