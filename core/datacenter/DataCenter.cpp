@@ -504,13 +504,16 @@ int CDataCenter::ModifyDevice(int id, DEVICE_INFO *device)
     record.nID = id; // the record stays under its id
     const auto it = m_devices.find(id);
     if (it != m_devices.end()) {
-        // A log-in handle is known only to the vendor's SDK that handed it
-        // out: a device moved to another vendor keeps none of the old one in
-        // its record (the log-in module ends that log-in with its vendor).
-        if (it->second->nDevFac != record.nDevFac) {
-            record.lLoginHandle = 0;
-            record.lConfigHandle = 0;
-        }
+        // The handles and the tree item belong to the log-in module and the
+        // device tree, not to the edited copy: a copy taken before the device
+        // logged in again would bring back an ended log-in. A log-in handle is
+        // known only to the vendor's SDK that handed it out: a device moved to
+        // another vendor keeps none of the old one in its record (the log-in
+        // module ends that log-in with its vendor).
+        const bool sameVendor = it->second->nDevFac == record.nDevFac;
+        record.lLoginHandle = sameVendor ? it->second->lLoginHandle : 0;
+        record.lConfigHandle = sameVendor ? it->second->lConfigHandle : 0;
+        record.pTreeItem = it->second->pTreeItem;
         DeviceInfoAssign(it->second, record);
     }
     m_userStore->UpdateDevice(id, record);

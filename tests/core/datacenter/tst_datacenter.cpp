@@ -127,6 +127,8 @@ private slots:
     void modifyDevice_data();
     void modifyDevice();
     void modifyKeepsIdAndCountAndWritesFile();
+    void modifyKeepsWhatTheLogInAndTreeHold_data();
+    void modifyKeepsWhatTheLogInAndTreeHold();
     void compareDeviceInfo_data();
     void compareDeviceInfo();
     void deleteNestedGroup();
@@ -422,6 +424,39 @@ void TestDataCenter::modifyKeepsIdAndCountAndWritesFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().contains("Gate, renamed")); // written at once
     QVERIFY(!FileDeviceIds(m_file).contains(77));
+}
+
+void TestDataCenter::modifyKeepsWhatTheLogInAndTreeHold_data()
+{
+    QTest::addColumn<bool>("otherVendor");
+    QTest::newRow("same vendor keeps the handles") << false;
+    QTest::newRow("another vendor drops them") << true;
+}
+
+// The device page edits a copy taken earlier: the device has logged in again
+// and its tree row was made anew since. The edit changes what the operator
+// changed, never the log-in's handles or the tree's row.
+void TestDataCenter::modifyKeepsWhatTheLogInAndTreeHold()
+{
+    QFETCH(bool, otherVendor);
+    DEVICE_INFO edited = HeldCopy(m_dc, 5);
+    edited.lLoginHandle = 11;
+    edited.lConfigHandle = 12;
+    int oldRow = 0, newRow = 0;
+    edited.pTreeItem = &oldRow;
+    QVERIFY(m_dc->SetDeviceLoginHandle(5, 21));
+    QVERIFY(m_dc->SetDeviceConfigHandle(5, 22));
+    m_dc->GetDevice(5).SetTreeItem(&newRow);
+
+    CopyFixedText(edited.szDevName, "Gate, edited");
+    if (otherVendor)
+        edited.nDevFac = HeldCopy(m_dc, 5).nDevFac + 1;
+    QCOMPARE(m_dc->ModifyDevice(5, &edited), 0);
+    const DEVICE_INFO now = HeldCopy(m_dc, 5);
+    QCOMPARE(FixedTextToString(now.szDevName), QString("Gate, edited"));
+    QCOMPARE(now.lLoginHandle, otherVendor ? 0 : 21);
+    QCOMPARE(now.lConfigHandle, otherVendor ? 0 : 22);
+    QCOMPARE(now.pTreeItem, static_cast<void *>(&newRow));
 }
 
 void TestDataCenter::compareDeviceInfo_data()
