@@ -42,11 +42,6 @@ const POWER_TEXT kPowers[] = {
     {USER_POWER_EMAP, "User.E-map", " "},
 };
 
-QString DeviceName(const DEVICE_INFO &device)
-{
-    const QString name = FixedTextToString(device.szDevName);
-    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
-}
 
 } // namespace
 
@@ -215,7 +210,7 @@ void CUserInfoWidget::AddDeviceRow(const DEVICE_INFO &device)
     const int row = m_tableDevice->rowCount();
     m_tableDevice->insertRow(row);
     m_tableDevice->setItem(row, 0, new QTableWidgetItem(QString::number(device.nID)));
-    m_tableDevice->setItem(row, 1, new QTableWidgetItem(DeviceName(device)));
+    m_tableDevice->setItem(row, 1, new QTableWidgetItem(DeviceDisplayName(device)));
     m_tableDevice->setItem(row, 2, new QTableWidgetItem(FixedTextToString(device.szAddress)));
     m_tableDevice->setItem(row, 3, new QTableWidgetItem(QString::number(device.nPort)));
 }
@@ -231,7 +226,7 @@ void CUserInfoWidget::UpdateDeviceRow(long id)
         const QTableWidgetItem *cell = m_tableDevice->item(row, 0);
         if (!cell || cell->text().toLong() != id)
             continue;
-        const QString texts[] = {DeviceName(device), FixedTextToString(device.szAddress), QString::number(device.nPort)};
+        const QString texts[] = {DeviceDisplayName(device), FixedTextToString(device.szAddress), QString::number(device.nPort)};
         for (int c = 1; c <= 3; ++c)
             if (QTableWidgetItem *item = m_tableDevice->item(row, c))
                 item->setText(texts[c - 1]);

@@ -99,7 +99,7 @@ void CAlarmNoticeWidget::BuildSearchPanel()
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DeviceInfoRef held = dc->GetFirstDevice(); held; held = dc->GetNextDevice()) {
         const DEVICE_INFO device = held.Copy();
-        m_cmbDevice->addItem(alarmtext::DeviceName(device), device.nID);
+        m_cmbDevice->addItem(DeviceDisplayName(device), device.nID);
     }
 
     connect(m_radioGroup, &QButtonGroup::idClicked, this,

@@ -112,7 +112,7 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     CDataCenter *dc = CDataCenter::GetInstance();
     for (DeviceInfoRef held = dc->GetFirstDevice(); held; held = dc->GetNextDevice()) {
         const DEVICE_INFO device = held.Copy();
-        m_cmbDevice->addItem(alarmtext::DeviceName(device), device.nID);
+        m_cmbDevice->addItem(DeviceDisplayName(device), device.nID);
     }
     m_cmbDevice->setCurrentIndex(-1);
 

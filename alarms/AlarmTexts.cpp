@@ -27,18 +27,13 @@ bool HasNoChannel(int type)
     return type == NOTICE_DISK_FULL || type == NOTICE_DISK_ERROR || type == NOTICE_DISCONNECT;
 }
 
-QString DeviceName(const DEVICE_INFO &device)
-{
-    const QString name = FixedTextToString(device.szDevName);
-    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
-}
 
 bool DeviceName(int deviceId, QString *name)
 {
     DEVICE_INFO device;
     if (!CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
         return false;
-    *name = DeviceName(device);
+    *name = DeviceDisplayName(device);
     return true;
 }
 

@@ -33,9 +33,8 @@ const char *TypeKey(int type);
 QString TypeText(int type);
 // Types 4, 5 and 7 concern the whole device: no channel is searched or shown.
 bool HasNoChannel(int type);
-// The device's name, or its address when the name is empty.
-QString DeviceName(const DEVICE_INFO &device);
-// The same for a device of the data center; false when it does not hold it.
+// The device's name, or its address when the name is empty, of a device of
+// the data center; false when it does not hold it.
 bool DeviceName(int deviceId, QString *name);
 // The record-tab description: "Alarm.Device[name]." then, for types 0-3,
 // "Alarm.Channel[n]." (channel from 1), then the type text; empty when the

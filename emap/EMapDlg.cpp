@@ -30,13 +30,6 @@ namespace {
 
 CEMapDlg *g_instance = nullptr;
 
-QString DeviceLabel(const DEVICE_INFO &device)
-{
-    const QString name = QString::fromUtf8(device.szDevName, int(strnlen(device.szDevName, sizeof device.szDevName)));
-    if (!name.isEmpty())
-        return name;
-    return QString::fromUtf8(device.szAddress, int(strnlen(device.szAddress, sizeof device.szAddress)));
-}
 
 bool DeviceExists(long id)
 {
@@ -298,9 +291,9 @@ void CEMapDlg::AddMapToTree(TiXmlElement *scene)
             const int channelType = CMapInfoFile::Attribute(e, "channelType", 1);
             child = new QTreeWidgetItem(mapItem);
             if (channelType != 0)
-                child->setText(0, QStringLiteral("%1:%2").arg(DeviceLabel(*device), shown));
+                child->setText(0, QStringLiteral("%1:%2").arg(DeviceDisplayName(*device), shown));
             else
-                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceLabel(*device),
+                child->setText(0, QStringLiteral("%1:%2%3").arg(DeviceDisplayName(*device),
                     CatalogueText("AlarmChannel"), shown));
             child->setData(0, ROLE_ID, device->nID);
             child->setIcon(0, m_icons.value(m_cameraIconIndex));

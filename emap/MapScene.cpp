@@ -43,9 +43,7 @@ bool DeviceLabelName(int id, QString *name)
     const std::optional<DEVICE_INFO> device = dc ? dc->CopyDevice(id) : std::nullopt;
     if (!device)
         return false;
-    *name = QString::fromUtf8(device->szDevName, int(strnlen(device->szDevName, sizeof device->szDevName)));
-    if (name->isEmpty())
-        *name = QString::fromUtf8(device->szAddress, int(strnlen(device->szAddress, sizeof device->szAddress)));
+    *name = DeviceDisplayName(*device);
     return true;
 }
 

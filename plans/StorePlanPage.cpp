@@ -229,10 +229,7 @@ QString CStorePlanPage::RowName(int deviceId, int channel, bool *found)
     *found = bool(device);
     if (!device)
         return QString();
-    QString name = QString::fromUtf8(device->szDevName);
-    if (name.isEmpty())
-        name = QString::fromUtf8(device->szAddress);
-    return QStringLiteral("%1_%2").arg(name).arg(channel + 1);
+    return QStringLiteral("%1_%2").arg(DeviceDisplayName(*device)).arg(channel + 1);
 }
 
 bool CStorePlanPage::MakeRow(int deviceId, int channel)

@@ -245,7 +245,7 @@ bool CDownloadList::AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task)
         return false;
     const int id = ++g_taskCounter;
     task->nState = DOWNLOAD_WAITING;
-    AddRow(id, *task, CRecordSearchTree::DeviceLabel(device));
+    AddRow(id, *task, DeviceDisplayName(device));
     m_tasks[id] = std::move(task);
     UpdateTicking();
     return true;
@@ -345,7 +345,7 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
     CDataCenter::GetInstance()->CopyDevice(task->nDeviceId, &device);
     STORAGE_CONFIG storage;
     CDataCenter::GetInstance()->GetStorageConfig(&storage);
-    const QString name = FileName(*task, device.nDevFac, CRecordSearchTree::DeviceLabel(device), storage.nRecordType);
+    const QString name = FileName(*task, device.nDevFac, DeviceDisplayName(device), storage.nRecordType);
     const QString path = QDir(storage.strRemoteRecordPath).filePath(name);
     if (storage.strRemoteRecordPath.isEmpty() || path.toUtf8().size() > kMaxPathBytes) {
         // Could never be sent: failed at once, nothing posted.

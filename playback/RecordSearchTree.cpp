@@ -36,11 +36,6 @@ int CRecordSearchTree::DeviceOf(const QTreeWidgetItem *item)
     return item ? item->data(0, RECORD_TREE_DEVICE).toInt() : 0;
 }
 
-QString CRecordSearchTree::DeviceLabel(const DEVICE_INFO &device)
-{
-    const QString name = FixedTextToString(device.szDevName);
-    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
-}
 
 QString CRecordSearchTree::ChannelLabel(int deviceId, int n)
 {
@@ -128,7 +123,7 @@ bool CRecordSearchTree::AddDevice(int deviceId)
     if (!groupItem)
         return false;
     auto *item = new QTreeWidgetItem(0);
-    item->setText(0, DeviceLabel(device));
+    item->setText(0, DeviceDisplayName(device));
     item->setData(0, RECORD_TREE_ID, deviceId);
     item->setData(0, RECORD_TREE_KIND, RECORD_TREE_DEVICE_ITEM);
     if (m_ctx)
@@ -190,7 +185,7 @@ void CRecordSearchTree::UpdateDevice(int deviceId)
     QTreeWidgetItem *item = FindDeviceItem(deviceId, device.nOrgID);
     if (!item)
         return;
-    const QString label = DeviceLabel(device);
+    const QString label = DeviceDisplayName(device);
     if (item->text(0) != label)
         item->setText(0, label);
     RefreshChannels(item);

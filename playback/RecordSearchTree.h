@@ -64,7 +64,6 @@ public:
     QTreeWidgetItem *FindDeviceItem(int deviceId, int groupId) const;
     // The label of channel n of a device.
     static QString ChannelLabel(int deviceId, int n);
-    static QString DeviceLabel(const DEVICE_INFO &device);
     static int Kind(const QTreeWidgetItem *item);
     static int Id(const QTreeWidgetItem *item);
     static int DeviceOf(const QTreeWidgetItem *item);

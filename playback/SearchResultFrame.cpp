@@ -292,7 +292,7 @@ void CSearchResultFrame::slot_onSearched(long lID, int nChannel, QString str, in
 {
     DEVICE_INFO device;
     if (CDataCenter::GetInstance()->CopyDevice(int(lID), &device)) {
-        const QString channel = QStringLiteral("%1:%2").arg(CRecordSearchTree::DeviceLabel(device)).arg(nChannel + 1);
+        const QString channel = QStringLiteral("%1:%2").arg(DeviceDisplayName(device)).arg(nChannel + 1);
         m_lbChannel->setText(channel);
         m_lbTime->setText(str);
         if (nSource == 0) {

@@ -464,11 +464,8 @@ void CTVWallPage::changeFocusedChannel(int DevID, int channelID)
     DEVICE_INFO device;
     const bool known = CDataCenter::GetInstance()->CopyDevice(DevID, &device);
     QString name = QString::number(DevID);
-    if (known) {
-        name = FixedTextToString(device.szDevName);
-        if (name.isEmpty())
-            name = FixedTextToString(device.szAddress);
-    }
+    if (known)
+        name = DeviceDisplayName(device);
     m_lbtagetChannel->setText(
         QStringLiteral("%1:%2 %3%4").arg(CatalogueText("Device"), name, CatalogueText("Channel")).arg(channelID + 1));
     rightStack->setEnabled(false);

@@ -163,12 +163,8 @@ void CMytableWidget::AddWindowRow(int index, const XMLTask *task)
     QString name;
     if (CDataCenter *dc = CDataCenter::GetInstance()) {
         const std::optional<DEVICE_INFO> device = dc->CopyDevice(channel->id);
-        if (device) {
-            name = QString::fromUtf8(device->szDevName, int(strnlen(device->szDevName, sizeof device->szDevName)));
-            if (name.isEmpty())
-                name = QString::fromUtf8(device->szAddress,
-                                         int(strnlen(device->szAddress, sizeof device->szAddress)));
-        }
+        if (device)
+            name = DeviceDisplayName(*device);
     }
     setItem(row, COL_DEVICE, new QTableWidgetItem(name));
     setItem(row, COL_CHANNEL, new QTableWidgetItem(QString::number(channel->no + 1)));

@@ -1,5 +1,7 @@
 #include "core/records/DeviceInfo.h"
 
+#include "core/util/FixedText.h"
+
 #include <cstring>
 #include <string.h>
 
@@ -120,4 +122,10 @@ bool MatchCloudIdKey(const SearchKey &key, const DEVICE_INFO *pDevice)
 bool MatchSearchAddress(const SearchKey &key, const char *address, std::size_t capacity)
 {
     return address && FieldEquals(key.text, address, capacity);
+}
+
+QString DeviceDisplayName(const DEVICE_INFO &device)
+{
+    const QString name = FixedTextToString(device.szDevName);
+    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
 }

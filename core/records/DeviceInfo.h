@@ -27,6 +27,7 @@
 // ORG_INFO is one organisation group, a node of the group tree.
 
 #include <QAtomicInt>
+#include <QString>
 
 #include <cstddef>
 #include <string>
@@ -121,6 +122,10 @@ void DeviceInfoAssign(DEVICE_INFO *dst, DEVICE_INFO src);
 
 // Sets every field to zero, the count included.
 void DeviceInfoClear(DEVICE_INFO *pDevice);
+
+// The device's name, or its address when it has no name: how the pages name
+// a device.
+QString DeviceDisplayName(const DEVICE_INFO &device);
 
 struct ORG_INFO
 {

@@ -37,11 +37,6 @@ QString FixedText(const char *text, std::size_t capacity)
     return QString::fromUtf8(text, int(qstrnlen(text, uint(capacity))));
 }
 
-QString DeviceText(const DEVICE_INFO &device)
-{
-    const QString name = FixedText(device.szDevName, sizeof device.szDevName);
-    return name.isEmpty() ? FixedText(device.szAddress, sizeof device.szAddress) : name;
-}
 
 // The channel names of a device: whether the read succeeded, and the record.
 struct ChannelNameRead
@@ -234,7 +229,7 @@ void CDeviceTreeWidget::AddDeviceTreeItem(QTreeWidgetItem *groupItem, int device
     node.type = TREE_NODE_DEVICE;
     node.id = deviceId;
     const DEVICE_INFO info = device.Copy();
-    QTreeWidgetItem *row = MakeRow(DeviceText(info), node, IsIpCameraType(info.nDevType) ? 3 : 1, 1);
+    QTreeWidgetItem *row = MakeRow(DeviceDisplayName(info), node, IsIpCameraType(info.nDevType) ? 3 : 1, 1);
     groupItem->addChild(row);
     device.SetTreeItem(row);
 }
@@ -266,7 +261,7 @@ void CDeviceTreeWidget::slot_UpdateDevice(long lDevID)
     auto *row = static_cast<QTreeWidgetItem *>(device.pTreeItem);
     if (!IsTreeRow(row))
         return;
-    const QString text = DeviceText(device);
+    const QString text = DeviceDisplayName(device);
     if (row->text(0) != text)
         row->setText(0, text);
 }

@@ -44,11 +44,6 @@ QTreeWidgetItem *TreeItem(const DeviceInfoRef &device)
     return static_cast<QTreeWidgetItem *>(device.TreeItem());
 }
 
-QString DisplayName(const DEVICE_INFO &device)
-{
-    const QString name = FixedTextToString(device.szDevName);
-    return name.isEmpty() ? FixedTextToString(device.szAddress) : name;
-}
 
 } // namespace
 
@@ -245,7 +240,7 @@ void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_
         DeviceInfoRef device(DataCenter()->GetDevice(login.deviceId));
         if (device) {
             const DEVICE_INFO info = device.Copy();
-            QString line = CatalogueText("Oper.Device") + QStringLiteral("[%1]").arg(DisplayName(info));
+            QString line = CatalogueText("Oper.Device") + QStringLiteral("[%1]").arg(DeviceDisplayName(info));
             bool write = true;
             const bool ipc = IsIpCameraType(info.nDevType);
             if (result == 0) {
@@ -444,7 +439,7 @@ void CRealPlayHandle::ApplyVideoOpenResult(const PROCESS_MSG &message)
     if (alarm)
         wnd->tStart = m_clock->NowSecs();
     if (device) {
-        const QString title = QStringLiteral("%1:%2").arg(DisplayName(info), dc->GetChannelName(r.deviceId, r.channel));
+        const QString title = QStringLiteral("%1:%2").arg(DeviceDisplayName(info), dc->GetChannelName(r.deviceId, r.channel));
         wnd->strTitle = title;
         if (mw)
             mw->SetWndTitle(r.windowIndex, type, title);
