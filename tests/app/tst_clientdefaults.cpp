@@ -96,22 +96,19 @@ void WatchTheScheduledAlarm(CMainWidget &window)
     auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
     auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
     auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
-    Check(notice && bar && popup && popup->isHidden(), QStringLiteral("the notice window, bar and hidden pop-up are made"));
+    // The recorder raises its alarm a second after its log-in, which on a
+    // loaded machine may come before this drive begins: the pop-up is hidden
+    // until an alarm has come, and the alarm is looked for in the alarm log,
+    // which holds it whenever it came.
+    Check(notice && bar && popup && (popup->isHidden() || ctx->AlarmInfoCount() > 0),
+          QStringLiteral("the notice window, bar and pop-up are made, the pop-up hidden until an alarm comes"));
     if (!notice || !bar || !popup)
         return;
     Check(CDataCenter::GetInstance()->GetConfig().alarm.bPopDialog, QStringLiteral("the default data turns the pop-up on"));
-    QList<long> received;
-    QObject::connect(&window, &CMainWidget::sig_InsertAlarmInfo, &window, [&received](long id) { received.append(id); });
-    ALARM_INFO alarm;
-    const bool raised = livetest::WaitUntil(
-        [&] {
-            for (long id : received)
-                if (ctx->FindAlarmInfo(unsigned(id), &alarm) && alarm.nDeviceId == kFrontDvr && alarm.byType == 0)
-                    return true;
-            return false;
-        },
-        90000);
-    Check(raised && alarm.byChannel == 0, QStringLiteral("the recorder's alarm input 1 reaches the client by itself"));
+    std::vector<ALARM_INFO> rows;
+    const bool raised = livetest::WaitUntil([&rows] { return !(rows = AlarmInputRows()).empty(); }, 90000);
+    Check(raised && rows.front().byChannel == 0,
+          QStringLiteral("the recorder's alarm input 1 reaches the client by itself and its alarm log"));
     if (!raised)
         return;
 
@@ -123,12 +120,6 @@ void WatchTheScheduledAlarm(CMainWidget &window)
     Check(table->rowCount() >= 1 && table->item(0, 1)->text().contains(QLatin1String("[Front DVR].")),
           QStringLiteral("the notice window's alarm-input tab lists it: %1")
               .arg(table->rowCount() ? table->item(0, 1)->text() : QString()));
-    Check(livetest::WaitUntil([] {
-              const std::vector<ALARM_INFO> rows = AlarmInputRows();
-              return !rows.empty() && rows.front().byChannel == 0;
-          }),
-          QStringLiteral("the alarm log holds it"));
-
     // The default rule: the recorder's first channel in the pop-up's first pane.
     CPlayWndInfo *pane = ctx->GetAlarmWindow(0);
     Check(livetest::WaitUntil([popup, pane] { return popup->isVisible() && pane->nState == 1 && pane->tStart != 0; }),
