@@ -28,6 +28,14 @@ public:
 
     int Post(PROCESS_MSG &msg)
     {
+        {
+            QMutexLocker l(&m_mutex);
+            if (m_holding) {
+                m_posted.append(msg);
+                m_held.append(msg);
+                return 0;
+            }
+        }
         int result = 0;
         if (forwardTo)
             result = forwardTo->PostMessage(msg);
@@ -36,6 +44,25 @@ public:
         QMutexLocker l(&m_mutex);
         m_posted.append(msg);
         return result;
+    }
+    // Until Release(), messages are recorded but not forwarded, so that the
+    // window's modules see none of them yet; Release() forwards them in order.
+    void Hold()
+    {
+        QMutexLocker l(&m_mutex);
+        m_holding = true;
+    }
+    void Release()
+    {
+        QList<PROCESS_MSG> held;
+        {
+            QMutexLocker l(&m_mutex);
+            m_holding = false;
+            held.swap(m_held);
+        }
+        for (PROCESS_MSG &msg : held)
+            if (forwardTo)
+                forwardTo->PostMessage(msg);
     }
     std::function<int(PROCESS_MSG &)> Poster()
     {
@@ -71,6 +98,8 @@ public:
 private:
     QMutex m_mutex;
     QList<PROCESS_MSG> m_posted;
+    bool m_holding = false;     // guarded by m_mutex
+    QList<PROCESS_MSG> m_held;  // guarded by m_mutex
     std::atomic<unsigned> m_seq{1000};
 };
 

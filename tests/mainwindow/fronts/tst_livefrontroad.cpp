@@ -58,9 +58,12 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     QSignalSpy operate(w, &CMainWidget::sig_InsertOperateInfo);
 
     // Queued for log-in (the log-in module logs in queued devices only), and
-    // opened before the module has seen the queue entry.
+    // opened before the module has seen the queue entry: the tap forwards
+    // the queue entry and the log-in request only once the open is parked.
+    tap.Hold();
     front->NotifyDeviceAdded(1);
     front->OpenVideo(1, 5, 1, 0, VIDEO_WINDOW_LIVE);
+    tap.Release();
     QCOMPARE(tap.Codes(), QStringLiteral("203 202"));
     const QList<PROCESS_MSG> logins = tap.Of(CMD_LOGIN_DEVICE);
     QCOMPARE(logins.size(), 1);
