@@ -16,7 +16,6 @@
 #include <QTimerEvent>
 
 #include <climits>
-#include <cstring>
 #include <tinyxml.h>
 
 Q_LOGGING_CATEGORY(lcMapScene, "ovx.emap.scene", QtWarningMsg)

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include <cstring>
 
 Q_LOGGING_CATEGORY(lcSpareForms, "ovx.uikit.spareforms", QtWarningMsg)
 

@@ -6,6 +6,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
+#include "core/util/FixedText.h"
 #include "liveview/devicetree/DeviceTreeCommands.h"
 #include "liveview/devicetree/MyTreeWidget.h"
 #include "uikit/SliderSplitterTree.h"
@@ -32,11 +33,6 @@ QIcon TreeIcon(int kind, int state)
     return icon ? *icon : QIcon();
 }
 
-QString FixedText(const char *text, std::size_t capacity)
-{
-    return QString::fromUtf8(text, int(qstrnlen(text, uint(capacity))));
-}
-
 
 // The channel names of a device: whether the read succeeded, and the record.
 struct ChannelNameRead
@@ -51,7 +47,7 @@ struct ChannelNameRead
     QString Label(int channel) const
     {
         if (ok && channel >= 0 && channel < CHANNEL_NAME_MAX_CHANNELS)
-            return FixedText(names.stChannel[channel].szName, sizeof names.stChannel[channel].szName);
+            return FixedTextToString(names.stChannel[channel].szName);
         return CatalogueText("Playback.Channel") + QString::number(channel + 1);
     }
     ZR_CHANNELNAME_CFG names;
@@ -196,7 +192,7 @@ int CDeviceTreeWidget::EnsureTreeGroupItem(ORG_INFO &group, QTreeWidgetItem **ou
     Tree_Item_Node node;
     node.type = TREE_NODE_GROUP;
     node.id = group.nID;
-    const QString name = FixedText(group.szOrgName, sizeof group.szOrgName);
+    const QString name = FixedTextToString(group.szOrgName);
     if (group.nParentID == group.nID) {
         QTreeWidgetItem *row = MakeRow(name, node, 0, 0);
         m_pTree->addTopLevelItem(row);
