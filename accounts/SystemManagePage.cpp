@@ -3,6 +3,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/FolderAccess.h"
 #include "core/util/TextUtil.h"
 #include "mainwindow/MainWidget.h"
 #include "platform/os/AutoStart.h"
@@ -676,13 +677,27 @@ bool CSystemManagePage::NumbersInRange()
     return true;
 }
 
+bool CSystemManagePage::DownloadFolderWritable()
+{
+    // Downloads from the devices land here: a folder they could never be
+    // written to is refused now, not at the first download. A stored folder
+    // left as it was is not checked again.
+    const QString folder = m_leRemoteRdPath->text();
+    if (folder == CDataCenter::GetInstance()->GetConfigCopy().storage.strRemoteRecordPath || FolderCanBeWritten(folder))
+        return true;
+    Tell(Tr("Sys.The folder cannot be written.").arg(QDir::toNativeSeparators(folder)));
+    m_leRemoteRdPath->setFocus();
+    m_leRemoteRdPath->selectAll();
+    return false;
+}
+
 void CSystemManagePage::on_m_btnOK_clicked()
 {
     QString list;
     int counter = 1;
     const bool languageChanged = m_bLanguageChanged;
 
-    if (!NumbersInRange())
+    if (!NumbersInRange() || !DownloadFolderWritable())
         return;
     CDataCenter *dc = CDataCenter::GetInstance();
     SYSTEM_CONFIG config = dc->GetConfigCopy();

@@ -103,6 +103,9 @@ private:
     // False, after telling the operator, when a number box holds a typed
     // number outside its range.
     bool NumbersInRange();
+    // An edited download folder that the client cannot write is refused
+    // with its name (false), the edit focused.
+    bool DownloadFolderWritable();
     static QString Tr(const char *key);
 
     CMainWidget *m_window;

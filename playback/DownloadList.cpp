@@ -4,6 +4,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
+#include "core/util/FolderAccess.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/LiveFileNames.h"
 #include "devicelayer/sessions/PlaybackStore.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -26,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+
+Q_LOGGING_CATEGORY(lcDownloadList, "ovx.playback.downloads", QtInfoMsg)
 
 namespace {
 
@@ -71,6 +75,7 @@ CDownloadListItem::CDownloadListItem(CAppContext *context, QWidget *parent)
     m_lbIcon->setPixmap(QPixmap(icon("camera_gray")));
     m_lbCamera = new QLabel(this);
     m_lbCamera->setObjectName(QStringLiteral("m_lbCamera"));
+    m_lbCamera->setTextFormat(Qt::PlainText);
     m_lbCamera->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
     m_btnStop = new QToolButton(this);
     m_btnStop->setObjectName(QStringLiteral("m_btnStop"));
@@ -108,6 +113,7 @@ CDownloadListItem::CDownloadListItem(CAppContext *context, QWidget *parent)
     m_lbComplete = new QLabel(CatalogueText("Playback.Has Completed:"), this);
     m_lbPercentage = new QLabel(this);
     m_lbPercentage->setObjectName(QStringLiteral("m_lbPercentage"));
+    m_lbPercentage->setTextFormat(Qt::PlainText);  // a reason may name a folder
     progress->addWidget(m_lbComplete);
     progress->addWidget(m_lbPercentage, 1);
     column->addLayout(progress);
@@ -324,6 +330,7 @@ QString CDownloadList::WaitReason(const DOWNLOAD_TASK_INFO &task) const
 
 void CDownloadList::Tick()
 {
+    EndUnansweredStart();
     // Every waiting row says why it waits; the first that can start starts
     // unless a transfer runs.
     for (int row = 0; row < Count(); ++row) {
@@ -345,31 +352,93 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
     CDataCenter::GetInstance()->CopyDevice(task->nDeviceId, &device);
     STORAGE_CONFIG storage;
     CDataCenter::GetInstance()->GetStorageConfig(&storage);
+    const QString folder = storage.strRemoteRecordPath;
     const QString name = FileName(*task, device.nDevFac, DeviceDisplayName(device), storage.nRecordType);
-    const QString path = QDir(storage.strRemoteRecordPath).filePath(name);
-    if (storage.strRemoteRecordPath.isEmpty() || path.toUtf8().size() > kMaxPathBytes) {
-        // Could never be sent: failed at once, nothing posted.
-        SetState(item, task, DOWNLOAD_FAILED);
-        item->SetStatus(CatalogueText("Playback.Failed"));
+    const QString path = QDir(folder).filePath(name);
+    // What could never be written fails at once, nothing posted.
+    if (folder.trimmed().isEmpty()) {
+        Fail(item, task, CatalogueText("Playback.Download no folder"));
+        return false;
+    }
+    if (path.toUtf8().size() > kMaxPathBytes) {
+        Fail(item, task, CatalogueText("Playback.Download path too long").arg(kMaxPathBytes));
         return false;
     }
     CPlaybackHandle *front = Front();
     if (!front)
         return false;
-    QDir().mkpath(storage.strRemoteRecordPath);
+    QDir().mkpath(folder);
+    if (!FolderCanBeWritten(folder)) {
+        Fail(item, task, CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
     Series_Play_Info_t transfer;
     transfer.files = task->files;
     transfer.nDeviceId = task->nDeviceId;
     transfer.nChannel = task->nChannel;
     transfer.bDownload = task->files.front().byPicture != 0;
+    // The bound is read before the start goes out: the settings lock is not
+    // held across the post.
+    m_startWaitMs = CDataCenter::GetInstance()->GlobalWaitMs(QString::fromLatin1(kStartWaitSetting),
+                                                             kDefaultStartWaitSecs, kMaxStartWaitSecs);
     unsigned id = 0;
-    front->StartFileDownload(transfer, path, &id);
+    const bool sent = front->StartFileDownload(transfer, path, &id);
     task->nTransferId = int(id);
     m_lastPath = path;
+    if (!sent) {
+        Fail(item, task, CatalogueText("Playback.Download not sent"));
+        return false;
+    }
     SetState(item, task, DOWNLOAD_RUNNING);
     m_bBusy = true;
     m_nRunningRow = row;
+    m_startDeadlineMs = m_clock->NowMs() + m_startWaitMs;
     return true;
+}
+
+DOWNLOAD_TASK_INFO *CDownloadList::RunningTask(CDownloadListItem **item) const
+{
+    if (!m_bBusy || m_nRunningRow < 0)
+        return nullptr;
+    CDownloadListItem *row = Row(m_nRunningRow);
+    DOWNLOAD_TASK_INFO *task = TaskOf(row);
+    if (!task || task->nState != DOWNLOAD_RUNNING)
+        return nullptr;
+    if (item)
+        *item = row;
+    return task;
+}
+
+void CDownloadList::ClearRunning()
+{
+    m_bBusy = false;
+    m_nRunningRow = -1;
+    m_startDeadlineMs = 0;
+}
+
+void CDownloadList::Fail(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, const QString &reason)
+{
+    SetState(item, task, DOWNLOAD_FAILED);
+    item->SetStatus(FailedText(reason));
+}
+
+void CDownloadList::EndUnansweredStart()
+{
+    if (m_startDeadlineMs == 0 || m_clock->NowMs() < m_startDeadlineMs)
+        return;
+    CDownloadListItem *item = nullptr;
+    DOWNLOAD_TASK_INFO *task = RunningTask(&item);
+    if (!task) {
+        ClearRunning();
+        return;
+    }
+    qCInfo(lcDownloadList) << "the start of transfer" << task->nTransferId << "was not answered within"
+                           << m_startWaitMs << "ms";
+    ClearRunning();
+    Fail(item, task, CatalogueText("Playback.Download no answer").arg(m_startWaitMs / 1000));
+    // Should the module start it after all, the stop behind the start ends it.
+    if (CPlaybackHandle *front = Front())
+        front->StopFileDownload(unsigned(task->nTransferId));
 }
 
 // --- progress and states
@@ -381,22 +450,20 @@ void CDownloadList::EmitDownloadPos(unsigned long transferId, int position)
 
 void CDownloadList::slot_DownLoadPose(ulong lPlayID, int nPose)
 {
-    if (!m_bBusy || m_nRunningRow < 0)
-        return;
-    CDownloadListItem *item = Row(m_nRunningRow);
-    DOWNLOAD_TASK_INFO *task = TaskOf(item);
+    CDownloadListItem *item = nullptr;
+    DOWNLOAD_TASK_INFO *task = RunningTask(&item);
     if (!task || ulong(task->nTransferId) != lPlayID)
         return;
+    m_startDeadlineMs = 0;  // a position shows that the transfer started
     if (nPose >= 0 && nPose < PLAYBACK_POSITION_FINISHED) {
         item->SetProgress(nPose);
     } else if (nPose == PLAYBACK_POSITION_FINISHED) {
         item->SetProgress(nPose);
         item->SetStatus(QStringLiteral("100%"));
+        ClearRunning();
         SetState(item, task, DOWNLOAD_DONE);
         if (CPlaybackHandle *front = Front())
             front->StopFileDownload(unsigned(task->nTransferId));
-        m_bBusy = false;
-        m_nRunningRow = -1;
     }
 }
 
@@ -407,23 +474,26 @@ QString CDownloadList::FailedText(const QString &reason)
 
 void CDownloadList::FlushStatus(unsigned long transferId, int state, const QString &text)
 {
-    for (int row = 0; row < Count(); ++row) {
-        CDownloadListItem *item = Row(row);
-        DOWNLOAD_TASK_INFO *task = TaskOf(item);
-        if (!task || ulong(task->nTransferId) != transferId)
-            continue;
-        if (state != DOWNLOAD_RUNNING) {
-            m_bBusy = false;
-            m_nRunningRow = -1;
-        }
-        SetState(item, task, state);
-        switch (state) {
-        case DOWNLOAD_WAITING: item->SetStatus(CatalogueText("Playback.Waiting")); break;
-        case DOWNLOAD_STOPPED: item->SetStatus(CatalogueText("Playback.Stop")); break;
-        case DOWNLOAD_DONE: item->SetStatus(QStringLiteral("100%")); break;
-        case DOWNLOAD_FAILED: item->SetStatus(FailedText(text)); break;
-        default: break;
-        }
+    // A reply of a transfer that no longer runs (stopped, removed or given
+    // up before its answer came) must not touch the one that runs now.
+    CDownloadListItem *item = nullptr;
+    DOWNLOAD_TASK_INFO *task = RunningTask(&item);
+    if (!task || ulong(task->nTransferId) != transferId) {
+        qCDebug(lcDownloadList) << "state" << state << "of transfer" << transferId << "dropped: it does not run";
+        return;
+    }
+    if (state == DOWNLOAD_RUNNING) {
+        m_startDeadlineMs = 0;  // answered; the text stays
+        return;
+    }
+    ClearRunning();
+    SetState(item, task, state);
+    switch (state) {
+    case DOWNLOAD_WAITING: item->SetStatus(CatalogueText("Playback.Waiting")); break;
+    case DOWNLOAD_STOPPED: item->SetStatus(CatalogueText("Playback.Stop")); break;
+    case DOWNLOAD_DONE: item->SetStatus(QStringLiteral("100%")); break;
+    case DOWNLOAD_FAILED: item->SetStatus(FailedText(text)); break;
+    default: break;
     }
 }
 
@@ -433,11 +503,12 @@ void CDownloadList::StopRunning(CDownloadListItem *item, DOWNLOAD_TASK_INFO *tas
 {
     if (task->nTransferId == 0)
         return;
+    CDownloadListItem *running = nullptr;
+    if (RunningTask(&running) == task && running == item)
+        ClearRunning();
     SetState(item, task, DOWNLOAD_STOPPED);
     if (CPlaybackHandle *front = Front())
         front->StopFileDownload(unsigned(task->nTransferId));
-    m_bBusy = false;
-    m_nRunningRow = -1;
 }
 
 void CDownloadList::slot_itemPause(bool bPaused, CDownloadListItem *pItem)
@@ -477,7 +548,7 @@ void CDownloadList::RemoveRow(CDownloadListItem *item)
     m_tasks.erase(item->Data(DOWNLOAD_ROLE_TASK).toInt());
     RemoveItemAt(row);
     if (m_nRunningRow == row)
-        m_nRunningRow = -1;
+        ClearRunning();
     else if (m_nRunningRow > row)
         --m_nRunningRow;
     UpdateTicking();

@@ -7,13 +7,19 @@
 // The tick runs only while a task waits or runs; with none the list sleeps
 // until a task is queued. Transfers go through the playback front
 // (StartFileDownload / StopFileDownload); their states come back through
-// FlushStatus and their progress through EmitDownloadPos. A transfer that
+// FlushStatus and their progress through EmitDownloadPos. Only the running
+// transfer's replies move the queue: a late reply of a task that was
+// stopped, removed or given up meanwhile changes nothing. A transfer that
 // fails, to start or later, ends its task as failed with the reason on its
-// row, and the queue moves on.
+// row, and the queue moves on; so does a start that could not be posted or
+// that the playback module has not answered within "Wait/DownloadStartSeconds"
+// of the shared Config.ini (default 20 s, by the list's clock), whose
+// transfer is then stopped, so that a start answered late ends at once.
 //
 // Files: MakeRecordFileName with the file's start time (".jpg" for a
-// picture) in the remote record folder of the settings; a path over 250
-// bytes of UTF-8 fails its task before anything is sent.
+// picture) in the remote record folder of the settings. No folder set, a
+// path over 250 bytes of UTF-8 and a folder the client cannot write each
+// fail their task with the reason before anything is sent.
 //
 // Threads: GUI thread, apart from EmitDownloadPos (any thread; its signal is
 // queued to the GUI thread).
@@ -105,6 +111,10 @@ class CDownloadList : public CMyCtrlList
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kMaxPathBytes = 250;
+    // The bound of the wait for a start's answer.
+    static constexpr char kStartWaitSetting[] = "Wait/DownloadStartSeconds";
+    static constexpr int kDefaultStartWaitSecs = 20;
+    static constexpr int kMaxStartWaitSecs = 3600;
 
     explicit CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *parent = nullptr);
     ~CDownloadList() override;
@@ -115,10 +125,12 @@ public:
     // Any thread: the transfer's position (per mille, 10000 finished).
     void EmitDownloadPos(unsigned long transferId, int position);
     // The transfer's new state (0 waiting, 1 running, 4 failed ...); the
-    // text of a failure is its reason.
+    // text of a failure is its reason. Only the running transfer's state
+    // counts; any other is dropped.
     void FlushStatus(unsigned long transferId, int state, const QString &text);
-    // One tick: updates what each waiting row waits for and starts the next
-    // waiting task unless a transfer runs.
+    // One tick: ends a start left unanswered past its bound, updates what
+    // each waiting row waits for and starts the next waiting task unless a
+    // transfer runs.
     void Tick();
 
     // The file name of a task's first file.
@@ -131,6 +143,8 @@ public:
     // The tick's timer is set (a task waits or runs).
     bool IsTicking() const { return m_timerId != 0; }
     int RunningRow() const { return m_nRunningRow; }
+    // The running transfer's start has been answered (false while none runs).
+    bool StartAnswered() const { return m_bBusy && m_startDeadlineMs == 0; }
     // The path the last start wrote to.
     QString LastPath() const { return m_lastPath; }
 
@@ -155,8 +169,16 @@ private:
     static QString FailedText(const QString &reason);
     void RemoveRow(CDownloadListItem *item);
     void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
+    // Ends the task as failed with the reason on its row.
+    void Fail(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, const QString &reason);
     void StopRunning(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task);
     bool StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INFO *task);
+    // The running task and its row; null when none runs.
+    DOWNLOAD_TASK_INFO *RunningTask(CDownloadListItem **item) const;
+    // The queue runs nothing from here on.
+    void ClearRunning();
+    // A start left unanswered past its bound fails its task and is stopped.
+    void EndUnansweredStart();
     DOWNLOAD_TASK_INFO *TaskOf(CDownloadListItem *item) const;
     CPlaybackHandle *Front() const;
 
@@ -167,5 +189,9 @@ private:
     int m_timerId = 0;
     qint64 m_nextTickMs = 0;
     int m_nRunningRow = -1;
+    // By the list's clock: when the running task's start must have been
+    // answered; 0 once it has (or while none runs).
+    qint64 m_startDeadlineMs = 0;
+    int m_startWaitMs = 0;
     QString m_lastPath;
 };

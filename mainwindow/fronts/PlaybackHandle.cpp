@@ -246,8 +246,12 @@ bool CPlaybackHandle::StartFileDownload(Series_Play_Info_t task, const QString &
     CPlaybackStore::Instance()->PutFilePlayback(task.nTaskId, task);
     if (taskId)
         *taskId = unsigned(task.nTaskId);
-    PostDownload(CMD_START_PLAYBACK, unsigned(task.nTaskId), PLAYBACK_TASK_DOWNLOAD_FILE, path);
-    return true;
+    if (PostDownload(CMD_START_PLAYBACK, unsigned(task.nTaskId), PLAYBACK_TASK_DOWNLOAD_FILE, path) == 0)
+        return true;
+    // Never sent, never answered: nothing is left waiting for it.
+    qCInfo(lcPlaybackFront) << "the start of download" << task.nTaskId << "could not be posted";
+    CPlaybackStore::Instance()->RemoveFilePlayback(task.nTaskId);
+    return false;
 }
 
 int CPlaybackHandle::PostDownload(int command, unsigned taskId, int taskType, const QString &path)
@@ -376,7 +380,11 @@ bool CPlaybackHandle::StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &
     CPlaybackStore::Instance()->PutTimePlayback(task.nTaskId, task);
     if (taskId)
         *taskId = task.nTaskId;
-    return PostDownload(CMD_START_PLAYBACK, task.nTaskId, PLAYBACK_TASK_DOWNLOAD_TIME, path) == 0;
+    if (PostDownload(CMD_START_PLAYBACK, task.nTaskId, PLAYBACK_TASK_DOWNLOAD_TIME, path) == 0)
+        return true;
+    qCInfo(lcPlaybackFront) << "the start of download" << task.nTaskId << "could not be posted";
+    CPlaybackStore::Instance()->RemoveTimePlayback(task.nTaskId);
+    return false;
 }
 
 bool CPlaybackHandle::StopTimeDownload(unsigned taskId)

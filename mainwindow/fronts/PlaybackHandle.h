@@ -83,7 +83,8 @@ public:
     // a new id. False without a window record.
     bool StartFilePlayback(Series_Play_Info_t task);
     // Downloads the task's current file to `path` (UTF-8) through the
-    // playback module; the task gets a new id (also into *taskId).
+    // playback module; the task gets a new id (also into *taskId). False
+    // when the start could not be posted (the task is not kept).
     bool StartFileDownload(Series_Play_Info_t task, const QString &path, unsigned *taskId = nullptr);
     // end: the task ends; else fileIndex -1 moves to the next file (the end
     // when there is none), another index plays that file. nextTask: a stored
@@ -93,7 +94,8 @@ public:
     bool StartTimePlayback(TIME_PLAYBACK_INFO task, bool flag);
     // Downloads the task's span, tmBegin to tmEnd, of its device channel to
     // `path` (UTF-8; the caller names the file); the task gets a new id
-    // (also into *taskId) and stays stored until the stop's answer. The
+    // (also into *taskId) and stays stored until the stop's answer (false,
+    // nothing stored, when the start could not be posted). The
     // module reports its position like a file download's; the playback
     // window stops it at its end, which puts the file in place.
     bool StartTimeDownload(TIME_PLAYBACK_INFO task, const QString &path, unsigned *taskId = nullptr);

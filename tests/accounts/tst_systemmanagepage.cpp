@@ -63,6 +63,8 @@ private slots:
     void driveRule();
     void autoStart();
     void failuresAreTold();
+    void downloadFolderMustBeWritable_data();
+    void downloadFolderMustBeWritable();
     void applyWhileThreadsRead();
 
 private:
@@ -497,6 +499,50 @@ void TestSystemManagePage::failuresAreTold()
     Ok();
     QVERIFY(m_told.contains(QStringLiteral("The settings could not be saved to Config.ini.")));
     QVERIFY(Dc()->GetConfigCopy().bAutoLogin);
+}
+
+void TestSystemManagePage::downloadFolderMustBeWritable_data()
+{
+    // Folders named below the temporary tree; "file" is a file there, and a
+    // path through it cannot be made whoever runs the test.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a file") << "rec" << "file" << false;
+    QTest::newRow("under a file") << "rec" << "file/downloads" << false;
+    QTest::newRow("empty") << "rec" << "" << false;
+    QTest::newRow("a new folder") << "rec" << "new/downloads" << true;
+    QTest::newRow("an existing folder") << "rec" << "User" << true;
+    QTest::newRow("the stored one, unwritable, untouched") << "file/x" << "file/x" << true;
+}
+
+void TestSystemManagePage::downloadFolderMustBeWritable()
+{
+    // A download folder the client cannot write is refused on OK with its
+    // name; nothing of the page is applied or saved. A stored folder left
+    // as it was holds no other edit up.
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    QVERIFY(WriteFile(m_tmp->filePath(QStringLiteral("file")), "x"));
+    auto under = [this](const QString &name) { return name.isEmpty() ? name : m_tmp->filePath(name); };
+    Dc()->UpdateConfig([&](SYSTEM_CONFIG &c) { c.storage.strRemoteRecordPath = under(stored); });
+    m_page->LoadFromConfig();
+    const QString ini = m_tmp->filePath(QStringLiteral("User/admin/Config.ini"));
+    QFile::remove(ini);
+    Child<QCheckBox>("m_ckAutoLogin")->setChecked(true);
+    Child<QLineEdit>("m_leRemoteRdPath")->setText(under(typed));
+    Ok();
+    const SYSTEM_CONFIG c = Dc()->GetConfigCopy();
+    QCOMPARE(c.bAutoLogin, saved);
+    QCOMPARE(c.storage.strRemoteRecordPath, saved ? under(typed) : under(stored));
+    QCOMPARE(QFile::exists(ini), saved);
+    if (saved) {
+        QVERIFY(m_told.isEmpty());
+        QVERIFY(!QFileInfo::exists(m_tmp->filePath(QStringLiteral("new"))));  // nothing made on OK
+    } else {
+        QCOMPARE(m_told, QStringList{CInitLanguage::Instance()->GetString(QStringLiteral("Sys.The folder cannot be written.")).arg(QDir::toNativeSeparators(under(typed)))});
+    }
 }
 
 void TestSystemManagePage::applyWhileThreadsRead()

@@ -1,9 +1,11 @@
 // The download queue of the playback window over the playback front (its
 // posts tapped), on a manual clock: order and waiting, file names, rows,
-// and the states the front's replies and the transfer events give.
+// the states the front's replies and the transfer events give, late replies
+// of tasks that no longer run, and the bound of the wait for a start.
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
@@ -14,6 +16,7 @@
 #include "support/FrontTestSupport.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +68,8 @@ private slots:
     void fileNames_data();
     void fileNames();
     void longPathFailsAtOnce();
+    void foldersThatCannotBeWritten_data();
+    void foldersThatCannotBeWritten();
     void progressTexts();
     void stopAndResume();
     void removingRowsMovesTheRunningRow();
@@ -72,12 +77,25 @@ private slots:
     void startReplies();
     void sleepsWithNothingToDo();
     void transferErrorEvent();
+    void lateReplyOfAStoppedTask_data();
+    void lateReplyOfAStoppedTask();
+    void startsThatAreNotAnswered_data();
+    void startsThatAreNotAnswered();
 
 private:
     // Advances the clock by one tick and runs it.
     void TickNow();
     int Starts() { return m_fixture.tap->Of(CMD_START_PLAYBACK).size(); }
     unsigned LastTransfer() { return PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).last()).taskId; }
+    // The module's answer to the start of `transfer`, handed over the way
+    // the message thread does; `result` 0 is a started transfer.
+    void AnswerStart(unsigned transfer, int result);
+    // A transfer error event of `transfer`, handed over the same way.
+    void TransferError(unsigned transfer);
+    // Stops of `transfer` posted so far.
+    int StopsOf(unsigned transfer);
+    // Rows whose task is in state running.
+    int RunningRows();
 
     QTemporaryDir m_dir;
     std::unique_ptr<CAppContext> m_ctx;
@@ -121,6 +139,50 @@ void TestDownloadList::TickNow()
 {
     m_clock->AdvanceMs(CDownloadList::kTickMs);
     m_list->Tick();
+}
+
+void TestDownloadList::AnswerStart(unsigned transfer, int result)
+{
+    PROCESS_MSG request;
+    for (const PROCESS_MSG &m : m_fixture.tap->Of(CMD_START_PLAYBACK))
+        if (PlaybackStartMsg::From(m).taskId == transfer)
+            request = m;
+    QCOMPARE(PlaybackStartMsg::From(request).taskId, transfer);
+    PROCESS_MSG reply = request;
+    reply.nKind = MSG_RESPONSE;
+    reply.nResult = result;
+    std::thread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); }).join();
+    QVERIFY(playbacktest::Drain(m_dlg));
+}
+
+void TestDownloadList::TransferError(unsigned transfer)
+{
+    PlaybackEventMsg m;
+    m.event = PLAYBACK_EVENT_ERROR;
+    m.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
+    m.taskId = transfer;
+    PROCESS_MSG msg;
+    m.To(msg);
+    std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
+    QVERIFY(playbacktest::Drain(m_dlg));
+}
+
+int TestDownloadList::StopsOf(unsigned transfer)
+{
+    int stops = 0;
+    for (const PROCESS_MSG &m : m_fixture.tap->Of(CMD_STOP_PLAYBACK))
+        stops += PlaybackStopMsg::From(m).taskId == transfer ? 1 : 0;
+    return stops;
+}
+
+int TestDownloadList::RunningRows()
+{
+    int running = 0;
+    for (int row = 0; row < m_list->Count(); ++row) {
+        const DOWNLOAD_TASK_INFO *task = m_list->Task(m_list->TaskIdAt(row));
+        running += task && task->nState == DOWNLOAD_RUNNING ? 1 : 0;
+    }
+    return running;
 }
 
 void TestDownloadList::refusedTasks()
@@ -269,8 +331,48 @@ void TestDownloadList::longPathFailsAtOnce()
     folder = kept;
     QCOMPARE(Starts(), 1);
     QCOMPARE(m_list->Task(m_list->TaskIdAt(1))->nState, int(DOWNLOAD_FAILED));
-    QCOMPARE(m_list->Row(1)->StatusText(), Text("Playback.Failed"));
+    QCOMPARE(m_list->Row(1)->StatusText(),
+             Text("Playback.Failed reason").arg(Text("Playback.Download path too long").arg(CDownloadList::kMaxPathBytes)));
     QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::foldersThatCannotBeWritten_data()
+{
+    // A folder under a file cannot be made, whoever runs the test.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("none set") << QString() << Text("Playback.Download no folder");
+    QTest::newRow("blanks") << QStringLiteral("  ") << Text("Playback.Download no folder");
+    const QString file = m_dir.filePath(QStringLiteral("a-file"));
+    const QString under = file + QStringLiteral("/remote");
+    QTest::newRow("a file") << file << Text("Playback.Download folder not writable").arg(file);
+    QTest::newRow("under a file") << under << Text("Playback.Download folder not writable").arg(under);
+}
+
+void TestDownloadList::foldersThatCannotBeWritten()
+{
+    // Each fails its task at once with the reason on its row, nothing is
+    // sent, and the task behind it starts at the same tick once the folder
+    // is one the client can write.
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    QFile file(m_dir.filePath(QStringLiteral("a-file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QString &setting = CDataCenter::GetInstance()->GetConfig().storage.strRemoteRecordPath;
+    const QString kept = setting;
+    setting = folder;
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    setting = kept;
+    QCOMPARE(Starts(), 0);
+    QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
+    QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed reason").arg(reason));
+    QVERIFY(!m_list->IsBusy());
+    QVERIFY(m_list->AddTask(Task(51, 1, At(2026, 3, 2, 9, 0, 0))));
+    TickNow();
+    QCOMPARE(Starts(), 1);
+    QCOMPARE(m_list->RunningRow(), 1);
 }
 
 void TestDownloadList::progressTexts()
@@ -417,6 +519,152 @@ void TestDownloadList::transferErrorEvent()
     QTRY_COMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
     QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, transfer);
     QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::lateReplyOfAStoppedTask_data()
+{
+    // A is stopped before its start is answered and B starts; then the
+    // answers come in these orders ("A-10": A's start refused with -10,
+    // "B0": B's started, "Aerr": a transfer error event of A).
+    QTest::addColumn<QStringList>("replies");
+    QTest::newRow("A refused, then B started") << QStringList{"A-10", "B0"};
+    QTest::newRow("B started, then A refused") << QStringList{"B0", "A-1"};
+    QTest::newRow("A started late, then B") << QStringList{"A0", "B0"};
+    QTest::newRow("B started, then A late") << QStringList{"B0", "A0"};
+    QTest::newRow("A's error, then B started") << QStringList{"Aerr", "B0"};
+    QTest::newRow("B started, A refused, A's error") << QStringList{"B0", "A-9", "Aerr"};
+}
+
+void TestDownloadList::lateReplyOfAStoppedTask()
+{
+    // Only the running transfer's replies move the queue: B keeps running
+    // alone whatever A's late answer says, A stays stopped, B's end sends
+    // B's stop, and C starts only after it.
+    QFETCH(QStringList, replies);
+    for (int channel : {0, 1, 2})
+        QVERIFY(m_list->AddTask(Task(51, channel, At(2026, 3, 2, 8 + channel, 0, 0))));
+    const int a = m_list->TaskIdAt(0), b = m_list->TaskIdAt(1), c = m_list->TaskIdAt(2);
+    TickNow();
+    const unsigned transferA = LastTransfer();
+    m_list->Row(0)->StopButton()->click();
+    QCOMPARE(StopsOf(transferA), 1);
+    TickNow();
+    QCOMPARE(Starts(), 2);
+    const unsigned transferB = LastTransfer();
+    QCOMPARE(m_list->RunningRow(), 1);
+
+    for (const QString &reply : replies) {
+        const unsigned transfer = reply.startsWith(QLatin1Char('A')) ? transferA : transferB;
+        if (reply.endsWith(QLatin1String("err")))
+            TransferError(transfer);
+        else
+            AnswerStart(transfer, reply.mid(1).toInt());
+        QVERIFY2(m_list->IsBusy() && m_list->RunningRow() == 1 && RunningRows() == 1, qPrintable(reply));
+        QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_STOPPED));
+        TickNow();
+        QCOMPARE(Starts(), 2);  // nothing starts beside B
+    }
+    QCOMPARE(m_list->Task(b)->nState, int(DOWNLOAD_RUNNING));
+    QVERIFY(m_list->StartAnswered());
+    m_list->slot_DownLoadPose(transferB, 500);
+    QCOMPARE(m_list->Row(1)->Progress(), 500);
+    m_list->slot_DownLoadPose(transferA, 900);  // a late position of A
+    QCOMPARE(m_list->Row(0)->Progress(), 0);
+    m_list->slot_DownLoadPose(transferB, PLAYBACK_POSITION_FINISHED);
+    QCOMPARE(m_list->Task(b)->nState, int(DOWNLOAD_DONE));
+    QCOMPARE(StopsOf(transferB), 1);
+    QVERIFY(!m_list->IsBusy());
+    TickNow();
+    QCOMPARE(Starts(), 3);
+    QCOMPARE(m_list->RunningRow(), 2);
+    QCOMPARE(m_list->Task(c)->nState, int(DOWNLOAD_RUNNING));
+    QCOMPARE(RunningRows(), 1);
+    QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_STOPPED));
+}
+
+void TestDownloadList::startsThatAreNotAnswered_data()
+{
+    // "silent": the module never answers; "late": it answers after the
+    // bound; "in time": just before it; "dropped": the post fails.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("silent") << "silent";
+    QTest::newRow("answered late") << "late";
+    QTest::newRow("answered in time") << "in time";
+    QTest::newRow("progress in time") << "progress";
+    QTest::newRow("post dropped") << "dropped";
+}
+
+void TestDownloadList::startsThatAreNotAnswered()
+{
+    // The bound of the wait for a start's answer comes from the shared
+    // Config.ini (3 s here) and is kept by the list's clock.
+    QFETCH(QString, kind);
+    QTemporaryDir global;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const QString keptDir = dc->GetGlobalConfigDir();
+    dc->SetGlobalConfigDir(global.path());
+    QVERIFY(WriteConfigValues(global.path(), {{QString::fromLatin1(CDownloadList::kStartWaitSetting), 3}}));
+    struct Restore {
+        CDataCenter *dc;
+        QString dir;
+        ~Restore() { dc->SetGlobalConfigDir(dir); }
+    } restore{dc, keptDir};
+
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    const int a = m_list->TaskIdAt(0);
+    if (kind == QLatin1String("dropped"))
+        m_fixture.tap->dropCommand = CMD_START_PLAYBACK;
+    TickNow();
+    QVERIFY(m_list->AddTask(Task(51, 1, At(2026, 3, 2, 9, 0, 0))));
+    const int b = m_list->TaskIdAt(1);
+    if (kind == QLatin1String("dropped")) {
+        // Failed at once with its reason; nothing of it is left waiting.
+        m_fixture.tap->dropCommand = 0;
+        QCOMPARE(Starts(), 0);
+        QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_FAILED));
+        QCOMPARE(m_list->Row(0)->StatusText(),
+                 Text("Playback.Failed reason").arg(Text("Playback.Download not sent")));
+        Series_Play_Info_t stored;
+        QVERIFY(CPlaybackStore::Instance()->FindFilePlayback(unsigned(m_list->Task(a)->nTransferId), &stored) != 0);
+        QVERIFY(!m_list->IsBusy());
+        TickNow();
+        QCOMPARE(Starts(), 1);
+        QCOMPARE(m_list->Task(b)->nState, int(DOWNLOAD_RUNNING));
+        return;
+    }
+    const unsigned transferA = LastTransfer();
+    TickNow();
+    if (kind == QLatin1String("in time"))
+        AnswerStart(transferA, 0);
+    else if (kind == QLatin1String("progress"))
+        m_list->slot_DownLoadPose(transferA, 100);
+    TickNow();  // 2 s after the start: not yet
+    QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_RUNNING));
+    QCOMPARE(StopsOf(transferA), 0);
+    TickNow();  // 3 s: the bound
+    TickNow();
+    if (kind == QLatin1String("in time") || kind == QLatin1String("progress")) {
+        // An answered start is not bounded any more.
+        QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_RUNNING));
+        QCOMPARE(Starts(), 1);
+        QCOMPARE(StopsOf(transferA), 0);
+        return;
+    }
+    QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_FAILED));
+    QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed reason").arg(Text("Playback.Download no answer").arg(3)));
+    QCOMPARE(StopsOf(transferA), 1);  // what starts after all ends at once
+    QCOMPARE(Starts(), 2);            // the next task started at the bound's tick
+    const unsigned transferB = LastTransfer();
+    QCOMPARE(m_list->RunningRow(), 1);
+    if (kind == QLatin1String("late")) {
+        AnswerStart(transferA, 0);
+        QCOMPARE(m_list->Task(a)->nState, int(DOWNLOAD_FAILED));
+        QVERIFY(m_list->IsBusy() && m_list->RunningRow() == 1 && RunningRows() == 1);
+    }
+    AnswerStart(transferB, 0);
+    for (int i = 0; i < 5; ++i)
+        TickNow();
+    QCOMPARE(m_list->Task(b)->nState, int(DOWNLOAD_RUNNING));
 }
 
 QTEST_MAIN(TestDownloadList)

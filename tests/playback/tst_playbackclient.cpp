@@ -8,7 +8,9 @@
 // downloads two files through the queue, then a file whose start the
 // recorder refuses ahead of one that completes, then a file of a channel
 // that one pane plays from the PC and another from the recorder, and a span
-// by time outside the queue; plays by time from the time bar (one channel,
+// by time outside the queue; stops a download before its start is answered
+// (late, refused) while the next one runs, and gives up a start the
+// recorder answers only after the bound; plays by time from the time bar (one channel,
 // then three in multiplay), takes a snapshot and a clip, searches two
 // channels again while the recorder holds the first search's reply back,
 // opens a device picture, and closes the client; it ends with the number of
@@ -19,6 +21,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
+#include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sdk/SDKManager.h"
 #include "devicelayer/sessions/PlaybackSession.h"
 #include "mainwindow/MainWidget.h"
@@ -79,14 +82,20 @@ bool AllLoggedIn()
     return devices > 0 && devices == loggedIn;
 }
 
-// The codes the client posts, in order.
+// The codes the client posts, in order, and the tasks of its stops.
 struct Posted {
     QMutex mutex;
     QList<int> codes;
+    QList<unsigned> stops;
     int Count(int code)
     {
         QMutexLocker l(&mutex);
         return codes.count(code);
+    }
+    int StopsOf(unsigned task)
+    {
+        QMutexLocker l(&mutex);
+        return stops.count(task);
     }
 };
 
@@ -259,6 +268,121 @@ void QueueAnswers(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO
           }, 60000)
               && HoldsRecording(spanPath, dvr.lLoginHandle, 1, span.tmBegin, span.tmEnd),
           QStringLiteral("a download by time writes the span's recorded bytes to its file"));
+}
+
+// Only the running download's answers move the queue. A (the recorder
+// holds its start 5 s, then refuses it) is stopped before the answer; B
+// starts meanwhile and runs alone whatever A's late answer says, its file
+// whole, its stop sent; C starts only after it. Then D, whose start the
+// recorder answers only after 5 s, is given up at the bound (1 s here) with
+// its reason and stopped, so that the transfer it starts late ends at once,
+// and E behind it completes. At no time do two transfers run.
+void QueueOneAtATime(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO &dvr, const QDir &folder,
+                     const STORAGE_CONFIG &storage, Posted &posted)
+{
+    CSearchResultFrame *results = dlg->ResultFrame();
+    const QList<RECORD_FILE_INFO> rows = Rows(results);
+    auto failNext = NetSdkExport<PFN_SimNet_FailNextCall>("SimNet_FailNextCall");
+    auto latency = NetSdkExport<PFN_SimNet_SetLatency>("SimNet_SetLatency");
+    auto counter = NetSdkExport<PFN_SimNet_GetCounter>("SimNet_GetCounter");
+    auto transfers = NetSdkExport<PFN_SimNet_PlaybackCount>("SimNet_PlaybackCount");
+    Check(rows.size() >= 5 && failNext && latency && counter && transfers,
+          QStringLiteral("the recorder's controls and five files are there"));
+    if (rows.size() < 5 || !failNext || !latency || !counter || !transfers)
+        return;
+    const char kStart[] = "Wbor_DownLoadByRecordFile";
+    auto task = [&](int row) { return downloads->Task(downloads->TaskIdAt(row)); };
+    auto state = [&](int row) { return task(row) ? task(row)->nState : -1; };
+    auto transfer = [&](int row) { return task(row) ? unsigned(task(row)->nTransferId) : 0u; };
+    auto path = [&](int row) {
+        return task(row) ? folder.filePath(CDownloadList::FileName(*task(row), dvr.nDevFac, QStringLiteral("Front DVR"),
+                                                                   storage.nRecordType))
+                         : QString();
+    };
+    // The answers as the list gets them, in order, and what runs at most.
+    QList<QPair<unsigned, int>> answers;
+    QObject::connect(dlg, &CPlayBackDlg::sig_FlushDownLoadStatus, downloads,
+                     [&answers](ulong id, int st, const QString &) { answers.append({unsigned(id), st}); });
+    auto answered = [&](unsigned id) {
+        for (const auto &a : answers)
+            if (a.first == id)
+                return true;
+        return false;
+    };
+    int mostTransfers = 0, mostRunning = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        int running = 0;
+        for (int row = 0; row < downloads->Count(); ++row)
+            running += state(row) == DOWNLOAD_RUNNING ? 1 : 0;
+        mostRunning = std::max(mostRunning, running);
+        mostTransfers = std::max(mostTransfers, transfers());
+    });
+    watch.start(5);
+
+    // The files of earlier downloads go, so that each file below is new.
+    for (const QString &name : folder.entryList(QDir::Files))
+        QFile::remove(folder.filePath(name));
+    const int a = downloads->Count(), b = a + 1, c = a + 2;
+    const long long calls = counter(kStart);
+    failNext(kStart, -1);
+    latency(kStart, 5000);
+    QueueRow(results, 0);
+    QueueRow(results, 1);
+    QueueRow(results, 2);
+    Check(livetest::WaitUntil([&] { return counter(kStart) == calls + 1; }) && state(a) == DOWNLOAD_RUNNING,
+          QStringLiteral("A's start waits in the recorder"));
+    latency(kStart, 0);
+    downloads->Row(a)->StopButton()->click();
+    Check(state(a) == DOWNLOAD_STOPPED && posted.StopsOf(transfer(a)) == 1, QStringLiteral("A is stopped, its stop sent"));
+    Check(livetest::WaitUntil([&] { return state(b) == DOWNLOAD_RUNNING; }) && !answered(transfer(a)),
+          QStringLiteral("B starts before A's start is answered"));
+    Check(livetest::WaitUntil([&] { return answered(transfer(a)); }),
+          QStringLiteral("the recorder refuses A's start late"));
+    Check(state(a) == DOWNLOAD_STOPPED && (state(b) == DOWNLOAD_RUNNING || state(b) == DOWNLOAD_DONE)
+              && state(c) == DOWNLOAD_WAITING,
+          QStringLiteral("A's late refusal leaves A stopped and B the one running (A %1, B %2, C %3)")
+              .arg(state(a)).arg(state(b)).arg(state(c)));
+    Check(livetest::WaitUntil([&] { return state(b) == DOWNLOAD_DONE; }, 60000)
+              && livetest::WaitUntil([&] { return QFile::exists(path(b)); })
+              && HoldsRecording(path(b), dvr.lLoginHandle, 1, rows[1].tmStart, rows[1].tmEnd),
+          QStringLiteral("B completes with its file whole"));
+    Check(livetest::WaitUntil([&] { return posted.StopsOf(transfer(b)) == 1; }), QStringLiteral("B's stop is sent"));
+    Check(livetest::WaitUntil([&] { return state(c) == DOWNLOAD_DONE; }, 60000)
+              && livetest::WaitUntil([&] { return QFile::exists(path(c)); })
+              && HoldsRecording(path(c), dvr.lLoginHandle, 1, rows[2].tmStart, rows[2].tmEnd),
+          QStringLiteral("C completes after B"));
+
+    // A start answered only after its bound.
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const QString bound = QString::fromLatin1(CDownloadList::kStartWaitSetting);
+    dc->WriteGlobalSettings({{bound, 1}});
+    const int d = downloads->Count(), e = d + 1;
+    latency(kStart, 5000);
+    QueueRow(results, 3);
+    Check(livetest::WaitUntil([&] { return counter(kStart) == calls + 4; }) && state(d) == DOWNLOAD_RUNNING,
+          QStringLiteral("D's start waits in the recorder"));
+    latency(kStart, 0);
+    dc->WriteGlobalSettings({}, {bound});
+    QueueRow(results, 4);
+    const QString why = CatalogueString("Playback.Failed reason")
+                            .arg(CatalogueString("Playback.Download no answer").arg(1));
+    Check(livetest::WaitUntil([&] { return state(d) == DOWNLOAD_FAILED; }) && !answered(transfer(d))
+              && downloads->Row(d)->StatusText() == why && posted.StopsOf(transfer(d)) == 1,
+          QStringLiteral("D is given up at its bound, before its late answer, with the reason (%1) and stopped")
+              .arg(downloads->Row(d) ? downloads->Row(d)->StatusText() : QString()));
+    Check(livetest::WaitUntil([&] { return answered(transfer(d)); }) && state(d) == DOWNLOAD_FAILED,
+          QStringLiteral("D's late answer changes nothing"));
+    Check(livetest::WaitUntil([&] { return state(e) == DOWNLOAD_DONE; }, 60000)
+              && livetest::WaitUntil([&] { return QFile::exists(path(e)); })
+              && HoldsRecording(path(e), dvr.lLoginHandle, 1, rows[4].tmStart, rows[4].tmEnd),
+          QStringLiteral("E behind it completes"));
+    Check(livetest::WaitUntil([&] { return transfers() == 0; }), QStringLiteral("no transfer is left running"));
+    watch.stop();
+    Check(mostTransfers <= 1 && mostRunning <= 1,
+          QStringLiteral("only one transfer at a time (at most %1 in the recorder, %2 rows running)")
+              .arg(mostTransfers).arg(mostRunning));
+    QObject::disconnect(dlg, &CPlayBackDlg::sig_FlushDownLoadStatus, downloads, nullptr);
 }
 
 // Two channels searched, then two others while the recorder still holds the
@@ -507,6 +631,7 @@ void PlayBack(CMainWidget &window, Posted &posted)
     }
     Check(equal, QStringLiteral("each downloaded file equals the recorded bytes of its span"));
     QueueAnswers(dlg, downloads, dvr, folder, storage);
+    QueueOneAtATime(dlg, downloads, dvr, folder, storage, posted);
     Check(livetest::WaitUntil([&] { return folder.entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }),
           QStringLiteral("no partial file is left"));
     if (pace)
@@ -612,6 +737,8 @@ int RunChild(char *program)
         {
             QMutexLocker l(&posted->mutex);
             posted->codes.append(m.nCommand);
+            if (m.nCommand == CMD_STOP_PLAYBACK)
+                posted->stops.append(PlaybackStopMsg::From(m).taskId);
         }
         CMainWidget *window = CMainWidget::Instance();
         return window ? window->PostMessage(m) : -1;
@@ -665,6 +792,9 @@ void TestPlaybackClient::playsARecordingInTheClient()
     QVERIFY2(output.contains("PASS: closing one pane ends all of them"), output.constData());
     QVERIFY2(output.contains("PASS: a start the recorder refuses fails its task"), output.constData());
     QVERIFY2(output.contains("PASS: once pane 2 has closed the waiting download completes"), output.constData());
+    QVERIFY2(output.contains("PASS: A's late refusal leaves A stopped and B the one running"), output.constData());
+    QVERIFY2(output.contains("PASS: D is given up at its bound, before its late answer"), output.constData());
+    QVERIFY2(output.contains("PASS: only one transfer at a time"), output.constData());
     QVERIFY2(output.contains("PASS: a download by time writes the span's recorded bytes"), output.constData());
     QVERIFY2(output.contains("PASS: the second search lists its first channel"), output.constData());
     QVERIFY2(output.contains("PASS: the client ends with 0"), output.constData());

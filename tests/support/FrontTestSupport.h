@@ -25,9 +25,13 @@ class CPostTap
 public:
     // Set: every message goes on to this main window's road as well.
     CMainWidget *forwardTo = nullptr;
+    // Not 0: a message of this code is dropped, not recorded, and its post fails.
+    std::atomic<int> dropCommand{0};
 
     int Post(PROCESS_MSG &msg)
     {
+        if (dropCommand != 0 && msg.nCommand == dropCommand)
+            return -1;
         {
             QMutexLocker l(&m_mutex);
             if (m_holding) {
