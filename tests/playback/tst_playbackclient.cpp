@@ -356,6 +356,7 @@ void QueueOneAtATime(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_I
     // A start answered only after its bound.
     CDataCenter *dc = CDataCenter::GetInstance();
     const QString bound = QString::fromLatin1(CDownloadList::kStartWaitSetting);
+    const QVariant keptBound = dc->ReadGlobalSetting(bound);
     dc->WriteGlobalSettings({{bound, 1}});
     const int d = downloads->Count(), e = d + 1;
     latency(kStart, 5000);
@@ -363,7 +364,10 @@ void QueueOneAtATime(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_I
     Check(livetest::WaitUntil([&] { return counter(kStart) == calls + 4; }) && state(d) == DOWNLOAD_RUNNING,
           QStringLiteral("D's start waits in the recorder"));
     latency(kStart, 0);
-    dc->WriteGlobalSettings({}, {bound});
+    if (keptBound.isValid())
+        dc->WriteGlobalSettings({{bound, keptBound}});
+    else
+        dc->WriteGlobalSettings({}, {bound});
     QueueRow(results, 4);
     const QString why = CatalogueString("Playback.Failed reason")
                             .arg(CatalogueString("Playback.Download no answer").arg(1));
