@@ -94,15 +94,18 @@ bool CRealPlayMdl::StopWorkers(const CJoinDeadline &deadline)
 {
     // Steps still queued for channels run to their end first: they may start
     // the disk watch.
-    const bool opens = deadline.Join(m_openWorkers, "live-video open worker");
+    bool opens = deadline.Join(m_openWorkers, "live-video open worker");
     {
         QMutexLocker lock(&m_statusStartMutex);
         m_bClosing = true;
     }
     m_diskWatchStop.Stop();
     m_statusStop.Stop();
-    const bool diskWatch = deadline.Join(&m_diskWatchThread, "live-video disk watch");
     const bool status = deadline.Join(&m_statusThread, "live-video stream status");
+    // The stream-status worker's last pass may have queued closes.
+    if (opens)
+        opens = deadline.Join(m_openWorkers, "live-video open worker");
+    const bool diskWatch = deadline.Join(&m_diskWatchThread, "live-video disk watch");
     return opens && diskWatch && status;
 }
 
@@ -178,14 +181,19 @@ CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, 
     return slot;
 }
 
-CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannelByHandle(int handle)
+CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannelByHandle(int handle, quint64 *stream)
 {
+    *stream = 0;
     if (handle == 0)
         return nullptr;
     QMutexLocker lock(&m_sessionsMutex);
-    for (const auto &pair : m_sessions)
-        if (pair.second->handle.load() == handle)
+    for (const auto &pair : m_sessions) {
+        const quint64 current = pair.second->stream.load();
+        if (current != 0 && LIVE_CHANNEL::HandleOf(current) == handle) {
+            *stream = current;
             return pair.second;
+        }
+    }
     return nullptr;
 }
 
@@ -224,8 +232,11 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         m_openWorkers.start([this, channel] { DrainChannel(channel); });
         return;
     }
-    // Nothing is queued for the channel and only this thread queues: the
-    // step runs here without waiting for an SDK call of another step.
+    // Nothing is queued for the channel: the step runs here without waiting
+    // for an SDK call of another step. (Only the module thread runs steps
+    // here; the stream-status worker always queues its closes, which check
+    // under the channel's lock that their stream is still the one they
+    // close, so they need no order against these.)
     if (step)
         step();
 }
@@ -403,6 +414,15 @@ int CRealPlayMdl::OpenWaitMs()
                                                     kMaxOpenWaitSecs);
 }
 
+bool CRealPlayMdl::OpenStillAwaited(const std::shared_ptr<PendingOpen> &pending)
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (!pending->answered)
+        return true;
+    m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), pending), m_pendingOpens.end());
+    return false;
+}
+
 bool CRealPlayMdl::TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending)
 {
     QMutexLocker lock(&m_queueMutex);
@@ -443,10 +463,19 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
     QMutexLocker lock(&channel->lock);
     CRealPlaySession &session = channel->session;
 
+    // Queued behind a step that waited for the device, the open was told it
+    // failed before it began: nothing is opened for it.
+    if (!OpenStillAwaited(pending)) {
+        qCDebug(lcLiveVideo, "device %d channel %d: the open was answered before it began", m.deviceId, m.channel);
+        if (session.GetRealPlayHandle() == 0)
+            EraseChannelIfIdle(key, channel);
+        return;
+    }
+
     // A stream reported broken and not closed yet is closed here, in place
-    // of the stream-status worker: the window gets a new one.
-    const int broken = channel->brokenHandle.load();
-    if (broken != 0 && session.GetRealPlayHandle() == broken) {
+    // of its queued close: the window gets a new one.
+    const quint64 broken = channel->brokenStream.load();
+    if (broken != 0 && broken == channel->stream.load()) {
         qCDebug(lcLiveVideo, "device %d channel %d: the broken stream is closed before the open", m.deviceId,
                 m.channel);
         CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, false, true);
@@ -457,7 +486,7 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
     if (fresh) {
         session.SetStreamType(m.streamType);
         const int opened = session.OpenVideo(window, m.nativeWindow, m.windowIndex);
-        channel->handle.store(session.GetRealPlayHandle());
+        StreamChangedLocked(channel.get());
         if (opened == 0)
             dc->SetChannelPlayState(key, CHANNEL_PLAY_STATE{1, m.streamType, bit, 1});
         MapOpenVideoError(opened, &result);
@@ -483,6 +512,7 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
                 CloseChannelLocked(key, channel, RECORD_CLOSE_COMMAND, true, true);
             } else {
                 session.CloseVideo(window, m.nativeWindow);
+                StreamChangedLocked(channel.get());
                 CHANNEL_PLAY_STATE state;
                 dc->GetChannelPlayState(key, &state);
                 state.wndKindMask &= VIDEO_WINDOW_KIND_ALL & ~bit;
@@ -509,7 +539,7 @@ int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
     if (!channel)
         return -1;
     const PROCESS_PACKET request = *packet;
-    RunOnChannel(channel, false, [this, channel, m, key, request] {
+    RunOnChannel(channel, true, [this, channel, m, key, request] {
         QMutexLocker lock(&channel->lock);
         CRealPlaySession &session = channel->session;
         QWidget *window = WindowOf(m.window);
@@ -518,7 +548,7 @@ int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
         if (m.stopRecord != 0 || (session.GetWindowCount() == 1 && session.HasWindow(window)))
             StopRecordingLocked(&session, RECORD_CLOSE_COMMAND);
         session.CloseVideo(window, m.nativeWindow);
-        channel->handle.store(session.GetRealPlayHandle());
+        StreamChangedLocked(channel.get());
 
         CDataCenter *dc = CDataCenter::GetInstance();
         if (session.GetRealPlayHandle() != 0) {
@@ -538,14 +568,37 @@ int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
     return 0;
 }
 
+void CRealPlayMdl::StreamChangedLocked(LIVE_CHANNEL *channel)
+{
+    const int handle = channel->session.GetRealPlayHandle();
+    const quint64 was = channel->stream.load();
+    if (was != 0 && LIVE_CHANNEL::HandleOf(was) == handle)
+        return;  // the same stream goes on
+    if (was != 0) {
+        // The stream ended: its mark goes with it, and so do the messages
+        // about it that wait (the SDK sends none once its stop returned), so
+        // neither can reach a later stream that gets the same number.
+        quint64 mark = was;
+        channel->brokenStream.compare_exchange_strong(mark, 0);
+        const int ended = LIVE_CHANNEL::HandleOf(was);
+        QMutexLocker lock(&m_queueMutex);
+        m_statusQueue.erase(std::remove_if(m_statusQueue.begin(), m_statusQueue.end(),
+                                           [ended](const STREAM_STATUS_ENTRY &e) { return e.nHandle == ended; }),
+                            m_statusQueue.end());
+        if (m_bStatusPassRunning)
+            m_endedDuringPass.push_back(ended);
+    }
+    channel->stream.store(handle == 0 ? 0
+                                      : (quint64(++channel->streamsOpened) << 32) | static_cast<quint32>(handle));
+}
+
 void CRealPlayMdl::CloseChannelLocked(const std::string &key, const ChannelPtr &channel, int reason, bool erase,
                                       bool storeClosedState)
 {
     CRealPlaySession &session = channel->session;
     StopRecordingLocked(&session, reason);
     session.CloseVideo(nullptr, 0);
-    channel->handle.store(0);
-    channel->brokenHandle.store(0);
+    StreamChangedLocked(channel.get());
     if (erase)
         EraseChannelIfIdle(key, channel);
     if (storeClosedState)
@@ -560,7 +613,7 @@ int CRealPlayMdl::HandleCloseVideoByCamera(PROCESS_PACKET *packet)
     if (!channel)
         return -1;
     const PROCESS_PACKET request = *packet;
-    RunOnChannel(channel, false, [this, channel, key, request] {
+    RunOnChannel(channel, true, [this, channel, key, request] {
         {
             QMutexLocker lock(&channel->lock);
             if (channel->session.GetDecodeChannel() != -1) {
@@ -579,34 +632,56 @@ int CRealPlayMdl::HandleCloseDeviceVideos(PROCESS_PACKET *packet)
     const auto channels = Channels();
     if (channels.empty())
         return -1;
-    CloseDeviceChannels(channels, packet->msg.nDeviceId, RECORD_CLOSE_COMMAND, true);
-    // The closes of busy channels run behind their opens; the answer is
-    // already decided.
-    SendResponse(*packet, 0);
+    // Answered once the streams of the idle channels are stopped (a log-out
+    // may follow the answer); the closes of busy channels run behind their
+    // opens and do not hold the answer back.
+    const PROCESS_PACKET request = *packet;
+    CloseDeviceChannels(channels, packet->msg.nDeviceId, RECORD_CLOSE_COMMAND, true,
+                        [this, request] { SendResponse(request, 0); });
     return 0;
 }
 
 int CRealPlayMdl::HandleDeviceOffline(PROCESS_PACKET *packet)
 {
     // The channel's play state is left for the user interface.
-    CloseDeviceChannels(Channels(), packet->msg.nDeviceId, RECORD_CLOSE_OFFLINE, false);
+    CloseDeviceChannels(Channels(), packet->msg.nDeviceId, RECORD_CLOSE_OFFLINE, false, nullptr);
     return 0;
 }
 
-void CRealPlayMdl::CloseDeviceChannels(const std::vector<std::pair<std::string, ChannelPtr>> &channels, int deviceId,
-                                       int reason, bool storeClosedState)
+bool CRealPlayMdl::ChannelBusy(const ChannelPtr &channel)
 {
+    QMutexLocker lock(&m_sessionsMutex);
+    return channel->draining || !channel->work.empty();
+}
+
+void CRealPlayMdl::CloseDeviceChannels(const std::vector<std::pair<std::string, ChannelPtr>> &channels, int deviceId,
+                                       int reason, bool storeClosedState, std::function<void()> closed)
+{
+    // One count for this loop, one for each idle channel's close.
+    auto left = std::make_shared<std::atomic<int>>(1);
+    auto doneOne = [left, closed] {
+        if (left->fetch_sub(1) == 1 && closed)
+            closed();
+    };
     for (const auto &pair : channels) {
         const ChannelPtr channel = pair.second;
         const std::string key = pair.first;
         if (channel->session.GetDeviceId() != deviceId)
             continue;
-        RunOnChannel(channel, false, [this, channel, key, reason, storeClosedState] {
-            QMutexLocker lock(&channel->lock);
-            if (channel->session.GetRealPlayHandle() != 0)
-                CloseChannelLocked(key, channel, reason, true, storeClosedState);
+        const bool counted = !ChannelBusy(channel);
+        if (counted)
+            ++*left;
+        RunOnChannel(channel, true, [this, channel, key, reason, storeClosedState, counted, doneOne] {
+            {
+                QMutexLocker lock(&channel->lock);
+                if (channel->session.GetRealPlayHandle() != 0)
+                    CloseChannelLocked(key, channel, reason, true, storeClosedState);
+            }
+            if (counted)
+                doneOne();
         });
     }
+    doneOne();
 }
 
 int CRealPlayMdl::HandleExchangeVideoWnd(PROCESS_PACKET *packet)
@@ -739,7 +814,7 @@ int CRealPlayMdl::HandleOpenSound(PROCESS_PACKET *packet)
 {
     const OpenSoundMsg m = OpenSoundMsg::From(packet->msg);
     if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel))) {
-        RunOnChannel(channel, false, [channel, m] {
+        RunOnChannel(channel, true, [channel, m] {
             QMutexLocker lock(&channel->lock);
             channel->session.OpenSound(m.listenOnly != 0);
         });
@@ -751,7 +826,7 @@ int CRealPlayMdl::HandleCloseSound(PROCESS_PACKET *packet)
 {
     const PROCESS_MSG &m = packet->msg;
     if (const ChannelPtr channel = FindChannel(MakeChannelKey(m.nDeviceId, m.nChannel))) {
-        RunOnChannel(channel, false, [channel] {
+        RunOnChannel(channel, true, [channel] {
             QMutexLocker lock(&channel->lock);
             channel->session.CloseSound();
         });
@@ -964,7 +1039,7 @@ void CRealPlayMdl::CheckPackInterval()
         const ChannelPtr &channel = pair.second;
         // A channel without a stream records nothing; its lock may be held
         // by an open that waits for its device.
-        if (channel->handle.load() == 0)
+        if (channel->Handle() == 0)
             continue;
         QMutexLocker lock(&channel->lock);
         CRealPlaySession &session = channel->session;
@@ -980,7 +1055,7 @@ void CRealPlayMdl::StopAllRecordings(int reason)
 {
     for (const auto &pair : Channels()) {
         const ChannelPtr &channel = pair.second;
-        if (channel->handle.load() == 0)
+        if (channel->Handle() == 0)
             continue;
         QMutexLocker lock(&channel->lock);
         StopRecordingLocked(&channel->session, reason);
@@ -1032,44 +1107,54 @@ int CRealPlayMdl::ProcessStreamStatus()
     {
         QMutexLocker lock(&m_queueMutex);
         pending.swap(m_statusQueue);
+        m_bStatusPassRunning = true;
+        m_endedDuringPass.clear();
     }
-    // Every broken stream is reported first, then the sessions are closed:
-    // closing one stream may take a while, and the windows of the others
-    // must not wait for it to show their state. The report needs no channel
-    // lock (an open that holds one may be waiting for its device).
-    struct Broken {
-        ChannelPtr channel;
-        int handle;
-    };
-    std::vector<Broken> broken;
+    // Every broken stream is reported at once and its close queued on its
+    // channel: this thread takes no channel's lock (an open that holds one
+    // may be waiting for its device) and calls no SDK, so the windows of the
+    // other streams, and the opens whose wait ends, never wait for a device.
+    std::vector<ChannelPtr> broken;
     for (const STREAM_STATUS_ENTRY &entry : pending) {
         if (!IsBrokenStreamStatus(entry.nStatus))
             continue;
-        const ChannelPtr channel = FindChannelByHandle(entry.nHandle);
-        if (!channel)
+        quint64 stream = 0;
+        const ChannelPtr channel = FindChannelByHandle(entry.nHandle, &stream);
+        if (!channel || std::find(broken.begin(), broken.end(), channel) != broken.end())
             continue;
-        if (std::any_of(broken.begin(), broken.end(), [&](const Broken &b) { return b.channel == channel; }))
-            continue;
+        {
+            // A stream of that number that ended since the message was taken
+            // was the one it named; the one found now is a later stream.
+            QMutexLocker lock(&m_queueMutex);
+            if (std::find(m_endedDuringPass.begin(), m_endedDuringPass.end(), entry.nHandle)
+                != m_endedDuringPass.end())
+                continue;
+        }
         int result = -1;
         MapPlaybackError(entry.nStatus, &result);
         // Marked before the report: an open the report brings about finds
         // the stream broken.
-        channel->brokenHandle.store(entry.nHandle);
+        channel->brokenStream.store(stream);
         // The device and channel of a session never change: read without the lock.
-        PostStreamStatus(channel->session.GetDeviceId(), channel->session.GetChannel(), result);
-        broken.push_back(Broken{channel, entry.nHandle});
+        const int deviceId = channel->session.GetDeviceId();
+        const int channelNo = channel->session.GetChannel();
+        PostStreamStatus(deviceId, channelNo, result);
+        broken.push_back(channel);
+        RunOnChannel(channel, true, [this, channel, stream, deviceId, channelNo] {
+            QMutexLocker lock(&channel->lock);
+            // Ended since (and perhaps opened anew), or an open has closed
+            // it in this close's place.
+            if (channel->stream.load() != stream || channel->brokenStream.load() != stream)
+                return;
+            // A recording of the broken stream is closed and reported like
+            // any other stop, so its file is not lost to the storage index.
+            CloseChannelLocked(MakeChannelKey(deviceId, channelNo), channel, RECORD_CLOSE_COMMAND, false, true);
+        });
     }
-    for (const Broken &b : broken) {
-        QMutexLocker lock(&b.channel->lock);
-        CRealPlaySession &session = b.channel->session;
-        // Closed (and perhaps opened anew) since the SDK reported it, or an
-        // open has closed it in this close's place.
-        if (session.GetRealPlayHandle() != b.handle || b.channel->brokenHandle.load() != b.handle)
-            continue;
-        // A recording of the broken stream is closed and reported like any
-        // other stop, so its file is not lost to the storage index.
-        CloseChannelLocked(MakeChannelKey(session.GetDeviceId(), session.GetChannel()), b.channel,
-                           RECORD_CLOSE_COMMAND, false, true);
+    {
+        QMutexLocker lock(&m_queueMutex);
+        m_bStatusPassRunning = false;
+        m_endedDuringPass.clear();
     }
     return 1;
 }

@@ -20,21 +20,25 @@
 //   channel's session runs either at once on that thread (the channel is
 //   idle) or as the next step of the channel's work queue;
 // - open workers (a thread pool of kOpenWorkers) run the channels' work
-//   queues: an open always runs there, since it makes the blocking SDK call
-//   that starts the stream; the steps of one channel run one after the other
-//   in the order the module thread queued them, different channels in
-//   parallel. A close queued behind an open therefore closes what that open
-//   made: the later close wins;
+//   queues: every step that may wait for a device runs there (an open, a
+//   close, a sound switch: they start or stop the stream or switch its
+//   sound), so the module thread never waits for a device; the steps of one
+//   channel run one after the other in the order they were queued,
+//   different channels in parallel. A close queued behind an open therefore
+//   closes what that open made: the later close wins;
 // - the disk-watch thread (started by the first successful recording start)
 //   checks the free space of the record folder's file system and the pack
 //   interval every DiskWatchInterval() ms of the module's clock;
-// - the stream-status thread (started by the first real-play message)
-//   reports, then closes, every stream the SDK reported broken since its
-//   last pass, one pass every StatusInterval() ms of the module's clock. A
-//   reported stream is marked broken before its report goes out: an open of
-//   its channel that comes between the report and the close (a reconnect,
-//   an operator's click) closes the broken stream in its place and opens
-//   anew, so the window shows video again;
+// - the stream-status thread (started by the first open or real-play
+//   message) answers, as failed, every open whose bounded wait has ended,
+//   and reports every stream the SDK reported broken since its last pass,
+//   one pass every StatusInterval() ms of the module's clock. It never takes
+//   a channel's lock nor calls the SDK, so no held device call can delay
+//   its answers: the close of a broken stream is queued as a step of its
+//   channel. A reported stream is marked broken before its report goes out:
+//   an open of its channel that comes before that close (a reconnect, an
+//   operator's click) closes the broken stream in its place and opens anew,
+//   so the window shows video again; the mark dies with the stream it names;
 // - SDK callback threads only append real-play messages to the queue
 //   (RealPlayMessageCallback); stream data goes straight to the sessions.
 // Both workers wait on their stop flag, so they end at once when stopped.
@@ -45,7 +49,8 @@
 // - each channel's lock (LIVE_CHANNEL::lock) guards its session and is held
 //   for a session operation, the SDK open included. Order: a channel's lock,
 //   then m_sessionsMutex; never the reverse.
-// - m_queueMutex guards the real-play message queue (leaf).
+// - m_queueMutex guards the real-play message queue and the opens waiting
+//   for their answer (leaf; taken under a channel's lock too).
 // - m_workerMutex guards the disk watch's leaving flag, the intervals and
 //   the clock (leaf); m_statusStartMutex serialises starting the
 //   stream-status thread.
@@ -98,13 +103,21 @@ struct LIVE_CHANNEL {
     LIVE_CHANNEL(int deviceId, int channel) : session(deviceId, channel) {}
     QMutex lock;                 // guards session; held across session calls
     CRealPlaySession session;    // guarded by lock
-    // The session's real-play handle as last stored under lock, for look-ups
-    // by handle without the lock (0: no stream).
-    std::atomic<int> handle{0};
-    // The stream the SDK reported broken, set before the report goes out
-    // and cleared by the close that follows it (0: none). An open that meets
-    // it closes that stream itself and opens anew.
-    std::atomic<int> brokenHandle{0};
+    // The session's stream as last stored under lock, for look-ups without
+    // the lock (0: no stream): its real-play handle in the low 32 bits and
+    // the channel's count of opened streams in the high 32 bits, so a stream
+    // is never taken for an earlier one to which the SDK had given the same
+    // handle number.
+    std::atomic<quint64> stream{0};
+    quint32 streamsOpened = 0;  // guarded by lock
+    // The stream (as in `stream`) the SDK reported broken, set before the
+    // report goes out (0: none). It names that one stream only and is
+    // cleared when that stream ends, whoever ends it. An open that meets it
+    // closes that stream itself and opens anew.
+    std::atomic<quint64> brokenStream{0};
+
+    static int HandleOf(quint64 stream) { return static_cast<int>(static_cast<quint32>(stream)); }
+    int Handle() const { return HandleOf(stream.load()); }
     // Guarded by CRealPlayMdl::m_sessionsMutex:
     std::deque<std::function<void()>> work;  // steps waiting for the channel
     bool draining = false;                   // an open worker runs the steps
@@ -186,6 +199,9 @@ public:
     void AnswerOverdueOpens();
     // True for the one answer an open gets (false: the wait ended first).
     bool TakeOpenAnswer(const std::shared_ptr<PendingOpen> &pending);
+    // False, and forgotten, when the open was already answered as failed
+    // before it could start: the window asks again on its own.
+    bool OpenStillAwaited(const std::shared_ptr<PendingOpen> &pending);
     // Handles every queued message (one pass of the worker); 1 always.
     int ProcessStreamStatus();
     // 0, or -1 when the record folder's file system is full. A failed query
@@ -222,25 +238,35 @@ private:
     // --- Map (each takes m_sessionsMutex for its own duration). ---
     ChannelPtr FindChannel(const std::string &key);
     ChannelPtr FindOrAddChannel(const std::string &key, int deviceId, int channel);
-    ChannelPtr FindChannelByHandle(int handle);
+    // The channel whose stream has this real-play handle, with that stream
+    // (as in LIVE_CHANNEL::stream) in *stream.
+    ChannelPtr FindChannelByHandle(int handle, quint64 *stream);
     std::vector<std::pair<std::string, ChannelPtr>> Channels();
     // Erases the key when it still names this channel and no step waits for
     // it (a waiting step keeps the channel, closed, for itself).
     void EraseChannelIfIdle(const std::string &key, const ChannelPtr &channel);
     // Runs `step` for the channel: at once on the calling (module) thread
-    // when nothing is queued for the channel and `mayBlock` is false, else
-    // queued behind the channel's earlier steps on an open worker. The step
-    // takes the channel's lock itself.
+    // when nothing is queued for the channel and `mayBlock` (the step may
+    // wait for a device) is false, else queued behind the channel's earlier
+    // steps on an open worker. The step takes the channel's lock itself.
+    // Other threads queue only (`mayBlock` true).
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
     void DrainChannel(const ChannelPtr &channel);
+    // True when steps run or wait for the channel.
+    bool ChannelBusy(const ChannelPtr &channel);
     // Closes each open stream of device `deviceId` among `channels` (each on
     // its channel, behind the channel's earlier steps) with `reason`; the
-    // channels leave the map.
+    // channels leave the map. `closed` (may be null) runs once the channels
+    // that were idle are closed, on the thread that closed the last of them.
     void CloseDeviceChannels(const std::vector<std::pair<std::string, ChannelPtr>> &channels, int deviceId,
-                             int reason, bool storeClosedState);
+                             int reason, bool storeClosedState, std::function<void()> closed);
 
     // --- Under the channel's lock. ---
     void OpenOnChannel(const ChannelPtr &channel, const std::shared_ptr<PendingOpen> &pending);
+    // Stores the session's stream after a session call that may have opened
+    // or ended it; a stream that ended takes its broken mark and its
+    // real-play messages still waiting with it.
+    void StreamChangedLocked(LIVE_CHANNEL *channel);
     // Stops a running recording and reports it with the reason.
     void StopRecordingLocked(CRealPlaySession *session, int reason);
     // Closes the channel's stream; with `erase` the channel leaves the map.
@@ -273,6 +299,10 @@ private:
     // Opens not yet answered; the stream-status worker answers the overdue
     // ones as failed.
     std::vector<std::shared_ptr<PendingOpen>> m_pendingOpens;  // guarded by m_queueMutex
+    // While the stream-status worker handles the messages it took: the
+    // handles of the streams that ended meanwhile (their messages are stale).
+    bool m_bStatusPassRunning = false;       // guarded by m_queueMutex
+    std::vector<int> m_endedDuringPass;      // guarded by m_queueMutex
     QMutex m_queueMutex;
     CStopFlag m_statusStop;
     std::atomic<int> m_statusPasses{0};

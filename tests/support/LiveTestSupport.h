@@ -68,14 +68,19 @@ struct SimNet : StandinLibrary {
     PFN_SimNet_GetCounter counter = nullptr;
     PFN_SimNet_DropConnection drop = nullptr;
     PFN_SimNet_HoldStreamStart holdStart = nullptr;
+    PFN_SimNet_HoldStreamStop holdStop = nullptr;
     PFN_SimNet_SetLatency setLatency = nullptr;
+    PFN_SimNet_SetNextHandle setNextHandle = nullptr;
+    PFN_SimNet_LastStreamHandle lastStreamHandle = nullptr;
 
     bool Load(const QString &path)
     {
         return Open(path) && Resolve(&reset, "SimNet_Reset") && Resolve(&breakStream, "SimNet_BreakStream")
                && Resolve(&failNext, "SimNet_FailNextCall") && Resolve(&counter, "SimNet_GetCounter")
                && Resolve(&drop, "SimNet_DropConnection") && Resolve(&holdStart, "SimNet_HoldStreamStart")
-               && Resolve(&setLatency, "SimNet_SetLatency");
+               && Resolve(&holdStop, "SimNet_HoldStreamStop") && Resolve(&setLatency, "SimNet_SetLatency")
+               && Resolve(&setNextHandle, "SimNet_SetNextHandle")
+               && Resolve(&lastStreamHandle, "SimNet_LastStreamHandle");
     }
 };
 

@@ -207,7 +207,13 @@ NETSDK_EXPORT int SimNet_BreakStream(const char* device, int channel, int status
 NETSDK_EXPORT int SimNet_FailNextCall(const char* entryPoint, int code) { return Sim().FailNextCall(entryPoint, code); }
 NETSDK_EXPORT int SimNet_SetLatency(const char* entryPoint, int ms) { return Sim().SetLatency(entryPoint, ms); }
 NETSDK_EXPORT int SimNet_HoldStreamStart(const char* device, int hold) { return Sim().HoldStreamStart(device, hold); }
+NETSDK_EXPORT int SimNet_HoldStreamStop(const char* device, int hold) { return Sim().HoldStreamStop(device, hold); }
 NETSDK_EXPORT int SimNet_HoldRecordSearch(const char* device, int hold) { return Sim().HoldRecordSearch(device, hold); }
+NETSDK_EXPORT int SimNet_SetNextHandle(int handle) { return Sim().SetNextHandle(handle); }
+NETSDK_EXPORT int SimNet_LastStreamHandle(const char* device, int channel)
+{
+    return Sim().LastStreamHandle(device, channel);
+}
 NETSDK_EXPORT long long SimNet_GetCounter(const char* name) { return Sim().GetCounter(name); }
 NETSDK_EXPORT void SimNet_ResetCounters(void) { Sim().ResetCounters(); }
 NETSDK_EXPORT long long SimNet_GetDeviceCounter(const char* device, const char* name)

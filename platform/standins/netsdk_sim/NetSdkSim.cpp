@@ -244,6 +244,8 @@ int CNetSdkSim::Reset(const char* devicesPath)
         m_failures.clear();
         m_latency.clear();
         m_latencyAll = 0;
+        m_nextHandle = 0;
+        m_lastStreams.clear();
         if (devicesPath)
             m_devicesPath = SimBoundedText(devicesPath, 4096);
     }
@@ -284,6 +286,10 @@ int CNetSdkSim::NewHandleLocked()
     // Handles of different vendors' copies never collide, so a client that
     // looks a handle up across vendors finds the right device.
     const int base = (m_vendor >= 0 && m_vendor < 2000 ? m_vendor + 1 : 2001) * 1000000;
+    const int next = m_nextHandle;
+    m_nextHandle = 0;
+    if (next != 0 && !m_logins.count(next) && !m_streams.count(next) && !m_talks.count(next))
+        return next;
     for (;;) {
         m_handleSerial = m_handleSerial % 999999 + 1;
         const int h = base + m_handleSerial;
@@ -815,11 +821,22 @@ int CNetSdkSim::StartRealPlay(int loginHandle, int channel, int streamType, PFN_
     s->setting = device->streams[streamType == 2 ? 1 : 0];
     s->dataCallback = callback;
     s->audio = device->audio;
-    return StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);
+    const int handle = StartWorkerLocked(m_streams, s, &CNetSdkSim::RunStream);
+    if (handle != 0)
+        m_lastStreams[{ device->key, channel }] = handle;
+    return handle;
 }
 
 int CNetSdkSim::StopRealPlay(int liveHandle)
 {
+    {
+        // A held stop leaves the stream running (it can still break) until
+        // the hold is lifted.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto it = m_streams.find(liveHandle);
+        if (it != m_streams.end())
+            WaitWhileHeldLocked(HOLD_STREAM_STOP, it->second->loginHandle, lock);
+    }
     std::vector<WorkerPtr> workers{ FindWorker(m_streams, liveHandle) };
     if (!workers.front()) {
         SetLastError(SIMNET_ERR_INVALID_HANDLE);
@@ -1508,9 +1525,33 @@ int CNetSdkSim::HoldStreamStart(const char* device, int hold)
     return SetHold(HOLD_STREAM_START, device, hold);
 }
 
+int CNetSdkSim::HoldStreamStop(const char* device, int hold)
+{
+    return SetHold(HOLD_STREAM_STOP, device, hold);
+}
+
 int CNetSdkSim::HoldRecordSearch(const char* device, int hold)
 {
     return SetHold(HOLD_RECORD_SEARCH, device, hold);
+}
+
+int CNetSdkSim::SetNextHandle(int handle)
+{
+    if (handle < 0)
+        return -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nextHandle = handle;
+    return 0;
+}
+
+int CNetSdkSim::LastStreamHandle(const char* device, int channel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const SimDevicePtr d = FindDeviceLocked(device);
+    if (!d || channel < 0 || channel >= d->channels)
+        return -1;
+    const auto it = m_lastStreams.find({ d->key, channel });
+    return it == m_lastStreams.end() ? 0 : it->second;
 }
 
 int CNetSdkSim::SetHold(HoldKind kind, const char* device, int hold)
@@ -1550,9 +1591,11 @@ long long CNetSdkSim::GetCounter(const char* name)
     const std::string n = SimBoundedText(name);
     if (n == "Threads")
         return m_threads.load();
-    if (n == "HeldStreamStarts" || n == "HeldRecordSearches") {
+    if (n == "HeldStreamStarts" || n == "HeldStreamStops" || n == "HeldRecordSearches") {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_heldWaiting[n == "HeldStreamStarts" ? HOLD_STREAM_START : HOLD_RECORD_SEARCH];
+        return m_heldWaiting[n == "HeldStreamStarts" ? HOLD_STREAM_START
+                             : n == "HeldStreamStops" ? HOLD_STREAM_STOP
+                                                      : HOLD_RECORD_SEARCH];
     }
     if (n == "Logins" || n == "LiveStreams" || n == "Talks") {
         std::lock_guard<std::mutex> lock(m_mutex);

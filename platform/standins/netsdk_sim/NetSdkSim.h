@@ -98,7 +98,10 @@ public:
     int FailNextCall(const char* entryPoint, int code);
     int SetLatency(const char* entryPoint, int milliseconds);
     int HoldStreamStart(const char* device, int hold);
+    int HoldStreamStop(const char* device, int hold);
     int HoldRecordSearch(const char* device, int hold);
+    int SetNextHandle(int handle);
+    int LastStreamHandle(const char* device, int channel);
     // Waits while the device of the log-in holds its record searches.
     void WaitWhileSearchHeld(int loginHandle);
     long long GetCounter(const char* name);
@@ -221,12 +224,15 @@ private:
     std::map<int, WorkerPtr> m_streams;
     std::map<int, WorkerPtr> m_talks;
     int m_handleSerial = 0;
+    int m_nextHandle = 0;           // handed out next when free (SimNet_SetNextHandle); 0 none
+    // The last live handle handed out per device key and channel.
+    std::map<std::pair<std::string, int>, int> m_lastStreams;
     std::map<std::string, std::deque<int>> m_failures;
     std::map<std::string, int> m_latency;
     int m_latencyAll = 0;
     // Calls a test holds back until it lifts the hold: by kind, the device
     // keys held and the calls waiting now.
-    enum HoldKind { HOLD_STREAM_START, HOLD_RECORD_SEARCH, HOLD_KINDS };
+    enum HoldKind { HOLD_STREAM_START, HOLD_STREAM_STOP, HOLD_RECORD_SEARCH, HOLD_KINDS };
     int SetHold(HoldKind kind, const char* device, int hold);
     void WaitWhileHeldLocked(HoldKind kind, int loginHandle, std::unique_lock<std::mutex>& lock);
     std::set<std::string> m_held[HOLD_KINDS];

@@ -102,15 +102,33 @@ typedef int (*PFN_SimNet_SetLatency)(const char*, int);
 int SimNet_HoldStreamStart(const char* device, int hold);
 typedef int (*PFN_SimNet_HoldStreamStart)(const char*, int);
 
+// The same for the stops of the device's live streams (Wbor_StopRealPlay):
+// a held stop leaves its stream running (SimNet_BreakStream still reaches
+// it) until the hold is lifted; the counter "HeldStreamStops" counts them.
+int SimNet_HoldStreamStop(const char* device, int hold);
+typedef int (*PFN_SimNet_HoldStreamStop)(const char*, int);
+
 // The same for the record searches of the device (Wbor_QueryRecrodFile):
 // a held search answers, through its callback, once the hold is lifted;
 // the counter "HeldRecordSearches" counts the searches waiting.
 int SimNet_HoldRecordSearch(const char* device, int hold);
 typedef int (*PFN_SimNet_HoldRecordSearch)(const char*, int);
 
+// The next handle the library hands out (log-in, live stream, talk) is this
+// number when it is free then, as a device may hand out a number again once
+// its stream has ended; once. 0 clears it. 0, or -1 for a negative number.
+int SimNet_SetNextHandle(int handle);
+typedef int (*PFN_SimNet_SetNextHandle)(int);
+
+// The handle of the last live stream started on the device's channel (0:
+// none since the last reset), or -1 for an unknown device or channel.
+int SimNet_LastStreamHandle(const char* device, int channel);
+typedef int (*PFN_SimNet_LastStreamHandle)(const char*, int);
+
 // Counters of the library: calls per entry point (by exported name), and
 // "Logins" (log-ins now), "LiveStreams" (live streams now), "Talks" (talks
-// now), "Threads" (threads of the library now running), "HeldStreamStarts", "HeldRecordSearches", "PacketsDelivered",
+// now), "Threads" (threads of the library now running), "HeldStreamStarts", "HeldStreamStops",
+// "HeldRecordSearches", "PacketsDelivered",
 // "AudioPacketsDelivered", "DeviceMessages", "Disconnects",
 // "StreamMessages", "TalkPacketsDelivered", "PlaybackPacketsDelivered"
 // (delivered callbacks), "LatencyMs" (how long calls waited for their latency:

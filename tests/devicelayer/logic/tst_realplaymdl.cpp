@@ -91,6 +91,21 @@ QStringList DiskAsked()
     return g_disk.asked;
 }
 
+// Lifts the holds a test put on a device's stream starts and stops when it
+// leaves, also half-way: a held call would keep the module's close-down
+// waiting.
+struct HoldGuard {
+    SimNet &net;
+    const char *device;
+    ~HoldGuard()
+    {
+        net.holdStop(device, 0);
+        net.holdStart(device, 0);
+        net.setLatency("Wbor_StopRealPlay", 0);
+        net.setNextHandle(0);
+    }
+};
+
 } // namespace
 
 class TestRealPlayMdl : public QObject
@@ -125,6 +140,10 @@ private slots:
     void brokenStreamsOpenAgainAtOnce();
     void stalledDeviceBlocksNoOtherOpen();
     void heldOpenFailsAtItsBoundedWait();
+    void heldStopBlocksNoOtherOpen();
+    void brokenMarkEndsWithItsStream();
+    void heldDeviceAnswersEveryReopenInTime_data();
+    void heldDeviceAnswersEveryReopenInTime();
     void shutdownIsPrompt();
 
 private:
@@ -1156,6 +1175,296 @@ void TestRealPlayMdl::heldOpenFailsAtItsBoundedWait()
     CVideoPane &again = NewPane();
     QCOMPARE(Open(kGate, 3, &again).nParam2, 0);
     QCOMPARE(Close(kGate, 3, &again), 0);
+}
+
+void TestRealPlayMdl::heldStopBlocksNoOtherOpen()
+{
+    // The gate stops no stream until the test lets it: closing the last
+    // window of a gate channel waits for the device, and every other window
+    // is served meanwhile.
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kYard));
+    HoldGuard holds{m_sim.net0, "CAMA"};
+    CVideoPane &closing = NewPane(), &yard = NewPane(), &gate = NewPane();
+    QCOMPARE(Open(kGate, 2, &closing).nParam2, 0);
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 1), 0);
+    CloseVideoByWndMsg close;
+    close.deviceId = kGate;
+    close.channel = 2;
+    close.windowKind = kLiveWindow;
+    close.window = reinterpret_cast<intptr_t>(&closing);
+    PROCESS_MSG cm;
+    close.To(cm);
+    cm.nKind = MSG_REQUEST;
+    cm.nSeq = ++m_nextSeq;
+    const unsigned closeSeq = cm.nSeq;
+    m_hub->SubmitFromUi(cm);
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStops") == 1; }));
+
+    for (const PROCESS_MSG &r : {Open(kYard, 3, &yard, kLiveWindow, 1), Open(kGate, 4, &gate, kLiveWindow, 2)}) {
+        QCOMPARE(r.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+        QCOMPARE(r.nParam2, 0);
+    }
+    QVERIFY(WaitForPicture(&yard, "CAMB", 3, 0, nullptr));
+    QVERIFY(WaitForPicture(&gate, "CAMA", 4, 0, nullptr));
+    QCOMPARE(Simple(CMD_START_RECORD, kYard, 3), 0);
+    QCOMPARE(Simple(CMD_STOP_RECORD, kYard, 3), 0);
+    QVERIFY(m_ui.Find([closeSeq](const PROCESS_MSG &r) { return r.nSeq == closeSeq; }).isEmpty());
+
+    // The device stops the stream: the close is answered.
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] {
+        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
+                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
+                    }).isEmpty();
+    }));
+    QCOMPARE(PlayState(kGate, 2).state, 0);
+    QCOMPARE(Close(kGate, 4, &gate), 0);
+    QCOMPARE(Close(kYard, 3, &yard), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::brokenMarkEndsWithItsStream()
+{
+    // A channel whose stream breaks while its last window is being closed,
+    // with an open queued behind that close: the open gets a stream with the
+    // same handle number as the broken one, and that stream is healthy.
+    QVERIFY(LogIn(kGate));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    Live()->SetWorkerIntervals(CRealPlayMdl::kDefaultDiskWatchIntervalMs, 1);
+    HoldGuard holds{m_sim.net0, "CAMA"};
+    const int channel = 5;
+    CVideoPane &first = NewPane(), &second = NewPane(), &third = NewPane();
+    auto send = [&](CVideoPane *pane, int windowIndex, int kind) {
+        OpenVideoMsg open;
+        open.deviceId = kGate;
+        open.channel = channel;
+        open.streamType = kStreamSub;
+        open.windowKind = kind;
+        open.window = reinterpret_cast<intptr_t>(pane);
+        open.windowIndex = windowIndex;
+        PROCESS_MSG m;
+        open.To(m);
+        Notify(m);
+    };
+    auto result = [&](int windowIndex) {
+        return WaitFor(CMD_VIDEO_OPEN_RESULT, [=](const PROCESS_MSG &r) { return r.nParam4 == windowIndex; });
+    };
+
+    // The first window's open waits for the device; its close and a second
+    // window's open queue behind it.
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    send(&first, 1, kLiveWindow);
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
+    CloseVideoByWndMsg close;
+    close.deviceId = kGate;
+    close.channel = channel;
+    close.windowKind = kLiveWindow;
+    close.window = reinterpret_cast<intptr_t>(&first);
+    PROCESS_MSG cm;
+    close.To(cm);
+    cm.nKind = MSG_REQUEST;
+    cm.nSeq = ++m_nextSeq;
+    const unsigned closeSeq = cm.nSeq;
+    m_hub->SubmitFromUi(cm);
+    send(&second, 2, kLiveWindow);
+    Flush();
+
+    // The first open succeeds; the close of its window waits for the device
+    // to stop the stream, which breaks meanwhile and is reported.
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 1), 0);
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QCOMPARE(result(1).nParam2, 0);
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStops") == 1; }));
+    const int brokenHandle = m_sim.net0.lastStreamHandle("CAMA", channel);
+    QVERIFY(brokenHandle > 0);
+    const long long messages = StreamMessages();
+    QCOMPARE(m_sim.net0.breakStream("CAMA", channel, 3), 1);
+    QVERIFY(WaitUntil([&] { return StreamMessages() == messages + 1; }));
+    const int passes = Live()->StatusPasses();
+    QVERIFY(AdvanceUntil(*clock, [&] { return int(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size()); }, 0, 1000)
+            >= 0);
+
+    // The device stops the broken stream and hands its number to the next
+    // stream it starts: the second window's.
+    QCOMPARE(m_sim.net0.setNextHandle(brokenHandle), 0);
+    const long long starts = m_sim.net0.counter("Wbor_StartRealPlay");
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] {
+        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
+                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
+                    }).isEmpty();
+    }));
+    QCOMPARE(result(2).nParam2, 0);
+    QCOMPARE(m_sim.net0.lastStreamHandle("CAMA", channel), brokenHandle);
+    QCOMPARE(m_sim.net0.counter("Wbor_StartRealPlay"), starts + 1);
+    // The stream-status worker has finished the pass that reported the
+    // break, and what it left for the channel has run before this record
+    // start (it is queued behind it).
+    QVERIFY(WaitUntil([&] { return Live()->StatusPasses() > passes; }));
+    QCOMPARE(Simple(CMD_START_RECORD, kGate, channel), 0);
+
+    // A third window shares the stream: it is not taken for the broken one.
+    send(&third, 3, kThirdWindow);
+    QCOMPARE(result(3).nParam2, 0);
+    Flush();
+    QCOMPARE(m_sim.net0.counter("Wbor_StartRealPlay"), starts + 1);
+    QCOMPARE(m_sim.net0.counter("LiveStreams"), 1LL);
+    QCOMPARE(PlayState(kGate, channel).state, 1);
+    QVERIFY(m_ui.OfCommand(CMD_RECORD_FILE_DONE).isEmpty());
+    unsigned frame = 0;
+    QVERIFY(WaitForPicture(&second, "CAMA", channel, 0, &frame));
+    QVERIFY(WaitForPicture(&third, "CAMA", channel, frame, nullptr));
+    QCOMPARE(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size(), 1);
+
+    QCOMPARE(Close(kGate, channel, &third, kThirdWindow), 0);
+    QCOMPARE(Close(kGate, channel, &second), 0);
+    const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
+    QCOMPARE(done.nParam2, int(RECORD_CLOSE_COMMAND));
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime_data()
+{
+    QTest::addColumn<bool>("stopsHeld");
+    // The device starts no stream; its broken streams stop at once, after a
+    // short while each.
+    QTest::newRow("starts held") << false;
+    // The device answers nothing, neither the stops of its broken streams
+    // nor the starts.
+    QTest::newRow("starts and stops held") << true;
+}
+
+void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
+{
+    // The gate's sixteen streams break while the device holds every stream
+    // start for 30 s of the module's clock. Each window opens again at once
+    // and after every failure, as the reconnect does; the yard's sixteen
+    // windows play on meanwhile.
+    QFETCH(bool, stopsHeld);
+    QVERIFY(LogIn(kGate));
+    QVERIFY(LogIn(kYard));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    // One pass of the stream-status worker for every move of the clock.
+    Live()->SetWorkerIntervals(CRealPlayMdl::kDefaultDiskWatchIntervalMs, 1);
+    const qint64 bound = CRealPlayMdl::kDefaultOpenWaitSecs * 1000;
+    const qint64 holdMs = 30000;
+    HoldGuard holds{m_sim.net0, "CAMA"};
+
+    std::vector<CVideoPane *> gate, yard;
+    auto open = [&](int device, int channel, CVideoPane *pane) {
+        OpenVideoMsg o;
+        o.deviceId = device;
+        o.channel = channel;
+        o.streamType = kStreamSub;
+        o.windowKind = kLiveWindow;
+        o.window = reinterpret_cast<intptr_t>(pane);
+        o.windowIndex = (device == kGate ? 0 : 16) + channel;
+        PROCESS_MSG m;
+        o.To(m);
+        Notify(m);
+    };
+    for (int c = 0; c < 16; ++c) {
+        gate.push_back(&NewPane());
+        yard.push_back(&NewPane());
+        open(kGate, c, gate.back());
+        open(kYard, c, yard.back());
+    }
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 32; }, 60000));
+    for (const PROCESS_MSG &r : m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT))
+        QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
+    std::vector<unsigned> yardFrames(16, 0);
+    for (int c = 0; c < 16; ++c)
+        QVERIFY(WaitForPicture(yard[c], "CAMB", c, 0, &yardFrames[c], 60000));
+
+    auto gateResults = [&] {
+        return m_ui.Find([](const PROCESS_MSG &r) {
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId == kGate;
+        });
+    };
+    // One pass of the stream-status worker at the clock's time `ms`.
+    auto passAt = [&](qint64 ms) {
+        if (!WaitUntil([&] { return clock->Waiting() == 1; }))
+            return false;  // the worker does not come back to its wait
+        const int passes = Live()->StatusPasses();
+        clock->SetMs(ms);
+        return WaitUntil([&] { return Live()->StatusPasses() > passes; });
+    };
+
+    m_ui.Clear();
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    if (stopsHeld)
+        QCOMPARE(m_sim.net0.holdStop("CAMA", 1), 0);
+    else
+        QCOMPARE(m_sim.net0.setLatency("Wbor_StopRealPlay", 50), 0);
+    const long long messages = StreamMessages();
+    QCOMPARE(m_sim.net0.breakStream("CAMA", -1, 3), 16);
+    QVERIFY(WaitUntil([&] { return StreamMessages() == messages + 16; }));
+    // The windows open again as soon as they are told, while the worker's
+    // pass goes on.
+    const qint64 start = clock->NowMs();
+    QVERIFY(WaitUntil([&] { return clock->Waiting() == 1; }));
+    const int passes = Live()->StatusPasses();
+    clock->SetMs(start + 1);
+    QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 16; }));
+    qint64 sent = clock->NowMs();
+    for (int c = 0; c < 16; ++c)
+        open(kGate, c, gate[c]);
+    QVERIFY2(WaitUntil([&] { return Live()->StatusPasses() > passes; }), "the stream-status worker makes no pass");
+    Flush();  // the module has taken the opens, at `sent`
+
+    // Every round of reopens is answered as failed at its bound, not before;
+    // the yard's windows keep playing.
+    int round = 0;
+    for (; sent - start < holdMs; ++round) {
+        QVERIFY2(passAt(sent + bound - 1), qPrintable(QStringLiteral("round %1: no pass before the bound").arg(round)));
+        Flush();
+        QCOMPARE(gateResults().size(), 16 * round);
+        QVERIFY2(passAt(sent + bound), qPrintable(QStringLiteral("round %1: no pass at the bound").arg(round)));
+        QVERIFY2(WaitUntil([&] { return gateResults().size() == 16 * (round + 1); }),
+                 qPrintable(QStringLiteral("round %1: %2 of 16 answered")
+                                .arg(round)
+                                .arg(gateResults().size() - 16 * round)));
+        QSet<int> failed;
+        for (const PROCESS_MSG &r : gateResults().mid(16 * round)) {
+            const VideoOpenResultMsg answer = VideoOpenResultMsg::From(r);
+            QCOMPARE(answer.result, int(VIDEO_OPEN_FAILED));
+            failed.insert(answer.channel);
+        }
+        QCOMPARE(failed.size(), 16);
+        for (int c = 0; c < 16; ++c)
+            QVERIFY2(WaitForPicture(yard[c], "CAMB", c, yardFrames[c], &yardFrames[c]),
+                     qPrintable(QStringLiteral("yard channel %1 in round %2").arg(c).arg(round)));
+        sent = clock->NowMs();
+        for (int c = 0; c < 16; ++c)
+            open(kGate, c, gate[c]);
+        Flush();
+    }
+    QCOMPARE(round, 3);
+    QVERIFY(m_ui.Find([](const PROCESS_MSG &r) {
+                    return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId == kYard;
+                }).isEmpty());
+
+    // The device answers again: the last round's opens bring every window
+    // back, with no move of the clock.
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] { return gateResults().size() == 16 * (round + 1); }, 60000));
+    for (const PROCESS_MSG &r : gateResults().mid(16 * round))
+        QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
+    for (int c = 0; c < 16; ++c)
+        QVERIFY2(WaitForPicture(gate[c], "CAMA", c, 0, nullptr, 60000), qPrintable(QString::number(c)));
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("LiveStreams") == 32; }));
+    QCOMPARE(gateResults().size(), 16 * (round + 1));
+
+    QCOMPARE(m_sim.net0.setLatency("Wbor_StopRealPlay", 0), 0);
+    for (int c = 0; c < 16; ++c) {
+        QCOMPARE(Close(kGate, c, gate[c]), 0);
+        QCOMPARE(Close(kYard, c, yard[c]), 0);
+    }
+    QCOMPARE(Live()->SessionCount(), 0);
 }
 
 void TestRealPlayMdl::shutdownIsPrompt()

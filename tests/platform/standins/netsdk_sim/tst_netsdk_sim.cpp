@@ -62,6 +62,9 @@ struct NetLib : StandinLibrary {
     PFN_SimNet_GetLastError GetLastError = nullptr;
     PFN_SimNet_GetDecoderScreen GetDecoderScreen = nullptr;
     PFN_SimNet_StepDecoderTours StepDecoderTours = nullptr;
+    PFN_SimNet_HoldStreamStop HoldStreamStop = nullptr;
+    PFN_SimNet_SetNextHandle SetNextHandle = nullptr;
+    PFN_SimNet_LastStreamHandle LastStreamHandle = nullptr;
 
     bool Open(const QString& path)
     {
@@ -84,7 +87,9 @@ struct NetLib : StandinLibrary {
                && Resolve(&GetDeviceAddress, "SimNet_GetDeviceAddress")
                && Resolve(&GetLastError, "SimNet_GetLastError")
                && Resolve(&GetDecoderScreen, "SimNet_GetDecoderScreen")
-               && Resolve(&StepDecoderTours, "SimNet_StepDecoderTours");
+               && Resolve(&StepDecoderTours, "SimNet_StepDecoderTours")
+               && Resolve(&HoldStreamStop, "SimNet_HoldStreamStop") && Resolve(&SetNextHandle, "SimNet_SetNextHandle")
+               && Resolve(&LastStreamHandle, "SimNet_LastStreamHandle");
     }
 
     int LoginD1(DEVICE_LOGIN_PARAM* param = nullptr)
@@ -233,6 +238,7 @@ private slots:
     void deviceMessagesReachRegisteredCallbackOnly();
     void droppedConnectionReachesDisconnectCallback();
     void brokenStreamReportsStatus();
+    void heldStopAndHandedOutNumbers();
     void configurationIsKeptPerDevice();
     void decoderScreensShowTheirSources();
     void ptzPresetsAndToursAreKept();
@@ -733,6 +739,49 @@ void TestNetSdkSim::brokenStreamReportsStatus()
     QCOMPARE(a.packets.load(), seenA);
     QCOMPARE(m_net0.StopRealPlay(liveA, login, 1), 1);
     QCOMPARE(m_net0.StopRealPlay(liveB, login, 2), 1);
+    m_net0.Logout(login);
+}
+
+void TestNetSdkSim::heldStopAndHandedOutNumbers()
+{
+    MessageRecorder rec;
+    m_net0.SetMessageCallback(NETSDK_MSG_REALPLAY, reinterpret_cast<PFN_NETSDK_MESSAGE>(&MessageRecorder::OnStream),
+                              &rec);
+    const int login = m_net0.LoginD1();
+    StreamRecorder a, b;
+    int error = 0;
+    QCOMPARE(m_net0.LastStreamHandle("D1", 1), 0);
+    QCOMPARE(m_net0.LastStreamHandle("D1", 99), -1);
+    const int live = m_net0.StartRealPlay(login, 1, 1, 0, &StreamRecorder::OnData, &a, &error);
+    QVERIFY(live != 0);
+    QCOMPARE(m_net0.LastStreamHandle("D1", 1), live);
+
+    // A held stop leaves the stream in place: it still breaks and is
+    // reported, and the stop returns once the hold is lifted.
+    QCOMPARE(m_net0.HoldStreamStop("D1", 1), 0);
+    std::atomic<int> stopped{ -100 };
+    std::thread stopper([&] { stopped = m_net0.StopRealPlay(live, login, 1); });
+    QTRY_COMPARE_WITH_TIMEOUT(m_net0.GetCounter("HeldStreamStops"), 1LL, kWaitMs);
+    QCOMPARE(m_net0.GetCounter("LiveStreams"), 1LL);
+    QCOMPARE(m_net0.BreakStream("D1", 1, 3), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.Count(rec.stream), size_t(1), kWaitMs);
+    QCOMPARE(stopped.load(), -100);
+    QCOMPARE(m_net0.HoldStreamStop("D1", 0), 0);
+    stopper.join();
+    QCOMPARE(stopped.load(), 1);
+    QCOMPARE(m_net0.GetCounter("LiveStreams"), 0LL);
+
+    // The number of the ended stream is handed out again on demand, once; a
+    // number in use is not.
+    QCOMPARE(m_net0.SetNextHandle(live), 0);
+    const int again = m_net0.StartRealPlay(login, 2, 1, 0, &StreamRecorder::OnData, &b, &error);
+    QCOMPARE(again, live);
+    QCOMPARE(m_net0.LastStreamHandle("D1", 2), live);
+    QCOMPARE(m_net0.SetNextHandle(again), 0);
+    const int other = m_net0.StartRealPlay(login, 1, 1, 0, &StreamRecorder::OnData, &a, &error);
+    QVERIFY(other != 0 && other != again);
+    QCOMPARE(m_net0.StopRealPlay(other, login, 1), 1);
+    QCOMPARE(m_net0.StopRealPlay(again, login, 2), 1);
     m_net0.Logout(login);
 }
 
