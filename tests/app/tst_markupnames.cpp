@@ -6,7 +6,9 @@
 // operator saves a tour under such a name. This executable links itself into
 // the tree and runs there as a child that calls RunClient with the real
 // log-in; it raises the recorder's alarm input 1 through the network SDK
-// stand-in, walks the pages and prints what each place shows ("SHOWN" lines:
+// stand-in, walks the pages (Monitor, Personnel, Device, Playback, Business
+// with its storage, tour and TV-wall sections) and prints what each place
+// shows ("SHOWN" lines:
 // the place, the text format of the label or the kind of place, the shown
 // text) and, for each planted name, every place that holds it but does not
 // show it whole ("LEAK" lines). The parent reads these back as a table: each
@@ -46,12 +48,15 @@
 #include "uikit/ToolBox.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QMap>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -61,7 +66,7 @@ constexpr int kFrontDvr = 3;    // "Front DVR", the stand-in's DVR1
 constexpr int kWallDecoder = 5; // "Wall Decoder", on the default TV wall
 constexpr int kRecorders = 1;   // the group "Recorders"
 
-// Each planted name and a piece of it that stays in any text showing it,
+// Each planted name and a part of it that stays in any text showing it,
 // rendered as markup or not.
 struct PLANTED {
     const char *key;
@@ -154,6 +159,36 @@ QLabel *LabelWith(const QWidget *root, const QString &mark)
     return nullptr;
 }
 
+// The first row of an item view below `root` whose display text holds
+// `mark` (searched in every column and below every row).
+QModelIndex ItemWith(const QWidget *root, const QString &mark)
+{
+    std::function<QModelIndex(const QAbstractItemModel *, const QModelIndex &)> search =
+        [&](const QAbstractItemModel *model, const QModelIndex &parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex index = model->index(r, c, parent);
+                    if (index.data(Qt::DisplayRole).toString().contains(mark))
+                        return index;
+                }
+                const QModelIndex below = search(model, model->index(r, 0, parent));
+                if (below.isValid())
+                    return below;
+            }
+            return QModelIndex();
+        };
+    if (!root)
+        return QModelIndex();
+    for (const QAbstractItemView *view : root->findChildren<QAbstractItemView *>()) {
+        if (!view->model())
+            continue;
+        const QModelIndex found = search(view->model(), QModelIndex());
+        if (found.isValid())
+            return found;
+    }
+    return QModelIndex();
+}
+
 template <typename F>
 F NetExport(int vendor, const char *name)
 {
@@ -189,6 +224,28 @@ void WalkTheMonitorPage(CMainWidget &window)
     ReportItem(QStringLiteral("live tree device"), FindNode(model, TREE_NODE_DEVICE, kFrontDvr, 0));
     ReportItem(QStringLiteral("live tree group"), FindNode(model, TREE_NODE_GROUP, kRecorders, 0));
     ReportItem(QStringLiteral("live tree channel"), FindNode(model, TREE_NODE_CHANNEL, kFrontDvr, 0));
+    // The restored layout shows the recorder's first channel in window 0,
+    // titled with the device's and the channel's names.
+    QWidget *grid = window.Page(PAGE_LIVE_GRID);
+    livetest::WaitUntil([grid] { return LabelWith(grid, QStringLiteral("Kanal&")) != nullptr; }, 30000);
+    ReportLabel(QStringLiteral("live pane title"), LabelWith(grid, QStringLiteral("Kanal&")));
+}
+
+// The device page's tables and the playback window's device list.
+void WalkTheDeviceAndPlaybackPages(CMainWidget &window)
+{
+    window.TabButton(TAB_DEVICE)->click();
+    QWidget *devices = window.Page(PAGE_DEVICE);
+    Check(devices != nullptr, QStringLiteral("the Device tab shows the device page"));
+    ReportItem(QStringLiteral("device page device"), ItemWith(devices, QStringLiteral("Zo\u00eb")));
+    ReportItem(QStringLiteral("device page group"), ItemWith(devices, QStringLiteral("Gruppe&")));
+    window.TabButton(TAB_PLAYBACK)->click();
+    QWidget *playback = window.Page(PAGE_PLAYBACK);
+    Check(playback != nullptr, QStringLiteral("the Playback tab opens the playback window"));
+    ReportItem(QStringLiteral("playback device list"), ItemWith(playback, QStringLiteral("Zo\u00eb")));
+    if (playback)
+        playback->hide();
+    window.TabButton(TAB_MONITOR)->click();
 }
 
 void RaiseTheAlarm(CMainWidget &window)
@@ -335,6 +392,7 @@ int RunChild(char *program)
         WalkTheMonitorPage(window);
         RaiseTheAlarm(window);
         WalkTheUserPage(window);
+        WalkTheDeviceAndPlaybackPages(window);
         WalkTheBusinessPage(window);
         ReportLeaks();
         window.on_closeBtn_clicked(false, false);
@@ -475,6 +533,10 @@ void TestMarkupNames::eachPlaceShowsTheNameAsTyped_data()
     QTest::newRow("live tree device") << kDevice << true;
     QTest::newRow("live tree group") << kGroup << true;
     QTest::newRow("live tree channel") << kChannel << true;
+    QTest::newRow("live pane title") << kDevice + QLatin1Char(':') + kChannel << true;
+    QTest::newRow("device page device") << kDevice << true;
+    QTest::newRow("device page group") << kGroup << true;
+    QTest::newRow("playback device list") << kDevice << true;
     QTest::newRow("user card name") << kUser << true;
     QTest::newRow("user card phone") << kPhone << true;
     QTest::newRow("storage tree device") << kDevice << true;
