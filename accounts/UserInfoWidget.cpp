@@ -74,6 +74,9 @@ CUserInfoWidget::CUserInfoWidget(bool alwaysExpanded, QWidget *parent) : QFrame(
     m_lbPower->setMaximumHeight(76);
     m_lbPhone = new QLabel(m_baseInfoWidget);
     m_lbPhone->setMinimumWidth(65);
+    // The name and phone number are as the operator typed them.
+    for (QLabel *value : {m_lbUserName, m_lbNameType, m_lbPower, m_lbPhone})
+        value->setTextFormat(Qt::PlainText);
     grid->addWidget(m_lbPicture, 0, 0, 3, 1);
     grid->addWidget(m_lbUserName1, 0, 1);
     grid->addWidget(m_lbUserName, 0, 2);

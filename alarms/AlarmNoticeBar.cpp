@@ -25,6 +25,8 @@ CRollingSubtitles::CRollingSubtitles(QWidget *parent, std::shared_ptr<CClock> cl
 {
     setObjectName(QStringLiteral("CRollingSubtitles"));
     m_label = new QLabel(QString(112, QLatin1Char(' ')), this);
+    // Notices carry device and user names: shown as they stand, never as markup.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->adjustSize();
     m_animation = new QPropertyAnimation(m_label, "geometry", this);

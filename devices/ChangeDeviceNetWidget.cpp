@@ -82,6 +82,9 @@ void CChangeDeviceNetWidget::BuildForm()
     m_lbMACinfo = new QLabel(QStringLiteral("MACinfo"), groupBox_3);
     m_lbFAC = new QLabel(groupBox_3);
     m_lbFACinfo = new QLabel(QStringLiteral("FACinfo"), groupBox_3);
+    // What a found device reports is shown as it stands.
+    m_lbMACinfo->setTextFormat(Qt::PlainText);
+    m_lbFACinfo->setTextFormat(Qt::PlainText);
     info->addWidget(m_lbMAC, 0, 0);
     info->addWidget(m_lbMACinfo, 0, 1);
     info->addWidget(m_lbFAC, 1, 0);

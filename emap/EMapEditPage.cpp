@@ -12,6 +12,7 @@
 #include "emap/MapView.h"
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 #include "uikit/Buttons.h"
+#include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
 
@@ -256,7 +257,7 @@ void CEMapEditPage::AddListEntry(TiXmlElement *picture, const QPixmap &pixmap)
     const QIcon icon(pixmap.scaled(130, 90, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     CMyListWidgetItem *item = new CMyListWidgetItem(icon, AttributeText(picture, "name"));
     item->SetElement(picture);
-    item->setToolTip(AttributeText(picture, "desc"));
+    item->setToolTip(PlainTexts::ToolTip(AttributeText(picture, "desc")));
     item->setSizeHint(QSize(130, 110));
     m_mapSourceList->addItem(item);
 }

@@ -19,6 +19,7 @@
 #include "mainwindow/version/VersionDlg.h"
 #include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
+#include "uikit/PlainTexts.h"
 #include "uikit/TipMessage.h"
 
 #include <QAction>
@@ -406,7 +407,7 @@ void CMainWidget::slot_TourTaskChanged(CMyToolButton *button)
     QMenu menu(button);
     int position = 0;
     for (XMLTask *task = scheme->FirstTask(); task; task = scheme->NextTask(), ++position)
-        menu.addAction(QString::fromUtf8(task->GetName()))->setData(position);
+        menu.addAction(PlainTexts::ActionText(QString::fromUtf8(task->GetName())))->setData(position);
     if (menu.actions().isEmpty())
         return;
     connect(&menu, &QMenu::triggered, this, &CMainWidget::slot_MenuTrigger);

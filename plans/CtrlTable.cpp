@@ -91,6 +91,7 @@ void CMyTableItem::BuildCommon()
     m_detail->setObjectName(QStringLiteral("center"));
     m_detail->setStyleSheet(QString::fromLatin1(kDetailStyle));
     m_detailCaption = new QLabel(QStringLiteral("header"), m_detail);
+    m_detailCaption->setTextFormat(Qt::PlainText);
     m_detailCaption->setMinimumHeight(20);
     m_detailCaption->installEventFilter(this);
     m_detailLayout = new QVBoxLayout(m_detail);
@@ -110,6 +111,7 @@ void CMyTableItem::CreateDetails()
         const QString text = lang->GetString(QString::fromLatin1(keys[row]));
         grid->addWidget(new QLabel(text, m_detail), row, 0);
         QLabel *value = new QLabel(text, m_detail);
+        value->setTextFormat(Qt::PlainText);
         value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         grid->addWidget(value, row, 1);
         m_detailValues.append(value);

@@ -10,6 +10,7 @@
 #include "plans/PlanLog.h"
 #include "plans/StorePlanTable.h"
 #include "uikit/Buttons.h"
+#include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
 
 #include <QGridLayout>
@@ -46,6 +47,7 @@ CCameraItem::CCameraItem(QListWidgetItem *item, QListWidget *list) : QWidget(nul
     m_label->setMinimumWidth(16);
     m_label->setPixmap(QPixmap(ctx->GetIconPath(QStringLiteral("camera_gray"), QStringLiteral("MainWnd"))));
     m_name = new QLabel(QStringLiteral("Camera"), this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font(QStringLiteral("Arial"), 8);
@@ -67,7 +69,7 @@ CCameraItem::CCameraItem(QListWidgetItem *item, QListWidget *list) : QWidget(nul
 void CCameraItem::SetName(const QString &text)
 {
     m_name->setText(text);
-    setToolTip(text);
+    setToolTip(PlainTexts::ToolTip(text));
 }
 
 QString CCameraItem::Name() const

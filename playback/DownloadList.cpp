@@ -74,6 +74,7 @@ CDownloadListItem::CDownloadListItem(CAppContext *context, QWidget *parent)
     m_lbIcon->setFixedSize(20, 20);
     m_lbIcon->setPixmap(QPixmap(icon("camera_gray")));
     m_lbCamera = new QLabel(this);
+    m_lbCamera->setTextFormat(Qt::PlainText);
     m_lbCamera->setObjectName(QStringLiteral("m_lbCamera"));
     m_lbCamera->setTextFormat(Qt::PlainText);
     m_lbCamera->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));

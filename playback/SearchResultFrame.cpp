@@ -111,6 +111,7 @@ void CSearchResultFrame::BuildForm()
     auto label = [top](const char *name) {
         auto *l = new QLabel(top);
         l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
         return l;
     };
     m_lbSearchSource = label("m_lbSearchSource");

@@ -49,7 +49,11 @@ QString Field(const char *text, std::size_t capacity)
 
 } // namespace
 
-CMyLabel::CMyLabel(QWidget *parent) : QLabel(parent) {}
+CMyLabel::CMyLabel(QWidget *parent) : QLabel(parent)
+{
+    // An output shows the names of the channels on it as they stand.
+    setTextFormat(Qt::PlainText);
+}
 
 void CMyLabel::setFocusMode(Qt::FocusPolicy policy)
 {
@@ -117,6 +121,7 @@ void CGridPanelItem::buildForm()
     hbox->setContentsMargins(6, 1, 1, 2);
 
     m_title = new QLabel(QStringLiteral("Monitor"), titleBar);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setStyleSheet(QStringLiteral("QLabel{color:#333333}"));
     hbox->addWidget(m_title, 1);
     m_screenBtn = new QToolButton(titleBar);

@@ -12,6 +12,7 @@
 #include "tvwall/TVWall.h"
 #include "tvwall/TourRecord.h"
 #include "uikit/Buttons.h"
+#include "uikit/PlainTexts.h"
 #include "uikit/TipsDlg.h"
 
 #include <QComboBox>
@@ -48,6 +49,8 @@ QLabel *NewLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Some show device names: every label of the page shows its text as it stands.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -772,7 +775,7 @@ void CTVWallPage::showEvent(QShowEvent *event)
         if (text.isEmpty())
             text = address;
         m_cbRmDev->addItem(text, address);
-        m_cbRmDev->setItemData(m_cbRmDev->count() - 1, text, Qt::ToolTipRole);
+        m_cbRmDev->setItemData(m_cbRmDev->count() - 1, PlainTexts::ToolTip(text), Qt::ToolTipRole);
     }
     m_cbRmDev->setCurrentIndex(0);
     QWidget::showEvent(event);

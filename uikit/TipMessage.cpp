@@ -67,7 +67,8 @@ void CTipMessageWidget::SetMessage(const QString &path)
     const QSignalBlocker blocker(m_textEdit);
     m_textEdit->setFontUnderline(true);
     m_textEdit->setTextColor(Qt::blue);
-    m_textEdit->setText(path);
+    // A path holds device and channel names: shown as it stands, never as markup.
+    m_textEdit->setPlainText(path);
 }
 
 void CTipMessageWidget::slot_TimerOut()

@@ -82,6 +82,8 @@ TipsDlg::TipsDlg(QWidget *parent)
     m_Tips = new QLabel(m_widget);
     m_Tips->setObjectName(QStringLiteral("m_Tips"));
     m_Tips->setGeometry(120, 20, 291, 91);
+    // Prompts carry names that operators typed or devices reported.
+    m_Tips->setTextFormat(Qt::PlainText);
     m_Tips->setText(QStringLiteral("tips"));
     m_lbPic = new QLabel(m_widget);
     m_lbPic->setObjectName(QStringLiteral("m_lbPic"));
@@ -169,6 +171,7 @@ CMessageDialog::CMessageDialog(QWidget *parent)
     m_labelText = new QLabel(this);
     m_labelText->setObjectName(QStringLiteral("m_labelText"));
     m_labelText->setGeometry(70, 10, 251, 71);
+    m_labelText->setTextFormat(Qt::PlainText);
     m_labelText->setText(QStringLiteral("TextLabel"));
 }
 

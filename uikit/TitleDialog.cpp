@@ -61,6 +61,7 @@ CTitleDialog::CTitleDialog(QWidget *parent)
     m_closeButton.setFixedSize(21, 21);
     m_closeButton.setIcon(QIcon(ctx->GetIconPath(QStringLiteral("close_gray"), QStringLiteral("MainWnd"))));
 
+    m_titleLabel.setTextFormat(Qt::PlainText);
     barLayout->addWidget(&m_titleLabel, 0);
     barLayout->addWidget(&m_closeButton, 0);
 

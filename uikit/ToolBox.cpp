@@ -155,6 +155,7 @@ CEladticTitle::CEladticTitle(QWidget *parent)
     m_nMode = 1;
     m_bClickable = true;
     setStyleSheet(QStringLiteral("QLabel#title{font-size:12;color:#FFFFFF;}"));
+    m_textLabel.setTextFormat(Qt::PlainText);
     QHBoxLayout *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(&m_textLabel);
@@ -164,6 +165,7 @@ CEladticTitle::CEladticTitle(const QString &text, int mode)
     : QLabel(nullptr)
     , m_nMode(mode)
 {
+    m_textLabel.setTextFormat(Qt::PlainText);
     m_textLabel.setText(text);
     setObjectName(QStringLiteral("title"));
     int height = 20;
@@ -185,7 +187,6 @@ CEladticTitle::CEladticTitle(const QString &text, int mode)
 void CEladticTitle::SetText(const QString &text)
 {
     m_nMode = 1;
-    m_textLabel.setTextFormat(Qt::PlainText);
     m_textLabel.setText(text);
     QFont f = m_textLabel.font();
     f.setBold(true);

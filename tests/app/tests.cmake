@@ -22,3 +22,8 @@ set_tests_properties(tst_clientrecordplay PROPERTIES TIMEOUT 300)
 target_link_libraries(tst_clientdefaults PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_clientdefaults sdk_layout arkivo_sim)
 set_tests_properties(tst_clientdefaults PROPERTIES TIMEOUT 600)
+# The markup-name run plants names in a client tree and raises an alarm
+# through the network SDK stand-in's controls.
+add_dependencies(tst_markupnames sdk_layout arkivo_sim)
+target_link_libraries(tst_markupnames PRIVATE ovx_standins_headers)
+set_tests_properties(tst_markupnames PROPERTIES TIMEOUT 300)

@@ -10,6 +10,7 @@
 #include "mainwindow/ports/PlaybackWindowPort.h"
 #include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
+#include "support/ShownText.h"
 
 #include <QAction>
 #include <QDialog>
@@ -513,6 +514,8 @@ void TestMainWidgetControls::tourMenuStartsAndStopsAPlan()
 
     QVERIFY(scheme->CreateTask("Gate", 4));
     QVERIFY(scheme->CreateTask("Hall", 1));
+    // A tour's name shows as typed: no '&' of it marks a shortcut.
+    QVERIFY(scheme->CreateTask("<b>Tour&\"Zo", 1));
     QStringList texts;
     win.onMenu = [&](QMenu &menu) {
         ++menus;
@@ -523,7 +526,8 @@ void TestMainWidgetControls::tourMenuStartsAndStopsAPlan()
     };
     win.w->slot_TourTaskChanged(&button);
     QCOMPARE(menus, 1);
-    QCOMPARE(texts, (QStringList{"Gate", "Hall"}));
+    QCOMPARE(texts, (QStringList{"Gate", "Hall", "<b>Tour&&\"Zo"}));
+    QCOMPARE(showntext::ShownActionText(texts.last()), QStringLiteral("<b>Tour&\"Zo"));
     QVERIFY(button.isChecked());
     QCOMPARE(win.ctx->bTaskRunning.load(), 1);
     QCOMPARE(QString::fromStdString(win.ctx->strRunningTask), QStringLiteral("Hall"));

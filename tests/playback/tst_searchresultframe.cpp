@@ -5,6 +5,7 @@
 #include "playback/SearchResultFrame.h"
 #include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
+#include "support/ShownText.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 
@@ -60,6 +61,7 @@ private slots:
     void pictureOpensAlone();
     void sourceSwitching();
     void headerFollowsColumns();
+    void conditionShowsTheDeviceAsTyped();
 
 private:
     void CheckRow(int row)
@@ -251,6 +253,15 @@ void TestSearchResultFrame::headerFollowsColumns()
         QVERIFY2(qAbs(header - cells) <= 3, qPrintable(QStringLiteral("column %1: header at %2, cells at %3")
                                                             .arg(column).arg(header).arg(cells)));
     }
+}
+
+void TestSearchResultFrame::conditionShowsTheDeviceAsTyped()
+{
+    const QString name = QStringLiteral("<b>\"'&Zo\u00eb Kamera");
+    treetest::AddDevice({33, 0, name.toUtf8(), 4});
+    m_frame->slot_onSearched(33, 2, QStringLiteral("span"), 0);
+    QCOMPARE(m_frame->ChannelLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(showntext::ShownText(m_frame->ChannelLabel()), name + QStringLiteral(":3"));
 }
 
 QTEST_MAIN(TestSearchResultFrame)

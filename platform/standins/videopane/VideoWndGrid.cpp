@@ -268,6 +268,8 @@ CVideoWndGrid::CVideoWndGrid(QWidget *parent, _WND_TYPE type, int count)
         row->setSpacing(2);
         pane->title = new QLabel(bar);
         pane->title->setObjectName(QStringLiteral("title"));
+        // Titles and messages are the caller's texts, shown as they stand.
+        pane->title->setTextFormat(Qt::PlainText);
         pane->title->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
         pane->mode = new QLabel(bar);
         pane->mode->setObjectName(QStringLiteral("mode"));
@@ -317,6 +319,7 @@ CVideoWndGrid::CVideoWndGrid(QWidget *parent, _WND_TYPE type, int count)
         column->addWidget(pane->video, 1);
         pane->message = new QLabel(pane->video);
         pane->message->setObjectName(QStringLiteral("message"));
+        pane->message->setTextFormat(Qt::PlainText);
         pane->message->setAlignment(Qt::AlignCenter);
         pane->message->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
         pane->message->setAttribute(Qt::WA_TransparentForMouseEvents);
