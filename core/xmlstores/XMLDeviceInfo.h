@@ -30,9 +30,9 @@
 // by the owner only (the file holds device passwords). A store whose file
 // exists but could not be loaded refuses to save over it until a later load
 // succeeds, so nothing of a damaged file is lost to a partial document. A
-// store of ids only refuses to save over a file that holds more than ids
-// (groups or device attributes), or that no longer reads, as it is on disk at
-// the save.
+// store of ids only refuses to save over a file whose devices carry more than
+// their id (an administrator's whole records), or that no longer reads, as it
+// is on disk at the save; a file of ids and the user's own groups it writes.
 
 #include "core/records/DeviceInfo.h"
 #include "core/util/Clock.h"
