@@ -223,7 +223,9 @@ public:
     // storage index, the SDK manager, the data center and this window with
     // its panes) is then not freed here, and the window's owner keeps it too.
     bool CloseAllWork();
-    // StopAllRecordings, then CloseAllWork: the whole close-down.
+    // StopAllRecordings (unless the close button's close-down has waited for
+    // the recordings already: one wait, one message), then CloseAllWork: the
+    // whole close-down.
     bool CloseDown();
 
     // --- frame and pages (GUI thread)
@@ -559,4 +561,7 @@ private:
     // closing the windows: their close events are accepted.
     bool m_bClosingWindows = false;
     int m_closeDownRuns = 0;   // close-downs run so far
+    // The close button's close-down has waited for the recordings: CloseDown
+    // does not wait for them a second time.
+    bool m_bRecordingsWaited = false;
 };

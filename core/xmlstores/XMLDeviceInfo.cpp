@@ -250,15 +250,24 @@ bool XMLDeviceInfo::Stop()
     m_changeBell.Ring();
     if (QThread::currentThread() == this)
         return false;
-    if (!CCloseDown::Deadline(kStopTimeoutMs).Join(this, "device-file saver"))
+    const bool joined = CCloseDown::Deadline(kStopTimeoutMs).Join(this, "device-file saver");
+    // The saver's last word, whether or not it ended: a change it had not
+    // written yet is saved now, on this thread. A saver that did not end may
+    // be inside a write that blocks, holding the lock: the save then waits
+    // for it at most kLastSaveLockMs.
+    if (!m_mutex.tryLock(kLastSaveLockMs)) {
+        qCWarning(lcDeviceFile) << "the last change of the device file is not written: its saver still writes"
+                                << m_filePath;
         return false;
-    // The saver's last word: a change it had not written yet is saved now.
-    QMutexLocker lock(&m_mutex);
+    }
     if (m_bSaverRan && m_bInfoChange) {
         const int result = SaveFileLocked();
         qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile at the stop----%d", result);
+        if (result != XmlResult::Ok)
+            qCWarning(lcDeviceFile) << "the last change of the device file could not be written:" << result;
     }
-    return true;
+    m_mutex.unlock();
+    return joined;
 }
 
 void XMLDeviceInfo::MarkChangedLocked()
