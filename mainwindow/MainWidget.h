@@ -26,8 +26,9 @@
 //   any thread, the signal reaches the widgets' slots as a queued call on the
 //   GUI thread, in emission order.
 // - Close-down (CloseAllWork, also run by the destructor): the alarm thread,
-//   the logic hub, the message thread, then the services this window started
-//   and the data center, in that order; every thread joined by one deadline
+//   the logic hub, the message thread, the stores' last save (which runs
+//   whatever the threads did), then the services this window started and
+//   the data center, in that order; every thread joined by one deadline
 //   (core/util/ThreadJoin.h). A thread that misses it keeps everything it
 //   may reach: nothing more is freed, and the owner keeps the window.
 //

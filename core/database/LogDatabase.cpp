@@ -159,7 +159,11 @@ bool CLogDatabase::FinishWrites()
     if (!rest.empty()) {
         qCDebug(lcLogDb) << rest.size() << "queued log rows written at the close";
         QSqlDatabase db = m_connections.ForThisThread();
-        WriteBatch(db, rest);
+        // A writer that did not end may hold the database's lock: the first
+        // row that waits in vain ends the close's writing (one busy wait).
+        const size_t written = WriteBatch(db, rest, true);
+        if (written < rest.size())
+            qCWarning(lcLogDb) << rest.size() - written << "queued log rows could not be written at the close";
         QMutexLocker lock(&m_writeMutex);
         m_writtenRows += static_cast<qint64>(rest.size());
         m_writtenWake.wakeAll();
@@ -167,11 +171,12 @@ bool CLogDatabase::FinishWrites()
     return ended;
 }
 
-void CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch)
+size_t CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure)
 {
     // One transaction per batch: a commit per row would cost a disk sync per
     // alarm.
     const bool inTransaction = db.isOpen() && db.transaction();
+    size_t written = 0;
     for (const PendingRow &row : batch) {
         if (!db.isOpen())
             break;
@@ -179,12 +184,17 @@ void CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &b
         q.prepare(row.sql);
         for (const QVariant &value : row.values)
             q.addBindValue(value);
-        Run(q);
+        if (Run(q))
+            ++written;
+        else if (stopAtFailure)
+            break;
     }
     if (inTransaction && !db.commit()) {
         qCWarning(lcLogDb) << "log batch not committed:" << db.lastError().text();
         db.rollback();
+        return 0;
     }
+    return written;
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +461,7 @@ void CLogDatabase::WriterLoop()
                 m_pending.pop_front();
             }
         }
-        WriteBatch(db, batch);
+        WriteBatch(db, batch, false);
         QMutexLocker lock(&m_writeMutex);
         m_writtenRows += static_cast<qint64>(batch.size());
         m_writtenWake.wakeAll();

@@ -187,8 +187,9 @@ private:
     };
     void Queue(const char *suffix, const QString &sql, QVariantList values);
     void StartWriter();
-    // Runs the rows on `db` in one transaction (the writer's and the close's).
-    void WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch);
+    // Runs the rows on `db` in one transaction (the writer's and the close's),
+    // past a failed row or, with stopAtFailure, not; the rows committed.
+    size_t WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure);
     // Ends the writer after it has written what is queued (joined within
     // kStopWaitMs or the close-down's deadline); false while it still runs.
     bool StopWriter();
