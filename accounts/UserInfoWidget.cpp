@@ -311,7 +311,16 @@ int CUserInfoWidget::SaveDeviceRights(bool toUserFolder)
     ids.insert(ids.end(), m_keptIds.begin(), m_keptIds.end());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    m_pStore->Clear();
+    // The devices become the table's; the user's own groups and the id
+    // counter stay as the file holds them.
+    int nextId = 0;
+    m_pStore->GetGlobalId(nextId);
+    std::vector<int> stored;
+    DEVICE_INFO old;
+    for (int r = m_pStore->GetFirstDevice(old); r == 0; r = m_pStore->GetNextDevice(old))
+        stored.push_back(old.nID);
+    for (int id : stored)
+        m_pStore->RemoveDevice(id);
     for (int id : ids) {
         DEVICE_INFO device;
         device.nID = id;

@@ -64,11 +64,12 @@ public:
     // picture path too long).
     int SaveUserInfo();
     // Writes the table's ids (and any kept unknown ids), ascending, into the
-    // store and saves it: with toUserFolder into <user folder>/data.xml, else
-    // into the store's own file. 0 or a negative store result. Refused
+    // store in place of its devices (the user's own groups stay) and saves
+    // it: with toUserFolder into <user folder>/data.xml, else into the
+    // store's own file. 0 or a negative store result. Refused
     // (XmlResult::FileFailed, nothing written) for a system manager, whose
-    // folder holds the device list itself, and, by the store, for a file that
-    // holds more than ids.
+    // folder holds the device list itself, and, by the store, for a file
+    // whose devices carry whole records.
     int SaveDeviceRights(bool toUserFolder);
 
     // Connects sig_activeWidger to the receiver's slot_activeWidger once.

@@ -217,7 +217,11 @@ int CMainWidget::ThreadJoinMs() const
 
 bool CMainWidget::CloseDown()
 {
-    StopAllRecordings();
+    // The close button's close-down stopped them before the windows closed;
+    // a second wait would only add its bound, with its message shown after
+    // the main window has gone.
+    if (!m_bRecordingsWaited && !m_bClosed)
+        StopAllRecordings();
     return CloseAllWork();
 }
 
@@ -264,6 +268,11 @@ bool CMainWidget::CloseAllWork()
 
     ended = m_road.StopMessageThread() && ended;
     qCDebug(lcCloseDown, "message thread stopped");
+
+    // The last save of every store, whether or not the threads ended: a
+    // thread that is stuck costs no change the GUI thread made.
+    ended = CDataCenter::GetInstance()->FinishStores() && ended;
+    qCDebug(lcCloseDown, "stores saved");
 
     m_bThreadsEnded = ended;
     if (!ended) {

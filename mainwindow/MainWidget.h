@@ -26,8 +26,9 @@
 //   any thread, the signal reaches the widgets' slots as a queued call on the
 //   GUI thread, in emission order.
 // - Close-down (CloseAllWork, also run by the destructor): the alarm thread,
-//   the logic hub, the message thread, then the services this window started
-//   and the data center, in that order; every thread joined by one deadline
+//   the logic hub, the message thread, the stores' last save (which runs
+//   whatever the threads did), then the services this window started and
+//   the data center, in that order; every thread joined by one deadline
 //   (core/util/ThreadJoin.h). A thread that misses it keeps everything it
 //   may reach: nothing more is freed, and the owner keeps the window.
 //
@@ -223,7 +224,9 @@ public:
     // storage index, the SDK manager, the data center and this window with
     // its panes) is then not freed here, and the window's owner keeps it too.
     bool CloseAllWork();
-    // StopAllRecordings, then CloseAllWork: the whole close-down.
+    // StopAllRecordings (unless the close button's close-down has waited for
+    // the recordings already: one wait, one message), then CloseAllWork: the
+    // whole close-down.
     bool CloseDown();
 
     // --- frame and pages (GUI thread)
@@ -559,4 +562,7 @@ private:
     // closing the windows: their close events are accepted.
     bool m_bClosingWindows = false;
     int m_closeDownRuns = 0;   // close-downs run so far
+    // The close button's close-down has waited for the recordings: CloseDown
+    // does not wait for them a second time.
+    bool m_bRecordingsWaited = false;
 };

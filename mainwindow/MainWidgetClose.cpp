@@ -130,6 +130,7 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
     m_bClosing = true;
     m_ctx->bRestartAfterClose = bExit;
     StopAllRecordings();
+    m_bRecordingsWaited = true;
     if (m_ctx->nBackupState.load() != BACKUP_NONE && m_backupClient) {
         m_ctx->bBackupQuitRequested = true;
         // False: there was no process to stop; the close goes on all the same.

@@ -137,12 +137,64 @@ bool CLogDatabase::Open(const QString &userFolder)
 bool CLogDatabase::Close()
 {
     // A connection must not go while its thread runs a statement on it.
-    const bool writer = StopWriter();
+    const bool writer = FinishWrites();
     const bool purge = StopPurge();
     if (!writer || !purge)
         return false;  // reported by the joins; the connections stay
     m_connections.CloseAll();
     return true;
+}
+
+bool CLogDatabase::FinishWrites()
+{
+    const bool ended = StopWriter();
+    // Rows the writer did not take (it did not end, or they came after it
+    // ended) are written here, on this thread's connection.
+    std::vector<PendingRow> rest;
+    {
+        QMutexLocker lock(&m_writeMutex);
+        rest.assign(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()));
+        m_pending.clear();
+    }
+    if (!rest.empty()) {
+        qCDebug(lcLogDb) << rest.size() << "queued log rows written at the close";
+        QSqlDatabase db = m_connections.ForThisThread();
+        // A writer that did not end may hold the database's lock: the first
+        // row that waits in vain ends the close's writing (one busy wait).
+        const size_t written = WriteBatch(db, rest, true);
+        if (written < rest.size())
+            qCWarning(lcLogDb) << rest.size() - written << "queued log rows could not be written at the close";
+        QMutexLocker lock(&m_writeMutex);
+        m_writtenRows += static_cast<qint64>(rest.size());
+        m_writtenWake.wakeAll();
+    }
+    return ended;
+}
+
+size_t CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure)
+{
+    // One transaction per batch: a commit per row would cost a disk sync per
+    // alarm.
+    const bool inTransaction = db.isOpen() && db.transaction();
+    size_t written = 0;
+    for (const PendingRow &row : batch) {
+        if (!db.isOpen())
+            break;
+        QSqlQuery q(db);
+        q.prepare(row.sql);
+        for (const QVariant &value : row.values)
+            q.addBindValue(value);
+        if (Run(q))
+            ++written;
+        else if (stopAtFailure)
+            break;
+    }
+    if (inTransaction && !db.commit()) {
+        qCWarning(lcLogDb) << "log batch not committed:" << db.lastError().text();
+        db.rollback();
+        return 0;
+    }
+    return written;
 }
 
 // ---------------------------------------------------------------------------
@@ -409,22 +461,7 @@ void CLogDatabase::WriterLoop()
                 m_pending.pop_front();
             }
         }
-        // One transaction per batch: a commit per row would cost a disk
-        // sync per alarm.
-        const bool inTransaction = db.isOpen() && db.transaction();
-        for (const PendingRow &row : batch) {
-            if (!db.isOpen())
-                break;
-            QSqlQuery q(db);
-            q.prepare(row.sql);
-            for (const QVariant &value : row.values)
-                q.addBindValue(value);
-            Run(q);
-        }
-        if (inTransaction && !db.commit()) {
-            qCWarning(lcLogDb) << "log batch not committed:" << db.lastError().text();
-            db.rollback();
-        }
+        WriteBatch(db, batch, false);
         QMutexLocker lock(&m_writeMutex);
         m_writtenRows += static_cast<qint64>(batch.size());
         m_writtenWake.wakeAll();

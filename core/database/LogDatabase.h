@@ -21,7 +21,8 @@
 // logged-in user at that moment) and the writer inserts what has gathered in
 // one transaction, in queue order. Searches and deletes first wait (bounded)
 // until the rows queued before them are written, so they see them. Close
-// writes what is still queued before it ends the writer.
+// (and FinishWrites) writes what is still queued before it ends the writer,
+// and on the closing thread what a writer that did not end has not taken.
 //
 // A purge worker deletes, about every nine seconds but at most once a day,
 // the rows older than the configured retention periods of the logged-in user.
@@ -48,6 +49,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -107,11 +109,17 @@ public:
     // opened. Starts the purge worker in every case.
     bool Open();
     bool Open(const QString &userFolder);
-    // Stops the writer and the purge worker and closes every connection
-    // (Open starts the workers again). False when a worker did not end
+    // Stops the writer (FinishWrites) and the purge worker and closes every
+    // connection (Open starts the workers again). False when a worker did not end
     // within its join bound (or the close-down's deadline): the connections
     // stay, and the owner must keep the database, which the worker uses.
     bool Close();
+    // The last save of the log: ends the writer (which writes what is queued
+    // first) and writes on this thread, in one transaction, every row that is
+    // still queued, also when the writer did not end within its join bound
+    // (or the close-down's deadline). False, reported, when the writer still
+    // runs; the connections stay open either way.
+    bool FinishWrites();
     bool IsOpen() const { return m_connections.IsOpen(); }
     QString GetFile() const { return m_connections.File(); }
 
@@ -179,6 +187,9 @@ private:
     };
     void Queue(const char *suffix, const QString &sql, QVariantList values);
     void StartWriter();
+    // Runs the rows on `db` in one transaction (the writer's and the close's),
+    // past a failed row or, with stopAtFailure, not; the rows committed.
+    size_t WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure);
     // Ends the writer after it has written what is queued (joined within
     // kStopWaitMs or the close-down's deadline); false while it still runs.
     bool StopWriter();

@@ -576,6 +576,14 @@ int CDataCenter::SaveDeviceFile()
     return m_userStore->SaveFile();
 }
 
+bool CDataCenter::FinishStores()
+{
+    bool ended = m_userStore->Stop();
+    ended = m_adminStore->Stop() && ended;
+    ended = m_logDatabase->FinishWrites() && ended;
+    return ended;
+}
+
 // ---------------------------------------------------------------------------
 // Settings
 

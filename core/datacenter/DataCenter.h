@@ -170,6 +170,14 @@ public:
     void RemoveDevice(int id);
     void SaveDevice(int id);
     int SaveDeviceFile();
+    // The last save of every store that writes in the background, on the
+    // closing thread, whether or not the stores' workers end: the device
+    // files' saver threads are stopped and what they had not written is
+    // saved, and the log rows still queued are written. The joins keep the
+    // close-down's deadline; a store's lock is waited for within its own
+    // bound. False when a worker still runs (reported): the data center is
+    // then kept. Later edits are saved by the release, as before.
+    bool FinishStores();
 
     // --- Talk audio formats (talk-format lock). ---
     int GetTalkAudioFormatList(int device, TALK_AUDIO_FORMAT_LIST *out);

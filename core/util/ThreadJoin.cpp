@@ -15,10 +15,6 @@ Q_LOGGING_CATEGORY(lcThreadJoin, "ovx.threadjoin", QtInfoMsg)
 
 namespace {
 
-// After a thread has said it ends (QThread::finished), the little that Qt
-// still does on it before it is gone.
-constexpr int kFinishTailMs = 1000;
-
 QMutex g_mutex;
 std::optional<CJoinDeadline> g_closeDown;  // guarded by g_mutex
 std::atomic<int> g_threadsLeft{0};
@@ -41,39 +37,61 @@ bool CJoinDeadline::HasExpired() const
     return m_clock->NowMs() >= m_deadlineMs;
 }
 
+qint64 CJoinDeadline::JoinEndMs() const
+{
+    return std::max(m_deadlineMs, m_clock->NowMs() + kLateJoinGraceMs);
+}
+
 bool CJoinDeadline::Join(QThread *thread, const char *what) const
 {
-    if (!thread || thread->isFinished() || !thread->isRunning())
+    if (!thread)
         return true;
     if (thread == QThread::currentThread()) {
         qCWarning(lcThreadJoin, "the %s thread was asked to join itself", what);
         ReportMissed(what);
         return false;
     }
+    // Never ran, or gone entirely (isFinished is true already while Qt
+    // still ends the thread).
+    if (thread->wait(QDeadlineTimer(0)))
+        return true;
+    const qint64 endMs = JoinEndMs();
     // The thread's end sets the flag, which ends the clock's wait at once.
     auto ended = std::make_shared<CStopFlag>();
     const QMetaObject::Connection connection =
         QObject::connect(thread, &QThread::finished, thread, [ended] { ended->Stop(); }, Qt::DirectConnection);
     if (thread->isFinished() || !thread->isRunning())
         ended->Stop();  // it ended before the connection stood
-    while (!ended->IsStopped() && !HasExpired())
-        m_clock->WaitUntil(m_deadlineMs, *ended);
+    if (endMs > m_deadlineMs)
+        qCDebug(lcThreadJoin, "the %s thread is joined late: it gets %d ms from now", what,
+                kLateJoinGraceMs);
+    while (!ended->IsStopped() && m_clock->NowMs() < endMs)
+        m_clock->WaitUntil(endMs, *ended);
     QObject::disconnect(connection);
     if (!ended->IsStopped()) {
         ReportMissed(what);
         return false;
     }
-    thread->wait(QDeadlineTimer(kFinishTailMs));
+    // finished() comes from the thread before Qt's end of it: its deferred
+    // deletes and thread-local data go after it. A thread still there a
+    // while later is blocked in that end, and its QThread must not be freed.
+    if (!thread->wait(QDeadlineTimer(kFinishTailMs))) {
+        qCWarning(lcThreadJoin, "the %s thread said it ended but is still in its end after %d ms", what,
+                  kFinishTailMs);
+        ReportMissed(what);
+        return false;
+    }
     return true;
 }
 
 bool CJoinDeadline::Join(QThreadPool &pool, const char *what) const
 {
+    const qint64 endMs = JoinEndMs();
     for (;;) {
-        const qint64 left = std::clamp<qint64>(m_deadlineMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs);
+        const qint64 left = std::clamp<qint64>(endMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs);
         if (pool.waitForDone(static_cast<int>(left)))
             return true;
-        if (HasExpired()) {
+        if (m_clock->NowMs() >= endMs) {
             ReportMissed(what);
             return false;
         }

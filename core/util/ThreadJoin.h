@@ -9,11 +9,11 @@
 //
 // While the close-down runs (CCloseDown::Begin, called by the main window
 // when it starts releasing its services, bound "Wait/ThreadJoinSeconds")
-// every such join waits at most until that one deadline, however many
-// threads are joined one after the other and however deep in a destructor
-// the join is. Outside it a join waits at most the owner's own bound from
-// now. A stop that joins several threads takes one deadline and hands it to
-// each join.
+// every such join waits at most until that one deadline (or its late grace,
+// below), however many threads are joined one after the other and however
+// deep in a destructor the join is. Outside it a join waits at most the
+// owner's own bound from now. A stop that joins several threads takes one
+// deadline and hands it to each join.
 //
 // A thread that misses its join is reported (ovx.threadjoin) and counted
 // (ThreadsLeft). Its owner then frees nothing the thread uses: it hands the
@@ -21,6 +21,12 @@
 // the failed stop to its own owner, which does likewise. The main window then
 // frees none of the shared services, and main() ends the process without
 // running static destructors under the thread.
+//
+// A join that begins late (near or after the deadline, as happens when the
+// close-down's earlier steps used it up) still gives the thread
+// kLateJoinGraceMs of the deadline's clock from the join's start: a thread
+// told to stop a moment earlier is not reported stuck. Each join that misses
+// costs at most that grace beyond the deadline.
 //
 // Threads: every member may be called from any thread. The close-down state
 // and the kept objects are guarded by one leaf mutex; a join holds no lock
@@ -42,6 +48,9 @@ constexpr char kThreadJoinSetting[] = "Wait/ThreadJoinSeconds";
 constexpr int kDefaultThreadJoinSecs = 5;
 constexpr int kMaxThreadJoinSecs = 600;
 constexpr int kDefaultThreadJoinMs = kDefaultThreadJoinSecs * 1000;
+// The least time a join gives a thread from the join's start, also after the
+// deadline (see above).
+constexpr int kLateJoinGraceMs = 500;
 
 // A point in time on a clock by which the threads joined with it must have
 // ended. Copies share the point in time.
@@ -56,15 +65,26 @@ public:
     const std::shared_ptr<CClock> &Clock() const { return m_clock; }
     bool HasExpired() const;
 
-    // Waits until the thread has ended or the deadline has passed, whichever
-    // comes first (the thread's end wakes the wait at once). True when it has
-    // ended or never ran; false, reported and counted, when it still runs (a
-    // thread asked to join itself counts as still running).
+    // Waits until the thread has ended or the deadline has passed (but at
+    // least kLateJoinGraceMs from now), whichever comes first (the thread's
+    // end wakes the wait at once). True when it has ended or never ran;
+    // false, reported and counted, when it still runs: also one that said it
+    // ended but is still in Qt's end of a thread (its finished() slots,
+    // deferred deletes and thread-local data) kFinishTailMs later, since its
+    // QThread must not be freed yet. A thread asked to join itself counts as
+    // still running.
     bool Join(QThread *thread, const char *what) const;
     // The same for every task of a pool.
     bool Join(QThreadPool &pool, const char *what) const;
 
+    // After a thread has said it ends (QThread::finished), the most real
+    // time that Join gives Qt's end of the thread.
+    static constexpr int kFinishTailMs = 1000;
+
 private:
+    // When a join that begins now gives up: the deadline, or the grace from
+    // now when that is later.
+    qint64 JoinEndMs() const;
     void ReportMissed(const char *what) const;
 
     std::shared_ptr<CClock> m_clock;

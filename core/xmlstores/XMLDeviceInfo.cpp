@@ -75,20 +75,19 @@ void LargestGroupId(const TiXmlElement *parent, long long &largest)
     }
 }
 
-// True when the file at `path` holds more than a list of device ids (a
-// group, or a device attribute besides its id), or is there but does not read.
-bool FileHoldsMoreThanIds(const QString &path)
+// True when a Device of the file at `path` carries more than its id (the
+// whole record of an administrator's file), or when the file is there but
+// does not read. Groups and the id counter do not count: a user's own file
+// holds them beside the ids.
+bool FileHoldsDeviceRecords(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return false;
     TiXmlDocument doc;
     if (LoadXmlFile(path, doc) != XmlResult::Ok)
         return true;
-    for (const TiXmlElement *top = doc.FirstChildElement(); top; top = top->NextSiblingElement()) {
-        if (top->ValueStr() == kOrgInfo && top->FirstChildElement(kOrg))
-            return true;
-        if (top->ValueStr() != kDeviceInfo)
-            continue;
+    for (const TiXmlElement *top = doc.FirstChildElement(kDeviceInfo); top;
+         top = top->NextSiblingElement(kDeviceInfo)) {
         for (const TiXmlElement *e = top->FirstChildElement(kDevice); e; e = e->NextSiblingElement(kDevice))
             for (const TiXmlAttribute *a = e->FirstAttribute(); a; a = a->Next())
                 if (a->NameTStr() != kId)
@@ -167,9 +166,9 @@ int XMLDeviceInfo::SaveFileLocked()
     if (m_guard.BlocksSaveTo(m_filePath))
         return XmlResult::FileFailed;
     // A store of ids (a user's device rights) never writes over a device file
-    // that holds whole records: the devices' addresses, credentials and
-    // groups would be lost.
-    if (!m_bFullRecord && FileHoldsMoreThanIds(m_filePath)) {
+    // whose devices carry whole records: their addresses and credentials
+    // would be lost. A file of ids and the user's own groups it writes over.
+    if (!m_bFullRecord && FileHoldsDeviceRecords(m_filePath)) {
         qCWarning(lcDeviceFile) << "a device file with whole records is not written over with ids:" << m_filePath;
         return XmlResult::FileFailed;
     }
@@ -251,15 +250,24 @@ bool XMLDeviceInfo::Stop()
     m_changeBell.Ring();
     if (QThread::currentThread() == this)
         return false;
-    if (!CCloseDown::Deadline(kStopTimeoutMs).Join(this, "device-file saver"))
+    const bool joined = CCloseDown::Deadline(kStopTimeoutMs).Join(this, "device-file saver");
+    // The saver's last word, whether or not it ended: a change it had not
+    // written yet is saved now, on this thread. A saver that did not end may
+    // be inside a write that blocks, holding the lock: the save then waits
+    // for it at most kLastSaveLockMs.
+    if (!m_mutex.tryLock(kLastSaveLockMs)) {
+        qCWarning(lcDeviceFile) << "the last change of the device file is not written: its saver still writes"
+                                << m_filePath;
         return false;
-    // The saver's last word: a change it had not written yet is saved now.
-    QMutexLocker lock(&m_mutex);
+    }
     if (m_bSaverRan && m_bInfoChange) {
         const int result = SaveFileLocked();
         qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile at the stop----%d", result);
+        if (result != XmlResult::Ok)
+            qCWarning(lcDeviceFile) << "the last change of the device file could not be written:" << result;
     }
-    return true;
+    m_mutex.unlock();
+    return joined;
 }
 
 void XMLDeviceInfo::MarkChangedLocked()

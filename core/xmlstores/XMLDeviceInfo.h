@@ -24,15 +24,16 @@
 // clock with m_mutex released, waiting on m_stop; with nothing to save it
 // sleeps on the change bell, which every change and SaveSoon ring (a bound
 // of kIdleWaitMs real time, then it looks again). Stop ends either wait at
-// once, joins the saver and saves what it had not written yet.
+// once, joins the saver and, whether or not it ended, saves on the stopping
+// thread what it had not written yet (taking m_mutex within kLastSaveLockMs).
 //
 // Files: every save writes a temporary file and renames it into place, readable
 // by the owner only (the file holds device passwords). A store whose file
 // exists but could not be loaded refuses to save over it until a later load
 // succeeds, so nothing of a damaged file is lost to a partial document. A
-// store of ids only refuses to save over a file that holds more than ids
-// (groups or device attributes), or that no longer reads, as it is on disk at
-// the save.
+// store of ids only refuses to save over a file whose devices carry more than
+// their id (an administrator's whole records), or that no longer reads, as it
+// is on disk at the save; a file of ids and the user's own groups it writes.
 
 #include "core/records/DeviceInfo.h"
 #include "core/util/Clock.h"
@@ -66,7 +67,8 @@ public:
     int LoadFile(const char *path);
     int SaveFile();
     // Ends the saver and joins it (within kStopTimeoutMs, or the
-    // close-down's deadline), then saves a change it had not written yet.
+    // close-down's deadline), then, whether or not it ended, saves a change
+    // it had not written yet (a store whose saver never ran writes nothing).
     // False when the saver still runs (a file write that blocks): the owner
     // must then keep the store, never delete it. Returns at once for a store
     // whose saver never ran.
@@ -89,6 +91,8 @@ public:
     int Wakes() const { return m_nWakes.load(); }
     static constexpr int kSaveTicks = 30;      // periodic save on the 30th tick
     static constexpr int kStopTimeoutMs = kDefaultThreadJoinMs;
+    // Longest wait of Stop's last save for the store's lock, real time.
+    static constexpr int kLastSaveLockMs = 1000;
     // Longest sleep of an idle saver, real time.
     static constexpr int kIdleWaitMs = 60000;
 

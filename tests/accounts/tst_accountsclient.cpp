@@ -9,6 +9,9 @@
 // A third run edits the administrator's own card, OK without and then with a
 // change: the master device file keeps every device whole, and the backup
 // program, restarted right after, reads every device with its log-in.
+// Last, a user with the device power adds a group of its own; the
+// administrator then edits that user's rights: OK saves them, and the user's
+// file, read again, holds what the card shows beside the user's group.
 #include "accounts/PersonnelManagePage.h"
 #include "accounts/SystemManagePage.h"
 #include "alarms/AlarmNoticeWidget.h"
@@ -40,6 +43,10 @@ namespace {
 const char kAdminSwitch[] = "--accounts-admin-child";
 const char kGuardSwitch[] = "--accounts-guard-child";
 const char kManagerSwitch[] = "--accounts-manager-child";
+const char kKeeperAddSwitch[] = "--accounts-keeper-add-child";
+const char kKeeperGroupSwitch[] = "--accounts-keeper-group-child";
+const char kKeeperEditSwitch[] = "--accounts-keeper-edit-child";
+const char kKeeperGroup[] = "Keeper's rounds";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 // Two devices of the default data that the network SDK stand-in simulates.
 const int kFrontDvr = 3;
@@ -262,6 +269,126 @@ void EditManager(CMainWidget &window, const QStringList &prompts)
               .arg(devices.size()));
 }
 
+// The administrator adds "keeper1" with the device power and the two devices.
+void AddKeeper(CMainWidget &window, const QStringList &prompts)
+{
+    window.intPagePersManage(true);
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    Check(page != nullptr, QStringLiteral("the Personnel tab shows the user page"));
+    if (!page)
+        return;
+    PersonnelPageProbe form(*page);
+    form.add()->click();
+    form.name()->setText(QStringLiteral("keeper1"));
+    form.power(4)->setChecked(true);
+    Tick(*page, kFrontDvr);
+    Tick(*page, kLobbyCamera);
+    form.ok()->click();
+    Check(prompts.isEmpty(), QStringLiteral("keeper1 added without a prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+}
+
+// keeper1, logged in, adds a group of its own under the root.
+void AddKeeperGroup(CMainWidget &window, const QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    Check(dc->GetUserName() == QLatin1String("keeper1") && dc->HasRight(4),
+          QStringLiteral("logged in as keeper1 with the device power"));
+    ORG_INFO root;
+    Check(dc->GetGroup(0, &root) == 0, QStringLiteral("keeper1 sees the root group"));
+    ORG_INFO group;
+    group.nParentID = root.nID;
+    CopyFixedText(group.szOrgName, kKeeperGroup);
+    Check(window.AddGroup(&group) == 0, QStringLiteral("keeper1 adds a group"));
+    Check(dc->SaveDeviceFile() == 0, QStringLiteral("keeper1's device file is saved with the group"));
+    Check(prompts.isEmpty(), QStringLiteral("no prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+}
+
+// keeper1's data.xml as an ids store reads it: the device ids, ascending,
+// and whether the user's group is there.
+std::vector<int> KeeperFile(const QString &path, bool *hasGroup)
+{
+    XMLDeviceInfo file;
+    std::vector<int> ids;
+    *hasGroup = false;
+    if (file.LoadFile(path.toUtf8().constData()) != 0)
+        return ids;
+    DEVICE_INFO d;
+    for (int r = file.GetFirstDevice(d); r == 0; r = file.GetNextDevice(d))
+        ids.push_back(d.nID);
+    std::sort(ids.begin(), ids.end());
+    ORG_INFO g;
+    for (int r = file.GetFirstGroup(g); r == 0; r = file.GetNextGroup(g)) {
+        std::vector<ORG_INFO> nested{g};
+        file.GetChildGroups(g.nID, nested, true);
+        for (const ORG_INFO &one : nested)
+            *hasGroup = *hasGroup || QByteArray(one.szOrgName) == kKeeperGroup;
+    }
+    return ids;
+}
+
+// The administrator edits keeper1's rights: one device less, the PTZ power
+// more; OK saves them.
+void EditKeeper(CMainWidget &window, const QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    window.intPagePersManage(true);
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    Check(page != nullptr, QStringLiteral("the Personnel tab shows the user page"));
+    if (!page)
+        return;
+    const QString folder = QFileInfo(dc->GetDataDirectory()).path() + QStringLiteral("/keeper1");
+    const QString dataFile = folder + QStringLiteral("/data.xml");
+    bool hasGroup = false;
+    Check(KeeperFile(dataFile, &hasGroup) == std::vector<int>({kFrontDvr, kLobbyCamera}) && hasGroup,
+          QStringLiteral("keeper1's file holds the two devices and keeper1's group"));
+
+    CUserInfoWidget *card = nullptr;
+    for (CUserInfoWidget *c : page->Cards())
+        if (QByteArray(c->UserInfo().UserName) == "keeper1")
+            card = c;
+    Check(card != nullptr, QStringLiteral("the user page lists keeper1"));
+    if (!card)
+        return;
+    QTest::mouseClick(card->findChild<QWidget *>(QStringLiteral("m_baseInfoWidget")), Qt::LeftButton);
+    Check(page->ActiveCard() == card, QStringLiteral("keeper1's card is chosen"));
+    PersonnelPageProbe form(*page);
+    form.edit()->click();
+    Check(form.editorOpen(), QStringLiteral("Edit opens the editor on keeper1"));
+    form.power(2)->setChecked(true);
+    DEVICE_INFO d;
+    QStandardItem *item = nullptr;
+    if (dc->CopyDevice(kLobbyCamera, &d))
+        item = page->DeviceModel()->FindDeviceItem(kLobbyCamera, d.nOrgID);
+    Check(item != nullptr, QStringLiteral("the rights tree shows device %1").arg(kLobbyCamera));
+    if (item) {
+        item->setCheckState(Qt::Unchecked);
+        page->slot_OnClickTree(item->index());
+    }
+    form.ok()->click();
+    Check(!form.editorOpen() && prompts.isEmpty(),
+          QStringLiteral("OK saves keeper1's rights without a prompt (%1)").arg(prompts.join(QLatin1Char('|'))));
+
+    // Read again from the files: what the card shows, and keeper1's group.
+    const std::vector<int> ids = KeeperFile(dataFile, &hasGroup);
+    Check(ids == std::vector<int>({kFrontDvr}) && ids == card->DeviceIds(),
+          QStringLiteral("keeper1's file holds the edited devices, as the card shows them (%1)").arg(ids.size()));
+    Check(hasGroup, QStringLiteral("keeper1's group stays in keeper1's file"));
+    CUserInfoStore stored;
+    Check(stored.LoadFile((folder + QStringLiteral("/userinfo.xml")).toUtf8().constData()) == 0
+              && stored.UserPower == (USER_POWER_DEVICE_MANAGE | USER_POWER_PTZ),
+          QStringLiteral("keeper1's powers are saved (%1)").arg(stored.UserPower));
+    CUserInfoWidget reloaded(true);
+    reloaded.LoadDevices(dataFile);
+    Check(reloaded.DeviceIds() == card->DeviceIds(), QStringLiteral("a card loaded afresh shows the same devices"));
+}
+
+void SetAutoLogin(const clienttree::CClientTree &tree, const QString &user)
+{
+    QSettings ini(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Login/User"), user);
+    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+}
+
 } // namespace
 
 class TestAccountsClient : public QObject
@@ -270,6 +397,7 @@ class TestAccountsClient : public QObject
 private slots:
     void addedUserLogsInWithItsRights();
     void managerCardLeavesTheDeviceFileWhole();
+    void rightsOfAUserWithOwnGroupsAreSaved();
 };
 
 void TestAccountsClient::addedUserLogsInWithItsRights()
@@ -318,6 +446,34 @@ void TestAccountsClient::managerCardLeavesTheDeviceFileWhole()
         QVERIFY2(run.output.contains(line), run.output.constData());
 }
 
+void TestAccountsClient::rightsOfAUserWithOwnGroupsAreSaved()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_keeper"));
+    QVERIFY(!program.isEmpty());
+
+    const clientchild::RESULT add =
+        clientchild::Run(program, {QString::fromLatin1(kKeeperAddSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(add.started && add.ended && add.clean && !add.output.contains("FAIL:"), add.output.constData());
+
+    SetAutoLogin(tree, QStringLiteral("keeper1"));
+    const clientchild::RESULT group =
+        clientchild::Run(program, {QString::fromLatin1(kKeeperGroupSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(group.started && group.ended && group.clean && !group.output.contains("FAIL:"), group.output.constData());
+
+    SetAutoLogin(tree, QStringLiteral("admin"));
+    const clientchild::RESULT edit =
+        clientchild::Run(program, {QString::fromLatin1(kKeeperEditSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(edit.started && edit.ended && edit.clean, edit.output.constData());
+    QVERIFY2(!edit.output.contains("FAIL:"), edit.output.constData());
+    for (const char *line : {"PASS: OK saves keeper1's rights without a prompt",
+                             "PASS: keeper1's file holds the edited devices, as the card shows them",
+                             "PASS: keeper1's group stays in keeper1's file",
+                             "PASS: a card loaded afresh shows the same devices"})
+        QVERIFY2(edit.output.contains(line), edit.output.constData());
+}
+
 int main(int argc, char **argv)
 {
     if (argc >= 2 && qstrcmp(argv[1], kAdminSwitch) == 0)
@@ -328,6 +484,12 @@ int main(int argc, char **argv)
         });
     if (argc >= 2 && qstrcmp(argv[1], kManagerSwitch) == 0)
         return clientchild::RunClientChild(argv[0], nullptr, EditManager);
+    if (argc >= 2 && qstrcmp(argv[1], kKeeperAddSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, AddKeeper);
+    if (argc >= 2 && qstrcmp(argv[1], kKeeperGroupSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, AddKeeperGroup);
+    if (argc >= 2 && qstrcmp(argv[1], kKeeperEditSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr, EditKeeper);
     if (argc >= 2 && qstrcmp(argv[1], kGuardSwitch) == 0)
         return clientchild::RunClientChild(argv[0], nullptr,
                                            [](CMainWidget &window, const QStringList &) { CheckGuard(window); });

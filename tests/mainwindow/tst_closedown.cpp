@@ -1,14 +1,24 @@
-// The main window's close-down with its device services while two threads
-// are stuck: a logic module whose handler never returns (it holds the alarm
-// rules' lock and keeps calling the services) and the alarm thread, which
-// waits for that lock. The close-down ends after one bound of its clock,
-// says which threads it left, and frees nothing they still use: the stuck
-// module goes on calling the data center, the decode channels, the storage
-// index and the SDK manager after the close-down has returned (the
-// sanitizer build sees any use after free). Its own executable: the
-// services it keeps stay for the rest of the process.
+// The main window's close-down with its device services, on a manual clock.
+//
+// First, no thread is stuck but the logic modules' stops use up the whole
+// deadline (as the log-outs of many devices do): every thread joined after it
+// still ends within its grace and is reported ended, the device file's
+// pending change is written and the log database is closed.
+//
+// Then two threads are stuck: a logic module whose handler never returns
+// (it holds the alarm rules' lock and keeps calling the services) and the
+// alarm thread, which waits for that lock. The close-down ends after one
+// bound of its clock and the stuck threads' graces, says which threads it
+// left, and frees nothing they still use: the stuck module goes on calling
+// the data center, the decode channels, the storage index and the SDK
+// manager after the close-down has returned (the sanitizer build sees any use
+// after free). The device file's pending change and the queued log rows are
+// written all the same, and the recordings are waited for once. Its own
+// executable: the services it keeps stay for the rest of the process.
 
 #include "core/appcontext/AppContext.h"
+#include "core/appcontext/MyThread.h"
+#include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/storageindex/StorageIndexDB.h"
 #include "core/util/FixedText.h"
@@ -19,8 +29,11 @@
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainWidget.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -102,17 +115,196 @@ QStringList CloseDownLog()
     return g_closeDownLog;
 }
 
+void ClearCloseDownLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    g_closeDownLog.clear();
+}
+
+// The close-down's steps and the joins' reports, the debug lines included.
+void CatchCloseDownLog()
+{
+    ClearCloseDownLog();
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("default.debug=false\novx.mainwindow.closedown.debug=true\novx.threadjoin.debug=true"));
+    g_previous = qInstallMessageHandler(CatchCloseDown);
+}
+
+void StopCatching()
+{
+    qInstallMessageHandler(g_previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+// The administrator logged in on a folder of its own whose device file holds
+// one group: the device file's saver and the log database's workers run.
+// Returns the device file's path.
+QString LogIn(const QTemporaryDir &dir)
+{
+    const QString users = dir.filePath(QStringLiteral("User"));
+    const QString admin = users + QStringLiteral("/admin");
+    if (!QDir().mkpath(admin))
+        return QString();
+    const QString dataFile = admin + QStringLiteral("/data.xml");
+    QFile file(dataFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"2\" />\n"
+               "<OrgInfo><Org ID=\"1\" OrgID=\"0\" OrgName=\"Site\" /></OrgInfo>\n");
+    file.close();
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->SetGlobalConfigDir(users);
+    dc->SetUserName(QStringLiteral("admin"));
+    dc->SetDataDirectory(admin);
+    dc->LoadUserData();
+    return dataFile;
+}
+
+// A change of the device file that its saver writes only some thirty seconds
+// later, and an operation row for the log's writer.
+bool LeaveWritesPending(const char *groupName, const char *logText)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    ORG_INFO group;
+    group.nParentID = 1;
+    CopyFixedText(group.szOrgName, groupName);
+    if (dc->AddGroup(&group) <= 0)
+        return false;
+    // Now, so that no purge of old rows takes it.
+    dc->GetLogDatabase()->QueueOperation(CClock::System()->NowSecs(), QString::fromLatin1(logText));
+    return true;
+}
+
+QByteArray ReadWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The operation log of "admin" in the users folder, read afresh.
+QStringList OperationLog(const QTemporaryDir &dir)
+{
+    CLogDatabase log;
+    log.SetUserName(QStringLiteral("admin"));
+    QStringList texts;
+    if (!log.Open(dir.filePath(QStringLiteral("User"))))
+        return texts;
+    ALARM_INFO notices[16];
+    OPERATION_LOG rows[16];
+    for (int i = 0; i < 16; ++i)
+        rows[i].notice = &notices[i];
+    OPERATION_LOG_QUERY query;
+    query.from = 0;
+    query.to = 2000000000;
+    query.output = rows;
+    query.limit = 16;
+    const int found = log.QueryOperations(query);
+    for (int i = 0; i < found; ++i)
+        texts << QString::fromUtf8(rows[i].description);
+    log.Close();
+    return texts;
+}
+
+// The live-video module's place: its stop (the log-outs of many devices)
+// takes the whole close-down deadline and a second more. Its worker, told to
+// stop before that, ends only once its join has begun, after the deadline.
+class CSlowStopModule : public CProcessBase
+{
+public:
+    CSlowStopModule(CLogicMdl *hub, std::shared_ptr<CManualClock> clock)
+        : CProcessBase(hub, false), m_clock(std::move(clock))
+    {
+        m_worker.SetThreadFunc(&CSlowStopModule::Worker, this);
+        m_worker.start();
+    }
+
+    int DealWithOneRequest(PROCESS_PACKET *) override { return -1; }
+
+    bool StopWorkers(const CJoinDeadline &deadline) override
+    {
+        m_stop.Stop();
+        m_clock->SetMs(deadline.DeadlineMs() + 1000);
+        return deadline.Join(&m_worker, "slow module's worker");
+    }
+
+private:
+    static int Worker(void *self)
+    {
+        auto *module = static_cast<CSlowStopModule *>(self);
+        while (!module->m_stop.WaitReal(1000)) {
+        }
+        QDeadlineTimer bound(30000);
+        while (!CloseDownLog().join(QLatin1Char('\n')).contains(QLatin1String("the slow module's worker thread is joined late"))
+               && !bound.hasExpired())
+            QThread::msleep(1);
+        return 0;
+    }
+
+    std::shared_ptr<CManualClock> m_clock;
+    CStopFlag m_stop;
+    CMyThread m_worker;
+};
+
 } // namespace
 
 class TestCloseDown : public QObject
 {
     Q_OBJECT
 private slots:
+    void modulesUseUpTheDeadlineNoThreadStuck();
     void stuckThreadsKeepWhatTheyUse();
 };
 
+void TestCloseDown::modulesUseUpTheDeadlineNoThreadStuck()
+{
+    QTemporaryDir dir;
+    const QString dataFile = LogIn(dir);
+    QVERIFY(!dataFile.isEmpty());
+    QVERIFY(CDataCenter::GetInstance()->GetLogDatabase()->IsOpen());
+
+    // A context of its own: the program's stays for the next case.
+    auto context = std::make_unique<CAppContext>(dir.filePath(QStringLiteral("bin")));
+    auto clock = std::make_shared<CManualClock>(1700000000000LL);
+    MAIN_WIDGET_SERVICES services;
+    services.context = context.get();
+    services.clock = clock;
+    services.threadJoinMs = kJoinBoundMs;
+    services.recordingsWaitMs = 0;
+    services.modules = [clock](int id, CLogicMdl *hub) -> CProcessBase * {
+        return id == MODULE_REALPLAY ? new CSlowStopModule(hub, clock) : nullptr;
+    };
+    auto window = std::make_unique<CMainWidget>(nullptr, services);
+    QVERIFY(LeaveWritesPending("Late Group", "before the close"));
+    QVERIFY(!ReadWhole(dataFile).contains("Late Group"));
+
+    const int left = CCloseDown::ThreadsLeft();
+    const int kept = CCloseDown::KeptCount();
+    CatchCloseDownLog();
+    // The clock stands after the module's stop: every later join ends on its
+    // thread's end, none on the clock.
+    const bool ended = window->CloseDown();
+    StopCatching();
+    const QStringList lines = CloseDownLog();
+    const QString log = lines.join(QLatin1Char('\n'));
+    QVERIFY2(ended, qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("the slow module's worker thread is joined late")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("did not end")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("kept until the process ends")), qPrintable(log));
+    QCOMPARE(CCloseDown::ThreadsLeft(), left);
+    QCOMPARE(CCloseDown::KeptCount(), kept);
+    QVERIFY2(lines.contains(QStringLiteral("stores saved")) && lines.contains(QStringLiteral("data center released")),
+             qPrintable(log));
+    window.reset();
+
+    QVERIFY2(ReadWhole(dataFile).contains("Late Group"), ReadWhole(dataFile).constData());
+    QVERIFY(OperationLog(dir).contains(QStringLiteral("before the close")));
+}
+
 void TestCloseDown::stuckThreadsKeepWhatTheyUse()
 {
+    QTemporaryDir dir;
+    const QString dataFile = LogIn(dir);
+    QVERIFY(!dataFile.isEmpty());
     CDataCenter *dc = CDataCenter::GetInstance();
     DEVICE_INFO device;
     device.nID = kDevice;
@@ -128,6 +320,7 @@ void TestCloseDown::stuckThreadsKeepWhatTheyUse()
     services.clock = clock;
     services.threadJoinMs = kJoinBoundMs;
     services.recordingsWaitMs = 0;
+    services.exitLoop = [](int) {};
     services.modules = [](int id, CLogicMdl *hub) -> CProcessBase * {
         if (id != MODULE_CONFIGURE)
             return nullptr;
@@ -169,29 +362,50 @@ void TestCloseDown::stuckThreadsKeepWhatTheyUse()
     ctx->PostEvent(&motion);
     QTRY_VERIFY_WITH_TIMEOUT(g_stuck.alarmEntered.load(), 10000);
 
-    // One bound of the clock passes once the close-down has begun; no join
-    // may need a second one. Only if one did is the clock moved again, so
-    // that the test ends and says so.
-    g_previous = qInstallMessageHandler(CatchCloseDown);
+    // Writes the GUI thread leaves to the close-down, and a recording that
+    // never stops.
+    QVERIFY(LeaveWritesPending("Kept Group", "closed with a stuck thread"));
+    dc->SetChannelRecording("61:0", true);
+
+    // The close button, as the client's own way out: the recordings are
+    // waited for there, once.
+    CatchCloseDownLog();
+    window->on_closeBtn_clicked(false, false);
+
+    // One bound of the clock passes once the close-down has begun, and a
+    // stuck thread's join that began after it gets its grace; no join may
+    // need more. Only if one did is the clock moved again, so that the test
+    // ends and says so.
     std::atomic<bool> returned{false};
-    std::atomic<bool> secondBound{false};
+    std::atomic<bool> overran{false};
     std::thread clockHand([&] {
         QDeadlineTimer begun(30000);
         while (!CCloseDown::IsRunning() && !begun.hasExpired())
             QThread::msleep(1);
         clock->AdvanceMs(kJoinBoundMs);
+        int seen = 0;
         QDeadlineTimer settled(60000);
-        while (!returned && !settled.hasExpired())
-            QThread::msleep(5);
+        while (!returned && !settled.hasExpired()) {
+            const QStringList lines = CloseDownLog();
+            for (; seen < lines.size(); ++seen) {
+                const QString &line = lines[seen];
+                if (line.contains(QLatin1String("is joined late"))
+                    && (line.startsWith(QLatin1String("the alarm thread"))
+                        || line.startsWith(QLatin1String("the configuration module thread"))))
+                    clock->AdvanceMs(kLateJoinGraceMs);
+            }
+            QThread::msleep(2);
+        }
         if (!returned) {
-            secondBound = true;
+            overran = true;
             clock->AdvanceMs(100 * kJoinBoundMs);
         }
     });
     const bool ended = window->CloseDown();
     returned = true;
     clockHand.join();
-    QVERIFY2(!secondBound, "a join took a bound of its own after the close-down's deadline");
+    StopCatching();
+    QVERIFY2(!overran, "a join waited beyond the close-down's deadline and its grace");
     QVERIFY(!ended);
     // Kept to the end of the process with its panes, as the client keeps it.
     CCloseDown::KeepAlive(window, "the main window");
@@ -208,6 +422,12 @@ void TestCloseDown::stuckThreadsKeepWhatTheyUse()
     QCOMPARE(CDataCenter::GetInstance(), dc);
     QCOMPARE(CStorageIndexDB::Instance(), index);
     QCOMPARE(CDecodeChannelPool::Instance(), pool);
+    // The stores' last save ran all the same, and the recordings were
+    // waited for once only.
+    QVERIFY2(log.contains(QStringLiteral("stores saved")), qPrintable(log));
+    QVERIFY2(ReadWhole(dataFile).contains("Kept Group"), ReadWhole(dataFile).constData());
+    QVERIFY(OperationLog(dir).contains(QStringLiteral("closed with a stuck thread")));
+    QCOMPARE(CloseDownLog().filter(QStringLiteral("still open at the close-down bound")).size(), 1);
 
     // The stuck module goes on calling the services after the close-down.
     g_stuck.closedDown = true;
@@ -225,7 +445,7 @@ void TestCloseDown::stuckThreadsKeepWhatTheyUse()
     while (ctx->TakeFirstEvent(&notice) == 0)
         noticed = noticed || (notice.nCommand == CMD_LOG_RECORD && notice.nDeviceId == kDevice);
     QVERIFY(noticed);
-    qInstallMessageHandler(g_previous);
+    dc->SetChannelRecording("61:0", false);
 }
 
 QTEST_MAIN(TestCloseDown)

@@ -269,7 +269,8 @@ void TestMainWidget::closeDownInOrder()
     // The CPU gauge came with the live page.
     QCOMPARE(steps.Caught(), (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped",
                                        "playbacks stopped", "monitor plan stopped",
-                                       "logic hub released", "message thread stopped", "command fronts released",
+                                       "logic hub released", "message thread stopped", "stores saved",
+                                       "command fronts released",
                                        "data center released"}));
     QVERIFY(!CAlarmHandle::Existing());
     QVERIFY(!win.w->MessageRoad().IsMessageThreadRunning());

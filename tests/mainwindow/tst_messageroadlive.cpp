@@ -185,8 +185,8 @@ void TestMessageRoadLive::deviceRoadAlarmsAndCloseDown()
     w->CloseAllWork();
     steps.Stop();
     QCOMPARE(steps.Caught(), (QStringList{"Ovx3.0----CloseAllWork", "CPU gauge stopped", "alarm thread stopped", "playbacks stopped", "monitor plan stopped",
-                                       "logic hub released", "message thread stopped", "command fronts released",
-                                       "decode channels released", "storage index released", "SDK manager released",
+                                       "logic hub released", "message thread stopped", "stores saved",
+                                       "command fronts released", "decode channels released", "storage index released", "SDK manager released",
                                        "data center released"}));
     const int seen = front.Calls().size();
     PROCESS_MSG late;

@@ -514,6 +514,19 @@ void TestLogDatabase::closeWritesWhatIsQueued()
     const QString count = RunSqlite3(file, QStringLiteral("SELECT count(*) FROM bobalarm;"), &ok);
     QVERIFY(ok);
     QCOMPARE(count.trimmed(), QStringLiteral("300"));
+
+    // The close's last save: rows queued after the writer ended (the log of
+    // the close-down itself) are written by the next close on its own thread.
+    QVERIFY(m_db->Open(m_dir->path()));
+    m_db->QueueAlarm(Alarm(3, 0, 1, Noon()));
+    QVERIFY(m_db->FinishWrites());
+    m_db->QueueAlarm(Alarm(4, 0, 1, Noon()));
+    m_db->QueueAlarm(Alarm(5, 0, 1, Noon()));
+    QVERIFY(m_db->Close());
+    QCOMPARE(m_db->RowsWritten(), qint64(303));
+    QCOMPARE(RunSqlite3(file, QStringLiteral("SELECT group_concat(devID) FROM bobalarm WHERE devID > 2;"), &ok)
+                 .trimmed(),
+             QStringLiteral("3,4,5"));
 }
 
 QTEST_GUILESS_MAIN(TestLogDatabase)

@@ -83,6 +83,8 @@ private slots:
     void roundTripIdsOnly();
     void idStoreNeverWritesOverWholeRecords_data();
     void idStoreNeverWritesOverWholeRecords();
+    void idStoreSavesEveryEditBesideItsGroups_data();
+    void idStoreSavesEveryEditBesideItsGroups();
     void resultCodes_data();
     void resultCodes();
     void newFileFromNothing();
@@ -207,7 +209,12 @@ void TestXMLDeviceInfo::idStoreNeverWritesOverWholeRecords_data()
     QTest::newRow("an empty group section") << head + "<OrgInfo /><DeviceInfo><Device ID=\"7\" /></DeviceInfo>" << true;
     QTest::newRow("a device with its address")
         << head + "<DeviceInfo><Device ID=\"7\" Adress=\"10.0.0.7\" /></DeviceInfo>" << false;
-    QTest::newRow("a group") << head + "<OrgInfo><Org ID=\"1\" OrgID=\"0\" OrgName=\"Gate\" /></OrgInfo>" << false;
+    // The user's own groups sit beside the ids: no device record to lose.
+    QTest::newRow("a group") << head + "<OrgInfo><Org ID=\"1\" OrgID=\"0\" OrgName=\"Gate\" /></OrgInfo>" << true;
+    QTest::newRow("groups and ids")
+        << head + "<OrgInfo><Org ID=\"1\" OrgID=\"0\" OrgName=\"Gate\"><Org ID=\"2\" OrgID=\"1\" OrgName=\"Yard\" />"
+                  "</Org></OrgInfo><DeviceInfo><Device ID=\"7\" /></DeviceInfo>"
+        << true;
     QTest::newRow("whole records") << XmlStoreTest::ReadAll(Fixture("full.xml")) << false;
     QTest::newRow("damaged after the load") << head + "<DeviceInfo><Device ID=\"7\"" << false;
 }
@@ -238,6 +245,74 @@ void TestXMLDeviceInfo::idStoreNeverWritesOverWholeRecords()
     whole.SetFullRecord(true);
     if (whole.LoadFile(Utf8(path)) == 0)
         QCOMPARE(whole.SaveFile(), 0);
+}
+
+// A user's store of ids, edited as a normal user with the device power and
+// the administrator's rights editor edit it, saved after every edit: a file
+// of ids, or of ids and the user's own groups, takes every save; a file whose
+// devices carry whole records takes none and stays as it was.
+void TestXMLDeviceInfo::idStoreSavesEveryEditBesideItsGroups_data()
+{
+    QTest::addColumn<QByteArray>("onDisk"); // the user's file before the edits
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"20\" />\n";
+    QTest::newRow("ids only") << head + "<DeviceInfo><Device ID=\"7\" /><Device ID=\"9\" /></DeviceInfo>" << true;
+    QTest::newRow("ids and the user's own groups")
+        << head + "<OrgInfo><Org ID=\"11\" OrgID=\"0\" OrgName=\"Night shift\" /></OrgInfo>"
+                  "<DeviceInfo><Device ID=\"7\" /><Device ID=\"9\" /></DeviceInfo>"
+        << true;
+    QTest::newRow("whole records") << XmlStoreTest::ReadAll(Fixture("full.xml")) << false;
+}
+
+void TestXMLDeviceInfo::idStoreSavesEveryEditBesideItsGroups()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.xml");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(onDisk);
+    }
+    XMLDeviceInfo ids;
+    QCOMPARE(ids.LoadFile(Utf8(path)), 0);
+    const int expected = saved ? 0 : int(XmlResult::FileFailed);
+
+    ORG_INFO group;
+    group.nParentID = 0;
+    CopyFixedText(group.szOrgName, "Gate team");
+    QVERIFY(ids.AddGroup(group));
+    QCOMPARE(ids.SaveFile(), expected);
+    DEVICE_INFO device;
+    device.nID = 31;
+    QVERIFY(ids.AddDevice(device));
+    QCOMPARE(ids.SaveFile(), expected);
+    CopyFixedText(group.szOrgName, "Gate crew");
+    QVERIFY(ids.UpdateGroup(group));
+    QCOMPARE(ids.SaveFile(), expected);
+    QCOMPARE(ids.RemoveDevice(7), 0);
+    QCOMPARE(ids.SaveFile(), expected);
+
+    if (!saved) {
+        QCOMPARE(ReadAll(path), onDisk);
+        return;
+    }
+    // Read again, the file holds every edit: the groups and the ids.
+    XMLDeviceInfo again;
+    QCOMPARE(again.LoadFile(Utf8(path)), 0);
+    std::vector<int> deviceIds;
+    for (const DEVICE_INFO &d : ReadAllDevices(again))
+        deviceIds.push_back(d.nID);
+    QCOMPARE(deviceIds, std::vector<int>({9, 31}));
+    ORG_INFO first;
+    QCOMPARE(again.GetFirstGroup(first), 0);
+    std::vector<QByteArray> names{QByteArray(first.szOrgName)};
+    for (ORG_INFO next; again.GetNextGroup(next) == 0;)
+        names.push_back(QByteArray(next.szOrgName));
+    QVERIFY2(std::find(names.begin(), names.end(), QByteArray("Gate crew")) != names.end(), ReadAll(path).constData());
+    QCOMPARE(names.size(), onDisk.contains("Night shift") ? size_t(2) : size_t(1));
 }
 
 void TestXMLDeviceInfo::resultCodes_data()
