@@ -371,13 +371,11 @@ void CClient::slot_OnConnected()
     Pump();  // a command behind it starts the bound of this answer
 }
 
-void CClient::slot_OnError(QAbstractSocket::SocketError error)
+void CClient::slot_OnError(QAbstractSocket::SocketError)
 {
-    Q_UNUSED(error);
     // Refused at once: a process started a moment ago may not listen yet;
     // tried again within the bound.
-    if (m_link == Link::Connecting && m_connectBound.isActive() && !m_retry.isActive()
-        && m_socket->state() == QAbstractSocket::UnconnectedState)
+    if (m_link == Link::Connecting && m_connectBound.isActive() && !m_retry.isActive())
         m_retry.start(kRetryMs);
 }
 
