@@ -12,6 +12,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
+#include "mainwindow/ports/PagePorts.h"
 #include "platform/uilibs/VideoWnd.h"
 
 #include <QCoreApplication>
@@ -59,15 +60,20 @@ CAlarmVideoDlg::CAlarmVideoDlg(QWidget *parent, const ALARM_VIDEO_SERVICES &serv
         connect(configure, &CConfigureHandle::linkWallResponse, this, &CAlarmVideoDlg::onLinkWallResponse);
 
     m_front = services.front;
-    if (m_front)
-        m_front->SetAlarmVideo(this);
+    if (m_front) {
+        m_port = std::make_unique<CAlarmVideoPagePort>(this, this);
+        m_front->SetAlarmVideo(m_port.get());
+    }
 }
 
 CAlarmVideoDlg::~CAlarmVideoDlg()
 {
-    // The front stops calling before anything here goes.
+    // The front stops calling before anything here goes; its port is kept
+    // while a call of the front may still be in it.
+    bool retired = true;
     if (m_front && CRealPlayHandle::Instance() == m_front)
-        m_front->SetAlarmVideo(nullptr);
+        retired = m_front->SetAlarmVideo(nullptr);
+    RetirePagePort(std::move(m_port), retired, "the alarm video pop-up's port");
     for (int i = 0; i < kPanes; ++i) {
         CPlayWndInfo *wnd = Pane(i);
         if (wnd && wnd->nOpenPurpose == VIDEO_WINDOW_ALARM && wnd->tStart != 0)

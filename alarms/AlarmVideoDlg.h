@@ -14,8 +14,9 @@
 // rule, to the GUI thread in order, so the pane records are written on the
 // GUI thread only. Called on the GUI thread they run at once.
 //
-// The pop-up registers itself with the live-video front it is given
-// (SetAlarmVideo) and withdraws before it is destroyed.
+// The pop-up registers its port (mainwindow/ports/PagePorts.h) with the
+// live-video front it is given (SetAlarmVideo) and withdraws it before it is
+// destroyed; a port that a call still uses then is kept, never freed.
 //
 // Threads: GUI thread, but for the two port calls.
 
@@ -28,6 +29,8 @@
 
 #include <functional>
 #include <memory>
+
+class CAlarmVideoPagePort;
 
 class CAppContext;
 class CAlarmTypeLinkage;
@@ -109,6 +112,7 @@ private:
     const std::shared_ptr<CClock> m_clock;
     const ALARM_VIDEO_SERVICES m_services;
     CRealPlayHandle *m_front = nullptr;
+    std::unique_ptr<CAlarmVideoPagePort> m_port;  // what the front calls
     CVideoWnd *m_videoWnd = nullptr;
     QTimer m_closeTimer;
 };

@@ -6,6 +6,7 @@
 #include "liveview/devicetree/FrontTreeCommands.h"
 #include "mainwindow/fronts/ConfigureHandle.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
+#include "mainwindow/ports/PagePorts.h"
 
 #include <memory>
 
@@ -59,17 +60,23 @@ CRTMonitorOption *MakeSidePanel(CMainWidget *window, const RTMONITOR_SERVICES &s
     ConnectDeviceSignals(window, CConfigureHandle::Instance(), nullptr, nullptr, panel->DeviceTree());
     QObject::connect(panel, &CRTMonitorOption::sig_ShowAlarmVideoWnd, window, &CMainWidget::slot_ShowAlarmvideoWnd);
 
-    window->MessageRoad().SetSidePanel(panel);
+    // The road and the front hold the panel's port, not the panel (see
+    // mainwindow/ports/PagePorts.h).
+    auto *port = new CSidePanelPort(panel, panel);
+    window->MessageRoad().SetSidePanel(port);
     CRealPlayHandle *front = CRealPlayHandle::Instance();
     if (front)
-        front->SetSidePanel(panel);
-    panel->SetDetach([window, front] {
+        front->SetSidePanel(port);
+    panel->SetDetach([window, front, port] {
         // After the window's close-down the road is gone with the window and
-        // the front is released: only a live registration is withdrawn.
+        // the front is released: only a live registration is withdrawn. A
+        // port that a call still uses is kept.
+        bool retired = true;
         if (CMainWidget::Instance() == window)
-            window->MessageRoad().SetSidePanel(nullptr);
+            retired = window->MessageRoad().SetSidePanel(nullptr);
         if (front && CRealPlayHandle::Instance() == front)
-            front->SetSidePanel(nullptr);
+            retired = front->SetSidePanel(nullptr) && retired;
+        RetirePagePort(std::unique_ptr<CSidePanelPort>(port), retired, "the live side panel's port");
     });
     return panel;
 }

@@ -40,7 +40,7 @@ CAlarmHandle *CAlarmHandle::Existing()
     return g_instance;
 }
 
-bool CAlarmHandle::Release()
+bool CAlarmHandle::Release(bool retired)
 {
     CAlarmHandle *handle = nullptr;
     {
@@ -54,6 +54,11 @@ bool CAlarmHandle::Release()
         // Still inside an alarm: the thread keeps its handle (and what it
         // reaches) until the process ends.
         CCloseDown::KeepAlive(handle, "the alarm thread");
+        return false;
+    }
+    if (!retired) {
+        // A dispatch of the road still runs in it.
+        CCloseDown::KeepAlive(handle, "the alarm handle");
         return false;
     }
     delete handle;

@@ -91,8 +91,9 @@ public:
     // Stops the program's alarm thread and clears the pointer; deletes it
     // when the thread has ended. A thread that has not ended (inside an
     // alarm) is reported and kept, with what it uses, until the process
-    // ends: false.
-    static bool Release();
+    // ends: false. `retired` false (the road's setter could not retire it:
+    // a dispatch still runs in it) keeps it too, thread stopped: false.
+    static bool Release(bool retired = true);
 
     // Starts the thread at once.
     explicit CAlarmHandle(const ALARM_HANDLE_SERVICES &services = ALARM_HANDLE_SERVICES());

@@ -244,9 +244,9 @@ bool CMainWidget::CloseAllWork()
     // ends at its bound.
     m_road.SetRemoteConfigHost(nullptr);
 
-    // Alarm thread: queued alarms are discarded.
-    m_road.SetAlarmHandle(nullptr);
-    bool ended = CAlarmHandle::Release();
+    // Alarm thread: queued alarms are discarded. A handle that a dispatch
+    // still uses is kept.
+    bool ended = CAlarmHandle::Release(m_road.SetAlarmHandle(nullptr));
     qCDebug(lcCloseDown, "alarm thread stopped");
 
     // The playback windows stop (local files close their decode channels).

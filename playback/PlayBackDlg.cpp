@@ -14,6 +14,7 @@
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
+#include "mainwindow/ports/PagePorts.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/TitleDialog.h"
@@ -75,6 +76,7 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     qRegisterMetaType<ZR_Record_Result_Info>("ZR_Record_Result_Info");
     qRegisterMetaType<Btn_type_EX>("Btn_type_EX");
     setObjectName(QStringLiteral("CPlayBackDlg"));
+    m_port = std::make_unique<CPlaybackWindowPort>(this, this);
     BuildForm();
     ApplySkin();
 
@@ -166,9 +168,17 @@ CPlayBackDlg::~CPlayBackDlg()
     if (CPlaybackHandle *front = Front())
         if (front->Receiver() == this)
             front->SetReceiver(nullptr);
+    // Its port is kept while a dispatch may still be in it.
+    bool retired = true;
     if (m_mainWindow && CMainWidget::Instance() == m_mainWindow)
-        m_mainWindow->MessageRoad().SetPlaybackWindow(nullptr);
+        retired = m_mainWindow->MessageRoad().SetPlaybackWindow(nullptr);
+    RetirePagePort(std::move(m_port), retired, "the playback window's port");
     delete m_tabGroup;
+}
+
+IPlaybackWindow *CPlayBackDlg::Port() const
+{
+    return m_port.get();
 }
 
 CPlaybackHandle *CPlayBackDlg::Front() const

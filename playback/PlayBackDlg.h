@@ -6,6 +6,10 @@
 // local record search, download list) and in its centre either the grid of
 // nine playback panes (CVideoWnd, type 2) or the download queue.
 //
+// The road holds the window's port (Port(), mainwindow/ports/PagePorts.h),
+// not the window: a call of the message thread never runs in a window that
+// is going, and a port still in use when the window goes is kept.
+//
 // Pane i (0-8) is playback window record i of the application context and
 // decode channel 64 + i. The window is the playback front's receiver and the
 // road's playback window: what the message thread hands it (replies 402-406
@@ -50,6 +54,8 @@ class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
+class CPlaybackWindowPort;
+
 class CPlayBackDlg : public QDialog,
                      public IPlaybackWindow,
                      public IPlaybackWindowView,
@@ -65,6 +71,9 @@ public:
                           const LOCAL_SEARCH_SERVICES &local = LOCAL_SEARCH_SERVICES(),
                           std::shared_ptr<CClock> clock = nullptr);
     ~CPlayBackDlg() override;
+
+    // What the road calls in this window's place (GUI thread).
+    IPlaybackWindow *Port() const;
 
     // IPlaybackWindowView (GUI thread)
     void ShowAt(const QRect &mainGeometry, bool fullScreen) override;
@@ -210,6 +219,7 @@ private:
     CSearchResultFrame *m_resultFrame = nullptr;
     CDownloadList *m_downloadList = nullptr;
     QRect m_normalGeometry;
+    std::unique_ptr<CPlaybackWindowPort> m_port;
     QButtonGroup *m_tabGroup = nullptr;
     CMyToolBox *m_accordion = nullptr;
     QWidget *m_central = nullptr;

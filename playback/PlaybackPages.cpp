@@ -6,7 +6,7 @@ void InstallPlaybackPages(MAIN_WIDGET_SERVICES &services)
 {
     services.pages[PAGE_PLAYBACK] = [](CMainWidget *window) -> QWidget * {
         auto *dialog = new CPlayBackDlg(window);
-        window->MessageRoad().SetPlaybackWindow(dialog);
+        window->MessageRoad().SetPlaybackWindow(dialog->Port());
         return dialog;
     };
 }

@@ -60,15 +60,23 @@ CPlayBackMdl::CPlayBackMdl(CLogicMdl *hub, std::shared_ptr<CClock> clock)
 
 CPlayBackMdl::~CPlayBackMdl()
 {
+    // The hub has done this before it deletes the module (StopWorkers), and
+    // keeps a module whose completion still runs; an owner that deletes it
+    // directly gets the same wait here, and only a report when it misses.
+    if (!RetireCompletions(kDefaultJoinMs))
+        qCCritical(lcPlayback, "a search completion still ran in the playback module after the join bound");
+    Stop();
+    RemoveAllSessions();
+}
+
+bool CPlayBackMdl::RetireCompletions(int waitMs)
+{
     {
         QMutexLocker l(&g_liveMutex);
         g_live.erase(this);
     }
     // A completion that found the module before it left the registry ends first.
-    if (!m_completions.Set(nullptr, kDefaultJoinMs))
-        qCCritical(lcPlayback, "a search completion still ran in the playback module after the join bound");
-    Stop();
-    RemoveAllSessions();
+    return m_completions.Set(nullptr, waitMs);
 }
 
 std::string CPlayBackMdl::ChannelKey(int deviceId, int channel)
@@ -135,12 +143,19 @@ bool CPlayBackMdl::DeleteSession(CPlaybackSession *session)
 
 bool CPlayBackMdl::StopWorkers(const CJoinDeadline &deadline)
 {
+    // A search completion still running in the module keeps it (the hub then
+    // never deletes it), as a worker does.
+    const qint64 nowMs = deadline.Clock() ? deadline.Clock()->NowMs() : CClock::System()->NowMs();
+    const int waitMs = int(qBound<qint64>(0, deadline.DeadlineMs() - nowMs, kDefaultJoinMs));
+    const bool retired = RetireCompletions(waitMs);
+    if (!retired)
+        qCWarning(lcPlayback, "a search completion still runs in the playback module: it is kept");
     std::map<std::string, CPlaybackSession *> sessions;
     {
         QMutexLocker l(&m_sessionsMutex);
         sessions.swap(m_sessions);
     }
-    bool ok = true;
+    bool ok = retired;
     for (auto &entry : sessions)
         ok = DeleteSession(entry.second, deadline) && ok;
     return ok;

@@ -48,7 +48,9 @@ public:
     int DealWithOneRequest(PROCESS_PACKET *packet) override;
     int DealWithOneNotify(PROCESS_PACKET *packet) override;
     int DealWithOneResponse(PROCESS_PACKET *response, PROCESS_PACKET *request) override;
-    // Closes every session: its task stops and its monitor ends.
+    // Takes no more search completions and closes every session: its task
+    // stops and its monitor ends. False when a completion or a session still
+    // runs: the module must be kept.
     bool StopWorkers(const CJoinDeadline &deadline) override;
 
     int OnPlaybackEvent(int event, CPlaybackSession *session, int value) override;
@@ -96,6 +98,10 @@ private:
     const std::shared_ptr<CClock> m_clock;
     std::map<std::string, CPlaybackSession *> m_sessions;  // guarded by m_sessionsMutex
     QMutex m_sessionsMutex;
-    // This module while it takes search completions; cleared by the destructor.
+    // This module while it takes search completions; cleared when the hub
+    // stops its workers (or by the destructor).
     CCalleeSlot<CPlayBackMdl *> m_completions{this};
+    // Leaves the completions' registry and waits up to `waitMs` for a
+    // completion still running; false when one still runs.
+    bool RetireCompletions(int waitMs);
 };

@@ -8,13 +8,16 @@
 #include "uikit/TipsDlg.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcBackupClient, "ovx.backup.client", QtWarningMsg)
 
@@ -23,12 +26,52 @@ namespace {
 constexpr quint16 kDefaultBackupPort = 9800;
 // An answer is one short line; more without a line feed is not an answer.
 constexpr int kMaxReplyBytes = 1024;
+// A refused connection is tried again after this long: a process started a
+// moment ago may not listen yet.
+constexpr int kRetryMs = 20;
+// What a caller's wait adds to the bounds that end its command anyway.
+constexpr int kBackstopMs = 1000;
 
 QByteArray CommandText(int code)
 {
     QString text;
     GetBackupCommandText(code, &text);
     return text.toLatin1();
+}
+
+// Waits on the GUI thread, without blocking it, until `done` holds or
+// `boundMs` has passed: a local event loop that the socket's signals wake,
+// user input held back. Returns done().
+bool WaitOnSocket(QTcpSocket &socket, const std::function<bool()> &done, int boundMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, check);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, check);
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, check);
+    QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, check);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, check);
+    QTimer::singleShot(std::max(0, boundMs), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return done();
+}
+
+// Connects `socket` to the port on the local host; true when it got there
+// within the bound (a refusal ends the wait at once).
+bool ProbeConnect(QTcpSocket &socket, quint16 port, int boundMs)
+{
+    socket.abort();
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port, QIODevice::ReadWrite);
+    WaitOnSocket(socket, [&] {
+        return socket.state() == QAbstractSocket::ConnectedState
+               || socket.state() == QAbstractSocket::UnconnectedState;
+    }, boundMs);
+    return socket.state() == QAbstractSocket::ConnectedState;
 }
 
 } // namespace
@@ -53,6 +96,15 @@ CClient::CClient(QObject *parent, BACKUP_CLIENT_OPTIONS options)
         m_options.port = BackupPort();
     qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     connect(this, &CClient::sig_closebackupProcess, this, &CClient::slot_closebackupProcess, Qt::QueuedConnection);
+    m_connectBound.setSingleShot(true);
+    m_retry.setSingleShot(true);
+    m_answerBound.setSingleShot(true);
+    connect(&m_connectBound, &QTimer::timeout, this, &CClient::OnConnectBound);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_link == Link::Connecting)
+            ConnectToServer();
+    });
+    connect(&m_answerBound, &QTimer::timeout, this, &CClient::OnAnswerBound);
     CAppContext::Instance();  // made here, on the GUI thread, before the watchdog reads it
 }
 
@@ -115,10 +167,35 @@ void CClient::Prompt(const char *key)
 
 bool CClient::StartBackup(bool timeRecord)
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bStopping = false;
+        if (m_process)
+            return true;
+    }
+    // Asked again while a start waits for the port: that start goes on.
+    if (m_bStarting)
+        return true;
+    m_bStarting = true;
+    QPointer<CClient> self(this);
+    const bool portFree = EndLeftBehind();
+    if (!self)
+        return false;
+    m_bStarting = false;
     QMutexLocker lock(&m_mutex);
-    m_bStopping = false;
     if (m_process)
         return true;
+    if (m_bStopping) {
+        // Stopped while the start waited: nothing is started behind it.
+        return false;
+    }
+    if (!portFree) {
+        // A process started now could not listen and would end at once.
+        lock.unlock();
+        qCWarning(lcBackupClient) << "port" << m_options.port << "stays held: no backup process started";
+        Prompt("Tip.Start backup error!");
+        return false;
+    }
 
     const QStringList arguments{CDataCenter::GetInstance()->GetUserName(),
                                 timeRecord ? QStringLiteral("TimeRecord") : QStringLiteral("NoTimeRecord")};
@@ -147,6 +224,47 @@ bool CClient::StartBackup(bool timeRecord)
     return true;
 }
 
+// A backup process that an earlier run of the client left behind (ended
+// without its close-down, say killed) may still hold the port; a process
+// started beside it could not listen and would end at once. It is asked to
+// quit like any backup process at a close-down, and the start waits until
+// the port is free. Nothing of the client's own is used here: the client may
+// go while it waits.
+bool CClient::EndLeftBehind()
+{
+    const quint16 port = m_options.port;
+    const int connectMs = m_options.connectTimeoutMs;
+    const int quitMs = m_options.leftBehindQuitMs;
+    QTcpSocket probe;
+    if (!ProbeConnect(probe, port, connectMs))
+        return true;  // nobody listens: the usual case
+    qCWarning(lcBackupClient) << "a backup process left behind by an earlier run holds port" << port
+                              << "and is asked to quit";
+    const QByteArray quit = CommandText(BACKUP_CMD_QUIT);
+    probe.write(quit);
+    probe.flush();
+    WaitOnSocket(probe, [&] {
+        return probe.canReadLine() || probe.state() == QAbstractSocket::UnconnectedState;
+    }, connectMs);
+    const QByteArray answer = probe.readAll();
+    if (answer != quit)
+        qCWarning(lcBackupClient) << "the process on port" << port << "answered" << answer.left(64);
+    probe.abort();
+
+    // It gives up the port when it ends. A connection that still gets
+    // through is held until that end closes it; then the port is tried again.
+    const QDeadlineTimer deadline(quitMs);
+    while (!deadline.hasExpired()) {
+        const int left = int(std::max<qint64>(0, deadline.remainingTime()));
+        if (!ProbeConnect(probe, port, left))
+            return probe.state() == QAbstractSocket::UnconnectedState;  // refused: free
+        WaitOnSocket(probe, [&] { return probe.state() == QAbstractSocket::UnconnectedState; },
+                     int(std::max<qint64>(0, deadline.remainingTime())));
+    }
+    probe.abort();
+    return false;
+}
+
 void CClient::CreateSocket()
 {
     if (m_socket)
@@ -154,35 +272,10 @@ void CClient::CreateSocket()
     m_socket = new QTcpSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 0);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(m_socket, &QTcpSocket::connected, this, &CClient::slot_OnConnected);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &CClient::slot_OnError);
     connect(m_socket, &QTcpSocket::readyRead, this, &CClient::slot_OnDataReceive);
     connect(m_socket, &QTcpSocket::disconnected, this, &CClient::slot_OnDisconnect);
-}
-
-bool CClient::ConnectToServer()
-{
-    if (!m_socket)
-        return false;
-    m_reply.clear();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (;;) {
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
-            m_socket->abort();
-        m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), m_options.port, QIODevice::ReadWrite);
-        const int left = std::max<qint64>(0, m_options.connectTimeoutMs - elapsed.elapsed());
-        if (m_socket->waitForConnected(left)) {
-            m_bLinked = true;
-            return true;
-        }
-        // Refused at once: a process started a moment ago may not listen
-        // yet; try again within the bound.
-        if (elapsed.elapsed() >= m_options.connectTimeoutMs)
-            break;
-        QThread::msleep(20);
-    }
-    m_socket->abort();
-    qCWarning(lcBackupClient) << "no connection to the backup process on port" << m_options.port;
-    return false;
 }
 
 bool CClient::IsConnected() const
@@ -200,32 +293,161 @@ bool CClient::SendCommand(const QByteArray &bytes)
     return written == bytes.size();
 }
 
-void CClient::TakeOwedAnswer()
-{
-    if (!m_bAnswerOwed)
-        return;
-    // The backup process closes a connection after answering its one
-    // command, so a command written behind it would be lost. The answer
-    // still on its way is taken in first (it may change the state).
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (m_bAnswerOwed && m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
-        const qint64 left = m_options.connectTimeoutMs - elapsed.elapsed();
-        if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
-            break;
-    }
-    m_bAnswerOwed = false;
-    m_bLinked = false;
-}
+// --- commands
+//
+// The backup process answers one command and closes its connection, so each
+// command has a connection of its own and they go out one at a time. A
+// command waits in the queue until the connection before it is over: its
+// answer came, the peer closed it, or, once a command waits behind it, the
+// answer did not come within connectTimeoutMs (the answer may change the
+// state, so it is taken in first). It then connects, trying again every
+// kRetryMs while refused, for at most connectTimeoutMs, and is written once
+// connected. Everything moves on the socket's signals and the timers; only
+// the caller of a command waits, for its own command, in a local event loop.
 
 bool CClient::Deliver(const QByteArray &text)
 {
-    TakeOwedAnswer();
-    if (!IsConnected() && !ConnectToServer())
+    if (!m_socket)
         return false;
-    SendCommand(text);
-    m_bAnswerOwed = true;
-    return true;
+    const quint64 id = ++m_lastCommand;
+    m_queue.append(COMMAND{id, text});
+    // Its caller waits from here on: it may go out inside Pump already.
+    m_waiters.insert(id, nullptr);
+    Pump();
+    return WaitForOutcome(id);
+}
+
+void CClient::Pump()
+{
+    if (!m_socket || m_queue.isEmpty())
+        return;
+    if (m_link == Link::Answering) {
+        if (!m_answerBound.isActive())
+            m_answerBound.start(m_options.connectTimeoutMs);
+        return;
+    }
+    if (m_link != Link::Idle)
+        return;
+    const COMMAND next = m_queue.takeFirst();
+    m_linkCommand = next.id;
+    m_linkText = next.text;
+    m_link = Link::Connecting;
+    m_reply.clear();
+    m_connectBound.start(m_options.connectTimeoutMs);
+    ConnectToServer();
+}
+
+void CClient::SchedulePump()
+{
+    // Not from inside a signal of the socket that the next command reuses.
+    if (m_bPumpQueued)
+        return;
+    m_bPumpQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_bPumpQueued = false;
+        Pump();
+    }, Qt::QueuedConnection);
+}
+
+void CClient::ConnectToServer()
+{
+    if (!m_socket)
+        return;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), m_options.port, QIODevice::ReadWrite);
+}
+
+void CClient::slot_OnConnected()
+{
+    if (m_link != Link::Connecting)
+        return;
+    m_connectBound.stop();
+    m_retry.stop();
+    m_bLinked = true;
+    m_link = Link::Answering;
+    SendCommand(m_linkText);
+    Settle(m_linkCommand, true);
+    Pump();  // a command behind it starts the bound of this answer
+}
+
+void CClient::slot_OnError(QAbstractSocket::SocketError)
+{
+    // Refused at once: a process started a moment ago may not listen yet;
+    // tried again within the bound.
+    if (m_link == Link::Connecting && m_connectBound.isActive() && !m_retry.isActive())
+        m_retry.start(kRetryMs);
+}
+
+void CClient::OnConnectBound()
+{
+    if (m_link != Link::Connecting)
+        return;
+    m_retry.stop();
+    m_link = Link::Idle;
+    m_socket->abort();
+    qCWarning(lcBackupClient) << "no connection to the backup process on port" << m_options.port;
+    Settle(m_linkCommand, false);
+    SchedulePump();
+}
+
+void CClient::OnAnswerBound()
+{
+    if (m_link != Link::Answering)
+        return;
+    qCWarning(lcBackupClient) << "no answer from the backup process to" << m_linkText.trimmed() << "in time";
+    EndConnection(true);
+}
+
+void CClient::EndConnection(bool abort)
+{
+    m_link = Link::Idle;
+    m_answerBound.stop();
+    m_reply.clear();
+    m_bLinked = false;
+    if (m_socket) {
+        if (abort)
+            m_socket->abort();
+        else
+            m_socket->close();
+    }
+    SchedulePump();
+}
+
+void CClient::Settle(quint64 id, bool sent)
+{
+    // Kept only while its caller waits for it.
+    if (!m_waiters.contains(id))
+        return;
+    m_outcomes.insert(id, sent);
+    if (QEventLoop *loop = m_waiters.value(id))
+        loop->quit();
+}
+
+bool CClient::WaitForOutcome(quint64 id)
+{
+    if (!m_outcomes.contains(id)) {
+        QEventLoop loop;
+        m_waiters.insert(id, &loop);
+        QPointer<CClient> self(this);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // The owed answer before it and its own connection each end by
+        // connectTimeoutMs; this bound only backs them up.
+        QTimer::singleShot(2 * m_options.connectTimeoutMs + kBackstopMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!self)
+            return false;
+    }
+    m_waiters.remove(id);
+    if (!m_outcomes.contains(id)) {
+        // Given up (the application is quitting, or commands queued ahead
+        // took the time): a command not on its way yet is dropped.
+        m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [id](const COMMAND &c) { return c.id == id; }),
+                      m_queue.end());
+        qCWarning(lcBackupClient) << "a command to the backup process was given up";
+        return false;
+    }
+    return m_outcomes.take(id);
 }
 
 bool CClient::SendCode(int code)
@@ -271,12 +493,9 @@ void CClient::HandleReplyLine(const QByteArray &line)
 
 void CClient::slot_OnDataReceive()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
-        socket = m_socket;
-    if (!socket)
+    if (!m_socket)
         return;
-    m_reply += socket->readAll();
+    m_reply += m_socket->readAll();
     bool answered = false;
     int end;
     while ((end = m_reply.indexOf('\n')) >= 0) {
@@ -289,16 +508,16 @@ void CClient::slot_OnDataReceive()
         qCWarning(lcBackupClient) << "overlong answer from the backup process dropped";
         answered = true;
     }
-    if (answered) {
-        // Each answer ends its connection; the next command connects anew.
-        m_bAnswerOwed = false;
-        m_reply.clear();
-        socket->close();
-    }
+    // Each answer ends its connection; the next command connects anew.
+    if (answered)
+        EndConnection(false);
 }
 
 void CClient::slot_OnDisconnect()
 {
+    // The end of an older connection, put aside for a new one.
+    if (m_link == Link::Connecting)
+        return;
     // What came with the close is still an answer.
     if (m_socket && m_socket->bytesAvailable() > 0) {
         m_reply += m_socket->readAll();
@@ -309,11 +528,12 @@ void CClient::slot_OnDisconnect()
             HandleReplyLine(line);
         }
     }
-    m_reply.clear();
-    if (m_socket)
-        m_socket->close();
-    m_bLinked = false;
-    m_bAnswerOwed = false;
+    if (m_link == Link::Answering) {
+        EndConnection(false);
+    } else {
+        m_reply.clear();
+        m_bLinked = false;
+    }
 }
 
 void CClient::ReleaseProcess()
@@ -330,17 +550,23 @@ void CClient::ReleaseProcess()
 bool CClient::StopBackup()
 {
     CAppContext *context = CAppContext::Instance();
-    QMutexLocker lock(&m_mutex);
-    m_bStopping = true;
-    if (!m_process) {
-        lock.unlock();
-        context->nBackupState = BACKUP_NONE;
-        return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bStopping = true;
+        if (!m_process) {
+            lock.unlock();
+            context->nBackupState = BACKUP_NONE;
+            return false;
+        }
     }
+    QPointer<CClient> self(this);
     const bool sent = Deliver(CommandText(BACKUP_CMD_QUIT));
+    if (!self) {
+        context->nBackupState = BACKUP_NONE;
+        return true;
+    }
 
     if (sent) {
-        lock.unlock();
         StartWatchdog();
         auto *dialog = new CMessageDialog(m_dialogParent.data());
         dialog->SetCloseButtonVisible(false);
@@ -354,13 +580,16 @@ bool CClient::StopBackup()
     } else {
         // Nobody to ask: end it now. Its end is part of this call, so it is
         // not reported as a break-down nor as the end of a close-down.
+        QMutexLocker lock(&m_mutex);
         QProcess *process = m_process;
         m_process = nullptr;
         lock.unlock();
-        disconnect(process, nullptr, this, nullptr);
-        process->kill();
-        process->waitForFinished(m_options.joinTimeoutMs);
-        delete process;
+        if (process) {
+            disconnect(process, nullptr, this, nullptr);
+            process->kill();
+            process->waitForFinished(m_options.joinTimeoutMs);
+            delete process;
+        }
     }
     context->nBackupState = BACKUP_NONE;
     return true;

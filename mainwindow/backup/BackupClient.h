@@ -12,28 +12,43 @@
 // its own, and sig_closeDownEnded(exit) when the backup process has ended
 // while the client was closing down, so that the close-down goes on.
 //
+// Commands go out one at a time, each on a connection of its own, driven by
+// the socket's signals and the client's timers (see BackupClient.cpp). A
+// caller that needs to know whether its command went out (and the start,
+// which first asks a backup process left behind by an earlier run to give
+// up the port) waits in a local event loop that holds back user input: the
+// window keeps painting, timers and sockets keep running, and a call that
+// comes in meanwhile (a queued signal, a termination request) queues its
+// command behind the one under way instead of breaking into its connection.
+// Every such wait has the bounds of the options.
+//
 // Threads: everything runs on the GUI thread except the watchdog
 // ("BackupWatchdog"), a thread that only reads the clock, the quit time and
 // the backup state, sets the closing flag and emits sig_closebackupProcess()
 // (queued to the GUI thread). It waits on the clock for the quit limit and
 // is not woken before it.
 // m_mutex (recursive) guards the process pointer and the stopping flag; it is
-// never held while a dialog runs. The watchdog's state is its own: a stop
-// flag and values fixed before it starts.
+// never held while a dialog or a local event loop runs. The watchdog's state
+// is its own: a stop flag and values fixed before it starts.
 
 #include "core/util/Clock.h"
 #include "uikit/TipsDlg.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
 #include <QRecursiveMutex>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+class QEventLoop;
 class QTcpSocket;
 class QThread;
 
@@ -47,7 +62,12 @@ struct BACKUP_CLIENT_OPTIONS {
     // Seconds after the quit command after which the watchdog ends the process.
     int quitLimitSecs = 45;
     int startTimeoutMs = 30000;
+    // Bound of a command's connection, and of the wait for the answer owed
+    // on the connection before it once a command waits behind it.
     int connectTimeoutMs = 5000;
+    // How long a backup process left behind by an earlier run of the client
+    // has, once asked to quit, to give up the port before a start.
+    int leftBehindQuitMs = 10000;
     // Bound of the wait for the watchdog thread and of a kill.
     int joinTimeoutMs = 5000;
 };
@@ -66,9 +86,12 @@ public:
     static QString DefaultProgram();
 
     // Starts the backup executable (arguments: the logged-in user's name and
-    // "TimeRecord" or "NoTimeRecord") unless one runs. True when it runs
-    // afterwards; a failed start shows "Tip.Start backup error!", releases
-    // the process object and answers false. State 2 (timeRecord) or 3.
+    // "TimeRecord" or "NoTimeRecord") unless one runs. A backup process that
+    // an earlier run left behind on the port (the client ended without its
+    // close-down) is asked to quit first, and awaited (leftBehindQuitMs).
+    // True when it runs afterwards; a failed start (also a port that stays
+    // held) shows "Tip.Start backup error!", releases the process object and
+    // answers false. State 2 (timeRecord) or 3.
     bool StartBackup(bool timeRecord);
     // The quit sequence: sends the quit command and waits behind the message
     // "Tip.Waite for backup process to quit!" until the process has ended
@@ -84,7 +107,6 @@ public:
     bool RestartBackup();
 
     bool IsConnected() const;
-    bool ConnectToServer();
     void CreateSocket();
     bool SendCommand(const QByteArray &bytes);
 
@@ -107,18 +129,40 @@ signals:
     void sig_closebackupProcess();
 
 private slots:
+    void slot_OnConnected();
+    void slot_OnError(QAbstractSocket::SocketError error);
     void slot_OnDataReceive();
     void slot_OnDisconnect();
     void slot_Finished(int exitCode, QProcess::ExitStatus status);
     void slot_closebackupProcess();
 
 private:
+    // Where the one connection stands.
+    enum class Link { Idle, Connecting, Answering };
+    struct COMMAND {
+        quint64 id;
+        QByteArray text;
+    };
+
     bool SendCode(int code);
-    // Sends one command on a connection of its own: the answer still owed on
-    // the last connection is taken in first, then the command connects anew
-    // unless a fresh connection stands. False when no connection came about.
+    // Sends one command on a connection of its own, behind the commands
+    // before it, and waits until it went out or could not. False when no
+    // connection came about within the bound.
     bool Deliver(const QByteArray &text);
-    void TakeOwedAnswer();
+    // Moves the queue on: the next command connects once the connection
+    // before it is over.
+    void Pump();
+    void SchedulePump();
+    void ConnectToServer();
+    void OnConnectBound();
+    void OnAnswerBound();
+    // The connection of the last command is over (answered, closed or given up).
+    void EndConnection(bool abort);
+    void Settle(quint64 id, bool sent);
+    bool WaitForOutcome(quint64 id);
+    // Asks a backup process left behind on the port to quit and waits until
+    // the port is free; true when it is (at once when nobody listens).
+    bool EndLeftBehind();
     void ReleaseProcess();
     void HandleReplyLine(const QByteArray &line);
     void Prompt(const char *key);
@@ -127,10 +171,22 @@ private:
     mutable QRecursiveMutex m_mutex;
     QProcess *m_process = nullptr;     // guarded by m_mutex
     bool m_bStopping = false;          // guarded by m_mutex
+    bool m_bStarting = false;          // a start waits for the port
     QTcpSocket *m_socket = nullptr;
     bool m_bLinked = true;
-    bool m_bAnswerOwed = false;        // a command went out, its answer has not come
     QByteArray m_reply;                // an answer until its line feed
+
+    QList<COMMAND> m_queue;            // commands not on a connection yet
+    quint64 m_lastCommand = 0;
+    Link m_link = Link::Idle;
+    quint64 m_linkCommand = 0;         // the command of the connection
+    QByteArray m_linkText;
+    QTimer m_connectBound;             // the connection's bound
+    QTimer m_retry;                    // the next try after a refusal
+    QTimer m_answerBound;              // the owed answer's bound, once a command waits
+    bool m_bPumpQueued = false;
+    QHash<quint64, bool> m_outcomes;   // settled commands whose caller still waits
+    QHash<quint64, QEventLoop *> m_waiters;
     QPointer<QWidget> m_dialogParent;
     QPointer<CMessageDialog> m_waitDialog;
 

@@ -79,31 +79,32 @@ CRealPlayHandle::~CRealPlayHandle() = default;
 namespace {
 
 template <typename T>
-void SetPort(CCalleeSlot<T *> &slot, T *port, const char *what)
+bool SetPort(CCalleeSlot<T *> &slot, T *port, const char *what)
 {
-    if (!slot.Set(port, CRealPlayHandle::kPortWaitMs))
-        qCWarning(lcLiveFront, "a call still used the %s port it replaced after %d ms", what,
-                  CRealPlayHandle::kPortWaitMs);
+    if (slot.Set(port, CRealPlayHandle::kPortWaitMs))
+        return true;
+    qCWarning(lcLiveFront, "a call still used the %s port it replaced after %d ms", what, CRealPlayHandle::kPortWaitMs);
+    return false;
 }
 
 } // namespace
 
-void CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
+bool CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
 {
-    SetPort(m_emap, emap, "e-map");
+    return SetPort(m_emap, emap, "e-map");
 }
 
-void CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
+bool CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
 {
-    SetPort(m_alarmVideo, dialog, "alarm-video");
+    return SetPort(m_alarmVideo, dialog, "alarm-video");
 }
 
-void CRealPlayHandle::SetSidePanel(ISidePanel *panel)
+bool CRealPlayHandle::SetSidePanel(ISidePanel *panel)
 {
-    SetPort(m_sidePanel, panel, "side-panel");
+    return SetPort(m_sidePanel, panel, "side-panel");
 }
 
-void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
+bool CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
 {
     // A new port's clean-up ends reach the GUI thread; the old port's no
     // longer do.
@@ -112,7 +113,7 @@ void CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
                      [this] { FinishRecordsAfterCleanup(true); });
     if (index)
         index->ConnectCleanupEnded(m_guiContext.get(), [this](quint64 handled) { OnRecordCleanupEnded(handled); });
-    SetPort(m_storage, index, "storage-index");
+    return SetPort(m_storage, index, "storage-index");
 }
 
 // --- helpers

@@ -31,7 +31,8 @@
 //   the port out and runs with no lock of the front held, so a port may call
 //   back into the front or take its own locks. A setter waits until no call
 //   uses the port it replaced (ports never wait for the GUI thread; at most
-//   kPortWaitMs, a miss is reported), so once it returns the old port may go.
+//   kPortWaitMs, a miss is reported): once it has returned true the old port
+//   may go; after false it may still be in use and is kept.
 
 #include "core/appcontext/IdCounter.h"
 #include "core/appcontext/ProcessMsg.h"
@@ -95,11 +96,11 @@ public:
     // How long a port setter waits for a call of the port it replaced, ms.
     static constexpr int kPortWaitMs = 5000;
 
-    // Ports (null clears).
-    void SetEmap(IEmapAlarmPort *emap);
-    void SetAlarmVideo(IAlarmVideoPort *dialog);
-    void SetSidePanel(ISidePanel *panel);
-    void SetStorageIndex(IStorageIndexPort *index);
+    // Ports (null clears). True when no call uses the port replaced.
+    bool SetEmap(IEmapAlarmPort *emap);
+    bool SetAlarmVideo(IAlarmVideoPort *dialog);
+    bool SetSidePanel(ISidePanel *panel);
+    bool SetStorageIndex(IStorageIndexPort *index);
 
     // --- requests
     void LoginDevice(int deviceId);

@@ -5,6 +5,10 @@
 //   service finds the tree's files; the child checks what it sees and ends
 //   with the number of failed checks;
 // - the real ovxclient in the tree, ended with SIGTERM;
+// - a start after a crash: a client killed with SIGKILL (its backup program
+//   follows it), or a backup program left behind on the port, and the next
+//   client runs exactly one backup program of its own, which answers, with
+//   no prompt;
 // - the smoke test on the default data: every device logs in, the live
 //   pages show the simulated devices and their pictures at once, "open all"
 //   opens every channel of the NVR, a double click opens a channel, a
@@ -236,6 +240,32 @@ bool ProcessGone(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The running (not ended) processes of `executable`, by the path they were
+// started from.
+QList<qint64> RunningProcessesOf(const QString &executable)
+{
+    QList<qint64> pids;
+    const QString wanted = QFileInfo(executable).absoluteFilePath();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (exe != wanted)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z')
+            pids << pid;
+    }
+    return pids;
+}
+
 // Runs the client as main() does, with the real log-in dialog; `mode` says
 // what the shown window is checked for before it is closed the way the
 // close button closes it (question answered).
@@ -294,7 +324,28 @@ int RunChild(const QString &mode, char *program)
             closedWithBackupGone = backup && !backup->HasProcess() && ProcessGone(backupPid);
         };
 
-        if (mode == QLatin1String("defaultData")) {
+        if (mode == QLatin1String("afterCrash")) {
+            // The one backup program of the tree is the client's own, and it
+            // answers: a pause or a resume comes back as the state it asked.
+            const QString arkivo = QCoreApplication::applicationDirPath() + QStringLiteral("/Arkivo");
+            const QList<qint64> running = RunningProcessesOf(arkivo);
+            Check(running == QList<qint64>{backupPid},
+                  QStringLiteral("one backup program runs, the client's own (%1 of the tree, own %2)")
+                      .arg(running.size()).arg(backupPid));
+            const bool recording = ctx->nBackupState.load() == BACKUP_RECORDING;
+            const int asked = recording ? BACKUP_PAUSED : BACKUP_RECORDING;
+            if (recording)
+                window.PauseBackup();
+            else
+                window.ResumeBackup();
+            const bool answered = livetest::WaitUntil([ctx, asked] { return ctx->nBackupState.load() == asked; });
+            Check(answered, QStringLiteral("the backup program answers the %1").arg(recording ? "pause" : "resume"));
+            Check(backup && backup->HasProcess() && backup->ProcessId() == backupPid && !ProcessGone(backupPid)
+                      && RunningProcessesOf(arkivo) == QList<qint64>{backupPid},
+                  QStringLiteral("the client's backup program still runs, the only one"));
+            Check(prompts.isEmpty(), QStringLiteral("no prompt while it runs (%1)").arg(prompts.join(QLatin1Char('|'))));
+            QTimer::singleShot(0, &window, closeNow);
+        } else if (mode == QLatin1String("defaultData")) {
             Check(ctx->nSplitCount.load() == 4, QStringLiteral("the saved layout sets a 4-window split"));
             // Every device of data.xml logs in to its stand-in.
             auto *poll = new QTimer(&window);
@@ -358,7 +409,12 @@ int RunChild(const QString &mode, char *program)
     // The backup stand-in's status: the quit command was the one command it got.
     QFile status(QFileInfo(QFile::decodeName(program)).absolutePath() + QStringLiteral("/../User/admin/Arkivo.status"));
     const QByteArray lines = status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
-    Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
+    if (mode == QLatin1String("afterCrash")) {
+        Check(lines.contains("commands=2\n"), QStringLiteral("the backup program got the pause or resume and the quit command"));
+        Check(prompts.isEmpty(), QStringLiteral("no prompt at all (%1)").arg(prompts.join(QLatin1Char('|'))));
+    } else {
+        Check(lines.contains("commands=1\n"), QStringLiteral("the backup program got the quit command"));
+    }
     return clienttree::ChildFailures();
 }
 
@@ -385,6 +441,8 @@ private slots:
     void startsOnTheDefaultData_data();
     void startsOnTheDefaultData();
     void endsWithZeroOnSigterm();
+    void startAfterACrash_data();
+    void startAfterACrash();
 };
 
 void TestClientStart::startsOnTheDefaultData_data()
@@ -490,6 +548,69 @@ void TestClientStart::endsWithZeroOnSigterm()
     // the quit command (its one command).
     const QMap<QString, QString> status = ReadArkivoStatus(tree.Root() + QStringLiteral("/User/admin/Arkivo.status"));
     QCOMPARE(status.value(QStringLiteral("commands")), QStringLiteral("1"));
+}
+
+void TestClientStart::startAfterACrash_data()
+{
+    QTest::addColumn<bool>("killClient");
+    // The real client, killed: its backup program ends with it.
+    QTest::newRow("client killed") << true;
+    // A backup program that an earlier run left behind (one that does not
+    // follow its parent's end) still holds the port.
+    QTest::newRow("program left behind") << false;
+}
+
+void TestClientStart::startAfterACrash()
+{
+    QFETCH(bool, killClient);
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_child"));
+    QVERIFY(!program.isEmpty());
+    const QString arkivo = tree.Bin() + QStringLiteral("/Arkivo");
+    const QString statusPath = tree.User() + QStringLiteral("/admin/Arkivo.status");
+    // Both runs on the same port, as two runs of one installation are.
+    const QProcessEnvironment env = tree.Environment();
+    const QString port = env.value(QStringLiteral("OVX_BACKUP_PORT"));
+    auto listening = [&] { return ReadArkivoStatus(statusPath).value(QStringLiteral("port")) == port; };
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(tree.Root());
+    if (killClient) {
+        const QString client = tree.AddProgram(QStringLiteral(OVX_CLIENT_EXECUTABLE), QStringLiteral("ovxclient"));
+        QVERIFY(!client.isEmpty());
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(client, {});
+    } else {
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(arkivo, {QStringLiteral("admin"), QStringLiteral("TimeRecord")});
+    }
+    QVERIFY2(first.waitForStarted(10000), qPrintable(first.errorString()));
+    QVERIFY(livetest::WaitUntil(listening, 60000));
+    const QList<qint64> before = RunningProcessesOf(arkivo);
+    QCOMPARE(before.size(), 1);
+    if (killClient) {
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+        // The backup program ends with the client that started it.
+        QVERIFY(livetest::WaitUntil([&] { return ProcessGone(before.first()); }, 10000));
+    }
+
+    const clienttree::CHILD_RUN run =
+        clienttree::RunChild(program, {QString::fromLatin1(kChildSwitch), QStringLiteral("afterCrash")}, tree.Root(),
+                             env, 120000);
+    const QByteArray &output = run.output;
+    QVERIFY2(run.started, qPrintable(run.error));
+    QVERIFY2(run.exitedWithZero, output.constData());
+    QVERIFY2(output.contains("PASS: one backup program runs, the client's own"), output.constData());
+    QVERIFY2(output.contains("PASS: no prompt at all"), output.constData());
+    if (!killClient) {
+        // The program left behind was asked to quit and did.
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    }
+    QVERIFY(RunningProcessesOf(arkivo).isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -133,12 +133,17 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
     QVERIFY(ProcessExists(pid));
     w->show();
 
-    // The waiting message stands while the close waits.
+    // The waiting message stands while the close waits (it comes up once the
+    // quit command went out, which the event loop runs for).
     QString waiting;
-    QTimer::singleShot(0, this, [&] {
-        if (client->WaitingDialog())
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (client->WaitingDialog()) {
             waiting = client->WaitingDialog()->Text();
+            look.stop();
+        }
     });
+    look.start(5);
     QTimer fallback;
     fallback.setSingleShot(true);
     connect(&fallback, &QTimer::timeout, this, [&] { watchdogClock->AdvanceMs(3600 * 1000); });

@@ -4,6 +4,8 @@
 #include "devicelayer/logic/UiBridge.h"
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MessageRoad.h"
+#include "mainwindow/ports/PagePorts.h"
+#include "support/CallbackGate.h"
 #include "support/RecordingOwners.h"
 
 #include <QSemaphore>
@@ -79,6 +81,45 @@ PROCESS_MSG Message(int command, int kind)
     return m;
 }
 
+// A playback window as a page is one: a QObject on the GUI thread that
+// records, there, the playback events it is handed (their param 8).
+class CPlaybackPage : public QObject, public IPlaybackWindow
+{
+public:
+    explicit CPlaybackPage(QList<int> *seen) : m_seen(seen) {}
+    void HandlePlaybackResponse(const PROCESS_MSG &, const PROCESS_MSG &) override {}
+    void HandlePlaybackNotify(const PROCESS_MSG &message) override
+    {
+        QVERIFY(QThread::currentThread() == thread());
+        m_seen->append(message.nParam8);
+    }
+    void SetWndMessage(int, const QString &) override {}
+
+private:
+    QList<int> *m_seen;
+};
+
+// The page's port, whose first call waits at a gate before it goes on: a
+// dispatch that runs in the port for longer than any bound.
+class CHeldPort : public CPlaybackWindowPort
+{
+public:
+    CHeldPort(CPlaybackPage *page, CallbackGate *gate, std::atomic<bool> *done)
+        : CPlaybackWindowPort(page, page), m_gate(gate), m_done(done)
+    {
+    }
+    void HandlePlaybackNotify(const PROCESS_MSG &message) override
+    {
+        m_gate->Pass();
+        CPlaybackWindowPort::HandlePlaybackNotify(message);
+        *m_done = true;
+    }
+
+private:
+    CallbackGate *m_gate;
+    std::atomic<bool> *m_done;
+};
+
 } // namespace
 
 class TestMessageRoad : public QObject
@@ -103,6 +144,7 @@ private slots:
     void storedEventWakesTheIdleThread();
     void stopIsPromptAndFinal();
     void stopThatTakesTooLongIsReported();
+    void pageGoesWhileADispatchStillRunsInItsPort();
 };
 
 void TestMessageRoad::responseReachesItsOwnerOnce_data()
@@ -572,6 +614,64 @@ void TestMessageRoad::stopThatTakesTooLongIsReported()
     PROCESS_MSG out;
     QCOMPARE(r.ctx->TakeFirstEvent(&out), 0);
     QCOMPARE(out.nDeviceId, 2);
+}
+
+// A page sits in the road's slot through its port. It goes while a dispatch
+// runs in the port past the setter's bound: the setter says so, the port is
+// kept (never freed), the page is freed, and the dispatch, once it goes on,
+// finds the page gone (the sanitizer build sees any use of the freed page).
+// A page withdrawn with nothing running in its port frees it; calls on the
+// page's thread reach it at once, calls from the message thread in order.
+void TestMessageRoad::pageGoesWhileADispatchStillRunsInItsPort()
+{
+    MESSAGE_ROAD_SETTINGS settings;
+    settings.stopTimeoutMs = 100;  // the setter's bound; the gate outlasts it
+    Road r(true, settings);
+    r.road->StartMessageThread();
+
+    QList<int> seen;
+    auto *page = new CPlaybackPage(&seen);
+    CallbackGate gate;
+    std::atomic<bool> done{false};
+    auto port = std::make_unique<CHeldPort>(page, &gate, &done);
+    QVERIFY(r.road->SetPlaybackWindow(port.get()));
+    PROCESS_MSG event = Message(CMD_PLAYBACK_EVENT, MSG_NOTIFY);
+    event.nParam8 = 1;
+    r.ctx->PostEvent(&event);
+    QTRY_VERIFY(gate.entered.load());
+
+    // The page goes the way a page does: withdrawn, then its port retired.
+    const int keptBefore = CCloseDown::KeptCount();
+    const bool retired = r.road->SetPlaybackWindow(nullptr);
+    QVERIFY(!retired);
+    RetirePagePort(std::move(port), retired, "the test page's port");
+    QCOMPARE(CCloseDown::KeptCount(), keptBefore + 1);
+    delete page;
+
+    gate.Open();
+    QTRY_VERIFY(done.load());
+    QVERIFY(r.Drain(1));
+    QCoreApplication::processEvents();  // what the port handed on finds no page
+    QVERIFY(seen.isEmpty());
+
+    // A page with nothing running in its port: the port goes with it.
+    auto *second = new CPlaybackPage(&seen);
+    auto secondPort = std::make_unique<CPlaybackWindowPort>(second, second);
+    QVERIFY(r.road->SetPlaybackWindow(secondPort.get()));
+    for (int tag : {2, 3}) {
+        event.nParam8 = tag;
+        r.ctx->PostEvent(&event);
+    }
+    QTRY_COMPARE(seen, (QList<int>{2, 3}));
+    PROCESS_MSG direct = event;
+    direct.nParam8 = 4;
+    secondPort->HandlePlaybackNotify(direct);  // on the page's thread: at once
+    QCOMPARE(seen, (QList<int>{2, 3, 4}));
+    const bool secondRetired = r.road->SetPlaybackWindow(nullptr);
+    QVERIFY(secondRetired);
+    RetirePagePort(std::move(secondPort), secondRetired, "the test page's port");
+    QCOMPARE(CCloseDown::KeptCount(), keptBefore + 1);
+    delete second;
 }
 
 QTEST_MAIN(TestMessageRoad)

@@ -10,6 +10,8 @@
 //   "qprocess::restart\n"                     the user's plan files are read again
 //   "qprocess::quite\n"                       the program ends after its answer
 // Unknown text is answered with nothing and the connection closed.
+// It ends with the program that started it (when that ends, however it
+// ends), and on SIGTERM or SIGINT, each time closing its recordings first.
 //
 // The user's plan files are "<user root>/<user>/backup.xml" and
 // "backupPeriod.xml"; the user root is OVX_BACKUP_USER_ROOT, or "../User"

@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,16 +208,65 @@ bool ValidUserName(const QString &name)
     return true;
 }
 
+// The program ends with the program that started it: a client that ended
+// without its close-down (killed, crashed) leaves no backup program behind to
+// hold the port. Two ways, for they cover each other: the kernel sends
+// SIGTERM when the parent ends (PR_SET_PDEATHSIG, set after the start, so a
+// parent gone before that is missed), and the parent's id is looked at
+// every 200 ms (it changes when the process is handed to another parent).
+// SIGTERM and SIGINT end the event loop, so the recorder closes its files.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    (void)written;
+}
+
+// False when the parent has ended already.
+bool FollowParent(QCoreApplication &app, pid_t parent)
+{
+    if (::pipe(g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+            notifier->setEnabled(false);
+            QCoreApplication::quit();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        return false;
+    auto *watch = new QTimer(&app);
+    QObject::connect(watch, &QTimer::timeout, &app, [parent] {
+        if (::getppid() != parent)
+            QCoreApplication::quit();
+    });
+    watch->start(200);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const pid_t parent = ::getppid();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3 || !ValidUserName(args.at(1))
         || (args.at(2) != QLatin1String("TimeRecord") && args.at(2) != QLatin1String("NoTimeRecord"))) {
         std::fprintf(stderr, "usage: Arkivo <user name> TimeRecord|NoTimeRecord\n");
         return 2;
+    }
+    if (!FollowParent(app, parent)) {
+        std::fprintf(stderr, "Arkivo: the program that started it has ended\n");
+        return 1;
     }
     Arkivo arkivo(args.at(1), args.at(2) == QLatin1String("TimeRecord"));
     if (!arkivo.Listen()) {

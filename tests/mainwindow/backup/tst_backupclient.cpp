@@ -12,6 +12,7 @@
 #include "support/WaitLogClock.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,8 +20,25 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
+
+// Runs `shown` once the quit sequence's waiting message is up (the command
+// before it goes out while the event loop runs, so a timer set before the
+// call may fire before the message exists).
+void OnWaitingDialog(CClient &client, const std::function<void(CMessageDialog *)> &shown)
+{
+    auto *poll = new QTimer(&client);
+    QObject::connect(poll, &QTimer::timeout, &client, [poll, &client, shown] {
+        if (CMessageDialog *dialog = client.WaitingDialog()) {
+            poll->stop();
+            poll->deleteLater();
+            shown(dialog);
+        }
+    });
+    poll->start(5);
+}
 
 } // namespace
 
@@ -43,9 +61,16 @@ private slots:
     void quitWithoutConnectionKillsAtOnce();
     void breakDownThenStartAgain();
     void missingProgram();
+    void leftBehindProgramIsAskedToQuit();
+    void leftBehindProgramThatStays();
+    void connectWaitKeepsTheWindowPainting();
+    void owedAnswerComesInWhileTheNextCommandWaits();
 
 private:
     BACKUP_CLIENT_OPTIONS Options() const;
+    // A backup program that the client did not start (one left behind by an
+    // earlier run) on the client's port, with a status file of its own.
+    bool StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit);
     QMap<QString, QString> Status() const { return ReadArkivoStatus(m_dir->filePath(QStringLiteral("status"))); }
     bool StatusIs(const QString &key, const QString &value) const { return Status().value(key) == value; }
     static QString Text(const char *key) { return CInitLanguage::Instance()->GetString(QString::fromLatin1(key)); }
@@ -145,13 +170,15 @@ void TestBackupClient::answers()
 {
     QFETCH(QByteArrayList, parts);
     QFETCH(int, state);
-    // The stand-in runs on its own port; the client talks to the test's server.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // The stand-in runs on its own port; the client talks to the test's
+    // server, which listens once the start is over (before it, it would be
+    // a process left behind on the client's port).
     BACKUP_CLIENT_OPTIONS options = Options();
-    options.port = server.serverPort();
+    options.port = FreePort();
     CClient client(nullptr, options);
     QVERIFY(client.StartBackup(true));
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, options.port));
 
     QByteArray received;
     connect(&server, &QTcpServer::newConnection, this, [&] {
@@ -245,10 +272,7 @@ void TestBackupClient::quitSequenceEndsWithTheProcess()
     CAppContext::Instance()->bBackupQuitRequested = true;
     CAppContext::Instance()->bRestartAfterClose = true;
     QString shownText;
-    QTimer::singleShot(0, this, [&] {
-        if (client.WaitingDialog())
-            shownText = client.WaitingDialog()->Text();
-    });
+    OnWaitingDialog(client, [&](CMessageDialog *dialog) { shownText = dialog->Text(); });
     QTimer safety;
     safety.setSingleShot(true);
     connect(&safety, &QTimer::timeout, this, [&] { if (client.WaitingDialog()) client.WaitingDialog()->done(0); });
@@ -280,7 +304,7 @@ void TestBackupClient::watchdogEndsAProcessThatStays()
     const qint64 limitMs = (m_clock->NowSecs() + 45) * 1000;
 
     bool waitingAt44 = false;
-    QTimer::singleShot(0, this, [&] {
+    OnWaitingDialog(client, [&](CMessageDialog *) {
         m_clock->AdvanceMs(44000);
         // A while later, the clock still at 44 s.
         QTimer::singleShot(100, this, [&] {
@@ -371,6 +395,165 @@ void TestBackupClient::missingProgram()
     QCOMPARE(m_prompts.size(), 2);
     // The default program is the one beside the client.
     QCOMPARE(CClient::DefaultProgram(), QCoreApplication::applicationDirPath() + QStringLiteral("/Arkivo"));
+}
+
+bool TestBackupClient::StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(arkivo::kStatusFileVariable), m_dir->filePath(statusName));
+    if (ignoreQuit)
+        env.insert(QString::fromLatin1(arkivo::kIgnoreQuitVariable), QStringLiteral("1"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(CClient::DefaultProgram(), {QStringLiteral("admin"), QStringLiteral("TimeRecord")});
+    if (!program.waitForStarted(10000))
+        return false;
+    // The status file is first written once the port is open.
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (!ReadArkivoStatus(m_dir->filePath(statusName)).value(QStringLiteral("port")).isEmpty())
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+// A backup program left behind on the port (its client was killed) is asked
+// to quit; the start then runs the client's own, the only one, which answers.
+void TestBackupClient::leftBehindProgramIsAskedToQuit()
+{
+    QProcess left;
+    QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false));
+    CClient client(nullptr, Options());
+    QVERIFY(client.StartBackup(false));
+    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(client.HasProcess());
+    QVERIFY(client.ProcessId() != left.processId());
+    QVERIFY(left.waitForFinished(10000));
+    QCOMPARE(left.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ReadArkivoStatus(m_dir->filePath(QStringLiteral("left.status"))).value(QStringLiteral("commands")),
+             QStringLiteral("1"));
+    // Its own program listens and answers; no break-down follows.
+    QTRY_VERIFY(StatusIs(QStringLiteral("mode"), QStringLiteral("NoTimeRecord")));
+    QVERIFY(client.ResumeBackup());
+    QTRY_COMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("recording")));
+    QVERIFY(client.HasProcess());
+    QVERIFY(m_prompts.isEmpty());
+}
+
+// One that will not quit keeps the port: no second program is started (it
+// could not listen), and the operator is told the backup did not start.
+void TestBackupClient::leftBehindProgramThatStays()
+{
+    QProcess left;
+    QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), true));
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.leftBehindQuitMs = 300;
+    CClient client(nullptr, options);
+    QVERIFY(!client.StartBackup(true));
+    QCOMPARE(m_prompts, QStringList{Text("Tip.Start backup error!")});
+    QVERIFY(!client.HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+    QCOMPARE(left.state(), QProcess::Running);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("status"))));
+    left.kill();
+    QVERIFY(left.waitForFinished(10000));
+}
+
+namespace {
+
+class PaintCounter : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
+} // namespace
+
+// The connection is awaited on the socket's signals: while the client tries
+// again after a refusal, the window paints and a timer of the same thread
+// runs (here it is what opens the port).
+void TestBackupClient::connectWaitKeepsTheWindowPainting()
+{
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.port = FreePort();
+    CClient client(nullptr, options);
+    client.CreateSocket();
+    PaintCounter window;
+    window.resize(40, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTcpServer server;
+    QByteArray received;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, peer, [&, peer] { received += peer->readAll(); });
+    });
+    int paintsBeforeListen = -1;
+    QTimer::singleShot(0, this, [&] {
+        window.update();
+        // The port opens once the update has been painted.
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            if (window.paints == 0)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            paintsBeforeListen = window.paints;
+            server.listen(QHostAddress::LocalHost, options.port);
+        });
+        poll->start(5);
+    });
+    window.paints = 0;
+    QVERIFY(client.RestartBackup());
+    QVERIFY(paintsBeforeListen > 0);
+    QTRY_COMPARE(received, QByteArray("qprocess::restart\n"));
+}
+
+// A command behind one whose answer is owed waits for that answer on the
+// socket's signals: the answer comes from this thread while it waits, and
+// counts before the next command goes out.
+void TestBackupClient::owedAnswerComesInWhileTheNextCommandWaits()
+{
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.port = FreePort();
+    CClient client(nullptr, options);
+    QSignalSpy changed(&client, &CClient::sig_stateChanged);
+    QVERIFY(client.StartBackup(true));
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, options.port));
+    QByteArrayList commands;
+    bool pauseAnsweredBeforeStart = false;
+    bool pauseAnswered = false;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, peer, [&, peer] {
+            const QByteArray command = peer->readAll();
+            commands << command;
+            if (command == "qprocess::pause\n") {
+                // Answered a moment later, by a timer of this thread.
+                QTimer::singleShot(50, peer, [&, peer] {
+                    pauseAnswered = true;
+                    peer->write("qprocess::pause\n");
+                    peer->disconnectFromHost();
+                });
+            } else {
+                pauseAnsweredBeforeStart = pauseAnswered;
+                peer->write(command);
+                peer->disconnectFromHost();
+            }
+        });
+    });
+    QVERIFY(client.PauseBackup());
+    QVERIFY(client.ResumeBackup());
+    QTRY_COMPARE(commands, (QByteArrayList{"qprocess::pause\n", "qprocess::start\n"}));
+    QVERIFY(pauseAnsweredBeforeStart);
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
 }
 
 QTEST_MAIN(TestBackupClient)
