@@ -9,6 +9,7 @@
 #include "mainwindow/backup/BackupClient.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
+#include "support/BackupWaitingDialog.h"
 #include "support/FreePort.h"
 #include "uikit/TipsDlg.h"
 
@@ -136,14 +137,7 @@ void TestMainWidgetBackup::closeWaitsForTheBackupProcess()
     // The waiting message stands while the close waits (it comes up once the
     // quit command went out, which the event loop runs for).
     QString waiting;
-    QTimer look;
-    connect(&look, &QTimer::timeout, this, [&] {
-        if (client->WaitingDialog()) {
-            waiting = client->WaitingDialog()->Text();
-            look.stop();
-        }
-    });
-    look.start(5);
+    backuptest::OnWaitingDialog(*client, [&](CMessageDialog *dialog) { waiting = dialog->Text(); });
     QTimer fallback;
     fallback.setSingleShot(true);
     connect(&fallback, &QTimer::timeout, this, [&] { watchdogClock->AdvanceMs(3600 * 1000); });

@@ -8,6 +8,7 @@
 #include "core/language/InitLanguage.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
+#include "support/BackupWaitingDialog.h"
 #include "support/FreePort.h"
 #include "support/WaitLogClock.h"
 
@@ -22,25 +23,7 @@
 #include <csignal>
 #include <functional>
 
-namespace {
-
-// Runs `shown` once the quit sequence's waiting message is up (the command
-// before it goes out while the event loop runs, so a timer set before the
-// call may fire before the message exists).
-void OnWaitingDialog(CClient &client, const std::function<void(CMessageDialog *)> &shown)
-{
-    auto *poll = new QTimer(&client);
-    QObject::connect(poll, &QTimer::timeout, &client, [poll, &client, shown] {
-        if (CMessageDialog *dialog = client.WaitingDialog()) {
-            poll->stop();
-            poll->deleteLater();
-            shown(dialog);
-        }
-    });
-    poll->start(5);
-}
-
-} // namespace
+using backuptest::OnWaitingDialog;
 
 class TestBackupClient : public QObject
 {
