@@ -25,6 +25,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kOem[] = "OEMStyle.conf";
@@ -365,6 +367,7 @@ void CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo(int nOperate, CMyListItem 
     show();
     m_pCurLinkage = nullptr;
     m_pEditSource.reset();
+    m_pendingStay.clear();
     m_nOperate = nOperate;
     m_cmbAlarmType->clear();
     ALARM_SOURCE_KEY key;
@@ -408,6 +411,7 @@ void CAlarmLinkagePage::slot_ShowAlarmPage(bool bshow)
     // The list's sources may be gone: the copy and its key go too.
     m_pCurLinkage = nullptr;
     m_pEditSource.reset();
+    m_pendingStay.clear();
     m_list = nullptr;
     m_nOperate = 0;
     m_cmbAlarmType->clear();
@@ -484,7 +488,10 @@ void CAlarmLinkagePage::AddPolicyRow(const QString &deviceName, const ALARM_LINK
     m_tableAlarm->setItem(row, 0, device);
     m_tableAlarm->setItem(row, 1, channel);
     m_tableAlarm->setItem(row, 2, new QTableWidgetItem(QString::number(policy.window + 1)));
-    m_tableAlarm->setItem(row, 3, new QTableWidgetItem(QString::number(policy.stayTime)));
+    const auto pending =
+        m_pendingStay.find(std::make_tuple(m_cmbAlarmType->currentData().toInt(), policy.DevID, int(policy.Channel)));
+    m_tableAlarm->setItem(row, 3, new QTableWidgetItem(pending != m_pendingStay.end() ? pending->second
+                                                                                    : QString::number(policy.stayTime)));
     m_tableAlarm->setItem(row, 4, new QTableWidgetItem(PresetText(policy.Prepoint)));
     m_tableAlarm->setItem(row, 5, new QTableWidgetItem(DecoderText(policy)));
     auto *remove = new QPushButton(CatalogueText("Alarm.Delete"), m_tableAlarm);
@@ -526,17 +533,63 @@ void CAlarmLinkagePage::slot_DbClickDeviceTree(QModelIndex index)
     slot_btnAdd();
 }
 
+const char *CAlarmLinkagePage::StayTimeRefusal(const QString &text, int *seconds)
+{
+    if (text.isEmpty())
+        return "Tip.Stay time can't be empty!";
+    // A text that is no number counts as 0.
+    *seconds = text.toInt();
+    if (*seconds < kMinStaySecs || *seconds > kMaxStaySecs)
+        return "Tip.The stay time should be between 10 seconds and 12 hours!";
+    return nullptr;
+}
+
 bool CAlarmLinkagePage::CheckStayTime()
 {
-    const QString text = m_editStayTime->text();
-    if (text.isEmpty()) {
-        Prompt("Tip.Stay time can't be empty!");
+    int seconds = 0;
+    if (const char *refusal = StayTimeRefusal(m_editStayTime->text(), &seconds)) {
+        Prompt(refusal);
         return false;
     }
-    const int seconds = text.toInt();
-    if (seconds < kMinStaySecs || seconds > kMaxStaySecs) {
-        Prompt("Tip.The stay time should be between 10 seconds and 12 hours!");
+    return true;
+}
+
+bool CAlarmLinkagePage::CheckRowStayTimes()
+{
+    auto refuseShownRow = [this] {
+        for (int row = 0; row < m_tableAlarm->rowCount(); ++row) {
+            const QTableWidgetItem *item = m_tableAlarm->item(row, 3);
+            int seconds = 0;
+            if (const char *refusal = StayTimeRefusal(item ? item->text() : QString(), &seconds)) {
+                m_tableAlarm->selectRow(row);
+                slot_CellClicked(row, 3);
+                Prompt(refusal);
+                return true;
+            }
+        }
         return false;
+    };
+    if (refuseShownRow())
+        return false;
+    // A text kept for another alarm type of the source: that type comes up
+    // with the row.
+    const int shownIndex = m_cmbAlarmType->currentIndex();
+    const int shownType = m_cmbAlarmType->currentData().toInt();
+    for (auto it = m_pendingStay.begin(); it != m_pendingStay.end();) {
+        const int type = std::get<0>(it->first);
+        const int index = m_cmbAlarmType->findData(type);
+        if (type == shownType || index < 0) {
+            ++it;
+            continue;
+        }
+        m_cmbAlarmType->setCurrentIndex(index);
+        if (refuseShownRow())
+            return false;
+        // No row shows them any more (their devices are gone).
+        for (auto stale = m_pendingStay.begin(); stale != m_pendingStay.end();)
+            stale = std::get<0>(stale->first) == type ? m_pendingStay.erase(stale) : std::next(stale);
+        m_cmbAlarmType->setCurrentIndex(shownIndex);
+        it = m_pendingStay.begin();
     }
     return true;
 }
@@ -639,13 +692,20 @@ void CAlarmLinkagePage::slot_wndnoChanged(int nIndex)
 void CAlarmLinkagePage::slot_stayTimeChanged(QString text)
 {
     ALARM_LINK_POLICY policy;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds <= 0 || !RowPolicy(m_nCurRow, &policy))
+    if (!RowPolicy(m_nCurRow, &policy))
         return;
+    // The row keeps what the operator typed; the rule takes it only as a
+    // stay time in range, and Save refuses while a row holds anything else.
+    m_tableAlarm->item(m_nCurRow, 3)->setText(text);
+    const auto key = std::make_tuple(m_cmbAlarmType->currentData().toInt(), policy.DevID, int(policy.Channel));
+    int seconds = 0;
+    if (StayTimeRefusal(text, &seconds)) {
+        m_pendingStay[key] = text;
+        return;
+    }
+    m_pendingStay.erase(key);
     policy.stayTime = seconds;
     m_pCurLinkage->UpdatePolicy(policy.DevID, policy.Channel, policy);
-    m_tableAlarm->item(m_nCurRow, 3)->setText(text);
 }
 
 void CAlarmLinkagePage::slot_presetChanged(int nIndex)
@@ -713,8 +773,10 @@ void CAlarmLinkagePage::slot_DelbtnClicked()
     if (row < 0)
         return;
     if (m_pCurLinkage) {
-        m_pCurLinkage->RemovePolicy(m_tableAlarm->item(row, 0)->data(kHiddenRole).toInt(),
-                                    m_tableAlarm->item(row, 1)->data(kHiddenRole).toInt());
+        const int device = m_tableAlarm->item(row, 0)->data(kHiddenRole).toInt();
+        const int channel = m_tableAlarm->item(row, 1)->data(kHiddenRole).toInt();
+        m_pendingStay.erase(std::make_tuple(m_cmbAlarmType->currentData().toInt(), device, channel));
+        m_pCurLinkage->RemovePolicy(device, channel);
         m_tableAlarm->removeRow(row);
         m_nCurRow = -1;
     }
@@ -741,6 +803,8 @@ void CAlarmLinkagePage::slot_btnSave()
         Prompt("Tip.Please add at least one linkage object!");
         return;
     }
+    if (!CheckRowStayTimes())
+        return;
     m_pCurLinkage->Emap = m_btnEmap->isChecked() ? 1 : 0;
     m_pCurLinkage->Capture = m_btnAlarmCap->isChecked() ? 1 : 0;
     m_pCurLinkage->Sound = m_btnSound->isChecked() ? 1 : 0;
@@ -775,6 +839,7 @@ void CAlarmLinkagePage::slot_btnCancel()
         return;
     m_pCurLinkage = nullptr;
     m_pEditSource = source->Clone();
+    m_pendingStay.clear();
     RefreshAlarmType();
 }
 
