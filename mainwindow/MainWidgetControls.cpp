@@ -19,6 +19,7 @@
 #include "mainwindow/version/VersionDlg.h"
 #include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
+#include "uikit/ModalStacking.h"
 #include "uikit/TipMessage.h"
 
 #include <QAction>
@@ -365,16 +366,17 @@ void CMainWidget::slot_ShowAlarmvideoWnd()
 {
     if (isMinimized())
         return;
-    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data()) {
-        alarmVideo->show();
-        alarmVideo->raise();
-    }
+    // An alarm comes at any moment: a dialog the operator is answering
+    // stays above the pop-up, which plays on below it.
+    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
+        modalstacking::ShowBelowModalDialogs(alarmVideo);
 }
 
 void CMainWidget::slot_ShowEmap()
 {
+    // Also asked for by an alarm's rule: never over an open dialog.
     if (m_emapWidget)
-        m_emapWidget->setVisible(true);
+        modalstacking::ShowBelowModalDialogs(m_emapWidget);
 }
 
 void CMainWidget::slot_showTipMessage(const QString &text)
@@ -383,7 +385,7 @@ void CMainWidget::slot_showTipMessage(const QString &text)
     tip->SetMessage(text);
     const QRect area = tip->AvailableArea();
     tip->move(area.right(), area.bottom());
-    tip->setVisible(true);
+    modalstacking::ShowBelowModalDialogs(tip);
 }
 
 // --- tour plans
