@@ -10,6 +10,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,19 @@ namespace {
 const char kOem[] = "OEMStyle.conf";
 const char kPictures[] = "PicSetting.Conf";
 const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
+
+// The device tree's column grows with the names up to this.
+constexpr int kTreeMaxWidth = 320;
+// The decoder lists: at least this wide, wider for longer names up to the
+// cap (a longer name shows whole in the open list).
+constexpr int kDecoderListWidth = 135;
+constexpr int kDecoderListMaxWidth = 240;
+
+// A decoder list as wide as its items need, within the bounds above.
+void FitDecoderList(QComboBox *list)
+{
+    list->setMinimumWidth(std::min(kDecoderListMaxWidth, std::max(kDecoderListWidth, list->sizeHint().width())));
+}
 
 QString NoLink()
 {
@@ -111,15 +125,18 @@ void CAlarmLinkagePage::BuildForm()
 
     m_widgetAlarmType = new QWidget(this);
     m_widgetAlarmType->setObjectName(QStringLiteral("m_widgetAlarmType"));
-    m_widgetAlarmType->setFixedHeight(30);
     auto *typeRow = new QHBoxLayout(m_widgetAlarmType);
+    // No margin above and below: the list takes the strip's height.
+    typeRow->setContentsMargins(9, 0, 9, 0);
     m_lbAlarmType = new QLabel(m_widgetAlarmType);
+    m_lbAlarmType->setObjectName(QStringLiteral("m_lbAlarmType"));
     m_cmbAlarmType = new QComboBox(m_widgetAlarmType);
     m_cmbAlarmType->setObjectName(QStringLiteral("m_cmbAlarmType"));
     m_cmbAlarmType->setMinimumWidth(90);
     typeRow->addWidget(m_lbAlarmType);
     typeRow->addWidget(m_cmbAlarmType);
     typeRow->addStretch();
+    m_widgetAlarmType->setFixedHeight(std::max(30, m_cmbAlarmType->sizeHint().height() + 2));
     vertical->addWidget(m_widgetAlarmType);
 
     m_sides = new QHBoxLayout;
@@ -172,15 +189,18 @@ void CAlarmLinkagePage::BuildForm()
     m_lbLinkWall = new QLabel(linkWall);
     m_lbDecorde = new QLabel(linkWall);
     m_cmbDecoder = new QComboBox(linkWall);
-    m_cmbDecoder->setFixedWidth(135);
+    m_cmbDecoder->setMinimumWidth(kDecoderListWidth);
+    m_cmbDecoder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lbDecChannel = new QLabel(linkWall);
     m_cmbDecoderChannel = new QComboBox(linkWall);
-    m_cmbDecoderChannel->setFixedWidth(135);
-    wallGrid->addWidget(m_lbLinkWall, 0, 0, 1, 4);
+    m_cmbDecoderChannel->setMinimumWidth(kDecoderListWidth);
+    m_cmbDecoderChannel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A list a row: the column keeps room for the device tree beside it.
+    wallGrid->addWidget(m_lbLinkWall, 0, 0, 1, 2);
     wallGrid->addWidget(m_lbDecorde, 1, 0);
     wallGrid->addWidget(m_cmbDecoder, 1, 1);
-    wallGrid->addWidget(m_lbDecChannel, 1, 2);
-    wallGrid->addWidget(m_cmbDecoderChannel, 1, 3);
+    wallGrid->addWidget(m_lbDecChannel, 2, 0);
+    wallGrid->addWidget(m_cmbDecoderChannel, 2, 1);
     wallGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(linkWall);
 
@@ -193,12 +213,12 @@ void CAlarmLinkagePage::BuildForm()
     m_cmbTimeBefore = new QComboBox(m_groupBoxLinkSave);
     m_lbTimeAfterAlarm = new QLabel(m_groupBoxLinkSave);
     m_cmbTimeAfter = new QComboBox(m_groupBoxLinkSave);
-    saveGrid->addWidget(m_lbLinkStore, 0, 0, 1, 4);
-    saveGrid->addWidget(m_ckLinkSave, 1, 0);
-    saveGrid->addWidget(m_lbtimeBeforeAlarm, 1, 1);
-    saveGrid->addWidget(m_cmbTimeBefore, 1, 2);
-    saveGrid->addWidget(m_lbTimeAfterAlarm, 1, 3);
-    saveGrid->addWidget(m_cmbTimeAfter, 1, 4);
+    saveGrid->addWidget(m_lbLinkStore, 0, 0, 1, 2);
+    saveGrid->addWidget(m_ckLinkSave, 1, 0, 1, 2);
+    saveGrid->addWidget(m_lbtimeBeforeAlarm, 2, 0);
+    saveGrid->addWidget(m_cmbTimeBefore, 2, 1);
+    saveGrid->addWidget(m_lbTimeAfterAlarm, 3, 0);
+    saveGrid->addWidget(m_cmbTimeAfter, 3, 1);
     saveGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(m_groupBoxLinkSave);
 
@@ -218,21 +238,32 @@ void CAlarmLinkagePage::BuildForm()
     }
     reportGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(report);
+    // Narrow margins: the rules table keeps its height, and the column its
+    // width beside the device tree.
+    for (QGridLayout *g : {baseGrid, wallGrid, saveGrid, reportGrid}) {
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setSpacing(4);
+    }
+    frame->setContentsMargins(6, 6, 6, 6);
+    frame->setSpacing(4);
 
     m_widgetRight = new QWidget(this);
     m_widgetRight->setObjectName(QStringLiteral("m_widgetRight"));
-    m_widgetRight->setMaximumWidth(200);
+    m_widgetRight->setMaximumWidth(kTreeMaxWidth);
     auto *right = new QVBoxLayout(m_widgetRight);
     right->setContentsMargins(0, 0, 0, 0);
     m_treeDevice = new QTreeView(m_widgetRight);
     m_treeDevice->setObjectName(QStringLiteral("m_treeDevice"));
     m_treeDevice->setHeaderHidden(true);
-    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Names longer than the column can take scroll.
+    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_treeDevice->setMinimumHeight(150);
     m_treeDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeDevice->setModel(CMyDeviceListModel::Instance());
     m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(m_treeDevice);
+    // As wide as its rows need (the left border of the column aside).
+    treewidth::FitTreeWidth(m_treeDevice, m_widgetRight, kTreeMaxWidth, 1);
 
     m_widgetLink = new QWidget(this);
     m_widgetLink->setObjectName(QStringLiteral("m_widgetLink"));
@@ -729,6 +760,7 @@ void CAlarmLinkagePage::slot_decoderChanged(int nIndex)
     const QString channel = CatalogueText("Alarm.Channel");
     for (int i = 0; i < decoder.nTotalChannel; ++i)
         m_cmbDecoderChannel->addItem(QStringLiteral("%1%2").arg(channel).arg(i + 1), i + 1);
+    FitDecoderList(m_cmbDecoderChannel);
 }
 
 void CAlarmLinkagePage::slot_decoderActived(int nIndex)
@@ -853,4 +885,5 @@ void CAlarmLinkagePage::slot_updateDecoder()
         if (alarmtext::DeviceName(static_cast<int>(id), &name))
             m_cmbDecoder->addItem(name, qlonglong(id));
     }
+    FitDecoderList(m_cmbDecoder);
 }

@@ -22,3 +22,7 @@ set_tests_properties(tst_clientrecordplay PROPERTIES TIMEOUT 300)
 target_link_libraries(tst_clientdefaults PRIVATE ovx_standins_headers ovx_videopane)
 add_dependencies(tst_clientdefaults sdk_layout arkivo_sim)
 set_tests_properties(tst_clientdefaults PROPERTIES TIMEOUT 600)
+# The texts run starts this executable as the client in a temporary tree.
+add_dependencies(tst_clienttexts sdk_layout arkivo_sim)
+target_link_libraries(tst_clienttexts PRIVATE ovx_standins_headers ovx_videopane)
+set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
