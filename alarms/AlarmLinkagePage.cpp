@@ -10,6 +10,7 @@
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "uikit/Buttons.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,11 +26,26 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kOem[] = "OEMStyle.conf";
 const char kPictures[] = "PicSetting.Conf";
 const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
+
+// The device tree's column grows with the names up to this.
+constexpr int kTreeMaxWidth = 320;
+// The decoder lists: at least this wide, wider for longer names up to the
+// cap (a longer name shows whole in the open list).
+constexpr int kDecoderListWidth = 135;
+constexpr int kDecoderListMaxWidth = 240;
+
+// A decoder list as wide as its items need, within the bounds above.
+void FitDecoderList(QComboBox *list)
+{
+    list->setMinimumWidth(std::min(kDecoderListMaxWidth, std::max(kDecoderListWidth, list->sizeHint().width())));
+}
 
 QString NoLink()
 {
@@ -109,15 +125,18 @@ void CAlarmLinkagePage::BuildForm()
 
     m_widgetAlarmType = new QWidget(this);
     m_widgetAlarmType->setObjectName(QStringLiteral("m_widgetAlarmType"));
-    m_widgetAlarmType->setFixedHeight(30);
     auto *typeRow = new QHBoxLayout(m_widgetAlarmType);
+    // No margin above and below: the list takes the strip's height.
+    typeRow->setContentsMargins(9, 0, 9, 0);
     m_lbAlarmType = new QLabel(m_widgetAlarmType);
+    m_lbAlarmType->setObjectName(QStringLiteral("m_lbAlarmType"));
     m_cmbAlarmType = new QComboBox(m_widgetAlarmType);
     m_cmbAlarmType->setObjectName(QStringLiteral("m_cmbAlarmType"));
     m_cmbAlarmType->setMinimumWidth(90);
     typeRow->addWidget(m_lbAlarmType);
     typeRow->addWidget(m_cmbAlarmType);
     typeRow->addStretch();
+    m_widgetAlarmType->setFixedHeight(std::max(30, m_cmbAlarmType->sizeHint().height() + 2));
     vertical->addWidget(m_widgetAlarmType);
 
     m_sides = new QHBoxLayout;
@@ -170,15 +189,18 @@ void CAlarmLinkagePage::BuildForm()
     m_lbLinkWall = new QLabel(linkWall);
     m_lbDecorde = new QLabel(linkWall);
     m_cmbDecoder = new QComboBox(linkWall);
-    m_cmbDecoder->setFixedWidth(135);
+    m_cmbDecoder->setMinimumWidth(kDecoderListWidth);
+    m_cmbDecoder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lbDecChannel = new QLabel(linkWall);
     m_cmbDecoderChannel = new QComboBox(linkWall);
-    m_cmbDecoderChannel->setFixedWidth(135);
-    wallGrid->addWidget(m_lbLinkWall, 0, 0, 1, 4);
+    m_cmbDecoderChannel->setMinimumWidth(kDecoderListWidth);
+    m_cmbDecoderChannel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A list a row: the column keeps room for the device tree beside it.
+    wallGrid->addWidget(m_lbLinkWall, 0, 0, 1, 2);
     wallGrid->addWidget(m_lbDecorde, 1, 0);
     wallGrid->addWidget(m_cmbDecoder, 1, 1);
-    wallGrid->addWidget(m_lbDecChannel, 1, 2);
-    wallGrid->addWidget(m_cmbDecoderChannel, 1, 3);
+    wallGrid->addWidget(m_lbDecChannel, 2, 0);
+    wallGrid->addWidget(m_cmbDecoderChannel, 2, 1);
     wallGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(linkWall);
 
@@ -191,12 +213,12 @@ void CAlarmLinkagePage::BuildForm()
     m_cmbTimeBefore = new QComboBox(m_groupBoxLinkSave);
     m_lbTimeAfterAlarm = new QLabel(m_groupBoxLinkSave);
     m_cmbTimeAfter = new QComboBox(m_groupBoxLinkSave);
-    saveGrid->addWidget(m_lbLinkStore, 0, 0, 1, 4);
-    saveGrid->addWidget(m_ckLinkSave, 1, 0);
-    saveGrid->addWidget(m_lbtimeBeforeAlarm, 1, 1);
-    saveGrid->addWidget(m_cmbTimeBefore, 1, 2);
-    saveGrid->addWidget(m_lbTimeAfterAlarm, 1, 3);
-    saveGrid->addWidget(m_cmbTimeAfter, 1, 4);
+    saveGrid->addWidget(m_lbLinkStore, 0, 0, 1, 2);
+    saveGrid->addWidget(m_ckLinkSave, 1, 0, 1, 2);
+    saveGrid->addWidget(m_lbtimeBeforeAlarm, 2, 0);
+    saveGrid->addWidget(m_cmbTimeBefore, 2, 1);
+    saveGrid->addWidget(m_lbTimeAfterAlarm, 3, 0);
+    saveGrid->addWidget(m_cmbTimeAfter, 3, 1);
     saveGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(m_groupBoxLinkSave);
 
@@ -216,21 +238,32 @@ void CAlarmLinkagePage::BuildForm()
     }
     reportGrid->setAlignment(Qt::AlignLeft);
     frame->addWidget(report);
+    // Narrow margins: the rules table keeps its height, and the column its
+    // width beside the device tree.
+    for (QGridLayout *g : {baseGrid, wallGrid, saveGrid, reportGrid}) {
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setSpacing(4);
+    }
+    frame->setContentsMargins(6, 6, 6, 6);
+    frame->setSpacing(4);
 
     m_widgetRight = new QWidget(this);
     m_widgetRight->setObjectName(QStringLiteral("m_widgetRight"));
-    m_widgetRight->setMaximumWidth(200);
+    m_widgetRight->setMaximumWidth(kTreeMaxWidth);
     auto *right = new QVBoxLayout(m_widgetRight);
     right->setContentsMargins(0, 0, 0, 0);
     m_treeDevice = new QTreeView(m_widgetRight);
     m_treeDevice->setObjectName(QStringLiteral("m_treeDevice"));
     m_treeDevice->setHeaderHidden(true);
-    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Names longer than the column can take scroll.
+    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_treeDevice->setMinimumHeight(150);
     m_treeDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeDevice->setModel(CMyDeviceListModel::Instance());
     m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(m_treeDevice);
+    // As wide as its rows need (the left border of the column aside).
+    treewidth::FitTreeWidth(m_treeDevice, m_widgetRight, kTreeMaxWidth, 1);
 
     m_widgetLink = new QWidget(this);
     m_widgetLink->setObjectName(QStringLiteral("m_widgetLink"));
@@ -365,6 +398,7 @@ void CAlarmLinkagePage::slot_ShowCurrentAlarmLinkInfo(int nOperate, CMyListItem 
     show();
     m_pCurLinkage = nullptr;
     m_pEditSource.reset();
+    m_pendingStay.clear();
     m_nOperate = nOperate;
     m_cmbAlarmType->clear();
     ALARM_SOURCE_KEY key;
@@ -408,6 +442,7 @@ void CAlarmLinkagePage::slot_ShowAlarmPage(bool bshow)
     // The list's sources may be gone: the copy and its key go too.
     m_pCurLinkage = nullptr;
     m_pEditSource.reset();
+    m_pendingStay.clear();
     m_list = nullptr;
     m_nOperate = 0;
     m_cmbAlarmType->clear();
@@ -484,7 +519,10 @@ void CAlarmLinkagePage::AddPolicyRow(const QString &deviceName, const ALARM_LINK
     m_tableAlarm->setItem(row, 0, device);
     m_tableAlarm->setItem(row, 1, channel);
     m_tableAlarm->setItem(row, 2, new QTableWidgetItem(QString::number(policy.window + 1)));
-    m_tableAlarm->setItem(row, 3, new QTableWidgetItem(QString::number(policy.stayTime)));
+    const auto pending =
+        m_pendingStay.find(std::make_tuple(m_cmbAlarmType->currentData().toInt(), policy.DevID, int(policy.Channel)));
+    m_tableAlarm->setItem(row, 3, new QTableWidgetItem(pending != m_pendingStay.end() ? pending->second
+                                                                                    : QString::number(policy.stayTime)));
     m_tableAlarm->setItem(row, 4, new QTableWidgetItem(PresetText(policy.Prepoint)));
     m_tableAlarm->setItem(row, 5, new QTableWidgetItem(DecoderText(policy)));
     auto *remove = new QPushButton(CatalogueText("Alarm.Delete"), m_tableAlarm);
@@ -526,17 +564,63 @@ void CAlarmLinkagePage::slot_DbClickDeviceTree(QModelIndex index)
     slot_btnAdd();
 }
 
+const char *CAlarmLinkagePage::StayTimeRefusal(const QString &text, int *seconds)
+{
+    if (text.isEmpty())
+        return "Tip.Stay time can't be empty!";
+    // A text that is no number counts as 0.
+    *seconds = text.toInt();
+    if (*seconds < kMinStaySecs || *seconds > kMaxStaySecs)
+        return "Tip.The stay time should be between 10 seconds and 12 hours!";
+    return nullptr;
+}
+
 bool CAlarmLinkagePage::CheckStayTime()
 {
-    const QString text = m_editStayTime->text();
-    if (text.isEmpty()) {
-        Prompt("Tip.Stay time can't be empty!");
+    int seconds = 0;
+    if (const char *refusal = StayTimeRefusal(m_editStayTime->text(), &seconds)) {
+        Prompt(refusal);
         return false;
     }
-    const int seconds = text.toInt();
-    if (seconds < kMinStaySecs || seconds > kMaxStaySecs) {
-        Prompt("Tip.The stay time should be between 10 seconds and 12 hours!");
+    return true;
+}
+
+bool CAlarmLinkagePage::CheckRowStayTimes()
+{
+    auto refuseShownRow = [this] {
+        for (int row = 0; row < m_tableAlarm->rowCount(); ++row) {
+            const QTableWidgetItem *item = m_tableAlarm->item(row, 3);
+            int seconds = 0;
+            if (const char *refusal = StayTimeRefusal(item ? item->text() : QString(), &seconds)) {
+                m_tableAlarm->selectRow(row);
+                slot_CellClicked(row, 3);
+                Prompt(refusal);
+                return true;
+            }
+        }
         return false;
+    };
+    if (refuseShownRow())
+        return false;
+    // A text kept for another alarm type of the source: that type comes up
+    // with the row.
+    const int shownIndex = m_cmbAlarmType->currentIndex();
+    const int shownType = m_cmbAlarmType->currentData().toInt();
+    for (auto it = m_pendingStay.begin(); it != m_pendingStay.end();) {
+        const int type = std::get<0>(it->first);
+        const int index = m_cmbAlarmType->findData(type);
+        if (type == shownType || index < 0) {
+            ++it;
+            continue;
+        }
+        m_cmbAlarmType->setCurrentIndex(index);
+        if (refuseShownRow())
+            return false;
+        // No row shows them any more (their devices are gone).
+        for (auto stale = m_pendingStay.begin(); stale != m_pendingStay.end();)
+            stale = std::get<0>(stale->first) == type ? m_pendingStay.erase(stale) : std::next(stale);
+        m_cmbAlarmType->setCurrentIndex(shownIndex);
+        it = m_pendingStay.begin();
     }
     return true;
 }
@@ -639,13 +723,20 @@ void CAlarmLinkagePage::slot_wndnoChanged(int nIndex)
 void CAlarmLinkagePage::slot_stayTimeChanged(QString text)
 {
     ALARM_LINK_POLICY policy;
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds <= 0 || !RowPolicy(m_nCurRow, &policy))
+    if (!RowPolicy(m_nCurRow, &policy))
         return;
+    // The row keeps what the operator typed; the rule takes it only as a
+    // stay time in range, and Save refuses while a row holds anything else.
+    m_tableAlarm->item(m_nCurRow, 3)->setText(text);
+    const auto key = std::make_tuple(m_cmbAlarmType->currentData().toInt(), policy.DevID, int(policy.Channel));
+    int seconds = 0;
+    if (StayTimeRefusal(text, &seconds)) {
+        m_pendingStay[key] = text;
+        return;
+    }
+    m_pendingStay.erase(key);
     policy.stayTime = seconds;
     m_pCurLinkage->UpdatePolicy(policy.DevID, policy.Channel, policy);
-    m_tableAlarm->item(m_nCurRow, 3)->setText(text);
 }
 
 void CAlarmLinkagePage::slot_presetChanged(int nIndex)
@@ -669,6 +760,7 @@ void CAlarmLinkagePage::slot_decoderChanged(int nIndex)
     const QString channel = CatalogueText("Alarm.Channel");
     for (int i = 0; i < decoder.nTotalChannel; ++i)
         m_cmbDecoderChannel->addItem(QStringLiteral("%1%2").arg(channel).arg(i + 1), i + 1);
+    FitDecoderList(m_cmbDecoderChannel);
 }
 
 void CAlarmLinkagePage::slot_decoderActived(int nIndex)
@@ -713,8 +805,10 @@ void CAlarmLinkagePage::slot_DelbtnClicked()
     if (row < 0)
         return;
     if (m_pCurLinkage) {
-        m_pCurLinkage->RemovePolicy(m_tableAlarm->item(row, 0)->data(kHiddenRole).toInt(),
-                                    m_tableAlarm->item(row, 1)->data(kHiddenRole).toInt());
+        const int device = m_tableAlarm->item(row, 0)->data(kHiddenRole).toInt();
+        const int channel = m_tableAlarm->item(row, 1)->data(kHiddenRole).toInt();
+        m_pendingStay.erase(std::make_tuple(m_cmbAlarmType->currentData().toInt(), device, channel));
+        m_pCurLinkage->RemovePolicy(device, channel);
         m_tableAlarm->removeRow(row);
         m_nCurRow = -1;
     }
@@ -741,6 +835,8 @@ void CAlarmLinkagePage::slot_btnSave()
         Prompt("Tip.Please add at least one linkage object!");
         return;
     }
+    if (!CheckRowStayTimes())
+        return;
     m_pCurLinkage->Emap = m_btnEmap->isChecked() ? 1 : 0;
     m_pCurLinkage->Capture = m_btnAlarmCap->isChecked() ? 1 : 0;
     m_pCurLinkage->Sound = m_btnSound->isChecked() ? 1 : 0;
@@ -775,6 +871,7 @@ void CAlarmLinkagePage::slot_btnCancel()
         return;
     m_pCurLinkage = nullptr;
     m_pEditSource = source->Clone();
+    m_pendingStay.clear();
     RefreshAlarmType();
 }
 
@@ -788,4 +885,5 @@ void CAlarmLinkagePage::slot_updateDecoder()
         if (alarmtext::DeviceName(static_cast<int>(id), &name))
             m_cmbDecoder->addItem(name, qlonglong(id));
     }
+    FitDecoderList(m_cmbDecoder);
 }

@@ -26,7 +26,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 class CAlarmLinkSource;
 class CAlarmSourceList;
@@ -115,6 +117,12 @@ private:
     void AddPolicyRow(const QString &deviceName, const ALARM_LINK_POLICY &policy);
     void ClearPolicyRows();
     bool CheckStayTime();
+    // The catalogue key of why a stay-time text is refused, null when it is
+    // a stay time (then `seconds` holds it).
+    static const char *StayTimeRefusal(const QString &text, int *seconds);
+    // The first row (of any alarm type of the shown source) whose stay time
+    // is refused: that type and row are shown and the reason prompted.
+    bool CheckRowStayTimes();
     void SelectTimeAfter(int seconds);
     int GetTimeAfter() const;
     int GetTimeBefore() const;
@@ -138,6 +146,10 @@ private:
     bool m_bHasTreeNode = false;
     int m_nCurRow = -1;
     int m_nOperate = 0;
+    // A row's stay-time text that is no stay time yet, by (alarm type,
+    // device id, channel): the row shows it, its policy keeps the last
+    // stay time that passed, and Save refuses until it passes.
+    std::map<std::tuple<int, int, int>, QString> m_pendingStay;
 
     QWidget *m_widgetAlarmType = nullptr;
     QLabel *m_lbAlarmType = nullptr;

@@ -73,21 +73,25 @@ void CAlarmNoticeWidget::BuildSearchPanel()
     m_timeEnd->setObjectName(QStringLiteral("m_timeEnd"));
     m_timeEnd->setMinimumWidth(140);
 
+    // Two fields a row, so every list stays inside the window at its
+    // default width whatever the texts.
     grid->addWidget(m_radioAlarm, 0, 0);
-    grid->addWidget(m_radioOperate, 0, 1, 1, 2);
-    grid->addWidget(m_btSearch, 0, 5);
+    grid->addWidget(m_radioOperate, 0, 1);
+    grid->addWidget(m_btSearch, 0, 3, Qt::AlignRight);
     grid->addWidget(m_lbUser, 1, 0);
     grid->addWidget(m_cmbUser, 1, 1);
     grid->addWidget(m_lbAlarmType, 1, 2);
     grid->addWidget(m_cmbAlarmType, 1, 3);
-    grid->addWidget(m_lbDevice, 1, 4);
-    grid->addWidget(m_cmbDevice, 1, 5);
-    grid->addWidget(m_lbChannel, 1, 6);
-    grid->addWidget(m_cmbChannel, 1, 7);
-    grid->addWidget(m_lbStartTime, 2, 0);
-    grid->addWidget(m_timeBeg, 2, 1, 1, 3);
-    grid->addWidget(m_lbEndTime, 2, 4);
-    grid->addWidget(m_timeEnd, 2, 5, 1, 3);
+    grid->addWidget(m_lbDevice, 2, 0);
+    grid->addWidget(m_cmbDevice, 2, 1);
+    grid->addWidget(m_lbChannel, 2, 2);
+    grid->addWidget(m_cmbChannel, 2, 3);
+    grid->addWidget(m_lbStartTime, 3, 0);
+    grid->addWidget(m_timeBeg, 3, 1);
+    grid->addWidget(m_lbEndTime, 3, 2);
+    grid->addWidget(m_timeEnd, 3, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     RefreshUserList();
     for (int type = 0; type < 8; ++type)

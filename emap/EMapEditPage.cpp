@@ -14,6 +14,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
+#include "uikit/TreeWidth.h"
 #include "uikit/TipsDlg.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ Q_LOGGING_CATEGORY(lcEMapEdit, "ovx.emap.editor", QtWarningMsg)
 
 namespace {
 
+// The device tree grows with its names up to this; longer names scroll.
+constexpr int kTreeMaxWidth = 320;
+
 CPictureButton *Button(QWidget *parent, const char *name, QSize size)
 {
     CPictureButton *button = new CPictureButton(parent);
@@ -60,6 +64,8 @@ CEMapEditPage::CEMapEditPage(QWidget *parent, CEMapDlg *emapWindow, const QStrin
     BuildForm();
     m_cancelBtn->hide();
     Load();
+    // The view shows its proxy whichever model a load gives it.
+    treewidth::FitTreeWidth(m_deviceTreeView, m_deviceTreeView, kTreeMaxWidth);
     SetTexts();
     m_bCtrl = false;
     m_bChanged = false;
@@ -128,7 +134,7 @@ void CEMapEditPage::BuildForm()
 
     m_deviceTreeView = new CMyFilterTreeView(this);
     m_deviceTreeView->setObjectName(QStringLiteral("m_deviceTreeView"));
-    m_deviceTreeView->setMaximumWidth(180);
+    m_deviceTreeView->setMaximumWidth(kTreeMaxWidth);
     m_deviceTreeView->setDragEnabled(true);
     m_deviceTreeView->setDragDropMode(QAbstractItemView::DragOnly);
     m_deviceTreeView->setHeaderHidden(true);
@@ -159,7 +165,9 @@ void CEMapEditPage::BuildForm()
     m_newMapSource = Button(m_mid, "newMapSource", QSize(76, 20));
     const QString gray = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/buttons/button_gray.png");
     if (QFileInfo(gray).isFile())
-        m_newMapSource->setStyleSheet(QStringLiteral("background-image:url(%1);").arg(gray));
+        // Stretched to the button, which widens for its text: a tiled
+        // picture would cut its border.
+        m_newMapSource->setStyleSheet(QStringLiteral("border-image:url(%1);").arg(gray));
     midLayout->addWidget(m_label);
     midLayout->addWidget(m_label2);
     midLayout->addStretch();
@@ -210,8 +218,9 @@ void CEMapEditPage::SetTexts()
     m_newMapSource->setText(CatalogueText("Emap.Add picture"));
     // The form's 76 pixels hold the button's picture, not every language's
     // text: the button widens to show its text whole.
-    const int textWidth = m_newMapSource->fontMetrics().horizontalAdvance(m_newMapSource->text()) + 12;
-    m_newMapSource->setFixedWidth(std::max(76, textWidth));
+    const QFontMetrics metrics = m_newMapSource->fontMetrics();
+    m_newMapSource->setFixedSize(std::max(76, metrics.horizontalAdvance(m_newMapSource->text()) + 12),
+                                 std::max(20, metrics.height() + 4));
     m_saveBtn->setText(CatalogueText("Emap.Save"));
     m_clearBtn->setText(CatalogueText("Emap.Clear"));
     m_backBtn->setText(CatalogueText("Emap.Recover"));

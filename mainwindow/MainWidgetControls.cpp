@@ -20,6 +20,7 @@
 #include "platform/uilibs/GetCPURate.h"
 #include "uikit/Buttons.h"
 #include "uikit/PlainTexts.h"
+#include "uikit/ModalStacking.h"
 #include "uikit/TipMessage.h"
 
 #include <QAction>
@@ -366,16 +367,17 @@ void CMainWidget::slot_ShowAlarmvideoWnd()
 {
     if (isMinimized())
         return;
-    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data()) {
-        alarmVideo->show();
-        alarmVideo->raise();
-    }
+    // An alarm comes at any moment: a dialog the operator is answering
+    // stays above the pop-up, which plays on below it.
+    if (QWidget *alarmVideo = m_pages[PAGE_ALARM_VIDEO].data())
+        modalstacking::ShowBelowModalDialogs(alarmVideo);
 }
 
 void CMainWidget::slot_ShowEmap()
 {
+    // Also asked for by an alarm's rule: never over an open dialog.
     if (m_emapWidget)
-        m_emapWidget->setVisible(true);
+        modalstacking::ShowBelowModalDialogs(m_emapWidget);
 }
 
 void CMainWidget::slot_showTipMessage(const QString &text)
@@ -384,7 +386,7 @@ void CMainWidget::slot_showTipMessage(const QString &text)
     tip->SetMessage(text);
     const QRect area = tip->AvailableArea();
     tip->move(area.right(), area.bottom());
-    tip->setVisible(true);
+    modalstacking::ShowBelowModalDialogs(tip);
 }
 
 // --- tour plans

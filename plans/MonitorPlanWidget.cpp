@@ -12,6 +12,7 @@
 #include "uikit/SliderSplitterTree.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,7 +88,10 @@ void CMonitorPlanWidget::BuildForm()
     main->setSpacing(0);
 
     m_top = planpages::Region(this, "top");
-    QHBoxLayout *top = new QHBoxLayout(m_top);
+    // Two rows, so the editor fits the window's default width: the task's
+    // name, window count and stream type, then its stay time.
+    QGridLayout *top = new QGridLayout(m_top);
+    top->setVerticalSpacing(4);
     m_lbPlanName = new QLabel(m_top);
     m_TaskNameEdit = new QLineEdit(m_top);
     m_TaskNameEdit->setObjectName(QStringLiteral("TaskNameEdit"));
@@ -110,11 +114,18 @@ void CMonitorPlanWidget::BuildForm()
     m_secSpin = MakeSpin(m_top, 10, 59, 10);
     m_secSpin->setObjectName(QStringLiteral("secSpin"));
     m_lbSecond = new QLabel(m_top);
+    int field = 0;
     for (QWidget *w : std::initializer_list<QWidget *>{m_lbPlanName, m_TaskNameEdit, m_lbWndNum, m_WndNumComboBox,
-                                                       m_lbStreamType, m_StreamTypeComboBox, m_lbStayTime, m_hourSpin,
-                                                       m_lbHour, m_minSpin, m_lbMinute, m_secSpin, m_lbSecond})
-        top->addWidget(w);
-    top->addStretch(1);
+                                                       m_lbStreamType, m_StreamTypeComboBox})
+        top->addWidget(w, 0, field++);
+    top->addWidget(m_lbStayTime, 1, 0);
+    QHBoxLayout *stay = new QHBoxLayout;
+    stay->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_hourSpin, m_lbHour, m_minSpin, m_lbMinute, m_secSpin, m_lbSecond})
+        stay->addWidget(w);
+    stay->addStretch(1);
+    top->addLayout(stay, 1, 1, 1, field - 1);
+    top->setColumnStretch(field, 1);
     main->addWidget(m_top);
 
     m_middleLayout = new QHBoxLayout;

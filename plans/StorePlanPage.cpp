@@ -12,6 +12,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
+#include "uikit/TreeWidth.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,9 @@ const char kCameraListStyle[] =
     "QListWidget::item{\ncolor:rgba(255, 255, 255, 0);font-size:8px;\nborder: 1px solid rgb(204,204,204);\n"
     "background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,stop:0 rgba(255, 255, 255, 255),"
     "stop:1 rgba(241, 240, 240, 255));}";
+
+// The tree panel grows with the names up to this; longer names scroll.
+constexpr int kTreeMaxWidth = 320;
 
 } // namespace
 
@@ -97,6 +101,10 @@ CStorePlanPage::CStorePlanPage(QWidget *parent) : QWidget(parent)
     m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_treeDevice->header()->setStretchLastSection(false);
     m_treeDevice->expandAll();
+    {
+        const QMargins m = m_search->layout()->contentsMargins();
+        treewidth::FitTreeWidth(m_treeDevice, m_search, kTreeMaxWidth, m.left() + m.right());
+    }
     ApplySkin();
 
     connect(m_treeDevice, &QTreeView::doubleClicked, this, &CStorePlanPage::slot_DbClickDeviceTree);
@@ -155,13 +163,10 @@ void CStorePlanPage::BuildForm()
     m_cameraList->setSortingEnabled(true);
     camerasLayout->addWidget(m_lbCamersApply);
     camerasLayout->addWidget(m_cameraList, 1);
-    center->addWidget(cameras, 1);
 
     m_search = planpages::Region(this, "search");
-    // Up to the room a channel row below its group and device needs
-    // ("Channel 1"), so the tree's own names are not cut.
     m_search->setMinimumWidth(180);
-    m_search->setMaximumWidth(260);
+    m_search->setMaximumWidth(kTreeMaxWidth);
     QVBoxLayout *search = new QVBoxLayout(m_search);
     search->setAlignment(Qt::AlignCenter);
     m_treeDevice = new CMyFilterTreeView(m_search);
@@ -174,6 +179,15 @@ void CStorePlanPage::BuildForm()
     m_addCamera->setMinimumSize(119, 26);
     search->addWidget(m_treeDevice);
     search->addWidget(m_addCamera);
+    // The week grid keeps its width; the tree sits under it beside the
+    // cameras, as wide as its rows need, so the page fits the window's
+    // default width and no device name is cut.
+    const bool treeLeft = CAppContext::Instance()->nLeftRight != 0;
+    QHBoxLayout *lower = new QHBoxLayout;
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->addWidget(treeLeft ? m_search : cameras, treeLeft ? 0 : 1);
+    lower->addWidget(treeLeft ? cameras : m_search, treeLeft ? 1 : 0);
+    center->addLayout(lower, 1);
 
     m_bottom = planpages::Region(this, "bottom");
     m_bottom->setFixedHeight(30);
@@ -189,9 +203,7 @@ void CStorePlanPage::BuildForm()
     bottom->addWidget(m_btnSavePlan);
     bottom->addWidget(m_btnCancel);
 
-    const bool treeLeft = CAppContext::Instance()->nLeftRight != 0;
-    grid->addWidget(m_center, 0, treeLeft ? 1 : 0, 2, 1);
-    grid->addWidget(m_search, 0, treeLeft ? 0 : 1, 2, 1);
+    grid->addWidget(m_center, 0, 0, 2, 2);
     grid->addWidget(m_bottom, 2, 0, 1, 2);
 }
 

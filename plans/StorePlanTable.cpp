@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
+
 
 Q_LOGGING_CATEGORY(lcStorePlan, "ovx.plans.store", QtWarningMsg)
 
@@ -108,14 +110,37 @@ void CStorePlanTable::EditDay(int day)
     update();
 }
 
+QRect CStorePlanTable::DayNameRect(int day)
+{
+    return QRect(1, 28 + 30 * day, 35, 30);
+}
+
+QFont CStorePlanTable::DayNameFont() const
+{
+    // The names column is the picture's: a smaller font, not a cut name.
+    QFont f = font();
+    auto widest = [&f] {
+        const QFontMetrics metrics(f);
+        int w = 0;
+        for (const char *key : kDayNames)
+            w = std::max(w, metrics.horizontalAdvance(CatalogueText(key)));
+        return w;
+    };
+    const int room = DayNameRect(0).width() - 2;
+    while (widest() > room && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    return f;
+}
+
 void CStorePlanTable::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (!m_back.isNull())
         painter.drawPixmap(0, 0, m_back);
     painter.setPen(Qt::gray);
+    painter.setFont(DayNameFont());
     for (int d = 0; d < kWeekDays; ++d)
-        painter.drawText(QRect(1, 28 + 30 * d, 35, 30), Qt::AlignCenter, CatalogueText(kDayNames[d]));
+        painter.drawText(DayNameRect(d), Qt::AlignCenter, CatalogueText(kDayNames[d]));
     if (m_bar.isNull())
         return;
     for (const auto &day : m_bars)

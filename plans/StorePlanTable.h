@@ -39,6 +39,10 @@ public:
 
     QRect Bar(int day, int section) const { return m_bars[day][section]; }
     CPictureButton *DayButton(int day) const { return m_buttons[day]; }
+    // Where a day's name is drawn, and the font that fits every day's name
+    // into it.
+    static QRect DayNameRect(int day);
+    QFont DayNameFont() const;
 
 public slots:
     void slot_OnMonClicked() { EditDay(1); }

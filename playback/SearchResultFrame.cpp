@@ -46,10 +46,11 @@ COpratingCell::COpratingCell(int row, QWidget *parent, bool downloadable)
     : QWidget(parent), m_row(row)
 {
     auto *layout = new QHBoxLayout(this);
-    if (!downloadable) {
+    // No margin above and below: the row is as high as the links need, not
+    // more, and a margin would cut their lower part and underline.
+    layout->setContentsMargins(downloadable ? 9 : 0, 0, downloadable ? 9 : 0, 0);
+    if (!downloadable)
         layout->setAlignment(Qt::AlignLeft);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
     m_btnPlay = LinkButton(this, CatalogueText("Playback.Play"));
     m_btnPlay->setObjectName(QStringLiteral("play"));
     connect(m_btnPlay, &QToolButton::clicked, this, &COpratingCell::onPlay);
@@ -126,6 +127,7 @@ void CSearchResultFrame::BuildForm()
     grid->addWidget(m_lbChannel, 1, 1);
     grid->addWidget(m_lbSearchTime, 2, 0);
     grid->addWidget(m_lbTime, 2, 1);
+    grid->setColumnStretch(1, 1);
     auto button = [this, top](const char *name) {
         auto *b = new CPictureButton(top);
         b->setObjectName(QString::fromLatin1(name));
@@ -138,9 +140,14 @@ void CSearchResultFrame::BuildForm()
     m_btnSelAll->setCheckable(true);
     m_btnPlayAll = button("m_btnPlayAll");
     m_btnDownLoad = button("m_btnDownLoad");
-    grid->addWidget(m_btnSelAll, 2, 2);
-    grid->addWidget(m_btnPlayAll, 2, 3);
-    grid->addWidget(m_btnDownLoad, 2, 4);
+    // The buttons have a row of their own: the search's time range beside
+    // them would be cut.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnSelAll);
+    buttons->addWidget(m_btnPlayAll);
+    buttons->addWidget(m_btnDownLoad);
+    grid->addLayout(buttons, 3, 0, 1, 2);
     layout->addWidget(top);
     auto *line = new QFrame(m_body);
     line->setFrameShape(QFrame::HLine);
@@ -206,6 +213,12 @@ void CSearchResultFrame::Retranslate()
     m_headerNO->setText(CatalogueText("Playback.No"));
     m_headerFile->setText(CatalogueText("Playback.File"));
     m_headerPlay->setText(CatalogueText("Playback.Play"));
+    // The skin's size holds its picture; a longer text widens the button.
+    for (CPictureButton *b : {m_btnSelAll, m_btnPlayAll, m_btnDownLoad}) {
+        const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 16;
+        b->setMaximumWidth(std::max(b->maximumWidth(), needed));
+        b->setMinimumWidth(std::max(b->minimumWidth(), needed));
+    }
 }
 
 // --- rows
@@ -255,6 +268,7 @@ void CSearchResultFrame::FillRows(const ZR_Record_Result_Info &info)
         if (downloadable)
             connect(cell, &COpratingCell::download, this, &CSearchResultFrame::slot_btnDown);
         m_tableWidget->setCellWidget(i, 2, cell);
+        m_tableWidget->setRowHeight(i, std::max(m_tableWidget->rowHeight(i), cell->sizeHint().height()));
     }
     // The header follows the columns the rows need.
     m_tableWidget->setColumnWidth(0, 65);

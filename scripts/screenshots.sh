@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the client started by the run command, on a virtual
 # display: the first screen, the user menu, the side panel and a 16-window
-# split, one window filling the video area, and the alarm pop-up that the
-# default data's scheduled alarm brings (about 30 s after the log-in). Needs
+# split, one window filling the video area, the alarm pop-up that the
+# default data's scheduled alarm brings (about 30 s after the log-in), and
+# the same alarm while a dialog waits for the operator. Needs
 # xvfb, imagemagick and xdotool (Debian packages; installed when missing and
 # run as root).
 #   scripts/screenshots.sh [output folder]      default: ./shots
@@ -13,7 +14,9 @@
 # Pages that take an operator's steps are pictured by the whole-client tests
 # of the build, which take those steps on a copy of the default data and save
 # the main window as it then shows: the TV wall with a channel applied to an
-# output of the Wall Decoder, and the storage plan page.
+# output of the Wall Decoder, the storage plan page, and the pages whose
+# texts the texts run checks (search results, tour plan, e-map editor,
+# alarm linkage, alarm log search).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -140,12 +143,41 @@ sleep "$((${first:-30} + settle))"
 shot alarm-popup.png
 stop_client
 
+# The same alarm while the operator answers a dialog (Devices, the Front DVR
+# row, Modify): the pop-up comes up below the dialog, which stays in front.
+# The recorder's first alarm comes 15 s after its log-in here (a copy of the
+# stand-ins' device file); the clicks are at the default layout's places.
+sed -e '/^\[Device\.DVR1\]/,/^\[/s/^AlarmScheduleFirst=.*/AlarmScheduleFirst=15/' \
+  "$root/platform/standins/netsdk_sim/SimDevices.ini" >"$scratch/SimDevices.ini"
+OVX_NETSDK_SIM_DEVICES="$scratch/SimDevices.ini" OVX_BACKUP_PORT="$((20000 + RANDOM % 20000))" \
+  XDG_RUNTIME_DIR="$scratch" "$scratch/bin/ovxclient" >"$out/client-alarm-dialog.log" 2>&1 &
+client=$!
+wait_window "$client" 120
+xdotool mousemove $((win_x + 313)) $((win_y + 53)) click 1      # the Devices tab
+sleep 1
+xdotool mousemove $((win_x + 60)) $((win_y + 161)) click 1      # the Front DVR row
+sleep 0.5
+xdotool mousemove $((win_x + 152)) $((win_y + 110)) click 1     # Modify
+sleep "$((15 + settle))"
+shot alarm-over-dialog.png
+stop_client
+
 # 4. Pages after an operator's steps, from the whole-client tests' runs.
-page_shot() {   # test executable, variable naming its picture prefix, picture, output name
-  local test="$build/bin/$1" prefix="$scratch/shot-$1"
+page_shot() {   # test executable, variable naming its picture prefix, then pairs of picture and output name
+  local test="$build/bin/$1" prefix="$scratch/shot-$1" variable="$2"
+  shift 2
   if [ ! -x "$test" ]; then echo "not built: $test" >&2; return 0; fi
-  env "$2=$prefix" QT_QPA_PLATFORM=offscreen "$test" >"$out/$1.log" 2>&1 || echo "$1 failed (see $out/$1.log)" >&2
-  if [ -f "$prefix.$3.png" ]; then cp "$prefix.$3.png" "$out/$4"; echo "$out/$4"; fi
+  env "$variable=$prefix" QT_QPA_PLATFORM=offscreen "$test" >"$out/$(basename "$test").log" 2>&1 \
+    || echo "$(basename "$test") failed (see $out/$(basename "$test").log)" >&2
+  while [ $# -ge 2 ]; do
+    if [ -f "$prefix.$1.png" ]; then cp "$prefix.$1.png" "$out/$2"; echo "$out/$2"; fi
+    shift 2
+  done
 }
 page_shot tst_tvwallclient OVX_TVWALL_SHOT tour tvwall-output.png
 page_shot tst_businessclient OVX_PLANS_SHOT storage storage-plan.png
+# The pages whose texts the texts run checks, at the default window size:
+# the recording search's results, the Business tab's sections with their
+# device trees, the alarm-linkage rules and the alarm log search.
+page_shot tst_clienttexts OVX_TEXTS_SHOT search-results search-results.png tour-plan tour-plan.png \
+  emap-editor emap-editor.png alarm-linkage alarm-linkage.png alarm-log-search alarm-log-search.png

@@ -162,9 +162,10 @@ void CTVWallPage::buildForm()
 
     rightStack = new QStackedWidget(this);
     rightStack->setObjectName(QStringLiteral("rightStack"));
-    // At least the form's width, and as wide as its texts need: a combo box
-    // shows its longest catalogue text whole ("Video and audio", not "Video o").
-    rightStack->setMinimumWidth(164);
+    // As wide as the forms' texts need: a combo box shows its longest
+    // catalogue text whole ("Video and audio", not "Video o"). No fixed
+    // minimum below that: when the page is narrow (the window's default
+    // width) the canvas beside gives way, not the forms' texts.
     rightStack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     rightStack->addWidget(buildTourForm());
     rightStack->addWidget(buildRemoteForm());

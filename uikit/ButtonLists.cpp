@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- CMyListItem
 
 CMyListItem::CMyListItem(const QString &text, QWidget *attached)
@@ -19,15 +21,15 @@ CMyListItem::CMyListItem(const QString &text, QWidget *attached)
     setMouseTracking(true);
     const QString picturePath =
         CAppContext::Instance()->GetIconPath(QStringLiteral("subItem"), QStringLiteral("bus_subitem"));
+    // The entry takes its list's width (the picture is stretched to it),
+    // so a longer name has room before the close mark.
     const QPixmap picture(picturePath);
-    if (!picture.isNull()) {
-        setMaximumWidth(picture.width());
+    if (!picture.isNull())
         setFixedHeight(picture.height());
-    }
     setStyleSheet(QStringLiteral("QToolButton{border:0px;background:rgba(255,255,255,0);text-align:left;"
                                  "padding-left:22px;color:black;}\t\t\t"
-                                 "QToolButton:hover{background-image:url(%1);color:white;}\t\t\t"
-                                 "QToolButton:checked{background-image:url(%1);color:white;}")
+                                 "QToolButton:hover{border-image:url(%1);color:white;}\t\t\t"
+                                 "QToolButton:checked{border-image:url(%1);color:white;}")
                       .arg(picturePath));
     // Hovered and checked the entry lies on the dark entry picture: its
     // text is drawn white there, as the rules above say.
@@ -53,10 +55,31 @@ void CMyListItem::resizeEvent(QResizeEvent *e)
 {
     m_rcClose = QRect(width() - 20, 8, 10, 10);
     CMyToolButton::resizeEvent(e);
+    UpdateToolTip();
+}
+
+QRect CMyListItem::TextRect() const
+{
+    // From near the left edge up to a gap before the close mark, which
+    // never covers the text.
+    if (m_rcClose.isNull())
+        return CMyToolButton::TextRect();   // an entry that draws no close mark
+    const int left = 4;
+    return QRect(left, 0, std::max(0, m_rcClose.left() - 3 - left), height());
+}
+
+void CMyListItem::UpdateToolTip()
+{
+    // A name longer than the entry is shown cut with an ellipsis; the tip
+    // holds it whole.
+    const bool cut = fontMetrics().horizontalAdvance(Text()) > TextRect().width();
+    // The name as typed, never read as markup.
+    setToolTip(cut ? QStringLiteral("<qt>%1</qt>").arg(Text().toHtmlEscaped()) : QString());
 }
 
 void CMyListItem::paintEvent(QPaintEvent *e)
 {
+    UpdateToolTip();   // the text may have changed since the last resize
     CMyToolButton::paintEvent(e);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -109,7 +132,8 @@ CMyCtrlList::CMyCtrlList(QWidget *parent)
     inner->setObjectName(QStringLiteral("widget"));
     inner->setStyleSheet(QStringLiteral("QWidget#widget{border:0px;background-color:transparent;}"));
     m_layout = new QVBoxLayout(inner);
-    m_layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    // Entries take the shown width from the left edge (FitEntries).
+    m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     // The inner widget is never squeezed below its entries, so the list
     // scrolls to the last one.
     m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
@@ -148,6 +172,7 @@ int CMyCtrlList::AddItem(CMyListItem *item)
     m_layout->addWidget(item);
     m_items.append(item);
     m_group->addButton(item);
+    item->setMaximumWidth(viewport()->width());
     connect(item, &CMyListItem::close, this, &CMyCtrlList::removeItem);
     return m_items.size() - 1;
 }
@@ -274,6 +299,18 @@ void CMyCtrlList::removeItem(CMyListItem *item)
     RemoveItemAt(IndexOf(item));
 }
 
+void CMyCtrlList::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    FitEntries();
+}
+
+void CMyCtrlList::FitEntries()
+{
+    for (CMyListItem *item : m_items)
+        item->setMaximumWidth(viewport()->width());
+}
+
 void CMyCtrlList::buttonClicked(int id)
 {
     CMyListItem *item = qobject_cast<CMyListItem *>(m_group->button(id));
@@ -390,7 +427,7 @@ void CListManageBase::PlaceAddButton()
 
 void CListManageBase::resizeEvent(QResizeEvent *e)
 {
-    QScrollArea::resizeEvent(e);
+    CMyCtrlList::resizeEvent(e);
     m_nCapacity = maximumViewportSize().height() / kCapacityStep - 1;
     if (m_nAddBtnX == 0)
         m_nAddBtnX = (width() - m_nAddBtnWidth) / 2;

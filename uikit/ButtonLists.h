@@ -45,6 +45,8 @@ public:
     // The close mark: 10 x 10 at (width - 20, 8).
     QRect CloseRect() const { return m_rcClose; }
     bool IsOverClose() const { return m_bOverClose; }
+    // The text ends before the close mark.
+    QRect TextRect() const override;
 
 signals:
     void close(CMyListItem *item);
@@ -57,6 +59,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void UpdateToolTip();
+
     QRect m_rcClose;
     bool m_bOverClose = false;
     bool m_bClosePressed = false;
@@ -110,6 +114,11 @@ signals:
 public slots:
     void removeItem(CMyListItem *item);
     void buttonClicked(int id);
+
+protected:
+    // Entries are as wide as the list shows, never wider.
+    void resizeEvent(QResizeEvent *e) override;
+    void FitEntries();
 
 private:
     // Takes an entry out of the layout, the group and its connections.

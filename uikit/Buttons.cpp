@@ -248,7 +248,14 @@ void CMyToolButton::paintEvent(QPaintEvent *e)
     QPainter painter(this);
     const bool selected = isChecked() || m_bHovered;
     painter.setPen(selected ? QColor(m_rgbSelected) : palette().color(foregroundRole()));
-    painter.drawText(QRect(10, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    const QRect rect = TextRect();
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(m_text, Qt::ElideRight, rect.width()));
+}
+
+QRect CMyToolButton::TextRect() const
+{
+    return QRect(10, 0, width() - 20, height());
 }
 
 void CMyToolButton::mousePressEvent(QMouseEvent *e)

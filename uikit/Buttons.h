@@ -102,6 +102,8 @@ public:
     void SetText(const QString &text);
     QString Text() const { return m_text; }
     QWidget *AttachedWidget() const { return m_attached; }
+    // Where the text is drawn.
+    virtual QRect TextRect() const;
 
 signals:
     void pressed(QWidget *button);

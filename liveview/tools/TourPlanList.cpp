@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcTourList, "ovx.liveview.tours", QtWarningMsg)
 
 namespace {
@@ -64,6 +66,11 @@ void CTourPlanListItem::slot_executeTourChanged(bool on)
 void CTourPlanListItem::paintEvent(QPaintEvent *e)
 {
     CMyToolButton::paintEvent(e);
+}
+
+QRect CTourPlanListItem::TextRect() const
+{
+    return QRect(10, 0, std::max(0, m_BtnExecute->x() - 4 - 10), height());
 }
 
 void CTourPlanListItem::resizeEvent(QResizeEvent *e)

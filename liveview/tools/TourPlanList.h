@@ -27,6 +27,8 @@ public:
     CTourPlanListItem(const QString &text, const QString &appDir, QWidget *parent = nullptr);
 
     QToolButton *ExecuteButton() const { return m_BtnExecute; }
+    // The name ends before the on/off switch.
+    QRect TextRect() const override;
 
 signals:
     void sig_TourChanged(int row, bool on);

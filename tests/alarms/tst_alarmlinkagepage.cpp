@@ -95,6 +95,9 @@ private slots:
     void deviceNodesAndStayTimes_data();
     void deviceNodesAndStayTimes();
     void rowEdits();
+    void rowStayTimeIsCheckedOnSave_data();
+    void rowStayTimeIsCheckedOnSave();
+    void refusedStayTimeOfAnotherTypeComesUpOnSave();
     void decoderLinks();
     void recordingTimes_data();
     void recordingTimes();
@@ -227,9 +230,8 @@ void TestAlarmLinkagePage::rowEdits()
     QCOMPARE(s.Cell(0, 3), QStringLiteral("20"));
 
     s.page->slot_CellClicked(0, 3);
-    s.page->slot_stayTimeChanged(QStringLiteral("5"));
-    s.page->slot_stayTimeChanged(QStringLiteral("-3"));
-    QCOMPARE(s.Cell(0, 3), QStringLiteral("5"));
+    s.page->slot_stayTimeChanged(QStringLiteral("30"));
+    QCOMPARE(s.Cell(0, 3), QStringLiteral("30"));
     // "Alarm.AutoWnd" changes nothing; pane 2 is taken by the other row.
     s.page->WindowList()->setCurrentIndex(0);
     s.page->slot_wndnoChanged(0);
@@ -248,7 +250,7 @@ void TestAlarmLinkagePage::rowEdits()
     s.page->slot_CellClicked(1, 0);
     s.page->slot_CellClicked(0, 0);
     QCOMPARE(s.page->WindowList()->currentIndex(), 5);
-    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("5"));
+    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("30"));
     QCOMPARE(s.page->PresetList()->currentText(), QStringLiteral("255"));
 
     // Save publishes what the rows say.
@@ -257,10 +259,128 @@ void TestAlarmLinkagePage::rowEdits()
     QVERIFY(rule);
     ALARM_LINK_POLICY p;
     QCOMPARE(rule->FindPolicy(kRecorder, 0, &p), 0);
-    QCOMPARE(p.stayTime, 5);
+    QCOMPARE(p.stayTime, 30);
     QCOMPARE(int(p.window), 4);
     QCOMPARE(int(p.Prepoint), 255);
     QCOMPARE(int(p.DecoderChanner), -1);
+}
+
+namespace {
+
+// Types a text into the stay-time field as an operator does: what it held
+// is selected and replaced.
+void TypeStayTime(CAlarmLinkagePage *page, const QString &text)
+{
+    QLineEdit *edit = page->StayTimeEdit();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// The stay time of a linked channel in the rule as alarmlink.xml holds it;
+// -1 when the file or the policy is not there.
+int WrittenStayTime(const Rules &rules, int type, int device, int channel)
+{
+    CAlarmLinkConfig written;
+    if (written.LoadFromFile(rules.File().toUtf8().constData()) != 0)
+        return -1;
+    CAlarmLinkSource *source = written.FindSource(kGate, 0, SOURCE_VIDEO_CHANNEL);
+    CAlarmTypeLinkage *rule = source ? source->FindTypeLinkage(static_cast<short>(type)) : nullptr;
+    ALARM_LINK_POLICY p;
+    return rule && rule->FindPolicy(device, channel, &p) == 0 ? p.stayTime : -1;
+}
+
+} // namespace
+
+// A selected row's stay time, typed into the field, is checked when the rule
+// is saved with the same message as when a channel is added; a refused text
+// stays in the row and the field, and alarmlink.xml keeps what last passed.
+void TestAlarmLinkagePage::rowStayTimeIsCheckedOnSave_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("prompt");   // empty: saved
+    const QString range = QStringLiteral("Tip.The stay time should be between 10 seconds and 12 hours!");
+    QTest::newRow("5") << "5" << range;
+    QTest::newRow("9") << "9" << range;
+    QTest::newRow("10") << "10" << "";
+    QTest::newRow("43200") << "43200" << "";
+    QTest::newRow("43201") << "43201" << range;
+    QTest::newRow("99999999") << "99999999" << range;
+    QTest::newRow("-30") << "-30" << range;
+    QTest::newRow("not a number") << "ten" << range;
+    QTest::newRow("empty") << "" << "Tip.Stay time can't be empty!";
+}
+
+void TestAlarmLinkagePage::rowStayTimeIsCheckedOnSave()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, prompt);
+    Section s;
+    s.AddNew(kGate, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 1);
+    s.page->slot_btnSave();
+    QVERIFY(s.rules.prompts.isEmpty());
+    QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), 20);
+
+    s.page->slot_CellClicked(0, 3);
+    TypeStayTime(s.page.get(), typed);
+    QCOMPARE(s.Cell(0, 3), typed);
+    s.page->SaveButton()->click();
+    if (prompt.isEmpty()) {
+        QVERIFY(s.rules.prompts.isEmpty());
+        QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), typed.toInt());
+        return;
+    }
+    QCOMPARE(s.rules.prompts, QStringList{prompt});
+    QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), 20);
+    QVERIFY(!s.rules.FileBytes().contains(QByteArray("stayTime=\"") + typed.toUtf8() + '"'));
+    // The row keeps the text, also after another row was selected; the
+    // refused row is the one selected again.
+    s.page->slot_CellClicked(1, 3);
+    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("20"));
+    s.page->SaveButton()->click();
+    QCOMPARE(s.page->CurrentRow(), 0);
+    QCOMPARE(s.page->StayTimeEdit()->text(), typed);
+    QCOMPARE(s.Cell(0, 3), typed);
+    QCOMPARE(s.rules.prompts, QStringList({prompt, prompt}));
+    // Once it passes it is saved.
+    TypeStayTime(s.page.get(), QStringLiteral("45"));
+    s.rules.prompts.clear();
+    s.page->SaveButton()->click();
+    QVERIFY(s.rules.prompts.isEmpty());
+    QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), 45);
+    QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 1), 20);
+}
+
+// Save publishes every alarm type of the source: a refused stay time of a
+// type not shown brings that type and its row up, and nothing is written.
+void TestAlarmLinkagePage::refusedStayTimeOfAnotherTypeComesUpOnSave()
+{
+    Section s;
+    s.AddNew(kGate, 0);
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.page->slot_CellClicked(0, 3);
+    TypeStayTime(s.page.get(), QStringLiteral("5"));
+    // Another type: the field's text is the new channel's stay time.
+    s.page->AlarmTypeList()->setCurrentIndex(2);
+    TypeStayTime(s.page.get(), QStringLiteral("20"));
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 5);
+    QCOMPARE(s.Cell(0, 3), QStringLiteral("20"));
+    s.page->SaveButton()->click();
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.The stay time should be between 10 seconds and 12 hours!"});
+    QVERIFY(!QFile::exists(s.rules.File()));
+    QCOMPARE(s.page->AlarmTypeList()->currentIndex(), 0);
+    QCOMPARE(s.page->CurrentRow(), 0);
+    QCOMPARE(s.Cell(0, 3), QStringLiteral("5"));
+    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("5"));
+
+    s.rules.prompts.clear();
+    TypeStayTime(s.page.get(), QStringLiteral("15"));
+    s.page->SaveButton()->click();
+    QVERIFY(s.rules.prompts.isEmpty());
+    QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), 15);
+    QCOMPARE(WrittenStayTime(s.rules, 3, kRecorder, 5), 20);
 }
 
 void TestAlarmLinkagePage::decoderLinks()

@@ -8,6 +8,12 @@
 //   the alarm log and the alarm pop-up, whose pane shows the recorder's
 //   first channel. Only the schedule's first delay is shortened, in a copy
 //   of the device file;
+// - the same alarm while the operator answers a modal dialog (Devices ->
+//   Modify): the pop-up comes up and plays without taking the dialog's
+//   place as the active window, takes no click while the dialog waits, and
+//   closes by its button once the dialog is answered. The schedule repeats
+//   every few seconds, so an alarm comes while the dialog is open also when
+//   the first one came before it opened;
 // - the pictures carry the camera's display: a live pane of the restored
 //   layout and a playback pane show the channel's name and a time that moves
 //   on, the device's clock live, the recorded second in playback.
@@ -21,6 +27,9 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/AlarmInfo.h"
 #include "devicelayer/sdk/SDKManager.h"
+#include "devices/DeviceAddPage.h"
+#include "devices/DeviceInfoPage.h"
+#include "devices/DeviceManagePage.h"
 #include "liveview/DisplayWidget.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
@@ -40,7 +49,11 @@
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
@@ -129,6 +142,80 @@ void WatchTheScheduledAlarm(CMainWidget &window)
     unsigned frame = 0;
     Check(livetest::WaitForScaledPicture(popup->VideoWnd()->GetHWND(0), kFrontDvrTag, 0, 0, &frame),
           QStringLiteral("the pane shows the channel's video"));
+}
+
+// ---------------------------------------------------------------------------
+// The alarm while a modal dialog waits for the operator
+
+// A left click on a widget's centre as the window system delivers it: a
+// window that a modal dialog blocks does not get it.
+void ClickThroughTheWindow(QWidget *target)
+{
+    QWidget *top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      target->mapTo(top, target->rect().center()));
+    QCoreApplication::processEvents();
+}
+
+void AnswerADialogWhenTheAlarmComes(CMainWidget &window)
+{
+    CAppContext *ctx = window.Context();
+    auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
+    window.intPageDevManage(true);
+    auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
+    Check(popup && page, QStringLiteral("the pop-up and the device page are made"));
+    if (!popup || !page)
+        return;
+    CDeviceAddPage *list = page->DevicePage();
+    int row = -1;
+    for (int r = 0; r < list->m_tableWidget->rowCount() && row < 0; ++r)
+        if (list->m_tableWidget->item(r, 0)->data(DEVICE_ROW_ID_ROLE).toInt() == kFrontDvr)
+            row = r;
+    Check(row >= 0, QStringLiteral("the device table lists the recorder"));
+    if (row < 0)
+        return;
+    list->m_tableWidget->setCurrentCell(row, 0);
+
+    CPlayWndInfo *pane = ctx->GetAlarmWindow(0);
+    bool answered = false;
+    QTimer::singleShot(0, popup, [&] {
+        auto *dialog = qobject_cast<DeviceInfoPage *>(QApplication::activeModalWidget());
+        Check(dialog != nullptr, QStringLiteral("Modify opens the device record dialog, modal"));
+        if (!dialog)
+            return;
+        // Only an alarm that comes while the dialog is open counts.
+        popup->hide();
+        auto alarms = std::make_shared<int>(0);
+        QObject::connect(&window, &CMainWidget::sig_showAlarmVideoDlg, dialog, [alarms] { ++*alarms; },
+                         Qt::QueuedConnection);
+        const bool came = livetest::WaitUntil(
+            [&] { return *alarms > 0 && popup->isVisible() && pane->nState == 1 && pane->tStart != 0; }, 90000);
+        Check(came, QStringLiteral("the recorder's alarm brings the pop-up while the dialog is open"));
+        if (!came) {
+            dialog->reject();
+            return;
+        }
+        QCoreApplication::processEvents();
+        Check(QApplication::activeModalWidget() == dialog && QApplication::activeWindow() == dialog
+                  && QGuiApplication::focusWindow() == dialog->windowHandle(),
+              QStringLiteral("the dialog stays the active window above the pop-up (active: %1)")
+                  .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString()));
+        unsigned frame = 0;
+        Check(livetest::WaitForScaledPicture(popup->VideoWnd()->GetHWND(0), kFrontDvrTag, 0, 0, &frame),
+              QStringLiteral("the pop-up's pane plays below the dialog"));
+        ClickThroughTheWindow(popup->CloseButton());
+        Check(popup->isVisible(), QStringLiteral("the pop-up takes no click while the dialog waits"));
+        Check(QApplication::activeWindow() == dialog, QStringLiteral("the dialog is still the active window"));
+        // The operator answers the dialog.
+        QObject::connect(dialog, &QDialog::finished, [&answered] { answered = true; });
+        ClickThroughTheWindow(dialog->m_btnCancel);
+    });
+    list->m_btnEdit->click();
+    Check(answered && QApplication::activeModalWidget() == nullptr,
+          QStringLiteral("the dialog takes the operator's answer and closes"));
+    Check(popup->isVisible(), QStringLiteral("the pop-up is still there"));
+    ClickThroughTheWindow(popup->CloseButton());
+    Check(popup->isHidden(), QStringLiteral("then the pop-up's close button closes it"));
 }
 
 // ---------------------------------------------------------------------------
@@ -253,10 +340,12 @@ void WatchTheDisplays(CMainWidget &window)
 
 int RunChild(char *program, const char *mode)
 {
-    const bool alarm = qstrcmp(mode, "alarm") == 0;
-    return clientchild::RunClientChild(program, [alarm](CMainWidget &window, QStringList &) {
-        if (alarm)
+    const QByteArray which(mode);
+    return clientchild::RunClientChild(program, [which](CMainWidget &window, QStringList &) {
+        if (which == "alarm")
             WatchTheScheduledAlarm(window);
+        else if (which == "modal")
+            AnswerADialogWhenTheAlarmComes(window);
         else
             WatchTheDisplays(window);
         window.on_closeBtn_clicked(false, false);
@@ -270,6 +359,7 @@ class TestClientDefaults : public QObject
     Q_OBJECT
 private slots:
     void theScheduledAlarmReachesTheOperator();
+    void theAlarmPopUpLeavesAnOpenDialogOnTop();
     void picturesShowTheChannelAndTheTime();
 
 private:
@@ -315,6 +405,27 @@ void TestClientDefaults::theScheduledAlarmReachesTheOperator()
     const QByteArray output = Run(QStringLiteral("alarm"), devices, &ok);
     QVERIFY2(ok, output.constData());
     QVERIFY2(output.contains("PASS: the pane shows the channel's video"), output.constData());
+}
+
+void TestClientDefaults::theAlarmPopUpLeavesAnOpenDialogOnTop()
+{
+    // The recorder's schedule a second after its log-in and then every five
+    // seconds, each alarm held two.
+    QFile file(QString::fromUtf8(kDefaultDevices));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString devices = QString::fromUtf8(file.readAll());
+    for (const auto &key : {std::make_pair("AlarmScheduleFirst", "1"), std::make_pair("AlarmScheduleEvery", "5"),
+                            std::make_pair("AlarmScheduleHold", "2")}) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\[Device\\.DVR1\\][^\\[]*%1=(\\d+)").arg(QLatin1String(key.first)))
+                .match(devices);
+        QVERIFY2(m.hasMatch(), key.first);
+        devices.replace(m.capturedStart(1), m.capturedLength(1), QLatin1String(key.second));
+    }
+    bool ok = false;
+    const QByteArray output = Run(QStringLiteral("modal"), devices, &ok);
+    QVERIFY2(ok, output.constData());
+    QVERIFY2(output.contains("PASS: then the pop-up's close button closes it"), output.constData());
 }
 
 void TestClientDefaults::picturesShowTheChannelAndTheTime()

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -642,15 +643,16 @@ void TestTVWallPage::automaticLogInReadsTheDivision()
     QCOMPARE(Monitor(kWall)->screenNum(), 1);
 }
 
-// With the English catalogue, every combo box of both right-hand forms shows
-// each of its texts whole.
+// With the English catalogue, every combo box and label of both right-hand
+// forms shows its texts whole, also on the page of the window's default
+// width (750 pixels beside the Business tab's side column).
 void TestTVWallPage::formsShowWholeTexts()
 {
     CInitLanguage::Instance()->SetPath();
     QVERIFY(CInitLanguage::Instance()->SelectLanguage(QStringLiteral("English")));
-    {
+    for (const int width : {1200, 750}) {
         CTVWallPage page;
-        page.resize(1200, 700);
+        page.resize(width, 610);
         page.changeEditMode(TOUR_CONFIG_MODE);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -662,7 +664,11 @@ void TestTVWallPage::formsShowWholeTexts()
             QStringList cut;
             for (const QComboBox *combo : right->widget(form)->findChildren<QComboBox *>())
                 cut << wholetexts::CutComboItems(combo);
-            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+            for (const QLabel *label : right->widget(form)->findChildren<QLabel *>())
+                if (label->isVisibleTo(right->widget(form)))
+                    cut << wholetexts::CutLabel(label);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 px: ").arg(width) + cut.join(QStringLiteral(", "))));
+            QVERIFY(page.width() <= width);
         }
     }
     CInitLanguage::DestroyInstance();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -58,6 +59,7 @@ private slots:
         CAppContext::DestroyInstance();
     }
     void entryTakesTheListStyle();
+    void entryTextEndsBeforeItsCloseMark();
     void entryTextReads_data();
     void entryTextReads();
     void entryData();
@@ -76,6 +78,31 @@ private slots:
     void removalMovesTheAddButtonUp();
 };
 
+// The name is drawn up to a gap before the close mark; a name longer than
+// that is cut with an ellipsis and shown whole in the tool tip.
+void TestButtonLists::entryTextEndsBeforeItsCloseMark()
+{
+    CMyListItem shortName(QStringLiteral("Front DVR:Alarm input1"), nullptr);
+    shortName.resize(258, 30);
+    shortName.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shortName));
+    QVERIFY(shortName.TextRect().right() < shortName.CloseRect().left());
+    QVERIFY(shortName.fontMetrics().horizontalAdvance(shortName.Text()) <= shortName.TextRect().width());
+    shortName.grab();
+    QVERIFY(shortName.toolTip().isEmpty());
+
+    const QString name = QStringLiteral("<b>A recorder whose name is far longer than its entry</b>");
+    CMyListItem longName(name, nullptr);
+    longName.resize(200, 30);
+    longName.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&longName));
+    QVERIFY(longName.TextRect().right() < longName.CloseRect().left());
+    longName.grab();
+    QTextDocument tip;
+    tip.setHtml(longName.toolTip());
+    QCOMPARE(tip.toPlainText(), name);
+}
+
 void TestButtonLists::entryTakesTheListStyle()
 {
     CMyListItem item(QStringLiteral("Plan 1"), nullptr);
@@ -83,7 +110,9 @@ void TestButtonLists::entryTakesTheListStyle()
         CAppContext::Instance()->GetIconPath(QStringLiteral("subItem"), QStringLiteral("bus_subitem"));
     const QPixmap pix(picture);
     QVERIFY(!pix.isNull());
-    QCOMPARE(item.maximumWidth(), pix.width());
+    // Not held to the picture's width: the picture stretches to the entry.
+    QVERIFY(item.maximumWidth() > pix.width());
+    QVERIFY(item.styleSheet().contains(QStringLiteral("border-image:url(%1)").arg(picture)));
     QCOMPARE(item.height(), pix.height());
     QVERIFY(item.hasMouseTracking());
     QVERIFY(item.styleSheet().startsWith(QStringLiteral("QToolButton{border:0px;")));

@@ -1,0 +1,72 @@
+#include "uikit/TreeWidth.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace treewidth {
+
+int RowsWidth(const QTreeView *tree)
+{
+    const QAbstractItemModel *model = tree->model();
+    if (!model)
+        return 0;
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.font = tree->font();
+    option.fontMetrics = tree->fontMetrics();
+    option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    int widest = 0;
+    const int step = tree->indentation();
+    std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const int indent = (depth + (tree->rootIsDecorated() ? 1 : 0)) * step;
+            widest = std::max(widest, indent + tree->itemDelegate(index)->sizeHint(option, index).width());
+            walk(index, depth + 1);
+        }
+    };
+    walk(tree->rootIndex(), 0);
+    int scrollBar = 0;
+    if (tree->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        scrollBar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    return widest + 2 * tree->frameWidth() + scrollBar + 2;
+}
+
+void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra)
+{
+    QPointer<QTreeView> view(tree);
+    auto pending = std::make_shared<bool>(false);
+    auto fit = [view, holder, cap, extra, pending] {
+        *pending = false;
+        if (view)
+            holder->setMinimumWidth(std::min(cap, RowsWidth(view) + extra));
+    };
+    auto later = [holder, pending, fit] {
+        if (*pending)
+            return;
+        *pending = true;
+        QTimer::singleShot(0, holder, fit);
+    };
+    fit();
+    const QAbstractItemModel *model = tree->model();
+    if (!model)
+        return;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, holder, later);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, holder, later);
+    QObject::connect(model, &QAbstractItemModel::modelReset, holder, later);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, holder, later);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, holder, later);
+}
+
+} // namespace treewidth

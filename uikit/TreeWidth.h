@@ -1,0 +1,24 @@
+#pragma once
+// The width a tree view needs to show every row whole, all rows expanded:
+// each row's indentation, its icon and text as the view's delegate draws
+// them, the frame and the vertical scroll bar. FitTreeWidth keeps a
+// widget that holds a tree (the tree itself, or its panel) at least that
+// wide, up to a cap, and follows the model's changes (rows added, removed,
+// renamed); a name longer than the cap leaves the view its horizontal
+// scroll bar.
+//
+// GUI thread only; no locks.
+
+class QTreeView;
+class QWidget;
+
+namespace treewidth {
+
+int RowsWidth(const QTreeView *tree);
+
+// `holder`'s minimum width becomes min(cap, RowsWidth(tree) + extra) now
+// and after each change of the tree's model (coalesced, once per event
+// loop turn). `extra` is what the holder adds around the tree (margins).
+void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra = 0);
+
+} // namespace treewidth
