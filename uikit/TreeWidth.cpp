@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeView>
 
@@ -15,17 +14,23 @@
 
 namespace treewidth {
 
-int RowsWidth(const QTreeView *tree)
+QStyleOptionViewItem RowOption(const QTreeView *tree)
 {
-    const QAbstractItemModel *model = tree->model();
-    if (!model)
-        return 0;
     QStyleOptionViewItem option;
     option.initFrom(tree);
     option.font = tree->font();
     option.fontMetrics = tree->fontMetrics();
     option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    return option;
+}
+
+int RowsWidth(const QTreeView *tree)
+{
+    const QAbstractItemModel *model = tree->model();
+    if (!model)
+        return 0;
+    const QStyleOptionViewItem option = RowOption(tree);
     int widest = 0;
     const int step = tree->indentation();
     std::function<void(const QModelIndex &, int)> walk = [&](const QModelIndex &parent, int depth) {

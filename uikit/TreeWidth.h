@@ -9,10 +9,16 @@
 //
 // GUI thread only; no locks.
 
+#include <QStyleOptionViewItem>
+
 class QTreeView;
 class QWidget;
 
 namespace treewidth {
+
+// The style option the tree's delegate sizes a row with: the tree's font,
+// its icon size (16x16 when it has none), a text and an icon.
+QStyleOptionViewItem RowOption(const QTreeView *tree);
 
 int RowsWidth(const QTreeView *tree);
 

@@ -26,40 +26,34 @@
 #include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/AlarmInfo.h"
-#include "devicelayer/sdk/SDKManager.h"
 #include "devices/DeviceAddPage.h"
 #include "devices/DeviceInfoPage.h"
 #include "devices/DeviceManagePage.h"
 #include "liveview/DisplayWidget.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 #include "platform/standins/common/SimOsd.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "platform/standins/netsdk_sim/SimConfigControl.h"
 #include "platform/standins/videopane/VideoPane.h"
 #include "platform/standins/videopane/VideoWndGrid.h"
-#include "playback/DevRecordSearchWidget.h"
 #include "playback/PlayBackDlg.h"
-#include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
 #include "support/ClientDrive.h"
+#include "support/ClientSteps.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QTreeWidgetItem>
 
 #include <functional>
 #include <string>
@@ -74,16 +68,7 @@ const char kFrontDvrTag[] = "DVR1";
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
 using clientchild::Check;
-
-// An export of the network SDK stand-in the client loaded for a vendor.
-template <typename F>
-F NetExport(int vendor, const char *name)
-{
-    CSDKManager *sdk = CSDKManager::Instance();
-    LibraryHandle lib = LoadLibraryInFolder(
-        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
-    return lib ? reinterpret_cast<F>(LookupExport(lib, name)) : nullptr;
-}
+using clientchild::NetExport;
 
 // ---------------------------------------------------------------------------
 // The scheduled alarm
@@ -311,24 +296,9 @@ void WatchTheDisplays(CMainWidget &window)
     Check(dlg && dlg->isVisible(), QStringLiteral("the Playback tab shows the playback window"));
     if (!dlg)
         return;
-    CDevRecordSearchWidget *search = dlg->DeviceSearch();
-    auto yard = [search]() -> QTreeWidgetItem * {
-        QTreeWidgetItem *recorder = search->TreeModel()->FindDeviceItem(kFrontDvr, 1);
-        return recorder ? recorder->child(1) : nullptr;
-    };
-    Check(livetest::WaitUntil([&] { return yard() != nullptr; }),
-          QStringLiteral("the device search lists the recorder's channel 2"));
-    if (!yard())
+    CSearchResultFrame *results = clientchild::SearchYesterdaysChannel2(dlg, kFrontDvr, 1);
+    if (!results || !results->Cell(0))
         return;
-    search->Parts().calendar->setSelectedDate(QDate::currentDate().addDays(-1));
-    search->CheckBoxOf(yard())->click();
-    CSearchResultFrame *results = dlg->ResultFrame();
-    search->Parts().search->click();
-    Check(livetest::WaitUntil([&] { return results->Table()->rowCount() > 0 && results->Cell(0); }),
-          QStringLiteral("the search lists yesterday's files of channel 2"));
-    if (!results->Cell(0))
-        return;
-    search->Parts().result->click();
     results->Cell(0)->PlayButton()->click();
     auto *pane = qobject_cast<CVideoPane *>(dlg->Grid()->GetHWND(0));
     Check(livetest::WaitForScaledPicture(pane, kFrontDvrTag, 1, 0, &frame),

@@ -23,7 +23,6 @@
 #include "mainwindow/MainWidget.h"
 #include "playback/DevRecordSearchWidget.h"
 #include "playback/PlayBackDlg.h"
-#include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
 #include "plans/BusManagePage.h"
 #include "plans/MonitorPlanWidget.h"
@@ -31,6 +30,7 @@
 #include "plans/StorePlanTable.h"
 #include "tvwall/TVWallOption.h"
 #include "support/ClientDrive.h"
+#include "support/ClientSteps.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/WholeTexts.h"
@@ -39,14 +39,11 @@
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/ToolBox.h"
 
-#include <QCalendarWidget>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
-#include <QTreeWidgetItem>
 
 namespace {
 
@@ -79,35 +76,32 @@ void Whole(const QString &where, const QStringList &cut)
     Check(cut.isEmpty(), QStringLiteral("%1 shows its texts whole%2").arg(where, cut.isEmpty() ? QString() : QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
 }
 
-// A button's text whole, also with the widest catalogue text of its key.
-QStringList WholeButton(QAbstractButton *button, const char *key)
+// A button's or label's text whole (`cutOf` lists what it cuts), also with
+// the widest catalogue text of its key.
+template <typename W>
+QStringList WholeWithWidest(W *widget, const char *key, QStringList (*cutOf)(const W *))
 {
-    QStringList cut = wholetexts::CutButton(button);
-    const QString text = button->text();
-    const QString widest = wholetexts::WidestCatalogueText(QLatin1String(key), button->fontMetrics());
+    QStringList cut = cutOf(widget);
+    const QString text = widget->text();
+    const QString widest = wholetexts::WidestCatalogueText(QLatin1String(key), widget->fontMetrics());
     if (widest != text) {
-        button->setText(widest);
+        widget->setText(widest);
         Settle();
-        cut << wholetexts::CutButton(button);
-        button->setText(text);
+        cut << cutOf(widget);
+        widget->setText(text);
         Settle();
     }
     return cut;
 }
 
+QStringList WholeButton(QAbstractButton *button, const char *key)
+{
+    return WholeWithWidest(button, key, &wholetexts::CutButton);
+}
+
 QStringList WholeLabel(QLabel *label, const char *key)
 {
-    QStringList cut = wholetexts::CutLabel(label);
-    const QString text = label->text();
-    const QString widest = wholetexts::WidestCatalogueText(QLatin1String(key), label->fontMetrics());
-    if (widest != text) {
-        label->setText(widest);
-        Settle();
-        cut << wholetexts::CutLabel(label);
-        label->setText(text);
-        Settle();
-    }
-    return cut;
+    return WholeWithWidest(label, key, &wholetexts::CutLabel);
 }
 
 void KeepsItsWidth(CMainWidget &window, const QString &where)
@@ -126,25 +120,13 @@ void SearchResults(CMainWidget &window)
     Check(dlg && dlg->isVisible(), QStringLiteral("the Playback tab shows the playback window"));
     if (!dlg)
         return;
-    CDevRecordSearchWidget *search = dlg->DeviceSearch();
     Settle();
-    Whole(QStringLiteral("the playback window's search panel"), wholetexts::CutTexts(search));
-    auto yard = [search]() -> QTreeWidgetItem * {
-        QTreeWidgetItem *recorder = search->TreeModel()->FindDeviceItem(kFrontDvr, 1);
-        return recorder ? recorder->child(1) : nullptr;
-    };
-    Check(livetest::WaitUntil([&] { return yard() != nullptr; }), QStringLiteral("the device search lists the recorder's channel 2"));
-    if (!yard())
+    Whole(QStringLiteral("the playback window's search panel"), wholetexts::CutTexts(dlg->DeviceSearch()));
+    CSearchResultFrame *results = clientchild::SearchYesterdaysChannel2(dlg, kFrontDvr, 2);
+    if (!results)
         return;
-    search->Parts().calendar->setSelectedDate(QDate::currentDate().addDays(-1));
-    search->CheckBoxOf(yard())->click();
-    CSearchResultFrame *results = dlg->ResultFrame();
-    search->Parts().search->click();
-    Check(livetest::WaitUntil([&] { return results->Table()->rowCount() > 1 && results->Cell(1); }),
-          QStringLiteral("the search lists yesterday's files"));
-    search->Parts().result->click();
     Settle();
-    if (!results->Cell(0))
+    if (!results->Cell(0) || !results->Cell(1))
         return;
     QStringList cut;
     for (int row : {0, 1}) {

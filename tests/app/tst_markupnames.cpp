@@ -21,12 +21,10 @@
 #include "alarms/AlarmVideoDlg.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/TreeItemNode.h"
-#include "devicelayer/sdk/SDKManager.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "plans/BusManagePage.h"
@@ -36,6 +34,7 @@
 #include "plans/MonitorTaskList.h"
 #include "plans/StorePlanPage.h"
 #include "support/ClientDrive.h"
+#include "support/ClientSteps.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
 #include "support/ShownText.h"
@@ -91,6 +90,7 @@ QList<PLANTED> Planted()
 }
 
 using clientchild::Check;
+using clientchild::NetExport;
 
 // ---------------------------------------------------------------------------
 // The child
@@ -187,15 +187,6 @@ QModelIndex ItemWith(const QWidget *root, const QString &mark)
             return found;
     }
     return QModelIndex();
-}
-
-template <typename F>
-F NetExport(int vendor, const char *name)
-{
-    CSDKManager *sdk = CSDKManager::Instance();
-    LibraryHandle lib = LoadLibraryInFolder(
-        sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
-    return lib ? reinterpret_cast<F>(LookupExport(lib, name)) : nullptr;
 }
 
 // Shows the next notices of the bar until one holds `mark`: the notice

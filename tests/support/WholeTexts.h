@@ -9,6 +9,7 @@
 // widest. Header only.
 
 #include "core/language/IniTextReader.h"
+#include "uikit/TreeWidth.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 #include <algorithm>
@@ -160,15 +160,10 @@ inline QStringList CutTreeRows(QTreeView *tree)
     if (!model)
         return cut;
     const int room = std::min(tree->viewport()->width(), tree->columnViewportPosition(0) + tree->columnWidth(0));
+    const QStyleOptionViewItem option = treewidth::RowOption(tree);
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
         for (int row = 0; row < model->rowCount(parent); ++row) {
             const QModelIndex index = model->index(row, 0, parent);
-            QStyleOptionViewItem option;
-            option.initFrom(tree);
-            option.font = tree->font();
-            option.fontMetrics = tree->fontMetrics();
-            option.decorationSize = tree->iconSize().isValid() ? tree->iconSize() : QSize(16, 16);
-            option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
             const int needed =
                 tree->visualRect(index).x() + tree->itemDelegate(index)->sizeHint(option, index).width();
             if (needed > room)

@@ -1,8 +1,8 @@
 #pragma once
 // Fixture plumbing shared by the XML store tests: fixture paths under
 // tests/data/xmlstores, writable copies of fixtures in a temporary folder,
-// whole-file reads and a line-per-element view of a document for comparing
-// files independently of their layout.
+// whole-file reads and writes, and a line-per-element view of a document
+// for comparing files independently of their layout.
 
 #include "core/xmlstores/XmlFile.h"
 
@@ -40,6 +40,13 @@ inline QByteArray ReadAll(const QString &path)
         return QByteArray();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces the file's content with `bytes`; false when not all were written.
+inline bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Elements, attributes (in order) and values of a node tree, one line each.

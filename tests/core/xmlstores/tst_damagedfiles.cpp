@@ -25,6 +25,7 @@
 namespace {
 
 using XmlStoreTest::ReadAll;
+using XmlStoreTest::WriteFile;
 
 // One store object seen through its load and save. `save` writes to the path
 // given where the store takes one, else to the file it loaded. `values` is
@@ -284,11 +285,7 @@ void TestDamagedFiles::failsWholeOrRoundTrips()
     QFETCH(int, expect);
     QTemporaryDir dir;
     const QString path = dir.filePath("store.xml");
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(content), qint64(content.size()));
-    }
+    QVERIFY(WriteFile(path, content));
 
     StoreHandle first = make();
     const int loaded = first.load(path);
@@ -334,11 +331,8 @@ void TestDamagedFiles::refusalIsKeptPerPath()
     const QString a = dir.filePath("a.xml");
     const QString b = dir.filePath("b.xml");
     const QByteArray damaged = good.left(good.size() / 2) + QByteArray(1, '\0');
-    for (const auto &[path, bytes] : {std::pair<QString, QByteArray>{a, damaged}, {b, good}}) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    QVERIFY(WriteFile(a, damaged));
+    QVERIFY(WriteFile(b, good));
     StoreHandle store = make();
     QVERIFY(store.load(a) != 0);
     store.edit();

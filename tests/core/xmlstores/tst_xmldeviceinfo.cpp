@@ -19,6 +19,7 @@ namespace {
 
 using XmlStoreTest::CanonicalFile;
 using XmlStoreTest::ReadAll;
+using XmlStoreTest::WriteFile;
 
 QString Fixture(const QString &name)
 {
@@ -228,10 +229,7 @@ void TestXMLDeviceInfo::idStoreNeverWritesOverWholeRecords()
     XMLDeviceInfo ids;
     QCOMPARE(ids.LoadFile(Utf8(path)), 0);
     // What is on disk at the save decides, whatever the store loaded.
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(onDisk);
-    file.close();
+    QVERIFY(WriteFile(path, onDisk));
     ids.Clear();
     DEVICE_INFO d;
     d.nID = 7;
@@ -271,11 +269,7 @@ void TestXMLDeviceInfo::idStoreSavesEveryEditBesideItsGroups()
     QFETCH(bool, saved);
     QTemporaryDir dir;
     const QString path = dir.filePath("data.xml");
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(onDisk);
-    }
+    QVERIFY(WriteFile(path, onDisk));
     XMLDeviceInfo ids;
     QCOMPARE(ids.LoadFile(Utf8(path)), 0);
     const int expected = saved ? 0 : int(XmlResult::FileFailed);
@@ -814,11 +808,7 @@ void TestXMLDeviceInfo::saverSleepsWithoutChange()
     store.SetFullRecord(true);
     QCOMPARE(store.LoadFile(Utf8(path)), 0);
     // Whatever the saver would write differs from this marker.
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("marker");
-    }
+    QVERIFY(WriteFile(path, "marker"));
     QVERIFY(StartSaver(store));
     QVERIFY(WaitCount(store, &XMLDeviceInfo::IdleWaits, 1));
     // Two periods of the periodic save pass: an idle saver neither writes nor

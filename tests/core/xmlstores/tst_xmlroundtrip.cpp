@@ -12,6 +12,8 @@
 
 #include <tinyxml.h>
 
+using XmlStoreTest::WriteFile;
+
 namespace {
 
 QStringList DeviceLines(XMLDeviceInfo &store)
@@ -30,12 +32,6 @@ QStringList DeviceLines(XMLDeviceInfo &store)
     for (int r = store.GetFirstGroup(g); r == 0; r = store.GetNextGroup(g))
         lines << QStringLiteral("group %1 %2").arg(g.nID).arg(QString::fromUtf8(g.szOrgName));
     return lines;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 } // namespace

@@ -152,8 +152,16 @@ private:
     int Request(PROCESS_MSG m);  // waits for the answer; its nResult
     void Notify(PROCESS_MSG m);
     void Flush();
+    // Sends an open of the channel's sub stream into the pane; Open waits
+    // for its result.
+    void SendOpen(int device, int channel, CVideoPane *pane, int windowIndex, int kind = kLiveWindow);
     PROCESS_MSG Open(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int windowIndex = 0);
     int Close(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int stopRecord = 0);
+    // Sends the close of the pane's live window without waiting; the
+    // request's sequence number.
+    unsigned SendClose(int device, int channel, CVideoPane *pane);
+    // Waits until the request `seq` is answered with 0.
+    bool AnsweredWithZero(unsigned seq);
     int Simple(int command, int device, int channel = 0, int param2 = 0);
     PROCESS_MSG WaitFor(int command, const std::function<bool(const PROCESS_MSG &)> &pred = nullptr,
                         int timeoutMs = 20000);
@@ -317,18 +325,23 @@ PROCESS_MSG TestRealPlayMdl::WaitFor(int command, const std::function<bool(const
     return found.first();
 }
 
+void TestRealPlayMdl::SendOpen(int device, int channel, CVideoPane *pane, int windowIndex, int kind)
+{
+    OpenVideoMsg open;
+    open.deviceId = device;
+    open.channel = channel;
+    open.streamType = kStreamSub;
+    open.windowKind = kind;
+    open.window = reinterpret_cast<intptr_t>(pane);
+    open.windowIndex = windowIndex;
+    PROCESS_MSG m;
+    open.To(m);
+    Notify(m);
+}
+
 PROCESS_MSG TestRealPlayMdl::Open(int device, int channel, CVideoPane *pane, int kind, int windowIndex)
 {
-    PROCESS_MSG m;
-    m.nCommand = CMD_OPEN_VIDEO;
-    m.nDeviceId = device;
-    m.nChannel = channel;
-    m.nParam2 = kStreamSub;
-    m.nParam3 = kind;
-    m.nParam5 = reinterpret_cast<intptr_t>(pane);
-    m.nParam6 = 0;
-    m.nParam9 = windowIndex;
-    Notify(m);
+    SendOpen(device, channel, pane, windowIndex, kind);
     return WaitFor(CMD_VIDEO_OPEN_RESULT, [=](const PROCESS_MSG &r) {
         return r.nDeviceId == device && r.nChannel == channel && r.nParam4 == windowIndex && r.nParam8 == kind;
     });
@@ -344,6 +357,30 @@ int TestRealPlayMdl::Close(int device, int channel, CVideoPane *pane, int kind, 
     m.nParam4 = kind;
     m.nParam5 = reinterpret_cast<intptr_t>(pane);
     return Request(m);
+}
+
+unsigned TestRealPlayMdl::SendClose(int device, int channel, CVideoPane *pane)
+{
+    CloseVideoByWndMsg close;
+    close.deviceId = device;
+    close.channel = channel;
+    close.windowKind = kLiveWindow;
+    close.window = reinterpret_cast<intptr_t>(pane);
+    PROCESS_MSG m;
+    close.To(m);
+    m.nKind = MSG_REQUEST;
+    m.nSeq = ++m_nextSeq;
+    m_hub->SubmitFromUi(m);
+    return m.nSeq;
+}
+
+bool TestRealPlayMdl::AnsweredWithZero(unsigned seq)
+{
+    return WaitUntil([&] {
+        return !m_ui.Find([seq](const PROCESS_MSG &r) {
+                        return r.nKind == MSG_RESPONSE && r.nSeq == seq && r.nResult == 0;
+                    }).isEmpty();
+    });
 }
 
 CHANNEL_PLAY_STATE TestRealPlayMdl::PlayState(int device, int channel)
@@ -864,16 +901,7 @@ bool TestRealPlayMdl::OpenSixtyFour(std::vector<CVideoPane *> *panes)
             return false;
     for (int i = 0; i < 64; ++i) {
         panes->push_back(&NewPane());
-        OpenVideoMsg open;
-        open.deviceId = devices[i / 16];
-        open.channel = i % 16;
-        open.streamType = kStreamSub;
-        open.windowKind = kLiveWindow;
-        open.window = reinterpret_cast<intptr_t>(panes->back());
-        open.windowIndex = i;
-        PROCESS_MSG m;
-        open.To(m);
-        Notify(m);
+        SendOpen(devices[i / 16], i % 16, panes->back(), i);
     }
     if (!WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_OPEN_RESULT).size() == 64; }, 60000))
         return false;
@@ -986,16 +1014,7 @@ void TestRealPlayMdl::brokenStreamsOpenAgainAtOnce()
     QVERIFY(WaitUntil([&] { return m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size() == 64; }));
     for (int i = 0; i < 64; ++i) {
         panes[i]->SetFrameImage(QImage());  // the front empties a window it resets
-        OpenVideoMsg open;
-        open.deviceId = devices[i / 16];
-        open.channel = i % 16;
-        open.streamType = kStreamSub;
-        open.windowKind = kLiveWindow;
-        open.window = reinterpret_cast<intptr_t>(panes[i]);
-        open.windowIndex = i;
-        PROCESS_MSG m;
-        open.To(m);
-        Notify(m);
+        SendOpen(devices[i / 16], i % 16, panes[i], i);
     }
 
     // Every window gets its stream back: no open is refused as "opened".
@@ -1040,16 +1059,7 @@ void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
     // The gate's stream start waits until the test lets it go.
     QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
     CVideoPane &stalled = NewPane();
-    OpenVideoMsg open;
-    open.deviceId = kGate;
-    open.channel = 0;
-    open.streamType = kStreamSub;
-    open.windowKind = kLiveWindow;
-    open.window = reinterpret_cast<intptr_t>(&stalled);
-    open.windowIndex = 99;
-    PROCESS_MSG m;
-    open.To(m);
-    Notify(m);
+    SendOpen(kGate, 0, &stalled, 99);
     QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
 
     // Sixteen windows on the other devices open and show pictures meanwhile.
@@ -1058,14 +1068,7 @@ void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
     for (int i = 0; i < 16; ++i) {
         const int device = i < 6 ? kYard : i < 11 ? kStore : kHall;
         windows.push_back({device, i, &NewPane()});
-        OpenVideoMsg other = open;
-        other.deviceId = device;
-        other.channel = i;
-        other.window = reinterpret_cast<intptr_t>(windows.back().pane);
-        other.windowIndex = i;
-        PROCESS_MSG om;
-        other.To(om);
-        Notify(om);
+        SendOpen(device, i, windows.back().pane, i);
     }
     for (const Window &w : windows)
         QVERIFY2(WaitForPicture(w.pane, TagOf(w.device), w.channel, 0, nullptr),
@@ -1084,27 +1087,13 @@ void TestRealPlayMdl::stalledDeviceBlocksNoOtherOpen()
     // The stalled window is closed while its open still waits: the close
     // runs after the open and wins; nothing of the stream stays.
     const long long gateBefore = m_sim.net0.counter("LiveStreams");
-    CloseVideoByWndMsg close;
-    close.deviceId = kGate;
-    close.channel = 0;
-    close.windowKind = kLiveWindow;
-    close.window = reinterpret_cast<intptr_t>(&stalled);
-    PROCESS_MSG cm;
-    close.To(cm);
-    cm.nKind = MSG_REQUEST;
-    cm.nSeq = ++m_nextSeq;
-    const unsigned closeSeq = cm.nSeq;
-    m_hub->SubmitFromUi(cm);
+    const unsigned closeSeq = SendClose(kGate, 0, &stalled);
     // The device answers only once the module has queued the close behind
     // the open: released earlier, the late open would clean up after itself
     // first and the close would find no channel (answered -1).
     Flush();
     QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
-    QVERIFY(WaitUntil([&] {
-        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
-                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
-                    }).isEmpty();
-    }));
+    QVERIFY(AnsweredWithZero(closeSeq));
     const PROCESS_MSG stalledResult = WaitFor(CMD_VIDEO_OPEN_RESULT, [](const PROCESS_MSG &r) {
         return r.nDeviceId == kGate;
     });
@@ -1131,16 +1120,7 @@ void TestRealPlayMdl::heldOpenFailsAtItsBoundedWait()
     QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
     const long long before = LiveStreams();
     CVideoPane &pane = NewPane();
-    OpenVideoMsg open;
-    open.deviceId = kGate;
-    open.channel = 3;
-    open.streamType = kStreamSub;
-    open.windowKind = kLiveWindow;
-    open.window = reinterpret_cast<intptr_t>(&pane);
-    open.windowIndex = 7;
-    PROCESS_MSG m;
-    open.To(m);
-    Notify(m);
+    SendOpen(kGate, 3, &pane, 7);
     QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
     auto gateResults = [&] {
         return m_ui.Find([](const PROCESS_MSG &r) {
@@ -1188,17 +1168,7 @@ void TestRealPlayMdl::heldStopBlocksNoOtherOpen()
     CVideoPane &closing = NewPane(), &yard = NewPane(), &gate = NewPane();
     QCOMPARE(Open(kGate, 2, &closing).nParam2, 0);
     QCOMPARE(m_sim.net0.holdStop("CAMA", 1), 0);
-    CloseVideoByWndMsg close;
-    close.deviceId = kGate;
-    close.channel = 2;
-    close.windowKind = kLiveWindow;
-    close.window = reinterpret_cast<intptr_t>(&closing);
-    PROCESS_MSG cm;
-    close.To(cm);
-    cm.nKind = MSG_REQUEST;
-    cm.nSeq = ++m_nextSeq;
-    const unsigned closeSeq = cm.nSeq;
-    m_hub->SubmitFromUi(cm);
+    const unsigned closeSeq = SendClose(kGate, 2, &closing);
     QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStops") == 1; }));
 
     for (const PROCESS_MSG &r : {Open(kYard, 3, &yard, kLiveWindow, 1), Open(kGate, 4, &gate, kLiveWindow, 2)}) {
@@ -1213,11 +1183,7 @@ void TestRealPlayMdl::heldStopBlocksNoOtherOpen()
 
     // The device stops the stream: the close is answered.
     QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
-    QVERIFY(WaitUntil([&] {
-        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
-                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
-                    }).isEmpty();
-    }));
+    QVERIFY(AnsweredWithZero(closeSeq));
     QCOMPARE(PlayState(kGate, 2).state, 0);
     QCOMPARE(Close(kGate, 4, &gate), 0);
     QCOMPARE(Close(kYard, 3, &yard), 0);
@@ -1236,18 +1202,6 @@ void TestRealPlayMdl::brokenMarkEndsWithItsStream()
     HoldGuard holds{m_sim.net0, "CAMA"};
     const int channel = 5;
     CVideoPane &first = NewPane(), &second = NewPane(), &third = NewPane();
-    auto send = [&](CVideoPane *pane, int windowIndex, int kind) {
-        OpenVideoMsg open;
-        open.deviceId = kGate;
-        open.channel = channel;
-        open.streamType = kStreamSub;
-        open.windowKind = kind;
-        open.window = reinterpret_cast<intptr_t>(pane);
-        open.windowIndex = windowIndex;
-        PROCESS_MSG m;
-        open.To(m);
-        Notify(m);
-    };
     auto result = [&](int windowIndex) {
         return WaitFor(CMD_VIDEO_OPEN_RESULT, [=](const PROCESS_MSG &r) { return r.nParam4 == windowIndex; });
     };
@@ -1255,20 +1209,10 @@ void TestRealPlayMdl::brokenMarkEndsWithItsStream()
     // The first window's open waits for the device; its close and a second
     // window's open queue behind it.
     QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
-    send(&first, 1, kLiveWindow);
+    SendOpen(kGate, channel, &first, 1);
     QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == 1; }));
-    CloseVideoByWndMsg close;
-    close.deviceId = kGate;
-    close.channel = channel;
-    close.windowKind = kLiveWindow;
-    close.window = reinterpret_cast<intptr_t>(&first);
-    PROCESS_MSG cm;
-    close.To(cm);
-    cm.nKind = MSG_REQUEST;
-    cm.nSeq = ++m_nextSeq;
-    const unsigned closeSeq = cm.nSeq;
-    m_hub->SubmitFromUi(cm);
-    send(&second, 2, kLiveWindow);
+    const unsigned closeSeq = SendClose(kGate, channel, &first);
+    SendOpen(kGate, channel, &second, 2);
     Flush();
 
     // The first open succeeds; the close of its window waits for the device
@@ -1291,11 +1235,7 @@ void TestRealPlayMdl::brokenMarkEndsWithItsStream()
     QCOMPARE(m_sim.net0.setNextHandle(brokenHandle), 0);
     const long long starts = m_sim.net0.counter("Wbor_StartRealPlay");
     QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
-    QVERIFY(WaitUntil([&] {
-        return !m_ui.Find([closeSeq](const PROCESS_MSG &r) {
-                        return r.nKind == MSG_RESPONSE && r.nSeq == closeSeq && r.nResult == 0;
-                    }).isEmpty();
-    }));
+    QVERIFY(AnsweredWithZero(closeSeq));
     QCOMPARE(result(2).nParam2, 0);
     QCOMPARE(m_sim.net0.lastStreamHandle("CAMA", channel), brokenHandle);
     QCOMPARE(m_sim.net0.counter("Wbor_StartRealPlay"), starts + 1);
@@ -1306,7 +1246,7 @@ void TestRealPlayMdl::brokenMarkEndsWithItsStream()
     QCOMPARE(Simple(CMD_START_RECORD, kGate, channel), 0);
 
     // A third window shares the stream: it is not taken for the broken one.
-    send(&third, 3, kThirdWindow);
+    SendOpen(kGate, channel, &third, 3, kThirdWindow);
     QCOMPARE(result(3).nParam2, 0);
     Flush();
     QCOMPARE(m_sim.net0.counter("Wbor_StartRealPlay"), starts + 1);
@@ -1355,16 +1295,7 @@ void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
 
     std::vector<CVideoPane *> gate, yard;
     auto open = [&](int device, int channel, CVideoPane *pane) {
-        OpenVideoMsg o;
-        o.deviceId = device;
-        o.channel = channel;
-        o.streamType = kStreamSub;
-        o.windowKind = kLiveWindow;
-        o.window = reinterpret_cast<intptr_t>(pane);
-        o.windowIndex = (device == kGate ? 0 : 16) + channel;
-        PROCESS_MSG m;
-        o.To(m);
-        Notify(m);
+        SendOpen(device, channel, pane, (device == kGate ? 0 : 16) + channel);
     };
     for (int c = 0; c < 16; ++c) {
         gate.push_back(&NewPane());
