@@ -412,7 +412,9 @@ void TestBackupClient::leftBehindProgramIsAskedToQuit()
     QVERIFY(m_prompts.isEmpty());
     QVERIFY(client.HasProcess());
     QVERIFY(client.ProcessId() != left.processId());
-    QVERIFY(left.waitForFinished(10000));
+    // The start waits in an event loop, which may already have taken the
+    // program's end; waitForFinished is false for a process already ended.
+    QVERIFY(left.state() == QProcess::NotRunning || left.waitForFinished(10000));
     QCOMPARE(left.exitStatus(), QProcess::NormalExit);
     QCOMPARE(ReadArkivoStatus(m_dir->filePath(QStringLiteral("left.status"))).value(QStringLiteral("commands")),
              QStringLiteral("1"));
