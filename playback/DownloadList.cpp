@@ -76,7 +76,6 @@ CDownloadListItem::CDownloadListItem(CAppContext *context, QWidget *parent)
     m_lbCamera = new QLabel(this);
     m_lbCamera->setTextFormat(Qt::PlainText);
     m_lbCamera->setObjectName(QStringLiteral("m_lbCamera"));
-    m_lbCamera->setTextFormat(Qt::PlainText);
     m_lbCamera->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
     m_btnStop = new QToolButton(this);
     m_btnStop->setObjectName(QStringLiteral("m_btnStop"));

@@ -2,6 +2,7 @@
 
 #include "core/appcontext/AppContext.h"
 #include "core/language/InitLanguage.h"
+#include "uikit/PlainTexts.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -73,8 +74,7 @@ void CMyListItem::UpdateToolTip()
     // A name longer than the entry is shown cut with an ellipsis; the tip
     // holds it whole.
     const bool cut = fontMetrics().horizontalAdvance(Text()) > TextRect().width();
-    // The name as typed, never read as markup.
-    setToolTip(cut ? QStringLiteral("<qt>%1</qt>").arg(Text().toHtmlEscaped()) : QString());
+    setToolTip(cut ? PlainTexts::ToolTip(Text()) : QString());
 }
 
 void CMyListItem::paintEvent(QPaintEvent *e)
