@@ -44,6 +44,8 @@ constexpr int kDecoderListMaxWidth = 240;
 // A decoder list as wide as its items need, within the bounds above.
 void FitDecoderList(QComboBox *list)
 {
+    // The list's hint follows its widest item; the cap holds over it.
+    list->setMaximumWidth(kDecoderListMaxWidth);
     list->setMinimumWidth(std::min(kDecoderListMaxWidth, std::max(kDecoderListWidth, list->sizeHint().width())));
 }
 
@@ -585,44 +587,72 @@ bool CAlarmLinkagePage::CheckStayTime()
     return true;
 }
 
+bool CAlarmLinkagePage::RefuseShownRowStayTime()
+{
+    for (int row = 0; row < m_tableAlarm->rowCount(); ++row) {
+        const QTableWidgetItem *item = m_tableAlarm->item(row, 3);
+        int seconds = 0;
+        if (const char *refusal = StayTimeRefusal(item ? item->text() : QString(), &seconds)) {
+            m_tableAlarm->selectRow(row);
+            slot_CellClicked(row, 3);
+            Prompt(refusal);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CAlarmLinkagePage::PendingStayHasRow(int type, int device, int channel) const
+{
+    // As the rows of a type are built: a policy of the edited rule whose
+    // device the data center still holds.
+    const CAlarmTypeLinkage *linkage = m_pEditSource->FindTypeLinkage(static_cast<short>(type));
+    QString name;
+    return m_cmbAlarmType->findData(type) >= 0 && linkage && linkage->HasPolicy(device, channel)
+           && alarmtext::DeviceName(device, &name);
+}
+
 bool CAlarmLinkagePage::CheckRowStayTimes()
 {
-    auto refuseShownRow = [this] {
-        for (int row = 0; row < m_tableAlarm->rowCount(); ++row) {
-            const QTableWidgetItem *item = m_tableAlarm->item(row, 3);
-            int seconds = 0;
-            if (const char *refusal = StayTimeRefusal(item ? item->text() : QString(), &seconds)) {
-                m_tableAlarm->selectRow(row);
-                slot_CellClicked(row, 3);
-                Prompt(refusal);
-                return true;
-            }
-        }
+    if (RefuseShownRowStayTime())
         return false;
-    };
-    if (refuseShownRow())
-        return false;
-    // A text kept for another alarm type of the source: that type comes up
-    // with the row.
-    const int shownIndex = m_cmbAlarmType->currentIndex();
+    // A text kept for another alarm type of the source is refused with its
+    // row, that type shown; the shown type's switches stay in the edited
+    // rule meanwhile. One whose row is gone (its device was deleted) is
+    // dropped: the rule keeps the last stay time that passed.
     const int shownType = m_cmbAlarmType->currentData().toInt();
     for (auto it = m_pendingStay.begin(); it != m_pendingStay.end();) {
-        const int type = std::get<0>(it->first);
-        const int index = m_cmbAlarmType->findData(type);
-        if (type == shownType || index < 0) {
+        const auto [type, device, channel] = it->first;
+        if (type == shownType) {
             ++it;
             continue;
         }
-        m_cmbAlarmType->setCurrentIndex(index);
-        if (refuseShownRow())
-            return false;
-        // No row shows them any more (their devices are gone).
-        for (auto stale = m_pendingStay.begin(); stale != m_pendingStay.end();)
-            stale = std::get<0>(stale->first) == type ? m_pendingStay.erase(stale) : std::next(stale);
-        m_cmbAlarmType->setCurrentIndex(shownIndex);
-        it = m_pendingStay.begin();
+        if (!PendingStayHasRow(type, device, channel)) {
+            it = m_pendingStay.erase(it);
+            continue;
+        }
+        TakeShownSwitches();
+        m_cmbAlarmType->setCurrentIndex(m_cmbAlarmType->findData(type));
+        RefuseShownRowStayTime();
+        return false;
     }
     return true;
+}
+
+void CAlarmLinkagePage::TakeShownSwitches()
+{
+    if (!m_pCurLinkage)
+        return;
+    m_pCurLinkage->Emap = m_btnEmap->isChecked() ? 1 : 0;
+    m_pCurLinkage->Capture = m_btnAlarmCap->isChecked() ? 1 : 0;
+    m_pCurLinkage->Sound = m_btnSound->isChecked() ? 1 : 0;
+    m_pCurLinkage->AlarmRecord = m_ckLinkSave->isChecked() ? 1 : 0;
+    const int before = GetTimeBefore();
+    const int after = GetTimeAfter();
+    if (m_ckLinkSave->isChecked() && before >= 0 && after >= 0) {
+        m_pCurLinkage->TimeAfter = static_cast<short>(after);
+        m_pCurLinkage->TimeBefore = static_cast<short>(before);
+    }
 }
 
 void CAlarmLinkagePage::slot_btnAdd()
@@ -837,19 +867,10 @@ void CAlarmLinkagePage::slot_btnSave()
     }
     if (!CheckRowStayTimes())
         return;
-    m_pCurLinkage->Emap = m_btnEmap->isChecked() ? 1 : 0;
-    m_pCurLinkage->Capture = m_btnAlarmCap->isChecked() ? 1 : 0;
-    m_pCurLinkage->Sound = m_btnSound->isChecked() ? 1 : 0;
-    m_pCurLinkage->AlarmRecord = m_ckLinkSave->isChecked() ? 1 : 0;
-    if (m_ckLinkSave->isChecked()) {
-        const int before = GetTimeBefore();
-        const int after = GetTimeAfter();
-        if (before < 0 || after < 0) {
-            Prompt("Tip.Please select the true alarm link record save time!");
-            return;
-        }
-        m_pCurLinkage->TimeAfter = static_cast<short>(after);
-        m_pCurLinkage->TimeBefore = static_cast<short>(before);
+    TakeShownSwitches();
+    if (m_ckLinkSave->isChecked() && (GetTimeBefore() < 0 || GetTimeAfter() < 0)) {
+        Prompt("Tip.Please select the true alarm link record save time!");
+        return;
     }
     CAlarmLinkSource *target = ListSource();
     if (!target)

@@ -123,6 +123,14 @@ private:
     // The first row (of any alarm type of the shown source) whose stay time
     // is refused: that type and row are shown and the reason prompted.
     bool CheckRowStayTimes();
+    // The first shown row whose stay time is refused is selected and the
+    // reason prompted; false when every shown row passes.
+    bool RefuseShownRowStayTime();
+    // A kept stay-time text of another alarm type still has its row there.
+    bool PendingStayHasRow(int type, int device, int channel) const;
+    // The shown type's switches (e-map, capture, sound, recording and its
+    // times) into its rule of the edited copy.
+    void TakeShownSwitches();
     void SelectTimeAfter(int seconds);
     int GetTimeAfter() const;
     int GetTimeBefore() const;

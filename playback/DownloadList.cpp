@@ -367,8 +367,7 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
     CPlaybackHandle *front = Front();
     if (!front)
         return false;
-    QDir().mkpath(folder);
-    if (!FolderCanBeWritten(folder)) {
+    if (!QDir().mkpath(folder) || !FolderCanBeWritten(folder)) {
         Fail(item, task, CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder)));
         return false;
     }

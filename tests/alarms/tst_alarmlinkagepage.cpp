@@ -98,6 +98,7 @@ private slots:
     void rowStayTimeIsCheckedOnSave_data();
     void rowStayTimeIsCheckedOnSave();
     void refusedStayTimeOfAnotherTypeComesUpOnSave();
+    void saveKeepsTheShownTypesSwitches();
     void decoderLinks();
     void recordingTimes_data();
     void recordingTimes();
@@ -381,6 +382,76 @@ void TestAlarmLinkagePage::refusedStayTimeOfAnotherTypeComesUpOnSave()
     QVERIFY(s.rules.prompts.isEmpty());
     QCOMPARE(WrittenStayTime(s.rules, 1, kRecorder, 0), 15);
     QCOMPARE(WrittenStayTime(s.rules, 3, kRecorder, 5), 20);
+}
+
+// A Save that looks at the other alarm types' rows never loses what the
+// operator set on the shown type: a refused text whose row went with its
+// device is dropped without a switch, and a refusal that brings up another
+// type keeps the shown type's switches in the edited rule.
+void TestAlarmLinkagePage::saveKeepsTheShownTypesSwitches()
+{
+    constexpr int kShed = 20;
+    treetest::DeviceSpec shed;
+    shed.id = kShed;
+    shed.name = "Shed";
+    shed.type = DEVICE_TYPE_DVR;
+    shed.channels = 2;
+    shed.address = "10.0.0.20";
+    QVERIFY(treetest::AddDevice(shed));
+    // The device tree is built anew with the shed, and again without it
+    // once the page has gone.
+    CMyDeviceListModel::DestroyInstance();
+    const auto rebuildTree = qScopeGuard([] { CMyDeviceListModel::DestroyInstance(); });
+
+    Section s;
+    s.AddNew(kGate, 0);
+    QComboBox *types = s.page->AlarmTypeList();
+    types->setCurrentIndex(2);
+    TypeStayTime(s.page.get(), QStringLiteral("20"));
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 3);
+    s.Link(TREE_NODE_CHANNEL, kShed, 0);
+    QCOMPARE(s.page->Table()->rowCount(), 2);
+    s.page->slot_CellClicked(0, 3);
+    TypeStayTime(s.page.get(), QStringLiteral("7"));
+    s.page->slot_CellClicked(1, 3);
+    TypeStayTime(s.page.get(), QStringLiteral("5"));
+    types->setCurrentIndex(0);
+    TypeStayTime(s.page.get(), QStringLiteral("20"));
+    s.Link(TREE_NODE_CHANNEL, kRecorder, 0);
+    s.page->EmapButton()->click();
+    s.page->SoundButton()->click();
+
+    // The refused row of the recorder comes up; the shown type's switches
+    // are still there when the operator goes back to it.
+    s.page->SaveButton()->click();
+    QCOMPARE(s.rules.prompts, QStringList{"Tip.The stay time should be between 10 seconds and 12 hours!"});
+    QVERIFY(!QFile::exists(s.rules.File()));
+    QCOMPARE(types->currentIndex(), 2);
+    QCOMPARE(s.page->CurrentRow(), 0);
+    QCOMPARE(s.page->StayTimeEdit()->text(), QStringLiteral("7"));
+    TypeStayTime(s.page.get(), QStringLiteral("30"));
+    types->setCurrentIndex(0);
+    QVERIFY(s.page->EmapButton()->isChecked() && s.page->SoundButton()->isChecked());
+
+    // The shed goes: its refused text has no row any more. Save neither
+    // switches away nor stores the switches as they were loaded.
+    CDataCenter::GetInstance()->RemoveDevice(kShed);
+    s.page->CaptureButton()->click();
+    s.rules.prompts.clear();
+    s.page->SaveButton()->click();
+    QVERIFY(s.rules.prompts.isEmpty());
+    QCOMPARE(types->currentIndex(), 0);
+    QVERIFY(s.page->EmapButton()->isChecked() && s.page->CaptureButton()->isChecked());
+    CAlarmLinkConfig written;
+    QCOMPARE(written.LoadFromFile(s.rules.File().toUtf8().constData()), 0);
+    CAlarmTypeLinkage *rule = written.FindSource(kGate, 0, SOURCE_VIDEO_CHANNEL)->FindTypeLinkage(1);
+    QVERIFY(rule);
+    QCOMPARE(int(rule->Emap), 1);
+    QCOMPARE(int(rule->Capture), 1);
+    QCOMPARE(int(rule->Sound), 1);
+    QCOMPARE(WrittenStayTime(s.rules, 3, kRecorder, 3), 30);
+    // The gone device's policy keeps the stay time it was added with.
+    QCOMPARE(WrittenStayTime(s.rules, 3, kShed, 0), 20);
 }
 
 void TestAlarmLinkagePage::decoderLinks()
