@@ -13,10 +13,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -219,15 +221,19 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int)
 {
+    const int savedErrno = errno;
     const char byte = 1;
     const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
     (void)written;
+    errno = savedErrno;
 }
 
 // False when the parent has ended already.
 bool FollowParent(QCoreApplication &app, pid_t parent)
 {
-    if (::pipe(g_signalPipe) == 0) {
+    // Not handed to the recorder's children; a full pipe never blocks the
+    // handler.
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
             notifier->setEnabled(false);
