@@ -339,7 +339,7 @@ void CDownloadList::Tick()
         if (!task || task->nState != DOWNLOAD_WAITING)
             continue;
         const QString reason = WaitReason(*task);
-        if (reason.isEmpty() && !m_bBusy && StartRow(row, item, task))
+        if (reason.isEmpty() && !IsBusy() && StartRow(row, item, task))
             continue;
         if (task->nState == DOWNLOAD_WAITING)
             item->SetStatus(reason.isEmpty() ? CatalogueText("Playback.Waiting") : reason);
@@ -389,7 +389,6 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
         return false;
     }
     SetState(item, task, DOWNLOAD_RUNNING);
-    m_bBusy = true;
     m_nRunningRow = row;
     m_startDeadlineMs = m_clock->NowMs() + m_startWaitMs;
     return true;
@@ -397,7 +396,7 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
 
 DOWNLOAD_TASK_INFO *CDownloadList::RunningTask(CDownloadListItem **item) const
 {
-    if (!m_bBusy || m_nRunningRow < 0)
+    if (m_nRunningRow < 0)
         return nullptr;
     CDownloadListItem *row = Row(m_nRunningRow);
     DOWNLOAD_TASK_INFO *task = TaskOf(row);
@@ -410,7 +409,6 @@ DOWNLOAD_TASK_INFO *CDownloadList::RunningTask(CDownloadListItem **item) const
 
 void CDownloadList::ClearRunning()
 {
-    m_bBusy = false;
     m_nRunningRow = -1;
     m_startDeadlineMs = 0;
 }
@@ -502,8 +500,7 @@ void CDownloadList::StopRunning(CDownloadListItem *item, DOWNLOAD_TASK_INFO *tas
 {
     if (task->nTransferId == 0)
         return;
-    CDownloadListItem *running = nullptr;
-    if (RunningTask(&running) == task && running == item)
+    if (RunningTask(nullptr) == task)
         ClearRunning();
     SetState(item, task, DOWNLOAD_STOPPED);
     if (CPlaybackHandle *front = Front())

@@ -139,12 +139,12 @@ public:
     const DOWNLOAD_TASK_INFO *Task(int taskId) const;
     int TaskIdAt(int row) const;
     CDownloadListItem *Row(int row) const;
-    bool IsBusy() const { return m_bBusy; }
+    bool IsBusy() const { return m_nRunningRow >= 0; }
     // The tick's timer is set (a task waits or runs).
     bool IsTicking() const { return m_timerId != 0; }
     int RunningRow() const { return m_nRunningRow; }
     // The running transfer's start has been answered (false while none runs).
-    bool StartAnswered() const { return m_bBusy && m_startDeadlineMs == 0; }
+    bool StartAnswered() const { return IsBusy() && m_startDeadlineMs == 0; }
     // The path the last start wrote to.
     QString LastPath() const { return m_lastPath; }
 
@@ -185,7 +185,6 @@ private:
     const DOWNLOAD_LIST_SERVICES m_services;
     const std::shared_ptr<CClock> m_clock;
     std::map<int, std::unique_ptr<DOWNLOAD_TASK_INFO>> m_tasks;
-    bool m_bBusy = false;
     int m_timerId = 0;
     qint64 m_nextTickMs = 0;
     int m_nRunningRow = -1;

@@ -280,7 +280,7 @@ void CClient::CreateSocket()
 
 bool CClient::IsConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_bLinked;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_link == Link::Answering;
 }
 
 bool CClient::SendCommand(const QByteArray &bytes)
@@ -364,7 +364,6 @@ void CClient::slot_OnConnected()
         return;
     m_connectBound.stop();
     m_retry.stop();
-    m_bLinked = true;
     m_link = Link::Answering;
     SendCommand(m_linkText);
     Settle(m_linkCommand, true);
@@ -404,7 +403,6 @@ void CClient::EndConnection(bool abort)
     m_link = Link::Idle;
     m_answerBound.stop();
     m_reply.clear();
-    m_bLinked = false;
     if (m_socket) {
         if (abort)
             m_socket->abort();
@@ -532,8 +530,7 @@ void CClient::slot_OnDisconnect()
         EndConnection(false);
     } else {
         m_reply.clear();
-        m_bLinked = false;
-    }
+        }
 }
 
 void CClient::ReleaseProcess()

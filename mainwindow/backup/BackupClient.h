@@ -173,7 +173,6 @@ private:
     bool m_bStopping = false;          // guarded by m_mutex
     bool m_bStarting = false;          // a start waits for the port
     QTcpSocket *m_socket = nullptr;
-    bool m_bLinked = true;
     QByteArray m_reply;                // an answer until its line feed
 
     QList<COMMAND> m_queue;            // commands not on a connection yet
