@@ -310,46 +310,37 @@ CDataCenter *CMessageRoad::DataCenter() const
 
 // --- owners
 
-template <typename T>
-bool CMessageRoad::SetOwner(CCalleeSlot<T *> &slot, T *owner, const char *what)
-{
-    if (slot.Set(owner, m_settings.stopTimeoutMs))
-        return true;
-    qCWarning(lcMessageRoad, "a dispatch still used the %s it replaced after %d ms", what, m_settings.stopTimeoutMs);
-    return false;
-}
-
 bool CMessageRoad::SetLiveVideoFront(ILiveVideoFront *front)
 {
-    return SetOwner(m_liveFront, front, "live-video front");
+    return SetOrReport(m_liveFront, front, m_settings.stopTimeoutMs, lcMessageRoad, "live-video front");
 }
 
 bool CMessageRoad::SetConfigureFront(IConfigureFront *front)
 {
-    return SetOwner(m_configureFront, front, "configuration front");
+    return SetOrReport(m_configureFront, front, m_settings.stopTimeoutMs, lcMessageRoad, "configuration front");
 }
 
 bool CMessageRoad::SetSidePanel(ISidePanel *panel)
 {
-    return SetOwner(m_sidePanel, panel, "side panel");
+    return SetOrReport(m_sidePanel, panel, m_settings.stopTimeoutMs, lcMessageRoad, "side panel");
 }
 
 bool CMessageRoad::SetDevicePage(IDevicePage *page)
 {
-    return SetOwner(m_devicePage, page, "device page");
+    return SetOrReport(m_devicePage, page, m_settings.stopTimeoutMs, lcMessageRoad, "device page");
 }
 
 bool CMessageRoad::SetPlaybackWindow(IPlaybackWindow *window)
 {
-    return SetOwner(m_playbackWindow, window, "playback window");
+    return SetOrReport(m_playbackWindow, window, m_settings.stopTimeoutMs, lcMessageRoad, "playback window");
 }
 
 bool CMessageRoad::SetRemoteConfigHost(IRemoteConfigHost *host)
 {
-    return SetOwner(m_remoteConfig, host, "remote-configuration host");
+    return SetOrReport(m_remoteConfig, host, m_settings.stopTimeoutMs, lcMessageRoad, "remote-configuration host");
 }
 
 bool CMessageRoad::SetAlarmHandle(CAlarmHandle *handle)
 {
-    return SetOwner(m_alarmHandle, handle, "alarm thread");
+    return SetOrReport(m_alarmHandle, handle, m_settings.stopTimeoutMs, lcMessageRoad, "alarm thread");
 }

@@ -134,8 +134,6 @@ private:
     void ReportVolume(const PROCESS_MSG &msg);
     void ReportDecodePasswordError(const PROCESS_MSG &msg);
     CDataCenter *DataCenter() const;
-    template <typename T>
-    bool SetOwner(CCalleeSlot<T *> &slot, T *owner, const char *what);
 
     CAppContext *const m_ctx;
     IMainWindowPort *const m_mainWindow;

@@ -15,14 +15,19 @@
 // thread that took it and must end before the slot is destroyed.
 // Locks: the slot's mutex is a leaf, held only inside Use, a lease's end and
 // Set (never while a callee runs); Set waits for leases without it.
+//
+// SetOrReport: Set, and a warning in the setter's logging category when the
+// bound passed first.
 
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,3 +144,15 @@ private:
     mutable quint64 m_lastLease = 0;    // guarded by m_mutex
     mutable std::vector<Entry> m_leases;  // guarded by m_mutex: the leases not ended
 };
+
+// slot.Set(value, waitMs); when the bound passed first, warns in `category`
+// that a call still used the replaced `what`, and returns false.
+template <typename T>
+bool SetOrReport(CCalleeSlot<T> &slot, typename std::common_type<T>::type value, int waitMs,
+                 QMessageLogger::CategoryFunction category, const char *what)
+{
+    if (slot.Set(std::move(value), waitMs))
+        return true;
+    qCWarning(category, "a call still used the %s it replaced after %d ms", what, waitMs);
+    return false;
+}

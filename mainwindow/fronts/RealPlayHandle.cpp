@@ -76,32 +76,19 @@ CRealPlayHandle::CRealPlayHandle(const LIVE_FRONT_SERVICES &services)
 
 CRealPlayHandle::~CRealPlayHandle() = default;
 
-namespace {
-
-template <typename T>
-bool SetPort(CCalleeSlot<T *> &slot, T *port, const char *what)
-{
-    if (slot.Set(port, CRealPlayHandle::kPortWaitMs))
-        return true;
-    qCWarning(lcLiveFront, "a call still used the %s port it replaced after %d ms", what, CRealPlayHandle::kPortWaitMs);
-    return false;
-}
-
-} // namespace
-
 bool CRealPlayHandle::SetEmap(IEmapAlarmPort *emap)
 {
-    return SetPort(m_emap, emap, "e-map");
+    return SetOrReport(m_emap, emap, kPortWaitMs, lcLiveFront, "e-map port");
 }
 
 bool CRealPlayHandle::SetAlarmVideo(IAlarmVideoPort *dialog)
 {
-    return SetPort(m_alarmVideo, dialog, "alarm-video");
+    return SetOrReport(m_alarmVideo, dialog, kPortWaitMs, lcLiveFront, "alarm-video port");
 }
 
 bool CRealPlayHandle::SetSidePanel(ISidePanel *panel)
 {
-    return SetPort(m_sidePanel, panel, "side-panel");
+    return SetOrReport(m_sidePanel, panel, kPortWaitMs, lcLiveFront, "side-panel port");
 }
 
 bool CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
@@ -113,7 +100,7 @@ bool CRealPlayHandle::SetStorageIndex(IStorageIndexPort *index)
                      [this] { FinishRecordsAfterCleanup(true); });
     if (index)
         index->ConnectCleanupEnded(m_guiContext.get(), [this](quint64 handled) { OnRecordCleanupEnded(handled); });
-    return SetPort(m_storage, index, "storage-index");
+    return SetOrReport(m_storage, index, kPortWaitMs, lcLiveFront, "storage-index port");
 }
 
 // --- helpers

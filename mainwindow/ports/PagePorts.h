@@ -18,7 +18,8 @@
 // (CCloseDown::KeepAlive, reported), never freed under a call.
 //
 // Threads: the interface calls on any thread; construction and retirement on
-// the page's thread.
+// the page's thread. Locks: none of their own; a call from another thread
+// waits in the page thread's event queue.
 
 #include "core/util/ThreadJoin.h"
 #include "mainwindow/ports/DevicePagePort.h"
@@ -31,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The way from a port to its page: calls on the page's thread, later when
 // they come from another thread, and only while the page exists.
@@ -49,55 +51,92 @@ private:
     QPointer<QObject> m_page;
 };
 
-class CPlaybackWindowPort : public IPlaybackWindow
+// What the four ports below share: the way to the page and the page. Each
+// port overrides its interface's calls with one Forward each, which hands the
+// call, its arguments copied, to the page through the box.
+template <class I>
+class CPagePort : public I
 {
 public:
-    CPlaybackWindowPort(QObject *pageObject, IPlaybackWindow *page) : m_box(pageObject), m_page(page) {}
-    void HandlePlaybackResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override;
-    void HandlePlaybackNotify(const PROCESS_MSG &message) override;
-    void SetWndMessage(int window, const QString &text) override;
+    CPagePort(QObject *pageObject, I *page) : m_box(pageObject), m_page(page) {}
+
+protected:
+    // `call(page)` on the page's thread, while the page exists.
+    template <class F>
+    void Forward(F call) const
+    {
+        m_box.Call([page = m_page, call = std::move(call)] { call(page); });
+    }
 
 private:
     CPagePostBox m_box;
-    IPlaybackWindow *const m_page;
+    I *const m_page;
 };
 
-class CSidePanelPort : public ISidePanel
+class CPlaybackWindowPort : public CPagePort<IPlaybackWindow>
 {
 public:
-    CSidePanelPort(QObject *pageObject, ISidePanel *page) : m_box(pageObject), m_page(page) {}
-    void OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override;
-    void OnNotify(const PROCESS_MSG &message) override;
-
-private:
-    CPagePostBox m_box;
-    ISidePanel *const m_page;
+    using CPagePort::CPagePort;
+    void HandlePlaybackResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
+    {
+        Forward([=](auto *page) { page->HandlePlaybackResponse(request, response); });
+    }
+    void HandlePlaybackNotify(const PROCESS_MSG &message) override
+    {
+        Forward([=](auto *page) { page->HandlePlaybackNotify(message); });
+    }
+    void SetWndMessage(int window, const QString &text) override
+    {
+        Forward([=](auto *page) { page->SetWndMessage(window, text); });
+    }
 };
 
-class CDevicePagePort : public IDevicePage
+class CSidePanelPort : public CPagePort<ISidePanel>
 {
 public:
-    CDevicePagePort(QObject *pageObject, IDevicePage *page) : m_box(pageObject), m_page(page) {}
-    void OnSetNetworkResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override;
-    void OnSetNetworkOverLanResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override;
-    void SearchResult(int result, int first, int second) override;
-
-private:
-    CPagePostBox m_box;
-    IDevicePage *const m_page;
+    using CPagePort::CPagePort;
+    void OnResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
+    {
+        Forward([=](auto *page) { page->OnResponse(request, response); });
+    }
+    void OnNotify(const PROCESS_MSG &message) override
+    {
+        Forward([=](auto *page) { page->OnNotify(message); });
+    }
 };
 
-class CAlarmVideoPagePort : public IAlarmVideoPort
+class CDevicePagePort : public CPagePort<IDevicePage>
 {
 public:
-    CAlarmVideoPagePort(QObject *pageObject, IAlarmVideoPort *page) : m_box(pageObject), m_page(page) {}
+    using CPagePort::CPagePort;
+    void OnSetNetworkResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
+    {
+        Forward([=](auto *page) { page->OnSetNetworkResponse(request, response); });
+    }
+    void OnSetNetworkOverLanResponse(const PROCESS_MSG &request, const PROCESS_MSG &response) override
+    {
+        Forward([=](auto *page) { page->OnSetNetworkOverLanResponse(request, response); });
+    }
+    void SearchResult(int result, int first, int second) override
+    {
+        Forward([=](auto *page) { page->SearchResult(result, first, second); });
+    }
+};
+
+class CAlarmVideoPagePort : public CPagePort<IAlarmVideoPort>
+{
+public:
+    using CPagePort::CPagePort;
     void OpenWindowVideo(int deviceId, int channel, int value9, int window, bool flag7, const QString &text,
-                         int value3) override;
-    void ShowAlarmLinkage(const ALARM_LINK_EVENT &event) override;
-
-private:
-    CPagePostBox m_box;
-    IAlarmVideoPort *const m_page;
+                         int value3) override
+    {
+        Forward([=](auto *page) { page->OpenWindowVideo(deviceId, channel, value9, window, flag7, text, value3); });
+    }
+    // The event shares its rule: the copy keeps it.
+    void ShowAlarmLinkage(const ALARM_LINK_EVENT &event) override
+    {
+        Forward([=](auto *page) { page->ShowAlarmLinkage(event); });
+    }
 };
 
 // Ends `port` once it has been withdrawn from its slots: `retired` is whether
@@ -106,7 +145,6 @@ private:
 template <class Port>
 void RetirePagePort(std::unique_ptr<Port> port, bool retired, const char *what)
 {
-    if (!port || retired)
-        return;
-    CCloseDown::KeepAlive(std::move(port), what);
+    if (!retired)
+        CCloseDown::KeepAlive(std::move(port), what);
 }
