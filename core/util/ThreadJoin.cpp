@@ -42,6 +42,16 @@ qint64 CJoinDeadline::JoinEndMs() const
     return std::max(m_deadlineMs, m_clock->NowMs() + kLateJoinGraceMs);
 }
 
+int CJoinDeadline::LeftUntil(qint64 endMs) const
+{
+    return static_cast<int>(std::clamp<qint64>(endMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs));
+}
+
+int CJoinDeadline::WaitLeftMs() const
+{
+    return LeftUntil(JoinEndMs());
+}
+
 bool CJoinDeadline::Join(QThread *thread, const char *what) const
 {
     if (!thread)
@@ -88,8 +98,7 @@ bool CJoinDeadline::Join(QThreadPool &pool, const char *what) const
 {
     const qint64 endMs = JoinEndMs();
     for (;;) {
-        const qint64 left = std::clamp<qint64>(endMs - m_clock->NowMs(), 0, CClock::kMaxRealWaitMs);
-        if (pool.waitForDone(static_cast<int>(left)))
+        if (pool.waitForDone(LeftUntil(endMs)))
             return true;
         if (m_clock->NowMs() >= endMs) {
             ReportMissed(what);

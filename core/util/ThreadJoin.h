@@ -77,6 +77,12 @@ public:
     // The same for every task of a pool.
     bool Join(QThreadPool &pool, const char *what) const;
 
+    // The time (ms of the deadline's clock) a wait that begins now may take:
+    // until the deadline, but at least kLateJoinGraceMs, and at most
+    // CClock::kMaxRealWaitMs (a wait that takes real time asks again). For
+    // waits that are not joins of a thread, as a worker's task that ends.
+    int WaitLeftMs() const;
+
     // After a thread has said it ends (QThread::finished), the most real
     // time that Join gives Qt's end of the thread.
     static constexpr int kFinishTailMs = 1000;
@@ -85,6 +91,8 @@ private:
     // When a join that begins now gives up: the deadline, or the grace from
     // now when that is later.
     qint64 JoinEndMs() const;
+    // The time left until `endMs`, as WaitLeftMs clamps it.
+    int LeftUntil(qint64 endMs) const;
     void ReportMissed(const char *what) const;
 
     std::shared_ptr<CClock> m_clock;

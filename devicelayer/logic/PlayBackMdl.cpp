@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <set>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)
@@ -145,9 +146,9 @@ bool CPlayBackMdl::StopWorkers(const CJoinDeadline &deadline)
 {
     // A search completion still running in the module keeps it (the hub then
     // never deletes it), as a worker does.
-    const qint64 nowMs = deadline.Clock() ? deadline.Clock()->NowMs() : CClock::System()->NowMs();
-    const int waitMs = int(qBound<qint64>(0, deadline.DeadlineMs() - nowMs, kDefaultJoinMs));
-    const bool retired = RetireCompletions(waitMs);
+    // Like a join, it gets the late grace when earlier joins used up the
+    // deadline.
+    const bool retired = RetireCompletions(std::min(deadline.WaitLeftMs(), kDefaultJoinMs));
     if (!retired)
         qCWarning(lcPlayback, "a search completion still runs in the playback module: it is kept");
     std::map<std::string, CPlaybackSession *> sessions;

@@ -219,26 +219,41 @@ int CRealPlayMdl::SessionCount()
 
 void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step)
 {
+    bool queued = false;
     bool startWorker = false;
     {
         QMutexLocker lock(&m_sessionsMutex);
-        if (mayBlock || channel->draining || !channel->work.empty()) {
+        queued = mayBlock || channel->draining || !channel->work.empty();
+        if (queued) {
             channel->work.push_back(std::move(step));
             startWorker = !channel->draining;
-            channel->draining = true;
         }
+        // Also while the step runs here: a step another thread queues for
+        // the channel meanwhile (the stream-status worker's close of a
+        // broken stream) waits behind it instead of taking the channel's
+        // lock first and holding this thread behind a device.
+        channel->draining = true;
     }
     if (startWorker) {
         m_openWorkers.start([this, channel] { DrainChannel(channel); });
         return;
     }
-    // Nothing is queued for the channel: the step runs here without waiting
+    if (queued)
+        return;
+    // Nothing was queued for the channel: the step runs here without waiting
     // for an SDK call of another step. (Only the module thread runs steps
-    // here; the stream-status worker always queues its closes, which check
-    // under the channel's lock that their stream is still the one they
-    // close, so they need no order against these.)
+    // here; other threads always queue theirs.)
     if (step)
         step();
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        if (channel->work.empty()) {
+            channel->draining = false;
+            return;
+        }
+    }
+    // Steps were queued while this one ran: an open worker runs them.
+    m_openWorkers.start([this, channel] { DrainChannel(channel); });
 }
 
 void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
@@ -585,8 +600,7 @@ void CRealPlayMdl::StreamChangedLocked(LIVE_CHANNEL *channel)
         m_statusQueue.erase(std::remove_if(m_statusQueue.begin(), m_statusQueue.end(),
                                            [ended](const STREAM_STATUS_ENTRY &e) { return e.nHandle == ended; }),
                             m_statusQueue.end());
-        if (m_bStatusPassRunning)
-            m_endedDuringPass.push_back(ended);
+        m_endedDuringPass.push_back(ended);
     }
     channel->stream.store(handle == 0 ? 0
                                       : (quint64(++channel->streamsOpened) << 32) | static_cast<quint32>(handle));
@@ -1107,20 +1121,26 @@ int CRealPlayMdl::ProcessStreamStatus()
     {
         QMutexLocker lock(&m_queueMutex);
         pending.swap(m_statusQueue);
-        m_bStatusPassRunning = true;
+        // Handles that ended before now lost their waiting messages with
+        // them; only those that end from now on matter to this pass.
         m_endedDuringPass.clear();
     }
     // Every broken stream is reported at once and its close queued on its
     // channel: this thread takes no channel's lock (an open that holds one
     // may be waiting for its device) and calls no SDK, so the windows of the
     // other streams, and the opens whose wait ends, never wait for a device.
-    std::vector<ChannelPtr> broken;
     for (const STREAM_STATUS_ENTRY &entry : pending) {
         if (!IsBrokenStreamStatus(entry.nStatus))
             continue;
         quint64 stream = 0;
         const ChannelPtr channel = FindChannelByHandle(entry.nHandle, &stream);
-        if (!channel || std::find(broken.begin(), broken.end(), channel) != broken.end())
+        if (!channel)
+            continue;
+        // Reported already, in this pass or an earlier one, and its close is
+        // queued (it may wait for the device): the SDK's further messages
+        // about that stream bring no second report nor a second close. Only
+        // this thread marks a stream broken.
+        if (channel->brokenStream.load() == stream)
             continue;
         {
             // A stream of that number that ended since the message was taken
@@ -1139,7 +1159,6 @@ int CRealPlayMdl::ProcessStreamStatus()
         const int deviceId = channel->session.GetDeviceId();
         const int channelNo = channel->session.GetChannel();
         PostStreamStatus(deviceId, channelNo, result);
-        broken.push_back(channel);
         RunOnChannel(channel, true, [this, channel, stream, deviceId, channelNo] {
             QMutexLocker lock(&channel->lock);
             // Ended since (and perhaps opened anew), or an open has closed
@@ -1150,11 +1169,6 @@ int CRealPlayMdl::ProcessStreamStatus()
             // any other stop, so its file is not lost to the storage index.
             CloseChannelLocked(MakeChannelKey(deviceId, channelNo), channel, RECORD_CLOSE_COMMAND, false, true);
         });
-    }
-    {
-        QMutexLocker lock(&m_queueMutex);
-        m_bStatusPassRunning = false;
-        m_endedDuringPass.clear();
     }
     return 1;
 }

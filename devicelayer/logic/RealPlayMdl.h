@@ -120,7 +120,9 @@ struct LIVE_CHANNEL {
     int Handle() const { return HandleOf(stream.load()); }
     // Guarded by CRealPlayMdl::m_sessionsMutex:
     std::deque<std::function<void()>> work;  // steps waiting for the channel
-    bool draining = false;                   // an open worker runs the steps
+    // A step runs: an open worker runs the queued steps, or the module
+    // thread runs one at once; later steps queue behind it.
+    bool draining = false;
 };
 
 // One real-play message of the SDK.
@@ -246,10 +248,11 @@ private:
     // it (a waiting step keeps the channel, closed, for itself).
     void EraseChannelIfIdle(const std::string &key, const ChannelPtr &channel);
     // Runs `step` for the channel: at once on the calling (module) thread
-    // when nothing is queued for the channel and `mayBlock` (the step may
-    // wait for a device) is false, else queued behind the channel's earlier
-    // steps on an open worker. The step takes the channel's lock itself.
-    // Other threads queue only (`mayBlock` true).
+    // when no step runs or waits for the channel and `mayBlock` (the step
+    // may wait for a device) is false, else queued behind the channel's
+    // earlier steps on an open worker. Steps queued while one runs at once
+    // wait for it, then run on an open worker. The step takes the channel's
+    // lock itself. Other threads queue only (`mayBlock` true).
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
     void DrainChannel(const ChannelPtr &channel);
     // True when steps run or wait for the channel.
@@ -299,9 +302,9 @@ private:
     // Opens not yet answered; the stream-status worker answers the overdue
     // ones as failed.
     std::vector<std::shared_ptr<PendingOpen>> m_pendingOpens;  // guarded by m_queueMutex
-    // While the stream-status worker handles the messages it took: the
-    // handles of the streams that ended meanwhile (their messages are stale).
-    bool m_bStatusPassRunning = false;       // guarded by m_queueMutex
+    // The handles of the streams that ended since the stream-status worker's
+    // pass took its messages (those messages about them are stale); emptied
+    // when a pass takes its messages.
     std::vector<int> m_endedDuringPass;      // guarded by m_queueMutex
     QMutex m_queueMutex;
     CStopFlag m_statusStop;

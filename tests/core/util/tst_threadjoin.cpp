@@ -64,6 +64,8 @@ private slots:
     void lateJoinGivesTheGrace();
     void stuckThreadMissesItsGrace();
     void threadHangingInItsEndIsNotJoined();
+    void waitLeftMs_data();
+    void waitLeftMs();
 };
 
 void TestThreadJoin::lateJoinGivesTheGrace()
@@ -129,6 +131,32 @@ void TestThreadJoin::threadHangingInItsEndIsNotJoined()
 
     thread.release.Stop();
     QVERIFY(thread.wait(30000));
+}
+
+void TestThreadJoin::waitLeftMs_data()
+{
+    QTest::addColumn<int>("boundMs");
+    QTest::addColumn<int>("passedMs");  // on the deadline's clock since it was taken
+    QTest::addColumn<int>("leftMs");
+    QTest::newRow("before the deadline") << 5000 << 1000 << 4000;
+    QTest::newRow("less than the grace left") << 5000 << 4800 << kLateJoinGraceMs;
+    QTest::newRow("at the deadline") << 5000 << 5000 << kLateJoinGraceMs;
+    QTest::newRow("long after the deadline") << 5000 << 7000 << kLateJoinGraceMs;
+    QTest::newRow("no bound") << 0 << 0 << kLateJoinGraceMs;
+    QTest::newRow("beyond one real wait") << 120000 << 1000 << int(CClock::kMaxRealWaitMs);
+}
+
+void TestThreadJoin::waitLeftMs()
+{
+    // A wait that is not a join (a worker's task that ends) takes the same
+    // time a join beginning now would.
+    QFETCH(int, boundMs);
+    QFETCH(int, passedMs);
+    QFETCH(int, leftMs);
+    auto clock = std::make_shared<CManualClock>(1000000);
+    const CJoinDeadline deadline(boundMs, clock);
+    clock->AdvanceMs(passedMs);
+    QCOMPARE(deadline.WaitLeftMs(), leftMs);
 }
 
 QTEST_GUILESS_MAIN(TestThreadJoin)

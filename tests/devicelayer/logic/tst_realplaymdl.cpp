@@ -142,6 +142,7 @@ private slots:
     void heldOpenFailsAtItsBoundedWait();
     void heldStopBlocksNoOtherOpen();
     void brokenMarkEndsWithItsStream();
+    void brokenStreamReportedOnceWhileItsCloseWaits();
     void heldDeviceAnswersEveryReopenInTime_data();
     void heldDeviceAnswersEveryReopenInTime();
     void shutdownIsPrompt();
@@ -1262,6 +1263,48 @@ void TestRealPlayMdl::brokenMarkEndsWithItsStream()
     QCOMPARE(Close(kGate, channel, &second), 0);
     const PROCESS_MSG done = WaitFor(CMD_RECORD_FILE_DONE);
     QCOMPARE(done.nParam2, int(RECORD_CLOSE_COMMAND));
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::brokenStreamReportedOnceWhileItsCloseWaits()
+{
+    // The SDK goes on reporting a broken stream while the device holds the
+    // stop of the stream's close: the window is told once, and one close
+    // stops the stream when the device lets it.
+    QVERIFY(LogIn(kGate));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    // One pass of the stream-status worker for every move of the clock.
+    Live()->SetWorkerIntervals(CRealPlayMdl::kDefaultDiskWatchIntervalMs, 1);
+    HoldGuard holds{m_sim.net0, "CAMA"};
+    const int channel = 9;
+    CVideoPane &pane = NewPane();
+    QCOMPARE(Open(kGate, channel, &pane).nParam2, 0);
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 1), 0);
+    const long long stops = m_sim.net0.counter("Wbor_StopRealPlay");
+
+    for (int round = 0; round < 3; ++round) {
+        const long long messages = StreamMessages();
+        QCOMPARE(m_sim.net0.breakStream("CAMA", channel, 3), 1);
+        QVERIFY(WaitUntil([&] { return StreamMessages() == messages + 1; }));
+        // A whole pass that began after the message has handled it.
+        QVERIFY(WaitUntil([&] { return clock->Waiting() == 1; }));
+        const int passes = Live()->StatusPasses();
+        clock->AdvanceMs(1);
+        QVERIFY2(WaitUntil([&] { return Live()->StatusPasses() > passes; }),
+                 qPrintable(QStringLiteral("round %1: no pass").arg(round)));
+        QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStops") == 1; }));
+    }
+    Flush();
+    QCOMPARE(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size(), 1);
+    QCOMPARE(LiveStreams(), 1LL);
+
+    // The device stops the stream.
+    QCOMPARE(m_sim.net0.holdStop("CAMA", 0), 0);
+    QVERIFY(WaitUntil([&] { return LiveStreams() == 0 && PlayState(kGate, channel).state == 0; }));
+    QCOMPARE(Close(kGate, channel, &pane), 0);
+    QCOMPARE(m_sim.net0.counter("Wbor_StopRealPlay"), stops + 1);
+    QCOMPARE(m_ui.OfCommand(CMD_VIDEO_STREAM_STATUS).size(), 1);
     QCOMPARE(Live()->SessionCount(), 0);
 }
 
