@@ -20,6 +20,9 @@
 
 namespace fronttest {
 
+// Threads: Post may run on any thread (the front posts from the GUI thread,
+// the message thread and the plan runner); the record and the held messages
+// are guarded by the tap's mutex, which is never held while a message goes on.
 class CPostTap
 {
 public:
@@ -28,29 +31,29 @@ public:
     // Not 0: a message of this code is dropped, not recorded, and its post fails.
     std::atomic<int> dropCommand{0};
 
+    // A message is recorded before it goes on, so whatever its forwarding
+    // sets off on other threads (a reply, a resumed command, a picture)
+    // comes after the record: a test that has seen that effect finds the
+    // message in Posted(). The record is the message as the front posted it.
     int Post(PROCESS_MSG &msg)
     {
         if (dropCommand != 0 && msg.nCommand == dropCommand)
             return -1;
         {
             QMutexLocker l(&m_mutex);
+            if (!forwardTo && msg.nKind == MSG_REQUEST)
+                msg.nSeq = ++m_seq;
+            m_posted.append(msg);
             if (m_holding) {
-                m_posted.append(msg);
                 m_held.append(msg);
                 return 0;
             }
         }
-        int result = 0;
-        if (forwardTo)
-            result = forwardTo->PostMessage(msg);
-        else if (msg.nKind == MSG_REQUEST)
-            msg.nSeq = ++m_seq;
-        QMutexLocker l(&m_mutex);
-        m_posted.append(msg);
-        return result;
+        return forwardTo ? forwardTo->PostMessage(msg) : 0;
     }
     // Until Release(), messages are recorded but not forwarded, so that the
-    // window's modules see none of them yet; Release() forwards them in order.
+    // window's modules see none of them yet; Release() forwards them in order,
+    // with those posted while it forwards behind them.
     void Hold()
     {
         QMutexLocker l(&m_mutex);
@@ -58,15 +61,20 @@ public:
     }
     void Release()
     {
-        QList<PROCESS_MSG> held;
-        {
-            QMutexLocker l(&m_mutex);
-            m_holding = false;
-            held.swap(m_held);
+        for (;;) {
+            QList<PROCESS_MSG> held;
+            {
+                QMutexLocker l(&m_mutex);
+                if (m_held.isEmpty()) {
+                    m_holding = false;
+                    return;
+                }
+                held.swap(m_held);
+            }
+            for (PROCESS_MSG &msg : held)
+                if (forwardTo)
+                    forwardTo->PostMessage(msg);
         }
-        for (PROCESS_MSG &msg : held)
-            if (forwardTo)
-                forwardTo->PostMessage(msg);
     }
     std::function<int(PROCESS_MSG &)> Poster()
     {
@@ -101,10 +109,10 @@ public:
 
 private:
     QMutex m_mutex;
-    QList<PROCESS_MSG> m_posted;
-    bool m_holding = false;     // guarded by m_mutex
-    QList<PROCESS_MSG> m_held;  // guarded by m_mutex
-    std::atomic<unsigned> m_seq{1000};
+    QList<PROCESS_MSG> m_posted;  // guarded by m_mutex
+    bool m_holding = false;       // guarded by m_mutex
+    QList<PROCESS_MSG> m_held;    // guarded by m_mutex
+    unsigned m_seq = 1000;        // guarded by m_mutex
 };
 
 // A storage index that keeps what it is given; its clean-up runs until the

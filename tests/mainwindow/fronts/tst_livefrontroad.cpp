@@ -16,7 +16,8 @@
 #include "support/UserDeviceFile.h"
 
 #include <QFile>
-#include <QSignalSpy>
+#include <QPair>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,13 +37,27 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
 
     auto *w = new CMainWidget;
     CAppContext *ctx = w->Context();
+    fronttest::CPostTap tap;
+    CVideoPane pane;
+    // However the test leaves (a failed check returns at once), the window
+    // closes down before the pane, the tap and the process go: its message
+    // thread, modules and open workers still call into the front, the pane
+    // and the SDKs until then.
+    const auto closeDown = qScopeGuard([&] {
+        w->CloseAllWork();
+        ctx->SetLiveWindowTarget(nullptr, 0, 0);
+        delete w;
+        PROCESS_MSG out;
+        while (ctx->TakeFirstEvent(&out) == 0) {
+        }
+        CAppContext::DestroyInstance();
+    });
     livetest::StandIns standIns;
     QVERIFY(standIns.SetUp());
 
     // The front the window made, with a tap in front of its posts.
     QVERIFY(CRealPlayHandle::Instance());
     CRealPlayHandle::Release();
-    fronttest::CPostTap tap;
     tap.forwardTo = w;
     LIVE_FRONT_SERVICES services;
     services.context = ctx;
@@ -51,52 +66,52 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     CRealPlayHandle *front = CRealPlayHandle::Create(services);
     w->MessageRoad().SetLiveVideoFront(front);
 
-    CVideoPane pane;
     pane.resize(352, 288);
     ctx->SetLiveWindowTarget(&pane, 0, 0);
-    QSignalSpy titles(w, &CMainWidget::sig_SetWndTitle);
-    QSignalSpy operate(w, &CMainWidget::sig_InsertOperateInfo);
+    // The window's notices come from its message thread; they are counted
+    // here on the GUI thread, in the order that thread emitted them.
+    QObject sink;
+    QList<QPair<int, QString>> titles;
+    int operateLines = 0;
+    connect(w, &CMainWidget::sig_SetWndTitle, &sink,
+            [&](int window, int, const QString &title) { titles.append({window, title}); }, Qt::QueuedConnection);
+    connect(w, &CMainWidget::sig_InsertOperateInfo, &sink, [&](long, const QString &) { ++operateLines; },
+            Qt::QueuedConnection);
 
     // Queued for log-in (the log-in module logs in queued devices only), and
-    // opened before the module has seen the queue entry: the tap forwards
-    // the queue entry and the log-in request only once the open is parked.
+    // opened before the module has seen the queue entry: the tap holds the
+    // queue entry and the log-in request until the open is parked, and the
+    // parked state is read while nothing has gone on to the window yet.
     tap.Hold();
     front->NotifyDeviceAdded(1);
     front->OpenVideo(1, 5, 1, 0, VIDEO_WINDOW_LIVE);
-    tap.Release();
     QCOMPARE(tap.Codes(), QStringLiteral("203 202"));
     const QList<PROCESS_MSG> logins = tap.Of(CMD_LOGIN_DEVICE);
     QCOMPARE(logins.size(), 1);
     QVERIFY(logins[0].nContextId > 0);
-    QVERIFY(tap.Of(CMD_OPEN_VIDEO).isEmpty());
+    QCOMPARE(front->ParkedCount(), 1);
+    tap.Release();
 
-    // The log-in reply resumes the open on the message thread.
+    // The log-in reply resumes the open on the message thread; the open result
+    // names the pane. The title comes after the open was posted and after the
+    // log-in line, so what those left is settled once it is here.
     unsigned frame = 0;
     QVERIFY(livetest::WaitForPicture(&pane, "CAMA", 5, 0, &frame));
-    QCOMPARE(operate.size(), 1);  // the log-in line
-    const QList<PROCESS_MSG> opens = tap.Of(CMD_OPEN_VIDEO);
-    QCOMPARE(opens.size(), 1);
-    const OpenVideoMsg open = OpenVideoMsg::From(opens[0]);
+    QVERIFY(livetest::WaitUntil([&] { return !titles.isEmpty(); }));
+    QCOMPARE(titles.first().first, 0);
+    QVERIFY(titles.first().second.startsWith(QStringLiteral("Gate Recorder:")));
+    QCOMPARE(operateLines, 1);  // the log-in line
+    QCOMPARE(tap.Codes(), QStringLiteral("203 202 160"));
+    const OpenVideoMsg open = OpenVideoMsg::From(tap.Of(CMD_OPEN_VIDEO)[0]);
     QCOMPARE(open.channel, 5);
     QCOMPARE(open.windowIndex, 0);
     QCOMPARE(open.window, reinterpret_cast<std::intptr_t>(&pane));
     QCOMPARE(front->ParkedCount(), 0);
     QCOMPARE(ctx->GetWindow(0)->nState, 1);
-    // The open result names the pane.
-    QVERIFY(livetest::WaitUntil([&] { return !titles.isEmpty(); }));
-    QCOMPARE(titles.first().at(0).toInt(), 0);
-    QVERIFY(titles.first().at(2).toString().startsWith(QStringLiteral("Gate Recorder:")));
     QVERIFY(livetest::WaitForPicture(&pane, "CAMA", 5, frame, nullptr));
 
     front->CloseVideo(0, VIDEO_WINDOW_LIVE);
     QCOMPARE(ctx->GetWindow(0)->nState, 0);
-    w->CloseAllWork();
-    ctx->SetLiveWindowTarget(nullptr, 0, 0);
-    delete w;
-    PROCESS_MSG out;
-    while (ctx->TakeFirstEvent(&out) == 0) {
-    }
-    CAppContext::DestroyInstance();
 }
 
 QTEST_MAIN(TestLiveFrontRoad)
