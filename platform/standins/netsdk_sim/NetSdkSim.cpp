@@ -678,6 +678,7 @@ std::chrono::steady_clock::time_point CNetSdkSim::StepSchedulesLocked(std::chron
 
 void CNetSdkSim::RunSchedule()
 {
+    SimNameThisThread("SimNetSchedule");
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_scheduleStop) {
         const auto wake = StepSchedulesLocked(std::chrono::steady_clock::now());

@@ -47,6 +47,22 @@ bool PathOf(const char* text, std::string* out)
     return true;
 }
 
+// The library's unload (dlclose, or the end of the process) waits for its
+// last thread: the file feeders, the decoding threads and the microphone
+// capture are stopped and joined before its code goes, so none of them runs
+// on in code that is no longer mapped. The port table and the capture stay:
+// a client thread may still call in while the process ends. A callback of
+// the library must not unload it.
+struct UnloadJoin {
+    ~UnloadJoin()
+    {
+        playsim::FileCloseAll();
+        playsim::CloseAllPorts();
+        MicCapture::Instance().Close();
+    }
+};
+UnloadJoin g_unloadJoin;
+
 bool OpenPort(int32_t port, int32_t bufferSize, int32_t mode, PLAY_DECODE_FRAME_CB decode, void* user)
 {
     PlayPort* p = FindPort(port);

@@ -209,14 +209,25 @@ private:
     std::thread m_thread;
 };
 
-std::mutex g_registryMutex;
-std::map<int32_t, std::shared_ptr<FilePlayer>> g_players;  // guarded by g_registryMutex
+struct Registry {
+    std::mutex mutex;
+    std::map<int32_t, std::shared_ptr<FilePlayer>> players;  // guarded by mutex
+};
+
+// Never destroyed: the library's unload stops the players through it
+// (FileCloseAll), whatever the order of the other static destructors.
+Registry& Players()
+{
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 std::shared_ptr<FilePlayer> Find(int32_t port)
 {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    const auto it = g_players.find(port);
-    return it == g_players.end() ? nullptr : it->second;
+    Registry& r = Players();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.players.find(port);
+    return it == r.players.end() ? nullptr : it->second;
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>* out)
@@ -255,8 +266,9 @@ bool FileOpen(int32_t port, const char* path, PLAY_FILE_REF_CB fileRef, PLAY_DEC
     if (const auto stream = p->Stream())
         stream->KeepEveryPicture(true);
     {
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_players[port] = player;
+        Registry& r = Players();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.players[port] = player;
     }
     player->Start(fileRef, user);
     return true;
@@ -268,12 +280,35 @@ bool FileClose(int32_t port)
     if (!player || player->OnFeederThread())
         return false;
     {
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_players.erase(port);
+        Registry& r = Players();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.players.erase(port);
     }
     player->Stop();
     PlayPort* p = FindPort(port);
     return p && p->Close();
+}
+
+void FileCloseAll()
+{
+    std::map<int32_t, std::shared_ptr<FilePlayer>> players;
+    {
+        Registry& r = Players();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (auto it = r.players.begin(); it != r.players.end();) {
+            if (it->second->OnFeederThread()) {
+                ++it;   // a callback of this player is the caller: it ends when the callback returns
+                continue;
+            }
+            players.insert(*it);
+            it = r.players.erase(it);
+        }
+    }
+    for (auto& entry : players) {
+        entry.second->Stop();
+        if (PlayPort* p = FindPort(entry.first))
+            p->Close();
+    }
 }
 
 float FilePosition(int32_t port)

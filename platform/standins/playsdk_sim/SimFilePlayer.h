@@ -34,5 +34,8 @@ bool FileSetPosition(int32_t port, float position);
 bool FileStepBack(int32_t port);
 bool FileSetEndCallback(int32_t port, PLAY_FILE_END_CB callback, void* user);
 bool FileSetRefCallback(int32_t port, PLAY_FILE_REF_CB callback, void* user);
+// Stops every file player (its feeder joined) and closes its port, as the
+// library's unload does; a player whose feeder is the calling thread is left.
+void FileCloseAll();
 
 } // namespace playsim

@@ -772,4 +772,10 @@ std::vector<PlayPort*> AllPorts()
     return Table().ports;
 }
 
+void CloseAllPorts()
+{
+    for (PlayPort* port : Table().ports)
+        port->Close();
+}
+
 } // namespace playsim

@@ -193,5 +193,9 @@ private:
 PlayPort* FindPort(int32_t number);
 // Every port, for calls that reach them all (PlayApi_StopSound).
 std::vector<PlayPort*> AllPorts();
+// Closes the stream of every port, its decoding thread joined, as the
+// library's unload does; a port whose decoding thread is the calling thread
+// is left.
+void CloseAllPorts();
 
 } // namespace playsim

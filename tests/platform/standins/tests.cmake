@@ -15,3 +15,8 @@ target_link_libraries(tst_netsdk_sim PRIVATE ovx_os)
 target_link_libraries(tst_simrecordings PRIVATE ovx_os)
 # The end-to-end test reads the SDK catalogue with TinyXML.
 target_link_libraries(tst_sdk_standins_e2e PRIVATE PkgConfig::TINYXML)
+# The unload test loads private copies of the stand-in libraries from their
+# build output.
+add_dependencies(tst_standinunload netsdk_sim playsdk_sim)
+target_compile_definitions(tst_standinunload PRIVATE NETSDK_SIM_PATH="$<TARGET_FILE:netsdk_sim>"
+                           PLAYSDK_SIM_PATH="$<TARGET_FILE:playsdk_sim>")
