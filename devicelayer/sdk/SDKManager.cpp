@@ -145,8 +145,11 @@ int CSDKCatalogue::ReadPlaySDKs(const TiXmlElement *total)
 
 CSDKManager *CSDKManager::Instance()
 {
-    static CSDKManager manager;
-    return &manager;
+    // Never destroyed, like the libraries it loaded: a thread that missed the
+    // close-down's deadline may still call a wrapper while the static
+    // destructors run at the process's end.
+    static CSDKManager *manager = new CSDKManager;
+    return manager;
 }
 
 CSDKManager::CSDKManager(const QString &appDir) : m_fixedAppDir(appDir)

@@ -10,7 +10,8 @@
 //
 // Threads: the catalogue and the maps are written on the GUI thread by the
 // constructor and LoadAll, before the logic modules work; afterwards they are
-// only read, from any thread. Wrappers live until the process ends. The walks
+// only read, from any thread. The shared manager (Instance) and its wrappers
+// live until the process ends, static destructors included. The walks
 // (FirstNetSDK/NextNetSDK, FirstPlaySDK/NextPlaySDK) keep one position per
 // thread under m_walkMutex, so walks on different threads don't disturb each
 // other.

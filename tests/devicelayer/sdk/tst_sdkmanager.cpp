@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -53,6 +55,24 @@ QByteArray Catalogue(int netNumber, const QByteArray &net, const QByteArray &pla
 
 const QByteArray kPlay = "<PlaySDKName path=\"vendor/libplay.so\" fac=\"1\" Dirpath=\"vendor\"/>";
 
+// A wrapper of the shared manager and the library it wraps, taken while the
+// test runs, for the check at the process's end.
+CNetSDK *g_sharedNet = nullptr;
+LibraryHandle g_sharedModule = nullptr;
+
+// Runs after the static destructors of everything made after it was
+// registered, as a thread that missed the close-down's deadline may still
+// run: the shared manager's wrapper must still name its library then.
+void CheckSharedWrapperAtExit()
+{
+    if (!g_sharedNet
+        || (g_sharedNet->Module() == g_sharedModule && LookupExport(g_sharedNet->Module(), "Wbor_InitSDK")))
+        return;
+    std::fputs("FAIL!  : the shared SDK manager's wrapper was gone before the process ended\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 class TestSdkManager : public QObject
@@ -68,6 +88,7 @@ private slots:
     void walksOnTwoThreadsDoNotDisturbEachOther();
     void shippedCatalogueServesTheSimulatedDevices();
     void libraryWithOnlyInitAnswersFailure();
+    void sharedWrappersLastUntilTheProcessEnds();
 
 private:
     int m_prompts = 0;
@@ -262,6 +283,20 @@ void TestSdkManager::libraryWithOnlyInitAnswersFailure()
     DEVICE_LOGIN_PARAM param{};
     QCOMPARE(net->LoginDevice("127.0.0.1", 37777, "admin", "admin123", &param, 0), 0);
     QCOMPARE(net->GetDevConfig(1, 1, -1, nullptr, nullptr, 1000, 0, false), false);
+}
+
+void TestSdkManager::sharedWrappersLastUntilTheProcessEnds()
+{
+    // Registered before the shared manager is made, so the check runs after
+    // any static destructor of the manager.
+    QCOMPARE(std::atexit(&CheckSharedWrapperAtExit), 0);
+    CSDKManager *manager = CSDKManager::Instance();
+    manager->LoadAll();
+    CNetSDK *net = manager->GetNetSDK(0);
+    QVERIFY(net);
+    QVERIFY(net->Module());
+    g_sharedModule = net->Module();
+    g_sharedNet = net;
 }
 
 QTEST_GUILESS_MAIN(TestSdkManager)
