@@ -58,7 +58,7 @@ struct UnloadJoin {
     {
         playsim::FileCloseAll();
         playsim::CloseAllPorts();
-        MicCapture::Instance().Close();
+        MicCapture::CloseAtUnload();
     }
 };
 UnloadJoin g_unloadJoin;

@@ -5,6 +5,7 @@
 #include "platform/standins/playsdk_sim/SimPlayPort.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -214,11 +215,17 @@ struct Registry {
     std::map<int32_t, std::shared_ptr<FilePlayer>> players;  // guarded by mutex
 };
 
+std::atomic<Registry*> g_madeRegistry{nullptr};   // set once the registry is made
+
 // Never destroyed: the library's unload stops the players through it
 // (FileCloseAll), whatever the order of the other static destructors.
 Registry& Players()
 {
-    static Registry* registry = new Registry;
+    static Registry* registry = [] {
+        auto* made = new Registry;
+        g_madeRegistry.store(made);
+        return made;
+    }();
     return *registry;
 }
 
@@ -291,9 +298,12 @@ bool FileClose(int32_t port)
 
 void FileCloseAll()
 {
+    Registry* registry = g_madeRegistry.load();
+    if (!registry)
+        return;     // no file was ever opened
     std::map<int32_t, std::shared_ptr<FilePlayer>> players;
     {
-        Registry& r = Players();
+        Registry& r = *registry;
         std::lock_guard<std::mutex> lock(r.mutex);
         for (auto it = r.players.begin(); it != r.players.end();) {
             if (it->second->OnFeederThread()) {

@@ -2,6 +2,7 @@
 
 #include "platform/standins/common/SimThreads.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -13,11 +14,25 @@ constexpr double kToneHz = 1000.0;
 constexpr double kTwoPi = 6.283185307179586;
 } // namespace
 
+namespace {
+std::atomic<MicCapture*> g_madeCapture{nullptr};   // set once the capture is made
+} // namespace
+
 MicCapture& MicCapture::Instance()
 {
     // Never destroyed: a client thread may still call in while the process exits.
-    static MicCapture* capture = new MicCapture;
+    static MicCapture* capture = [] {
+        auto* made = new MicCapture;
+        g_madeCapture.store(made);
+        return made;
+    }();
     return *capture;
+}
+
+void MicCapture::CloseAtUnload()
+{
+    if (MicCapture* capture = g_madeCapture.load())
+        capture->Close();
 }
 
 bool MicCapture::Open(PLAY_MIC_FRAME_CB callback, int32_t bitsPerSample, int32_t sampleRate, int32_t frameSamples,

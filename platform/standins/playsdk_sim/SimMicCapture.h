@@ -33,6 +33,9 @@ public:
     void FillState(PLAYSIM_MIC_STATE* state);
 
     static MicCapture& Instance();
+    // Closes the capture, its thread joined, as the library's unload does;
+    // nothing when no capture was ever made.
+    static void CloseAtUnload();
 
 private:
     void Run(uint64_t generation, PLAY_MIC_FRAME_CB callback, void* user, int32_t bits, int32_t rate,

@@ -6,6 +6,7 @@
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -746,10 +747,16 @@ struct PortTable {
     }
 };
 
+std::atomic<PortTable*> g_madeTable{nullptr};   // set once the table is made
+
 // Never destroyed: a client thread may still call in while the process exits.
 PortTable& Table()
 {
-    static PortTable* table = new PortTable;
+    static PortTable* table = [] {
+        auto* made = new PortTable;
+        g_madeTable.store(made);
+        return made;
+    }();
     return *table;
 }
 
@@ -774,8 +781,10 @@ std::vector<PlayPort*> AllPorts()
 
 void CloseAllPorts()
 {
-    for (PlayPort* port : Table().ports)
-        port->Close();
+    // A copy that never had a port has nothing to close.
+    if (PortTable* table = g_madeTable.load())
+        for (PlayPort* port : table->ports)
+            port->Close();
 }
 
 } // namespace playsim

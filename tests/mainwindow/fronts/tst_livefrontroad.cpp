@@ -37,20 +37,27 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
 
     auto *w = new CMainWidget;
     CAppContext *ctx = w->Context();
-    fronttest::CPostTap tap;
-    CVideoPane pane;
+    auto *tap = new fronttest::CPostTap;
+    auto *pane = new CVideoPane;
     // However the test leaves (a failed check returns at once), the window
     // closes down before the pane, the tap and the process go: its message
-    // thread, modules and open workers still call into the front, the pane
-    // and the SDKs until then.
+    // thread, modules and open workers call into the front, the pane and the
+    // SDKs until then. A thread that misses the close-down's deadline may
+    // still reach all of them, so then they stay until the process ends.
     const auto closeDown = qScopeGuard([&] {
-        w->CloseAllWork();
+        if (!w->CloseAllWork()) {
+            if (!QTest::currentTestFailed())
+                QTest::qFail("a thread of the window did not end by the close-down's deadline", __FILE__, __LINE__);
+            return;
+        }
         ctx->SetLiveWindowTarget(nullptr, 0, 0);
         delete w;
         PROCESS_MSG out;
         while (ctx->TakeFirstEvent(&out) == 0) {
         }
         CAppContext::DestroyInstance();
+        delete pane;
+        delete tap;
     });
     livetest::StandIns standIns;
     QVERIFY(standIns.SetUp());
@@ -58,16 +65,16 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     // The front the window made, with a tap in front of its posts.
     QVERIFY(CRealPlayHandle::Instance());
     CRealPlayHandle::Release();
-    tap.forwardTo = w;
+    tap->forwardTo = w;
     LIVE_FRONT_SERVICES services;
     services.context = ctx;
     services.mainWidget = w;
-    services.poster = tap.Poster();
+    services.poster = tap->Poster();
     CRealPlayHandle *front = CRealPlayHandle::Create(services);
     w->MessageRoad().SetLiveVideoFront(front);
 
-    pane.resize(352, 288);
-    ctx->SetLiveWindowTarget(&pane, 0, 0);
+    pane->resize(352, 288);
+    ctx->SetLiveWindowTarget(pane, 0, 0);
     // The window's notices come from its message thread; they are counted
     // here on the GUI thread, in the order that thread emitted them.
     QObject sink;
@@ -82,33 +89,33 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     // opened before the module has seen the queue entry: the tap holds the
     // queue entry and the log-in request until the open is parked, and the
     // parked state is read while nothing has gone on to the window yet.
-    tap.Hold();
+    tap->Hold();
     front->NotifyDeviceAdded(1);
     front->OpenVideo(1, 5, 1, 0, VIDEO_WINDOW_LIVE);
-    QCOMPARE(tap.Codes(), QStringLiteral("203 202"));
-    const QList<PROCESS_MSG> logins = tap.Of(CMD_LOGIN_DEVICE);
+    QCOMPARE(tap->Codes(), QStringLiteral("203 202"));
+    const QList<PROCESS_MSG> logins = tap->Of(CMD_LOGIN_DEVICE);
     QCOMPARE(logins.size(), 1);
     QVERIFY(logins[0].nContextId > 0);
     QCOMPARE(front->ParkedCount(), 1);
-    tap.Release();
+    tap->Release();
 
     // The log-in reply resumes the open on the message thread; the open result
     // names the pane. The title comes after the open was posted and after the
     // log-in line, so what those left is settled once it is here.
     unsigned frame = 0;
-    QVERIFY(livetest::WaitForPicture(&pane, "CAMA", 5, 0, &frame));
+    QVERIFY(livetest::WaitForPicture(pane, "CAMA", 5, 0, &frame));
     QVERIFY(livetest::WaitUntil([&] { return !titles.isEmpty(); }));
     QCOMPARE(titles.first().first, 0);
     QVERIFY(titles.first().second.startsWith(QStringLiteral("Gate Recorder:")));
     QCOMPARE(operateLines, 1);  // the log-in line
-    QCOMPARE(tap.Codes(), QStringLiteral("203 202 160"));
-    const OpenVideoMsg open = OpenVideoMsg::From(tap.Of(CMD_OPEN_VIDEO)[0]);
+    QCOMPARE(tap->Codes(), QStringLiteral("203 202 160"));
+    const OpenVideoMsg open = OpenVideoMsg::From(tap->Of(CMD_OPEN_VIDEO)[0]);
     QCOMPARE(open.channel, 5);
     QCOMPARE(open.windowIndex, 0);
-    QCOMPARE(open.window, reinterpret_cast<std::intptr_t>(&pane));
+    QCOMPARE(open.window, reinterpret_cast<std::intptr_t>(pane));
     QCOMPARE(front->ParkedCount(), 0);
     QCOMPARE(ctx->GetWindow(0)->nState, 1);
-    QVERIFY(livetest::WaitForPicture(&pane, "CAMA", 5, frame, nullptr));
+    QVERIFY(livetest::WaitForPicture(pane, "CAMA", 5, frame, nullptr));
 
     front->CloseVideo(0, VIDEO_WINDOW_LIVE);
     QCOMPARE(ctx->GetWindow(0)->nState, 0);
