@@ -7,7 +7,10 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/util/Clock.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "devicelayer/logic/LogicMdl.h"
+#include "devicelayer/logic/LoginDeviceMdl.h"
 #include "devicelayer/protocol/LiveMessages.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
@@ -20,6 +23,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TestLiveFrontRoad : public QObject
 {
@@ -35,7 +40,20 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
     QVERIFY(!testsupport::LoadUserDeviceFile(dir).isEmpty());
     QVERIFY(livetest::StoreDevice(1, livetest::FixtureDevices()[0], "Gate Recorder"));
 
-    auto *w = new CMainWidget;
+    // The window queues every device of its file for log-in as it starts. The
+    // log-in module's automatic log-in keeps the pace of a clock that stands,
+    // so it never logs the device in on its own before the open is parked:
+    // only the front's log-in request does.
+    auto loginClock = std::make_shared<CManualClock>(1700000000000LL);
+    MAIN_WIDGET_SERVICES windowServices;
+    windowServices.modules = [loginClock](int id, CLogicMdl *hub) -> CProcessBase * {
+        if (id != MODULE_LOGIN)
+            return nullptr;
+        LOGIN_MODULE_SERVICES login;
+        login.clock = loginClock;
+        return new CLoginDeviceMdl(hub, login);
+    };
+    auto *w = new CMainWidget(nullptr, windowServices);
     CAppContext *ctx = w->Context();
     auto *tap = new fronttest::CPostTap;
     auto *pane = new CVideoPane;
@@ -86,8 +104,7 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
             Qt::QueuedConnection);
 
     // Queued for log-in (the log-in module logs in queued devices only), and
-    // opened before the module has seen the queue entry: the tap holds the
-    // queue entry and the log-in request until the open is parked, and the
+    // opened: the tap holds the queue entry and the log-in request, so the
     // parked state is read while nothing has gone on to the window yet.
     tap->Hold();
     front->NotifyDeviceAdded(1);
