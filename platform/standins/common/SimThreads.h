@@ -1,5 +1,6 @@
 #pragma once
-// Naming, stopping and joining the stand-ins' worker threads.
+// Naming, stopping and joining the stand-ins' worker threads, and the objects
+// they share that outlive every static destructor (SimLasting).
 //
 // A worker is any record with `std::mutex mutex`, `bool stop`,
 // `std::condition_variable cv` and `std::thread thread`. A worker stopped from
@@ -16,13 +17,50 @@
 // Threads: any thread; the worker's own mutex is taken alone, the owner's
 // mutex around the orphan list and the joins under way, never both at once.
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
+
+// An object that the threads of a library and its callers share, made on first
+// use in the library's static storage and never destroyed: a client thread
+// may still call in while the process ends. Whatever it holds on the heap is
+// given back by the library's unload, which closes everything (and joins
+// every thread) through IfMade, so an unload that unmaps the library leaks
+// nothing and runs nothing of it afterwards.
+template <class T>
+class SimLasting
+{
+public:
+    static T& Get()
+    {
+        static T* const object = [] {
+            T* made = new (Storage()) T();
+            Made().store(made, std::memory_order_release);
+            return made;
+        }();
+        return *object;
+    }
+    // The object, or null while nothing has made it.
+    static T* IfMade() { return Made().load(std::memory_order_acquire); }
+
+private:
+    static void* Storage()
+    {
+        alignas(T) static unsigned char storage[sizeof(T)];
+        return storage;
+    }
+    static std::atomic<T*>& Made()
+    {
+        static std::atomic<T*> made{nullptr};
+        return made;
+    }
+};
 
 // Names the calling thread as the system shows it (15 characters at most),
 // so that a thread's cost can be told from the client's own.

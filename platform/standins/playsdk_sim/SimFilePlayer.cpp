@@ -5,7 +5,6 @@
 #include "platform/standins/playsdk_sim/SimPlayPort.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -215,18 +214,11 @@ struct Registry {
     std::map<int32_t, std::shared_ptr<FilePlayer>> players;  // guarded by mutex
 };
 
-std::atomic<Registry*> g_madeRegistry{nullptr};   // set once the registry is made
-
 // Never destroyed: the library's unload stops the players through it
 // (FileCloseAll), whatever the order of the other static destructors.
 Registry& Players()
 {
-    static Registry* registry = [] {
-        auto* made = new Registry;
-        g_madeRegistry.store(made);
-        return made;
-    }();
-    return *registry;
+    return SimLasting<Registry>::Get();
 }
 
 std::shared_ptr<FilePlayer> Find(int32_t port)
@@ -298,7 +290,7 @@ bool FileClose(int32_t port)
 
 void FileCloseAll()
 {
-    Registry* registry = g_madeRegistry.load();
+    Registry* registry = SimLasting<Registry>::IfMade();
     if (!registry)
         return;     // no file was ever opened
     std::map<int32_t, std::shared_ptr<FilePlayer>> players;

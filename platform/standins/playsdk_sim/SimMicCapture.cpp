@@ -2,7 +2,6 @@
 
 #include "platform/standins/common/SimThreads.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -14,24 +13,15 @@ constexpr double kToneHz = 1000.0;
 constexpr double kTwoPi = 6.283185307179586;
 } // namespace
 
-namespace {
-std::atomic<MicCapture*> g_madeCapture{nullptr};   // set once the capture is made
-} // namespace
-
 MicCapture& MicCapture::Instance()
 {
     // Never destroyed: a client thread may still call in while the process exits.
-    static MicCapture* capture = [] {
-        auto* made = new MicCapture;
-        g_madeCapture.store(made);
-        return made;
-    }();
-    return *capture;
+    return SimLasting<MicCapture>::Get();
 }
 
 void MicCapture::CloseAtUnload()
 {
-    if (MicCapture* capture = g_madeCapture.load())
+    if (MicCapture* capture = SimLasting<MicCapture>::IfMade())
         capture->Close();
 }
 

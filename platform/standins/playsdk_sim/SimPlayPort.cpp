@@ -6,10 +6,11 @@
 #include "platform/standins/playsdk_sim/SimTestPicture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <optional>
 
 namespace playsim {
 
@@ -736,28 +737,26 @@ void PlayPort::FillParams(PLAYSIM_PORT_STATE* state)
 
 namespace {
 
+// The ports in place (no heap block of their own), so the table holds nothing
+// on the heap once every port is closed.
 struct PortTable {
-    std::vector<PlayPort*> ports;
+    static constexpr size_t kCount = size_t(PLAY_STREAM_PORT_COUNT) + 2;
+    std::optional<PlayPort> slots[kCount];
+    PlayPort* ports[kCount] = {};
     PortTable()
     {
-        for (int32_t i = 0; i < PLAY_STREAM_PORT_COUNT; ++i)
-            ports.push_back(new PlayPort(i));
-        ports.push_back(new PlayPort(PLAY_TALK_PORT_AUDIO));
-        ports.push_back(new PlayPort(PLAY_TALK_PORT_PCM));
+        for (size_t i = 0; i < kCount; ++i) {
+            const int32_t number = i < size_t(PLAY_STREAM_PORT_COUNT) ? int32_t(i)
+                                   : i == size_t(PLAY_STREAM_PORT_COUNT) ? PLAY_TALK_PORT_AUDIO
+                                                                         : PLAY_TALK_PORT_PCM;
+            ports[i] = &slots[i].emplace(number);
+        }
     }
 };
 
-std::atomic<PortTable*> g_madeTable{nullptr};   // set once the table is made
-
-// Never destroyed: a client thread may still call in while the process exits.
 PortTable& Table()
 {
-    static PortTable* table = [] {
-        auto* made = new PortTable;
-        g_madeTable.store(made);
-        return made;
-    }();
-    return *table;
+    return SimLasting<PortTable>::Get();
 }
 
 } // namespace
@@ -776,13 +775,14 @@ PlayPort* FindPort(int32_t number)
 
 std::vector<PlayPort*> AllPorts()
 {
-    return Table().ports;
+    const PortTable& table = Table();
+    return std::vector<PlayPort*>(std::begin(table.ports), std::end(table.ports));
 }
 
 void CloseAllPorts()
 {
     // A copy that never had a port has nothing to close.
-    if (PortTable* table = g_madeTable.load())
+    if (PortTable* table = SimLasting<PortTable>::IfMade())
         for (PlayPort* port : table->ports)
             port->Close();
 }
