@@ -274,6 +274,9 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
                                         password.constData(), &param, loginMode);
     if (handle == 0)
         return LOGIN_RESULT_FAILED;
+    // The alarm state is ready before the handle is published: a message the
+    // device sends the moment anyone sees it logged in finds its state.
+    ResetAlarmStatus(deviceId);
     // The record may have been edited or removed while the SDK logged in: the
     // log-in is kept only while the record still has the log-in data it was
     // made with; else it ends here, and a queued device is tried again.
@@ -284,6 +287,7 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
             stored.lLoginHandle = handle;
     });
     if (!current) {
+        EraseAlarmStatus(deviceId);
         sdk->Logout(handle);
         qCDebug(lcLogin, "device %d changed during its log-in", deviceId);
         return LOGIN_RESULT_FAILED;
@@ -320,7 +324,6 @@ int CLoginDeviceMdl::LoginDevice(int deviceId, bool *changed)
     }
 
     dc->SetDeviceState(deviceId, DEVICE_STATE_LOGGED_IN);
-    ResetAlarmStatus(deviceId);
     qCDebug(lcLogin, "device %d logged in", deviceId);
 
     if (capabilitiesChanged)

@@ -140,13 +140,14 @@ struct SimNet : StandinLibrary {
     PFN_SimNet_SendDeviceMessage send = nullptr;
     PFN_SimNet_GetCounter counter = nullptr;
     PFN_SimNet_GetDeviceCounter deviceCounter = nullptr;
+    PFN_SimNet_SetLatency latency = nullptr;
 
     bool Load(const QString &path)
     {
         return Open(path) && Resolve(&reset, "SimNet_Reset") && Resolve(&drop, "SimNet_DropConnection")
                && Resolve(&raise, "SimNet_RaiseAlarm") && Resolve(&clear, "SimNet_ClearAlarm")
                && Resolve(&send, "SimNet_SendDeviceMessage") && Resolve(&counter, "SimNet_GetCounter")
-               && Resolve(&deviceCounter, "SimNet_GetDeviceCounter");
+               && Resolve(&deviceCounter, "SimNet_GetDeviceCounter") && Resolve(&latency, "SimNet_SetLatency");
     }
 };
 
@@ -172,6 +173,7 @@ private slots:
     void droppedConnectionLogsInAgain();
     void logouts();
     void alarmStartAndEnd();
+    void alarmAtTheLogInsFirstMoment();
     void heldAlarmEndsOnce();
     void motionHeldUntilHoldTime();
     void youngMotionHoldsNoOtherEnd();
@@ -705,6 +707,35 @@ void TestLoginDeviceMdl::alarmStartAndEnd()
         QVERIFY(m_clock->Turn());
     Flush();
     QCOMPARE(Ui(CMD_DEVICE_ALARM).size(), 2);
+}
+
+// The device is seen logged in (its handle published) while the log-in still
+// reads its channel names; an alarm it raises at that moment is not lost.
+void TestLoginDeviceMdl::alarmAtTheLogInsFirstMoment()
+{
+    QCOMPARE(m_vendor0.latency("Wbor_GetDevConfig", 1500), 0);
+    StoreDevice(kDeviceId, LOGIN_TYPE_IP, "127.0.0.1", 37777, "admin123", "", 0);
+    Notify(CMD_ADD_LOGIN_QUEUE, kDeviceId);
+    QTRY_VERIFY(IsQueued(kDeviceId));
+    std::atomic<bool> settled{false};
+    std::thread turn([this, &settled] { settled = m_clock->Turn(); });
+    struct Ends {
+        std::thread &turn;
+        SimNet &sim;
+        ~Ends()
+        {
+            sim.latency("Wbor_GetDevConfig", 0);
+            turn.join();
+        }
+    } ends{turn, m_vendor0};
+    QTRY_VERIFY(LoginHandle(kDeviceId) > 0);
+    QCOMPARE(m_vendor0.raise("DVR1", NETSDK_DEVMSG_ALARM_INPUT, 2), 1);
+    WaitForAlarms(1);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(settled);
+    QCOMPARE(State(kDeviceId), int(DEVICE_STATE_LOGGED_IN));
+    QCOMPARE(Ui(CMD_DEVICE_ALARM)[0].nChannel, 2);
 }
 
 void TestLoginDeviceMdl::heldAlarmEndsOnce()
