@@ -174,10 +174,14 @@ CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannel(const std::string &key)
 
 CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, int deviceId, int channel)
 {
+    std::string site;
+    DEVICE_INFO device;
+    if (CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
+        site = FixedTextToString(device.szAddress).trimmed().toLower().toStdString();
     QMutexLocker lock(&m_sessionsMutex);
     ChannelPtr &slot = m_sessions[key];
     if (!slot)
-        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel);
+        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel, std::move(site));
     return slot;
 }
 
@@ -235,7 +239,7 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         channel->draining = true;
     }
     if (startWorker) {
-        m_openWorkers.start([this, channel] { DrainChannel(channel); });
+        StartDrain(channel);
         return;
     }
     if (queued)
@@ -253,6 +257,64 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         }
     }
     // Steps were queued while this one ran: an open worker runs them.
+    StartDrain(channel);
+}
+
+bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel)
+{
+    int &device = m_deviceWorkers[channel.deviceId];
+    if (device >= kDeviceWorkers)
+        return false;
+    if (!channel.site.empty()) {
+        int &site = m_siteWorkers[channel.site];
+        if (site >= kSiteWorkers)
+            return false;
+        ++site;
+    }
+    ++device;
+    // Every worker that a device with room takes has a thread at once: the
+    // pool never keeps a step waiting behind other devices' calls.
+    if (++m_workersHeld > m_poolSize) {
+        m_poolSize = m_workersHeld;
+        m_openWorkers.setMaxThreadCount(m_poolSize);
+    }
+    return true;
+}
+
+std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LIVE_CHANNEL &channel)
+{
+    --m_workersHeld;
+    const auto device = m_deviceWorkers.find(channel.deviceId);
+    if (device != m_deviceWorkers.end() && --device->second <= 0)
+        m_deviceWorkers.erase(device);
+    if (!channel.site.empty()) {
+        const auto site = m_siteWorkers.find(channel.site);
+        if (site != m_siteWorkers.end() && --site->second <= 0)
+            m_siteWorkers.erase(site);
+    }
+    std::vector<ChannelPtr> start;
+    for (auto it = m_waitingForWorker.begin(); it != m_waitingForWorker.end();) {
+        if (TakeWorkerLocked(**it)) {
+            start.push_back(*it);
+            it = m_waitingForWorker.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return start;
+}
+
+void CRealPlayMdl::StartDrain(const ChannelPtr &channel)
+{
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        if (!TakeWorkerLocked(*channel)) {
+            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device or site",
+                    channel->deviceId, channel->session.GetChannel());
+            m_waitingForWorker.push_back(channel);
+            return;
+        }
+    }
     m_openWorkers.start([this, channel] { DrainChannel(channel); });
 }
 
@@ -263,14 +325,25 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
     pthread_setname_np(pthread_self(), "LiveOpen");
     for (;;) {
         std::function<void()> step;
+        std::vector<ChannelPtr> next;
+        bool done = false;
         {
             QMutexLocker lock(&m_sessionsMutex);
-            if (channel->work.empty()) {
+            done = channel->work.empty();
+            if (done) {
                 channel->draining = false;
-                return;
+                next = ReleaseWorkerLocked(*channel);
+            } else {
+                step = std::move(channel->work.front());
+                channel->work.pop_front();
             }
-            step = std::move(channel->work.front());
-            channel->work.pop_front();
+        }
+        if (done) {
+            // Started from this worker, before it ends: the pool is never
+            // idle while a channel waits for a worker.
+            for (const ChannelPtr &waiting : next)
+                m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+            return;
         }
         step();
     }

@@ -145,6 +145,7 @@ private slots:
     void brokenStreamReportedOnceWhileItsCloseWaits();
     void heldDeviceAnswersEveryReopenInTime_data();
     void heldDeviceAnswersEveryReopenInTime();
+    void hungDevicesHoldNoOtherDevicesSteps();
     void shutdownIsPrompt();
 
 private:
@@ -1438,6 +1439,100 @@ void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
         QCOMPARE(Close(kGate, c, gate[c]), 0);
         QCOMPARE(Close(kYard, c, yard[c]), 0);
     }
+    QCOMPARE(Live()->SessionCount(), 0);
+}
+
+void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
+{
+    // Three devices start no stream while all 48 of their windows open: more
+    // channels than the open workers' pool has threads. The hall's window is
+    // closed, its sound switched, a new window opened and its videos closed
+    // meanwhile, each answered by the module at once. The module's clock
+    // stands, so no open can be answered by its bounded wait: every answer
+    // comes from the device.
+    for (int d : {kGate, kYard, kStore, kHall})
+        QVERIFY(LogIn(d));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    const qint64 start = clock->NowMs();
+    HoldGuard gateHold{m_sim.net0, "CAMA"}, yardHold{m_sim.net0, "CAMB"}, storeHold{m_sim.net3, "NVRA"};
+
+    CVideoPane &playing = NewPane();
+    QCOMPARE(Open(kHall, 0, &playing, kLiveWindow, 100).nParam2, 0);
+    QVERIFY(WaitForPicture(&playing, "NVRB", 0, 0, nullptr));
+
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    QCOMPARE(m_sim.net0.holdStart("CAMB", 1), 0);
+    QCOMPARE(m_sim.net3.holdStart("NVRA", 1), 0);
+    struct Window { int device; int channel; CVideoPane *pane; };
+    std::vector<Window> hung;
+    for (int c = 0; c < 16; ++c) {
+        for (int device : {kGate, kYard, kStore}) {
+            hung.push_back({device, c, &NewPane()});
+            SendOpen(device, c, hung.back().pane, int(hung.size()));
+        }
+    }
+    QVERIFY(int(hung.size()) > CRealPlayMdl::kOpenWorkers);
+    Flush();
+    // Each held device has taken the workers it may hold.
+    const long long perDevice = CRealPlayMdl::kDeviceWorkers;
+    QVERIFY(WaitUntil([&] {
+        return m_sim.net0.counter("HeldStreamStarts") >= 2 * perDevice
+               && m_sim.net3.counter("HeldStreamStarts") >= perDevice;
+    }));
+
+    // The hall's window closes.
+    const unsigned closeSeq = SendClose(kHall, 0, &playing);
+    QVERIFY2(AnsweredWithZero(closeSeq), "the close of a healthy window waits behind the held devices");
+    QCOMPARE(PlayState(kHall, 0).state, 0);
+
+    // A new window of the hall opens and plays; its sound goes on and off
+    // (a volume query queued behind each switch marks its end).
+    CVideoPane &fresh = NewPane();
+    const PROCESS_MSG opened = Open(kHall, 1, &fresh, kLiveWindow, 101);
+    QCOMPARE(opened.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+    QCOMPARE(opened.nParam2, 0);
+    QVERIFY(WaitForPicture(&fresh, "NVRB", 1, 0, nullptr));
+    for (int command : {int(CMD_OPEN_SOUND), int(CMD_CLOSE_SOUND)}) {
+        const int volumes = m_ui.OfCommand(CMD_VOLUME_VALUE).size();
+        PROCESS_MSG sound;
+        sound.nCommand = command;
+        sound.nDeviceId = kHall;
+        sound.nChannel = 1;
+        Notify(sound);
+        PROCESS_MSG volume;
+        volume.nCommand = CMD_GET_VOLUME;
+        volume.nDeviceId = kHall;
+        volume.nChannel = 1;
+        Notify(volume);
+        QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
+                 "a healthy window's sound switch waits behind the held devices");
+    }
+    // The hall's videos close as a device.
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kHall), 0);
+    QCOMPARE(PlayState(kHall, 1).state, 0);
+
+    // All that took no time of the module's clock; the held devices hold no
+    // more workers than their share, and none of their windows was answered.
+    QCOMPARE(clock->NowMs(), start);
+    QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), 2 * perDevice);
+    QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), perDevice);
+    auto hungResults = [&] {
+        return m_ui.Find([](const PROCESS_MSG &r) {
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall;
+        });
+    };
+    QVERIFY(hungResults().isEmpty());
+
+    // The devices answer: every held window opens.
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QCOMPARE(m_sim.net0.holdStart("CAMB", 0), 0);
+    QCOMPARE(m_sim.net3.holdStart("NVRA", 0), 0);
+    QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
+    for (const PROCESS_MSG &r : hungResults())
+        QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
+    for (const Window &w : hung)
+        QCOMPARE(Close(w.device, w.channel, w.pane), 0);
     QCOMPARE(Live()->SessionCount(), 0);
 }
 
