@@ -30,11 +30,14 @@ enum : int {
     kYard = 2,   // CAMB
     kStore = 3,  // NVRA (vendor 3)
     kHall = 4,   // NVRB (vendor 3)
+    kSiteA = 5,  // SITEA-SITEC (vendor 0), one address; only where a test adds them
     kStreamSub = 1,
     kLiveWindow = 1,
     kAlarmWindow = 2,
     kThirdWindow = 3,
 };
+
+const char *const kSiteTags[] = {"SITEA", "SITEB", "SITEC"};
 
 const char *TagOf(int device)
 {
@@ -145,6 +148,7 @@ private slots:
     void brokenStreamReportedOnceWhileItsCloseWaits();
     void heldDeviceAnswersEveryReopenInTime_data();
     void heldDeviceAnswersEveryReopenInTime();
+    void hungDevicesHoldNoOtherDevicesSteps_data();
     void hungDevicesHoldNoOtherDevicesSteps();
     void shutdownIsPrompt();
 
@@ -185,6 +189,10 @@ private:
     // Moves the module's manual clock on in steps until the worker's counter
     // passes `from`; the manual time that took, or -1.
     qint64 AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from, qint64 limitMs);
+    // Points the vendor-0 stand-in at the fixture devices and three more
+    // behind one address (kSiteA-kSiteA+2), stored in the data center; the
+    // test's clean-up goes back to the fixture devices.
+    bool UseSiteDevices();
 
     StandIns m_sim;
     QTemporaryDir m_dir;
@@ -192,6 +200,7 @@ private:
     UiLog m_ui;
     unsigned m_nextSeq = 5000;
     std::vector<std::unique_ptr<CVideoPane>> m_panes;
+    bool m_siteDevices = false;
 };
 
 void TestRealPlayMdl::initTestCase()
@@ -244,7 +253,14 @@ void TestRealPlayMdl::cleanup()
         CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
     }
     // The module closed every stream and freed every live port.
-    QCOMPARE(LiveStreams(), 0LL);
+    const long long streams = LiveStreams();
+    if (m_siteDevices) {
+        m_siteDevices = false;
+        for (int i = 0; i < 3; ++i)
+            CDataCenter::GetInstance()->RemoveDevice(kSiteA + i);
+        QVERIFY(m_sim.ResetDevices());
+    }
+    QCOMPARE(streams, 0LL);
     int port = -1;
     CDecodeChannelPool *pool = CDecodeChannelPool::Instance();
     for (int p = 0; p < CDecodeChannelPool::LIVE_PORT_COUNT; ++p) {
@@ -1442,6 +1458,48 @@ void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
     QCOMPARE(Live()->SessionCount(), 0);
 }
 
+bool TestRealPlayMdl::UseSiteDevices()
+{
+    QFile fixture(FixtureDeviceFile());
+    if (!fixture.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = fixture.readAll();
+    for (int i = 0; i < 3; ++i) {
+        text += QStringLiteral("\n[Device.%1]\nVendor=0\nName=Site Recorder %2\nType=DVR\nAddress=127.0.0.21\n"
+                               "Port=%3\nUser=admin\nPassword=site1234\nChannels=16\nMaxStreams=32\n"
+                               "MainStream=704x576@10\nSubStream=352x288@10\n")
+                    .arg(QLatin1String(kSiteTags[i]))
+                    .arg(i + 1)
+                    .arg(37777 + i)
+                    .toUtf8();
+    }
+    const QString path = m_dir.filePath(QStringLiteral("SiteDevices.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return false;
+    file.close();
+    m_siteDevices = true;
+    if (m_sim.net0.reset(path.toUtf8().constData()) != 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const SimDeviceSpec spec{kSiteTags[i], 0, "127.0.0.21", 37777 + i, "site1234", 16};
+        if (!StoreDevice(kSiteA + i, spec, kSiteTags[i]))
+            return false;
+    }
+    return true;
+}
+
+void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps_data()
+{
+    QTest::addColumn<bool>("oneSite");
+    // Three devices of three addresses, two of them on one SDK copy and one
+    // on the hall's: each holds its own share of the workers.
+    QTest::newRow("three devices") << false;
+    // Three devices behind one address (a site whose link is down): they
+    // share one site's workers.
+    QTest::newRow("one site") << true;
+}
+
 void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
 {
     // Three devices start no stream while all 48 of their windows open: more
@@ -1450,35 +1508,50 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     // meanwhile, each answered by the module at once. The module's clock
     // stands, so no open can be answered by its bounded wait: every answer
     // comes from the device.
-    for (int d : {kGate, kYard, kStore, kHall})
-        QVERIFY(LogIn(d));
+    QFETCH(bool, oneSite);
+    struct Held { int device; const char *tag; SimNet *net; };
+    std::vector<Held> held;
+    if (oneSite) {
+        QVERIFY(UseSiteDevices());
+        for (int i = 0; i < 3; ++i)
+            held.push_back({kSiteA + i, kSiteTags[i], &m_sim.net0});
+    } else {
+        held = {{kGate, "CAMA", &m_sim.net0}, {kYard, "CAMB", &m_sim.net0}, {kStore, "NVRA", &m_sim.net3}};
+    }
+    std::vector<std::unique_ptr<HoldGuard>> holds;
+    for (const Held &h : held) {
+        QVERIFY(LogIn(h.device));
+        holds.push_back(std::unique_ptr<HoldGuard>(new HoldGuard{*h.net, h.tag}));
+    }
+    QVERIFY(LogIn(kHall));
     auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
     Live()->SetClock(clock);
     const qint64 start = clock->NowMs();
-    HoldGuard gateHold{m_sim.net0, "CAMA"}, yardHold{m_sim.net0, "CAMB"}, storeHold{m_sim.net3, "NVRA"};
 
     CVideoPane &playing = NewPane();
     QCOMPARE(Open(kHall, 0, &playing, kLiveWindow, 100).nParam2, 0);
     QVERIFY(WaitForPicture(&playing, "NVRB", 0, 0, nullptr));
 
-    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
-    QCOMPARE(m_sim.net0.holdStart("CAMB", 1), 0);
-    QCOMPARE(m_sim.net3.holdStart("NVRA", 1), 0);
+    for (const Held &h : held)
+        QCOMPARE(h.net->holdStart(h.tag, 1), 0);
     struct Window { int device; int channel; CVideoPane *pane; };
     std::vector<Window> hung;
     for (int c = 0; c < 16; ++c) {
-        for (int device : {kGate, kYard, kStore}) {
-            hung.push_back({device, c, &NewPane()});
-            SendOpen(device, c, hung.back().pane, int(hung.size()));
+        for (const Held &h : held) {
+            hung.push_back({h.device, c, &NewPane()});
+            SendOpen(h.device, c, hung.back().pane, int(hung.size()));
         }
     }
     QVERIFY(int(hung.size()) > CRealPlayMdl::kOpenWorkers);
     Flush();
-    // Each held device has taken the workers it may hold.
+    // The held devices have taken the workers they may hold: eight each, or
+    // sixteen for the site.
     const long long perDevice = CRealPlayMdl::kDeviceWorkers;
+    const long long heldOnNet0 = oneSite ? CRealPlayMdl::kSiteWorkers : 2 * perDevice;
+    const long long heldOnNet3 = oneSite ? 0 : perDevice;
     QVERIFY(WaitUntil([&] {
-        return m_sim.net0.counter("HeldStreamStarts") >= 2 * perDevice
-               && m_sim.net3.counter("HeldStreamStarts") >= perDevice;
+        return m_sim.net0.counter("HeldStreamStarts") >= heldOnNet0
+               && m_sim.net3.counter("HeldStreamStarts") >= heldOnNet3;
     }));
 
     // The hall's window closes.
@@ -1515,8 +1588,8 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     // All that took no time of the module's clock; the held devices hold no
     // more workers than their share, and none of their windows was answered.
     QCOMPARE(clock->NowMs(), start);
-    QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), 2 * perDevice);
-    QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), perDevice);
+    QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), heldOnNet0);
+    QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), heldOnNet3);
     auto hungResults = [&] {
         return m_ui.Find([](const PROCESS_MSG &r) {
             return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall;
@@ -1525,9 +1598,8 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     QVERIFY(hungResults().isEmpty());
 
     // The devices answer: every held window opens.
-    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
-    QCOMPARE(m_sim.net0.holdStart("CAMB", 0), 0);
-    QCOMPARE(m_sim.net3.holdStart("NVRA", 0), 0);
+    for (const Held &h : held)
+        QCOMPARE(h.net->holdStart(h.tag, 0), 0);
     QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
     for (const PROCESS_MSG &r : hungResults())
         QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
