@@ -262,16 +262,16 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
 
 bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel)
 {
-    int &device = m_deviceWorkers[channel.deviceId];
-    if (device >= kDeviceWorkers)
+    const auto device = m_deviceWorkers.find(channel.deviceId);
+    if (device != m_deviceWorkers.end() && device->second >= kDeviceWorkers)
         return false;
     if (!channel.site.empty()) {
-        int &site = m_siteWorkers[channel.site];
-        if (site >= kSiteWorkers)
+        const auto site = m_siteWorkers.find(channel.site);
+        if (site != m_siteWorkers.end() && site->second >= kSiteWorkers)
             return false;
-        ++site;
+        ++m_siteWorkers[channel.site];
     }
-    ++device;
+    ++m_deviceWorkers[channel.deviceId];
     // Every worker that a device with room takes has a thread at once: the
     // pool never keeps a step waiting behind other devices' calls.
     if (++m_workersHeld > m_poolSize) {
