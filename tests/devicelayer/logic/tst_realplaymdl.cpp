@@ -187,7 +187,9 @@ private:
     // Opens channels 0-15 of the four devices in 64 panes; false on a failure.
     bool OpenSixtyFour(std::vector<CVideoPane *> *panes);
     // Moves the module's manual clock on in steps until the worker's counter
-    // passes `from`; the manual time that took, or -1.
+    // passes `from`; the manual time that took (at most limitMs: once the
+    // clock has moved that far, the worker is waited for without moving it
+    // further), or -1.
     qint64 AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from, qint64 limitMs);
     // Points the vendor-0 stand-in at the fixture devices and three more
     // behind one address (kSiteA-kSiteA+2), stored in the data center; the
@@ -933,12 +935,15 @@ qint64 TestRealPlayMdl::AdvanceUntil(CManualClock &clock, const std::function<in
                                      qint64 limitMs)
 {
     const qint64 step = std::max<qint64>(limitMs / 20, 10);
-    for (qint64 moved = 0; moved <= limitMs; moved += step) {
+    qint64 moved = 0;
+    for (; moved < limitMs; moved += step) {
         if (WaitUntil([&] { return counter() > from; }, 20))
             return moved;
-        clock.AdvanceMs(step);
+        clock.AdvanceMs(std::min(step, limitMs - moved));
     }
-    return -1;
+    // The clock has moved by the whole limit: the worker's turn is due, and
+    // a busy machine may only be slow to run it.
+    return WaitUntil([&] { return counter() > from; }) ? limitMs : -1;
 }
 
 void TestRealPlayMdl::sixtyFourChannels()
