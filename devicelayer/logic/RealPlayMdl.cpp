@@ -221,7 +221,8 @@ int CRealPlayMdl::SessionCount()
     return static_cast<int>(m_sessions.size());
 }
 
-void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step)
+void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
+                                bool beyondShare)
 {
     bool queued = false;
     bool startWorker = false;
@@ -239,7 +240,7 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         channel->draining = true;
     }
     if (startWorker) {
-        StartDrain(channel);
+        StartDrain(channel, beyondShare);
         return;
     }
     if (queued)
@@ -257,17 +258,17 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         }
     }
     // Steps were queued while this one ran: an open worker runs them.
-    StartDrain(channel);
+    StartDrain(channel, false);
 }
 
-bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel)
+bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare)
 {
     const auto device = m_deviceWorkers.find(channel.deviceId);
-    if (device != m_deviceWorkers.end() && device->second >= kDeviceWorkers)
+    if (!beyondShare && device != m_deviceWorkers.end() && device->second >= kDeviceWorkers)
         return false;
     if (!channel.site.empty()) {
         const auto site = m_siteWorkers.find(channel.site);
-        if (site != m_siteWorkers.end() && site->second >= kSiteWorkers)
+        if (!beyondShare && site != m_siteWorkers.end() && site->second >= kSiteWorkers)
             return false;
         ++m_siteWorkers[channel.site];
     }
@@ -294,7 +295,7 @@ std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LI
     }
     std::vector<ChannelPtr> start;
     for (auto it = m_waitingForWorker.begin(); it != m_waitingForWorker.end();) {
-        if (TakeWorkerLocked(**it)) {
+        if (TakeWorkerLocked(**it, false)) {
             start.push_back(*it);
             it = m_waitingForWorker.erase(it);
         } else {
@@ -304,11 +305,11 @@ std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LI
     return start;
 }
 
-void CRealPlayMdl::StartDrain(const ChannelPtr &channel)
+void CRealPlayMdl::StartDrain(const ChannelPtr &channel, bool beyondShare)
 {
     {
         QMutexLocker lock(&m_sessionsMutex);
-        if (!TakeWorkerLocked(*channel)) {
+        if (!TakeWorkerLocked(*channel, beyondShare)) {
             qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device or site",
                     channel->deviceId, channel->session.GetChannel());
             m_waitingForWorker.push_back(channel);
@@ -758,15 +759,21 @@ void CRealPlayMdl::CloseDeviceChannels(const std::vector<std::pair<std::string, 
         const bool counted = !ChannelBusy(channel);
         if (counted)
             ++*left;
-        RunOnChannel(channel, true, [this, channel, key, reason, storeClosedState, counted, doneOne] {
-            {
-                QMutexLocker lock(&channel->lock);
-                if (channel->session.GetRealPlayHandle() != 0)
-                    CloseChannelLocked(key, channel, reason, true, storeClosedState);
-            }
-            if (counted)
-                doneOne();
-        });
+        // The close of an idle channel takes a worker beyond its device's
+        // share: the device's other channels, held by their device, never
+        // hold back the answer (a log-out may wait for it).
+        RunOnChannel(
+            channel, true,
+            [this, channel, key, reason, storeClosedState, counted, doneOne] {
+                {
+                    QMutexLocker lock(&channel->lock);
+                    if (channel->session.GetRealPlayHandle() != 0)
+                        CloseChannelLocked(key, channel, reason, true, storeClosedState);
+                }
+                if (counted)
+                    doneOne();
+            },
+            counted);
     }
     doneOne();
 }

@@ -29,7 +29,9 @@
 //   holds at most kDeviceWorkers workers at once, and the devices of one
 //   address (a site) at most kSiteWorkers together; a channel whose device
 //   or site has no room waits, in the order it came, until one of that
-//   device's or site's workers is free. The pool grows whenever every
+//   device's or site's workers is free (only the close of an idle channel
+//   among a device's videos goes beyond the share, so the device's held
+//   channels never hold back that answer). The pool grows whenever every
 //   worker it has is held, so a device with room always gets a worker at
 //   once: however many calls of one device or site hang, they never hold a
 //   step of another device;
@@ -276,16 +278,20 @@ private:
     // may wait for a device) is false, else queued behind the channel's
     // earlier steps on an open worker. Steps queued while one runs at once
     // wait for it, then run on an open worker. The step takes the channel's
-    // lock itself. Other threads queue only (`mayBlock` true).
-    void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
+    // lock itself. Other threads queue only (`mayBlock` true). With
+    // `beyondShare` a worker started for the channel is taken at once even
+    // when its device or site holds all its share.
+    void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
+                      bool beyondShare = false);
     // Gives the channel an open worker that runs its queued steps: at once
-    // when its device and its site have room, else once they have (its
-    // `draining` is set already).
-    void StartDrain(const ChannelPtr &channel);
+    // when its device and its site have room (or `beyondShare`), else once
+    // they have (its `draining` is set already).
+    void StartDrain(const ChannelPtr &channel, bool beyondShare);
     void DrainChannel(const ChannelPtr &channel);
     // Under m_sessionsMutex: counts a worker for the channel's device and
-    // site and true, or false when either holds all it may.
-    bool TakeWorkerLocked(const LIVE_CHANNEL &channel);
+    // site and true, or false when either holds all it may and not
+    // `beyondShare`.
+    bool TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare);
     // Under m_sessionsMutex: gives the channel's worker back and takes one
     // for each waiting channel that has room now (in the order they came),
     // which the caller starts without the mutex.

@@ -1507,10 +1507,11 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps_data()
 
 void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
 {
-    // Three devices start no stream while all 48 of their windows open: more
+    // Three devices start no stream while 47 of their windows open: more
     // channels than the open workers' pool has threads. The hall's window is
     // closed, its sound switched, a new window opened and its videos closed
-    // meanwhile, each answered by the module at once. The module's clock
+    // meanwhile, each answered by the module at once, and so is the close of
+    // a held device's videos while one of its channels plays. The module's clock
     // stands, so no open can be answered by its bounded wait: every answer
     // comes from the device.
     QFETCH(bool, oneSite);
@@ -1536,6 +1537,11 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     CVideoPane &playing = NewPane();
     QCOMPARE(Open(kHall, 0, &playing, kLiveWindow, 100).nParam2, 0);
     QVERIFY(WaitForPicture(&playing, "NVRB", 0, 0, nullptr));
+    // The first held device's last channel plays before the hold.
+    const int idleChannel = 15;
+    CVideoPane &idle = NewPane();
+    const int idleWindow = 99;  // the held devices' other windows are 1-47
+    QCOMPARE(Open(held[0].device, idleChannel, &idle, kLiveWindow, idleWindow).nParam2, 0);
 
     for (const Held &h : held)
         QCOMPARE(h.net->holdStart(h.tag, 1), 0);
@@ -1543,6 +1549,8 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     std::vector<Window> hung;
     for (int c = 0; c < 16; ++c) {
         for (const Held &h : held) {
+            if (h.device == held[0].device && c == idleChannel)
+                continue;
             hung.push_back({h.device, c, &NewPane()});
             SendOpen(h.device, c, hung.back().pane, int(hung.size()));
         }
@@ -1596,11 +1604,20 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), heldOnNet0);
     QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), heldOnNet3);
     auto hungResults = [&] {
-        return m_ui.Find([](const PROCESS_MSG &r) {
-            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall;
+        return m_ui.Find([idleWindow](const PROCESS_MSG &r) {
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall
+                   && VideoOpenResultMsg::From(r).windowIndex != idleWindow;
         });
     };
     QVERIFY(hungResults().isEmpty());
+
+    // The first held device's videos close as a device: the playing channel
+    // closes at once; the held ones close behind their opens.
+    const long long streams = held[0].net->counter("LiveStreams");
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, held[0].device), 0);
+    QCOMPARE(PlayState(held[0].device, idleChannel).state, 0);
+    QCOMPARE(held[0].net->counter("LiveStreams"), streams - 1);
+    QCOMPARE(clock->NowMs(), start);
 
     // The devices answer: every held window opens.
     for (const Held &h : held)
@@ -1608,9 +1625,13 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
     for (const PROCESS_MSG &r : hungResults())
         QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
-    for (const Window &w : hung)
-        QCOMPARE(Close(w.device, w.channel, w.pane), 0);
-    QCOMPARE(Live()->SessionCount(), 0);
+    for (const Window &w : hung) {
+        if (w.device != held[0].device)
+            QCOMPARE(Close(w.device, w.channel, w.pane), 0);
+    }
+    QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 0; }));
+    for (int c = 0; c < 16; ++c)
+        QCOMPARE(PlayState(held[0].device, c).state, 0);
 }
 
 void TestRealPlayMdl::shutdownIsPrompt()
