@@ -174,10 +174,14 @@ CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannel(const std::string &key)
 
 CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, int deviceId, int channel)
 {
+    std::string site;
+    DEVICE_INFO device;
+    if (CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
+        site = FixedTextToString(device.szAddress).trimmed().toLower().toStdString();
     QMutexLocker lock(&m_sessionsMutex);
     ChannelPtr &slot = m_sessions[key];
     if (!slot)
-        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel);
+        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel, std::move(site));
     return slot;
 }
 
@@ -217,7 +221,8 @@ int CRealPlayMdl::SessionCount()
     return static_cast<int>(m_sessions.size());
 }
 
-void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step)
+void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
+                                bool beyondShare)
 {
     bool queued = false;
     bool startWorker = false;
@@ -235,7 +240,7 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         channel->draining = true;
     }
     if (startWorker) {
-        m_openWorkers.start([this, channel] { DrainChannel(channel); });
+        StartDrain(channel, beyondShare);
         return;
     }
     if (queued)
@@ -253,6 +258,64 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         }
     }
     // Steps were queued while this one ran: an open worker runs them.
+    StartDrain(channel, false);
+}
+
+bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare)
+{
+    const auto device = m_deviceWorkers.find(channel.deviceId);
+    if (!beyondShare && device != m_deviceWorkers.end() && device->second >= kDeviceWorkers)
+        return false;
+    if (!channel.site.empty()) {
+        const auto site = m_siteWorkers.find(channel.site);
+        if (!beyondShare && site != m_siteWorkers.end() && site->second >= kSiteWorkers)
+            return false;
+        ++m_siteWorkers[channel.site];
+    }
+    ++m_deviceWorkers[channel.deviceId];
+    // Every worker that a device with room takes has a thread at once: the
+    // pool never keeps a step waiting behind other devices' calls.
+    if (++m_workersHeld > m_poolSize) {
+        m_poolSize = m_workersHeld;
+        m_openWorkers.setMaxThreadCount(m_poolSize);
+    }
+    return true;
+}
+
+std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LIVE_CHANNEL &channel)
+{
+    --m_workersHeld;
+    const auto device = m_deviceWorkers.find(channel.deviceId);
+    if (device != m_deviceWorkers.end() && --device->second <= 0)
+        m_deviceWorkers.erase(device);
+    if (!channel.site.empty()) {
+        const auto site = m_siteWorkers.find(channel.site);
+        if (site != m_siteWorkers.end() && --site->second <= 0)
+            m_siteWorkers.erase(site);
+    }
+    std::vector<ChannelPtr> start;
+    for (auto it = m_waitingForWorker.begin(); it != m_waitingForWorker.end();) {
+        if (TakeWorkerLocked(**it, false)) {
+            start.push_back(*it);
+            it = m_waitingForWorker.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return start;
+}
+
+void CRealPlayMdl::StartDrain(const ChannelPtr &channel, bool beyondShare)
+{
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        if (!TakeWorkerLocked(*channel, beyondShare)) {
+            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device or site",
+                    channel->deviceId, channel->session.GetChannel());
+            m_waitingForWorker.push_back(channel);
+            return;
+        }
+    }
     m_openWorkers.start([this, channel] { DrainChannel(channel); });
 }
 
@@ -263,14 +326,25 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
     pthread_setname_np(pthread_self(), "LiveOpen");
     for (;;) {
         std::function<void()> step;
+        std::vector<ChannelPtr> next;
+        bool done = false;
         {
             QMutexLocker lock(&m_sessionsMutex);
-            if (channel->work.empty()) {
+            done = channel->work.empty();
+            if (done) {
                 channel->draining = false;
-                return;
+                next = ReleaseWorkerLocked(*channel);
+            } else {
+                step = std::move(channel->work.front());
+                channel->work.pop_front();
             }
-            step = std::move(channel->work.front());
-            channel->work.pop_front();
+        }
+        if (done) {
+            // Started from this worker, before it ends: the pool is never
+            // idle while a channel waits for a worker.
+            for (const ChannelPtr &waiting : next)
+                m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+            return;
         }
         step();
     }
@@ -685,15 +759,21 @@ void CRealPlayMdl::CloseDeviceChannels(const std::vector<std::pair<std::string, 
         const bool counted = !ChannelBusy(channel);
         if (counted)
             ++*left;
-        RunOnChannel(channel, true, [this, channel, key, reason, storeClosedState, counted, doneOne] {
-            {
-                QMutexLocker lock(&channel->lock);
-                if (channel->session.GetRealPlayHandle() != 0)
-                    CloseChannelLocked(key, channel, reason, true, storeClosedState);
-            }
-            if (counted)
-                doneOne();
-        });
+        // The close of an idle channel takes a worker beyond its device's
+        // share: the device's other channels, held by their device, never
+        // hold back the answer (a log-out may wait for it).
+        RunOnChannel(
+            channel, true,
+            [this, channel, key, reason, storeClosedState, counted, doneOne] {
+                {
+                    QMutexLocker lock(&channel->lock);
+                    if (channel->session.GetRealPlayHandle() != 0)
+                        CloseChannelLocked(key, channel, reason, true, storeClosedState);
+                }
+                if (counted)
+                    doneOne();
+            },
+            counted);
     }
     doneOne();
 }

@@ -19,13 +19,22 @@
 // - the module's own thread runs every handler; what a handler does to one
 //   channel's session runs either at once on that thread (the channel is
 //   idle) or as the next step of the channel's work queue;
-// - open workers (a thread pool of kOpenWorkers) run the channels' work
-//   queues: every step that may wait for a device runs there (an open, a
-//   close, a sound switch: they start or stop the stream or switch its
-//   sound), so the module thread never waits for a device; the steps of one
-//   channel run one after the other in the order they were queued,
-//   different channels in parallel. A close queued behind an open therefore
-//   closes what that open made: the later close wins;
+// - open workers (a thread pool, kOpenWorkers threads to begin with) run the
+//   channels' work queues: every step that may wait for a device runs there
+//   (an open, a close, a sound switch: they start or stop the stream or
+//   switch its sound), so the module thread never waits for a device; the
+//   steps of one channel run one after the other in the order they were
+//   queued, different channels in parallel. A close queued behind an open
+//   therefore closes what that open made: the later close wins. A device
+//   holds at most kDeviceWorkers workers at once, and the devices of one
+//   address (a site) at most kSiteWorkers together; a channel whose device
+//   or site has no room waits, in the order it came, until one of that
+//   device's or site's workers is free (only the close of an idle channel
+//   among a device's videos goes beyond the share, so the device's held
+//   channels never hold back that answer). The pool grows whenever every
+//   worker it has is held, so a device with room always gets a worker at
+//   once: however many calls of one device or site hang, they never hold a
+//   step of another device;
 // - the disk-watch thread (started by the first successful recording start)
 //   checks the free space of the record folder's file system and the pack
 //   interval every DiskWatchInterval() ms of the module's clock;
@@ -44,8 +53,11 @@
 // Both workers wait on their stop flag, so they end at once when stopped.
 //
 // Locks:
-// - m_sessionsMutex guards the map and each channel's work queue; it is held
-//   only for map and queue operations, never across a session or SDK call.
+// - m_sessionsMutex guards the map, each channel's work queue and the
+//   workers' shares (held per device and site, the channels waiting for
+//   one, the pool's size); it is held only for map, queue and share
+//   operations (the pool's size is set under it), never across a session or
+//   SDK call.
 // - each channel's lock (LIVE_CHANNEL::lock) guards its session and is held
 //   for a session operation, the SDK open included. Order: a channel's lock,
 //   then m_sessionsMutex; never the reverse.
@@ -100,9 +112,16 @@ constexpr int STREAM_STATUS_BROKEN_EXTRA = 8;  // and 8
 
 // One channel of the map: its session and the work queued for it.
 struct LIVE_CHANNEL {
-    LIVE_CHANNEL(int deviceId, int channel) : session(deviceId, channel) {}
+    LIVE_CHANNEL(int deviceId, int channel, std::string site)
+        : session(deviceId, channel), deviceId(deviceId), site(std::move(site))
+    {
+    }
     QMutex lock;                 // guards session; held across session calls
     CRealPlaySession session;    // guarded by lock
+    const int deviceId;
+    // The device's address as the channel was made (lower case; empty when
+    // it has none): the site whose workers the channel's steps share.
+    const std::string site;
     // The session's stream as last stored under lock, for look-ups without
     // the lock (0: no stream): its real-play handle in the low 32 bits and
     // the channel's count of opened streams in the high 32 bits, so a stream
@@ -121,7 +140,8 @@ struct LIVE_CHANNEL {
     // Guarded by CRealPlayMdl::m_sessionsMutex:
     std::deque<std::function<void()>> work;  // steps waiting for the channel
     // A step runs: an open worker runs the queued steps, or the module
-    // thread runs one at once; later steps queue behind it.
+    // thread runs one at once; later steps queue behind it. Also set while
+    // the channel waits for a worker its device or site has no room for.
     bool draining = false;
 };
 
@@ -166,7 +186,13 @@ public:
     static QString BuildCaptureFileName(int deviceId, int channel, int captureSource, time_t *when);
 
     // --- Workers. ---
+    // Threads of the open workers' pool to begin with (it grows when every
+    // one is held and a device with room needs one).
     static constexpr int kOpenWorkers = 32;
+    // Open workers one device may hold at once, and the devices of one
+    // address together.
+    static constexpr int kDeviceWorkers = 8;
+    static constexpr int kSiteWorkers = 16;
 
     void StartDiskWatch();
     void StopDiskWatch();
@@ -252,9 +278,24 @@ private:
     // may wait for a device) is false, else queued behind the channel's
     // earlier steps on an open worker. Steps queued while one runs at once
     // wait for it, then run on an open worker. The step takes the channel's
-    // lock itself. Other threads queue only (`mayBlock` true).
-    void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step);
+    // lock itself. Other threads queue only (`mayBlock` true). With
+    // `beyondShare` a worker started for the channel is taken at once even
+    // when its device or site holds all its share.
+    void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
+                      bool beyondShare = false);
+    // Gives the channel an open worker that runs its queued steps: at once
+    // when its device and its site have room (or `beyondShare`), else once
+    // they have (its `draining` is set already).
+    void StartDrain(const ChannelPtr &channel, bool beyondShare);
     void DrainChannel(const ChannelPtr &channel);
+    // Under m_sessionsMutex: counts a worker for the channel's device and
+    // site and true, or false when either holds all it may and not
+    // `beyondShare`.
+    bool TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare);
+    // Under m_sessionsMutex: gives the channel's worker back and takes one
+    // for each waiting channel that has room now (in the order they came),
+    // which the caller starts without the mutex.
+    std::vector<ChannelPtr> ReleaseWorkerLocked(const LIVE_CHANNEL &channel);
     // True when steps run or wait for the channel.
     bool ChannelBusy(const ChannelPtr &channel);
     // Closes each open stream of device `deviceId` among `channels` (each on
@@ -292,6 +333,14 @@ private:
     std::map<std::string, ChannelPtr> m_sessions;  // guarded by m_sessionsMutex
     QMutex m_sessionsMutex;
     QThreadPool m_openWorkers;
+    // Workers held now, per device id, per site (addressed channels only)
+    // and in all; the channels waiting for one; the pool's thread count.
+    // All guarded by m_sessionsMutex.
+    std::map<int, int> m_deviceWorkers;
+    std::map<std::string, int> m_siteWorkers;
+    int m_workersHeld = 0;
+    std::deque<ChannelPtr> m_waitingForWorker;
+    int m_poolSize = kOpenWorkers;
 
     CMyThread m_diskWatchThread;
     CStopFlag m_diskWatchStop;

@@ -30,11 +30,14 @@ enum : int {
     kYard = 2,   // CAMB
     kStore = 3,  // NVRA (vendor 3)
     kHall = 4,   // NVRB (vendor 3)
+    kSiteA = 5,  // SITEA-SITEC (vendor 0), one address; only where a test adds them
     kStreamSub = 1,
     kLiveWindow = 1,
     kAlarmWindow = 2,
     kThirdWindow = 3,
 };
+
+const char *const kSiteTags[] = {"SITEA", "SITEB", "SITEC"};
 
 const char *TagOf(int device)
 {
@@ -145,6 +148,8 @@ private slots:
     void brokenStreamReportedOnceWhileItsCloseWaits();
     void heldDeviceAnswersEveryReopenInTime_data();
     void heldDeviceAnswersEveryReopenInTime();
+    void hungDevicesHoldNoOtherDevicesSteps_data();
+    void hungDevicesHoldNoOtherDevicesSteps();
     void shutdownIsPrompt();
 
 private:
@@ -182,8 +187,14 @@ private:
     // Opens channels 0-15 of the four devices in 64 panes; false on a failure.
     bool OpenSixtyFour(std::vector<CVideoPane *> *panes);
     // Moves the module's manual clock on in steps until the worker's counter
-    // passes `from`; the manual time that took, or -1.
+    // passes `from`; the manual time that took (at most limitMs: once the
+    // clock has moved that far, the worker is waited for without moving it
+    // further), or -1.
     qint64 AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from, qint64 limitMs);
+    // Points the vendor-0 stand-in at the fixture devices and three more
+    // behind one address (kSiteA-kSiteA+2), stored in the data center; the
+    // test's clean-up goes back to the fixture devices.
+    bool UseSiteDevices();
 
     StandIns m_sim;
     QTemporaryDir m_dir;
@@ -191,6 +202,7 @@ private:
     UiLog m_ui;
     unsigned m_nextSeq = 5000;
     std::vector<std::unique_ptr<CVideoPane>> m_panes;
+    bool m_siteDevices = false;
 };
 
 void TestRealPlayMdl::initTestCase()
@@ -243,7 +255,14 @@ void TestRealPlayMdl::cleanup()
         CDataCenter::GetInstance()->SetDeviceState(id, DEVICE_STATE_NOT_LOGGED_IN);
     }
     // The module closed every stream and freed every live port.
-    QCOMPARE(LiveStreams(), 0LL);
+    const long long streams = LiveStreams();
+    if (m_siteDevices) {
+        m_siteDevices = false;
+        for (int i = 0; i < 3; ++i)
+            CDataCenter::GetInstance()->RemoveDevice(kSiteA + i);
+        QVERIFY(m_sim.ResetDevices());
+    }
+    QCOMPARE(streams, 0LL);
     int port = -1;
     CDecodeChannelPool *pool = CDecodeChannelPool::Instance();
     for (int p = 0; p < CDecodeChannelPool::LIVE_PORT_COUNT; ++p) {
@@ -916,12 +935,15 @@ qint64 TestRealPlayMdl::AdvanceUntil(CManualClock &clock, const std::function<in
                                      qint64 limitMs)
 {
     const qint64 step = std::max<qint64>(limitMs / 20, 10);
-    for (qint64 moved = 0; moved <= limitMs; moved += step) {
+    qint64 moved = 0;
+    for (; moved < limitMs; moved += step) {
         if (WaitUntil([&] { return counter() > from; }, 20))
             return moved;
-        clock.AdvanceMs(step);
+        clock.AdvanceMs(std::min(step, limitMs - moved));
     }
-    return -1;
+    // The clock has moved by the whole limit: the worker's turn is due, and
+    // a busy machine may only be slow to run it.
+    return WaitUntil([&] { return counter() > from; }) ? limitMs : -1;
 }
 
 void TestRealPlayMdl::sixtyFourChannels()
@@ -1439,6 +1461,177 @@ void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
         QCOMPARE(Close(kYard, c, yard[c]), 0);
     }
     QCOMPARE(Live()->SessionCount(), 0);
+}
+
+bool TestRealPlayMdl::UseSiteDevices()
+{
+    QFile fixture(FixtureDeviceFile());
+    if (!fixture.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = fixture.readAll();
+    for (int i = 0; i < 3; ++i) {
+        text += QStringLiteral("\n[Device.%1]\nVendor=0\nName=Site Recorder %2\nType=DVR\nAddress=127.0.0.21\n"
+                               "Port=%3\nUser=admin\nPassword=site1234\nChannels=16\nMaxStreams=32\n"
+                               "MainStream=704x576@10\nSubStream=352x288@10\n")
+                    .arg(QLatin1String(kSiteTags[i]))
+                    .arg(i + 1)
+                    .arg(37777 + i)
+                    .toUtf8();
+    }
+    const QString path = m_dir.filePath(QStringLiteral("SiteDevices.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        return false;
+    file.close();
+    m_siteDevices = true;
+    if (m_sim.net0.reset(path.toUtf8().constData()) != 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const SimDeviceSpec spec{kSiteTags[i], 0, "127.0.0.21", 37777 + i, "site1234", 16};
+        if (!StoreDevice(kSiteA + i, spec, kSiteTags[i]))
+            return false;
+    }
+    return true;
+}
+
+void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps_data()
+{
+    QTest::addColumn<bool>("oneSite");
+    // Three devices of three addresses, two of them on one SDK copy and one
+    // on the hall's: each holds its own share of the workers.
+    QTest::newRow("three devices") << false;
+    // Three devices behind one address (a site whose link is down): they
+    // share one site's workers.
+    QTest::newRow("one site") << true;
+}
+
+void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
+{
+    // Three devices start no stream while 47 of their windows open: more
+    // channels than the open workers' pool has threads. The hall's window is
+    // closed, its sound switched, a new window opened and its videos closed
+    // meanwhile, each answered by the module at once, and so is the close of
+    // a held device's videos while one of its channels plays. The module's clock
+    // stands, so no open can be answered by its bounded wait: every answer
+    // comes from the device.
+    QFETCH(bool, oneSite);
+    struct Held { int device; const char *tag; SimNet *net; };
+    std::vector<Held> held;
+    if (oneSite) {
+        QVERIFY(UseSiteDevices());
+        for (int i = 0; i < 3; ++i)
+            held.push_back({kSiteA + i, kSiteTags[i], &m_sim.net0});
+    } else {
+        held = {{kGate, "CAMA", &m_sim.net0}, {kYard, "CAMB", &m_sim.net0}, {kStore, "NVRA", &m_sim.net3}};
+    }
+    std::vector<std::unique_ptr<HoldGuard>> holds;
+    for (const Held &h : held) {
+        QVERIFY(LogIn(h.device));
+        holds.push_back(std::unique_ptr<HoldGuard>(new HoldGuard{*h.net, h.tag}));
+    }
+    QVERIFY(LogIn(kHall));
+    auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
+    Live()->SetClock(clock);
+    const qint64 start = clock->NowMs();
+
+    CVideoPane &playing = NewPane();
+    QCOMPARE(Open(kHall, 0, &playing, kLiveWindow, 100).nParam2, 0);
+    QVERIFY(WaitForPicture(&playing, "NVRB", 0, 0, nullptr));
+    // The first held device's last channel plays before the hold.
+    const int idleChannel = 15;
+    CVideoPane &idle = NewPane();
+    const int idleWindow = 99;  // the held devices' other windows are 1-47
+    QCOMPARE(Open(held[0].device, idleChannel, &idle, kLiveWindow, idleWindow).nParam2, 0);
+
+    for (const Held &h : held)
+        QCOMPARE(h.net->holdStart(h.tag, 1), 0);
+    struct Window { int device; int channel; CVideoPane *pane; };
+    std::vector<Window> hung;
+    for (int c = 0; c < 16; ++c) {
+        for (const Held &h : held) {
+            if (h.device == held[0].device && c == idleChannel)
+                continue;
+            hung.push_back({h.device, c, &NewPane()});
+            SendOpen(h.device, c, hung.back().pane, int(hung.size()));
+        }
+    }
+    QVERIFY(int(hung.size()) > CRealPlayMdl::kOpenWorkers);
+    Flush();
+    // The held devices have taken the workers they may hold: eight each, or
+    // sixteen for the site.
+    const long long perDevice = CRealPlayMdl::kDeviceWorkers;
+    const long long heldOnNet0 = oneSite ? CRealPlayMdl::kSiteWorkers : 2 * perDevice;
+    const long long heldOnNet3 = oneSite ? 0 : perDevice;
+    QVERIFY(WaitUntil([&] {
+        return m_sim.net0.counter("HeldStreamStarts") >= heldOnNet0
+               && m_sim.net3.counter("HeldStreamStarts") >= heldOnNet3;
+    }));
+
+    // The hall's window closes.
+    const unsigned closeSeq = SendClose(kHall, 0, &playing);
+    QVERIFY2(AnsweredWithZero(closeSeq), "the close of a healthy window waits behind the held devices");
+    QCOMPARE(PlayState(kHall, 0).state, 0);
+
+    // A new window of the hall opens and plays; its sound goes on and off
+    // (a volume query queued behind each switch marks its end).
+    CVideoPane &fresh = NewPane();
+    const PROCESS_MSG opened = Open(kHall, 1, &fresh, kLiveWindow, 101);
+    QCOMPARE(opened.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+    QCOMPARE(opened.nParam2, 0);
+    QVERIFY(WaitForPicture(&fresh, "NVRB", 1, 0, nullptr));
+    for (int command : {int(CMD_OPEN_SOUND), int(CMD_CLOSE_SOUND)}) {
+        const int volumes = m_ui.OfCommand(CMD_VOLUME_VALUE).size();
+        PROCESS_MSG sound;
+        sound.nCommand = command;
+        sound.nDeviceId = kHall;
+        sound.nChannel = 1;
+        Notify(sound);
+        PROCESS_MSG volume;
+        volume.nCommand = CMD_GET_VOLUME;
+        volume.nDeviceId = kHall;
+        volume.nChannel = 1;
+        Notify(volume);
+        QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
+                 "a healthy window's sound switch waits behind the held devices");
+    }
+    // The hall's videos close as a device.
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kHall), 0);
+    QCOMPARE(PlayState(kHall, 1).state, 0);
+
+    // All that took no time of the module's clock; the held devices hold no
+    // more workers than their share, and none of their windows was answered.
+    QCOMPARE(clock->NowMs(), start);
+    QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), heldOnNet0);
+    QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), heldOnNet3);
+    auto hungResults = [&] {
+        return m_ui.Find([idleWindow](const PROCESS_MSG &r) {
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall
+                   && VideoOpenResultMsg::From(r).windowIndex != idleWindow;
+        });
+    };
+    QVERIFY(hungResults().isEmpty());
+
+    // The first held device's videos close as a device: the playing channel
+    // closes at once; the held ones close behind their opens.
+    const long long streams = held[0].net->counter("LiveStreams");
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, held[0].device), 0);
+    QCOMPARE(PlayState(held[0].device, idleChannel).state, 0);
+    QCOMPARE(held[0].net->counter("LiveStreams"), streams - 1);
+    QCOMPARE(clock->NowMs(), start);
+
+    // The devices answer: every held window opens.
+    for (const Held &h : held)
+        QCOMPARE(h.net->holdStart(h.tag, 0), 0);
+    QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
+    for (const PROCESS_MSG &r : hungResults())
+        QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
+    for (const Window &w : hung) {
+        if (w.device != held[0].device)
+            QCOMPARE(Close(w.device, w.channel, w.pane), 0);
+    }
+    QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 0; }));
+    for (int c = 0; c < 16; ++c)
+        QCOMPARE(PlayState(held[0].device, c).state, 0);
 }
 
 void TestRealPlayMdl::shutdownIsPrompt()
