@@ -185,4 +185,18 @@ void ShowBelowModalDialogs(QWidget *window)
     window->activateWindow();
 }
 
+void ShowAskedFor(QWidget *window)
+{
+    if (!window)
+        return;
+    if (ModalOver(window)) {
+        ShowBelowModalDialogs(window);
+        return;
+    }
+    Keeper(window)->Wake();
+    window->show();
+    window->raise();
+    Activate(window);
+}
+
 } // namespace modalstacking

@@ -32,4 +32,9 @@ namespace modalstacking {
 // focus when `window` came up without taking it.
 void ShowBelowModalDialogs(QWidget *window);
 
+// Shows, raises and activates `window`, which the operator asked for. A
+// modal dialog that waits keeps its place: then the window comes up as
+// ShowBelowModalDialogs brings it.
+void ShowAskedFor(QWidget *window);
+
 } // namespace modalstacking

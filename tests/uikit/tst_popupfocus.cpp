@@ -3,7 +3,7 @@
 // above it, and the keys typed go on reaching the field (the platform may
 // activate a window it shows; the window hands the focus back). It takes
 // the focus when the operator clicks it, or when the client had no active
-// window. The keys go where the window system sends them: to the focus
+// window; a window the operator asks for takes it at once. The keys go where the window system sends them: to the focus
 // window.
 
 #include "uikit/ModalStacking.h"
@@ -122,6 +122,7 @@ private slots:
     void comesUpWithoutTakingTheKeyboard();
     void takesTheFocusWhenClicked();
     void comesUpAgainAfterItWasUsed();
+    void theOperatorsRequestTakesTheFocus();
 };
 
 void TestPopupFocus::comesUpWithoutTakingTheKeyboard_data()
@@ -217,6 +218,26 @@ void TestPopupFocus::comesUpAgainAfterItWasUsed()
     QCOMPARE(QApplication::activeWindow(), &main.window);
     QVERIFY(TypeIntoFocusWindow(QStringLiteral("12")));
     QCOMPARE(main.field->text(), QStringLiteral("12"));
+}
+
+void TestPopupFocus::theOperatorsRequestTakesTheFocus()
+{
+    // A window the operator asks for (the e-map by its button) becomes the
+    // active window, also after it came up quietly on an alarm.
+    CTypingWindow main;
+    QVERIFY(main.StartTyping());
+    CPopup popup(&main.window);
+    modalstacking::ShowBelowModalDialogs(&popup.window);
+    QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+    QVERIFY(Settle());
+    QCOMPARE(QApplication::activeWindow(), &main.window);
+
+    modalstacking::ShowAskedFor(&popup.window);
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &popup.window; }, 10000));
+    QVERIFY(Settle());
+    QCOMPARE(QApplication::activeWindow(), &popup.window);
+    QVERIFY(TypeIntoFocusWindow(QStringLiteral("5")));
+    QCOMPARE(popup.field->text(), QStringLiteral("5"));
 }
 
 QTEST_MAIN(TestPopupFocus)
