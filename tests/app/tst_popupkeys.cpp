@@ -1,20 +1,23 @@
-// The operator types in the client while an alarm brings the alarm video
-// pop-up up by itself: every key goes on reaching the field typed in, and
-// Save keeps what was typed. The whole client runs on the default data in a
-// temporary tree laid out as an installation (support/ClientTree.h); this
-// executable links itself into the tree and runs there as a child that
-// calls RunClient with the real log-in.
+// The operator types in the client while an alarm brings a window up by
+// itself: every key goes on reaching the field typed in, and Save keeps what
+// was typed. The whole client runs on the default data in a temporary tree
+// laid out as an installation (support/ClientTree.h); this executable links
+// itself into the tree and runs there as a child that calls RunClient with
+// the real log-in.
 //
 // The Front DVR's scheduled alarm input 1 (the default rule: its first
 // channel in the pop-up) comes a second after its log-in and then every few
 // seconds, in a copy of the default device file, so that an alarm comes
-// while the operator is typing also when the first one came before. On the
-// Business tab's alarm linkage, the operator clicks the rule's row and the
-// stay-time field, selects its text and types 43200, key by key, each key
-// going to the window that has the keyboard as the window system sends it;
-// the alarm's pop-up comes up between the second and the third key. Then
-// the operator clicks Save: the stay time 43200 is in the rule and in
-// alarmlink.xml, and the pop-up, up above the window, took no key.
+// while the operator is typing also when the first one came before. The
+// window that comes is the alarm video pop-up (the default settings), or the
+// e-map window (the tree's copy of the default data turns the pop-up off,
+// the rule's e-map and the e-map pop-up setting on). On the Business tab's
+// alarm linkage, the operator clicks the rule's row and the stay-time field,
+// selects its text and types 43200, key by key, each key going to the window
+// that has the keyboard as the window system sends it; the window comes up
+// between the second and the third key. Then the operator clicks Save: the
+// stay time 43200 is in the rule and in alarmlink.xml, and the window that
+// came up took no key; a click on it then makes it the active window.
 
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmSourceList.h"
@@ -23,6 +26,7 @@
 #include "mainwindow/AlarmHandle.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/ports/EmapWindowPort.h"
 #include "plans/BusManagePage.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
@@ -40,6 +44,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -123,14 +128,19 @@ int StayTimeInTheRule()
     return rule && rule->FindPolicy(kFrontDvr, 0, &policy) == 0 ? policy.stayTime : -1;
 }
 
-void TypeWhileTheAlarmComes(CMainWidget &window)
+// `which`: "popup" (the alarm video pop-up) or "emap" (the e-map window),
+// the window the tree's settings let the alarm bring up.
+void TypeWhileTheAlarmComes(CMainWidget &window, const QByteArray &which)
 {
     auto *popup = qobject_cast<CAlarmVideoDlg *>(window.Page(PAGE_ALARM_VIDEO));
+    QWidget *emap = window.EmapWindow() ? window.EmapWindow()->EmapWindow() : nullptr;
     window.TabButton(TAB_BUSINESS)->click();
     auto *page = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS));
-    Check(popup && page, QStringLiteral("the pop-up and the business page are made"));
-    if (!popup || !page)
+    Check(popup && emap && page, QStringLiteral("the pop-up, the e-map window and the business page are made"));
+    if (!popup || !emap || !page)
         return;
+    QWidget *comes = which == "emap" ? emap : static_cast<QWidget *>(popup);
+    QWidget *stays = comes == emap ? static_cast<QWidget *>(popup) : emap;
     page->ToolBox()->setCurrentItem(page->SectionIndex(CBusManagePage::KIND_ALARMLINK));
     CAlarmSourceList *sources = page->AlarmSourceList();
     CAlarmLinkagePage *rules = page->AlarmLinkPage();
@@ -152,6 +162,7 @@ void TypeWhileTheAlarmComes(CMainWidget &window)
     // operator's click on the window makes it the active one, as a window
     // manager does (the offscreen platform has none).
     popup->hide();
+    emap->hide();
     QWidget *typing = rules->window();
     typing->windowHandle()->requestActivate();
     Check(livetest::WaitUntil([typing] { return QApplication::activeWindow() == typing; }),
@@ -161,30 +172,30 @@ void TypeWhileTheAlarmComes(CMainWidget &window)
     ClickThroughTheWindow(field, field->rect().center());
     Check(field->hasFocus() && field->text() == QString::number(before),
           QStringLiteral("the operator clicks the row and the stay-time field (%1)").arg(field->text()));
-    auto alarms = std::make_shared<int>(0);
-    QObject::connect(&window, &CMainWidget::sig_showAlarmVideoDlg, field, [alarms] { ++*alarms; },
-                     Qt::QueuedConnection);
-    CKeySpy spy(popup->windowHandle() ? static_cast<QObject *>(popup->windowHandle()) : popup);
+    comes->winId();   // its native window, to watch the keys it gets
+    CKeySpy spy(comes->windowHandle());
 
     QWindow *target = typing->windowHandle();
     bool toTheField = Press(Qt::Key_A, Qt::ControlModifier) == target;
     const QByteArray digits = QByteArray::number(kTyped);
     toTheField = Type(digits[0]) == target && toTheField;
     toTheField = Type(digits[1]) == target && toTheField;
-    const bool came = livetest::WaitUntil([&] { return *alarms > 0 && popup->isVisible(); }, 90000);
-    Check(came, QStringLiteral("the recorder's alarm brings the pop-up while the operator types"));
+    const bool came = livetest::WaitUntil([comes] { return comes->isVisible(); }, 90000);
+    Check(came, QStringLiteral("the recorder's alarm brings the %1 while the operator types").arg(QLatin1String(which)));
     if (!came)
         return;
-    // The platform's doing on showing the pop-up delivered.
-    Check(Settle(), QStringLiteral("the client settles with the pop-up up"));
+    // The platform's doing on showing the window delivered.
+    Check(Settle(), QStringLiteral("the client settles with the %1 up").arg(QLatin1String(which)));
     Check(QApplication::activeWindow() == typing && QGuiApplication::focusWindow() == target,
           QStringLiteral("the window typed in keeps the keyboard (active: %1)")
-              .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString()));
+              .arg(QApplication::activeWindow() ? QLatin1String(QApplication::activeWindow()->metaObject()->className())
+                                                : QLatin1String("none")));
     for (int i = 2; i < digits.size(); ++i)
         toTheField = Type(digits[i]) == target && toTheField;
     Check(toTheField && field->text() == QString::fromLatin1(digits),
           QStringLiteral("every key reaches the field (%1)").arg(field->text()));
-    Check(spy.keys == 0 && popup->isVisible(), QStringLiteral("the pop-up is up and took no key (%1)").arg(spy.keys));
+    Check(spy.keys == 0 && comes->isVisible() && stays->isHidden(),
+          QStringLiteral("the %1 alone is up and took no key (%2)").arg(QLatin1String(which)).arg(spy.keys));
 
     CPictureButton *save = rules->SaveButton();
     ClickThroughTheWindow(save, save->rect().center());
@@ -194,12 +205,15 @@ void TypeWhileTheAlarmComes(CMainWidget &window)
     const QByteArray bytes = xml.open(QIODevice::ReadOnly) ? xml.readAll() : QByteArray();
     Check(bytes.contains("stayTime=\"43200\""), QStringLiteral("alarmlink.xml holds it"));
 
-    // The operator turns to the pop-up: a click makes it the active window.
-    ClickThroughTheWindow(popup, QPoint(popup->width() / 2, popup->height() / 2));
-    Check(livetest::WaitUntil([popup] { return QApplication::activeWindow() == popup; }),
-          QStringLiteral("a click makes the pop-up the active window"));
-    ClickThroughTheWindow(popup->CloseButton(), popup->CloseButton()->rect().center());
-    Check(popup->isHidden(), QStringLiteral("then the pop-up's close button closes it"));
+    // The operator turns to the window that came up: a click makes it the
+    // active window.
+    ClickThroughTheWindow(comes, QPoint(comes->width() / 2, comes->height() / 2));
+    Check(livetest::WaitUntil([comes] { return QApplication::activeWindow() == comes; }),
+          QStringLiteral("a click makes the %1 the active window").arg(QLatin1String(which)));
+    if (comes == popup) {
+        ClickThroughTheWindow(popup->CloseButton(), popup->CloseButton()->rect().center());
+        Check(popup->isHidden(), QStringLiteral("then the pop-up's close button closes it"));
+    }
 }
 
 } // namespace
@@ -208,11 +222,28 @@ class TestPopupKeys : public QObject
 {
     Q_OBJECT
 private slots:
-    void keysReachTheFieldWhileThePopUpComes();
+    void keysReachTheFieldWhileAWindowComes_data();
+    void keysReachTheFieldWhileAWindowComes();
 };
 
-void TestPopupKeys::keysReachTheFieldWhileThePopUpComes()
+void TestPopupKeys::keysReachTheFieldWhileAWindowComes_data()
 {
+    // The window the alarm brings, the settings that let it come (the
+    // pop-up setting, the rule's e-map and the e-map pop-up setting).
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QByteArray>("alarm");
+    QTest::addColumn<QByteArray>("emap");
+    QTest::newRow("the alarm pop-up") << QStringLiteral("popup") << QByteArray("PopDialog=true\nPopEmap=false\n")
+                                      << QByteArray("Emap=\"0\"");
+    QTest::newRow("the alarm e-map") << QStringLiteral("emap") << QByteArray("PopDialog=false\nPopEmap=true\n")
+                                     << QByteArray("Emap=\"1\"");
+}
+
+void TestPopupKeys::keysReachTheFieldWhileAWindowComes()
+{
+    QFETCH(QString, which);
+    QFETCH(QByteArray, alarm);
+    QFETCH(QByteArray, emap);
     // The recorder's schedule a second after its log-in and then every five
     // seconds, each alarm held two.
     QFile file(QString::fromUtf8(kDefaultDevices));
@@ -237,9 +268,19 @@ void TestPopupKeys::keysReachTheFieldWhileThePopUpComes()
     QVERIFY(copy.open(QIODevice::WriteOnly) && copy.write(devices.toUtf8()) == devices.toUtf8().size());
     copy.close();
     env.insert(QStringLiteral("OVX_NETSDK_SIM_DEVICES"), path);
+    for (const auto &edit : {std::make_tuple("/admin/alarmlink.xml", QByteArray("Emap=\"0\""), emap),
+                             std::make_tuple("/admin/Config.ini", QByteArray("PopDialog=true\n"), alarm)}) {
+        QFile data(tree.User() + QLatin1String(std::get<0>(edit)));
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QByteArray bytes = data.readAll();
+        data.close();
+        QVERIFY2(bytes.count(std::get<1>(edit)) == 1, std::get<0>(edit));
+        bytes.replace(std::get<1>(edit), std::get<2>(edit));
+        QVERIFY(data.open(QIODevice::WriteOnly | QIODevice::Truncate) && data.write(bytes) == bytes.size());
+    }
 
     const clientchild::RESULT run =
-        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), env, 240000);
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch), which}, tree.Root(), env, 240000);
     const QByteArray report = run.output + "\nstarted " + QByteArray::number(run.started) + ", ended in time "
                               + QByteArray::number(run.ended) + ", exited with 0 " + QByteArray::number(run.clean);
     QVERIFY2(run.clean && !run.output.contains("FAIL:"), report.constData());
@@ -249,11 +290,13 @@ void TestPopupKeys::keysReachTheFieldWhileThePopUpComes()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 2 && qstrcmp(argv[1], kChildSwitch) == 0)
-        return clientchild::RunClientChild(argv[0], [](CMainWidget &window, QStringList &) {
-            TypeWhileTheAlarmComes(window);
+    if (argc >= 3 && qstrcmp(argv[1], kChildSwitch) == 0) {
+        const QByteArray which(argv[2]);
+        return clientchild::RunClientChild(argv[0], [which](CMainWidget &window, QStringList &) {
+            TypeWhileTheAlarmComes(window, which);
             window.on_closeBtn_clicked(false, false);
         });
+    }
     QCoreApplication app(argc, argv);
     TestPopupKeys test;
     return QTest::qExec(&test, argc, argv);
