@@ -130,6 +130,7 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     connect(this, SIGNAL(sig_showAlarmVideoDlg(bool)), this, SLOT(slot_ShowAlarmvideoWnd()));
     connect(this, &CMainWidget::sig_freshRtMonitor, this, &CMainWidget::slot_freshRtMonitor);
     connect(this, &CMainWidget::sig_ShowEmap, this, &CMainWidget::slot_ShowEmap);
+    connect(this, &CMainWidget::sig_ShowEmapOnAlarm, this, &CMainWidget::slot_ShowEmapOnAlarm);
     connect(m_KeyMenu, &QToolButton::clicked, this, &CMainWidget::slot_KeyBtnClick);
 
     m_bFullScreen = false;
@@ -446,6 +447,11 @@ void CMainWidget::ShowTipMessage(const QString &text, bool show)
 void CMainWidget::ShowEmap()
 {
     emit sig_ShowEmap();
+}
+
+void CMainWidget::ShowEmapOnAlarm()
+{
+    emit sig_ShowEmapOnAlarm();
 }
 
 void CMainWidget::NotifyBackupStatus()

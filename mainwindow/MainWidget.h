@@ -324,7 +324,10 @@ public:
     void RefreshWndBtnStatus(CPlayWndInfo *wnd);
     // Emits only when `show` is true.
     void ShowTipMessage(const QString &text, bool show);
+    // The e-map the operator asked for (shown and active), and the e-map an
+    // alarm's rule brings up (it never takes the keyboard).
     void ShowEmap();
+    void ShowEmapOnAlarm();
     void NotifyBackupStatus();
     // The function mode of a live pane (grid's SetFunctionParam), queued.
     void SetWndFunction(int window, int mode);
@@ -395,6 +398,7 @@ signals:
     void sig_RefreshWndBtnStatus(CPlayWndInfo *wnd);
     void sig_showTipMessage(const QString &text);
     void sig_ShowEmap();
+    void sig_ShowEmapOnAlarm();
     void sig_BackStatusChange();
     void sig_SetFunctionParam(int window, int mode);
     // Device and group keeping. A tree row travels with its node type (0
@@ -459,6 +463,7 @@ public slots:
     // Not while the main window is minimised.
     void slot_ShowAlarmvideoWnd();
     void slot_ShowEmap();
+    void slot_ShowEmapOnAlarm();
     // A self-closing notice at the bottom right of the desktop.
     void slot_showTipMessage(const QString &text);
     // The tools panel's tour button: checked stops the running plan,

@@ -375,7 +375,14 @@ void CMainWidget::slot_ShowAlarmvideoWnd()
 
 void CMainWidget::slot_ShowEmap()
 {
-    // Also asked for by an alarm's rule: never over an open dialog.
+    // The operator's request: the e-map becomes the active window.
+    if (m_emapWidget)
+        modalstacking::ShowAskedFor(m_emapWidget);
+}
+
+void CMainWidget::slot_ShowEmapOnAlarm()
+{
+    // An alarm's rule: never over an open dialog, never taking the keyboard.
     if (m_emapWidget)
         modalstacking::ShowBelowModalDialogs(m_emapWidget);
 }

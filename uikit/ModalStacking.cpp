@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -19,6 +21,16 @@ QWidget *ModalOver(const QWidget *window)
     if (!modal || modal == window || window->isAncestorOf(modal))
         return nullptr;
     return modal;
+}
+
+// The client's window that has the keyboard, unless it is `window` or
+// inside it.
+QWidget *KeyboardHolder(const QWidget *window)
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == window || window->isAncestorOf(active))
+        return nullptr;
+    return active;
 }
 
 // Every shown modal window above `window` again, a parent before the
@@ -43,13 +55,27 @@ void RaiseModalDialogs(const QWidget *window, QWidget *modal)
     modal->activateWindow();
 }
 
-// Gives the focus back to the modal dialog whenever the window becomes the
-// active one while a dialog waits (a platform may activate a window that
-// is shown, or clicked although the dialog blocks it).
-class CModalKeeper : public QObject
+// Asks the window system to make `window` the active window, also where Qt
+// counts it active already (a window counts as active while one it stands
+// for, e.g. a window of its own above it, has the focus).
+void Activate(QWidget *window)
+{
+    if (QWindow *handle = window->windowHandle())
+        handle->requestActivate();
+    else
+        window->activateWindow();
+}
+
+// Gives the focus back whenever the window becomes the active one against
+// the rules: to the modal dialog that waits, or, while the window came up
+// without the focus and has not been clicked since, to the window that had
+// it (a platform may activate a window that is shown, or clicked although a
+// dialog blocks it). A mouse button pressed in the window (its native
+// window sees every press, over whichever child) lets it take the focus.
+class CFocusKeeper : public QObject
 {
 public:
-    explicit CModalKeeper(QWidget *window)
+    explicit CFocusKeeper(QWidget *window)
         : QObject(window)
         , m_window(window)
     {
@@ -57,17 +83,84 @@ public:
         window->installEventFilter(this);
     }
 
+    // Up without the focus: `holder` keeps it until a click in the window.
+    void Quiet(QWidget *holder)
+    {
+        m_holder = holder;
+        m_window->winId();   // the native window, to carry the flag
+        Watch(m_window->windowHandle());
+        SetAcceptsFocus(false);
+    }
+
+    void Wake()
+    {
+        m_holder.clear();
+        SetAcceptsFocus(true);
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate)
-            if (QWidget *modal = ModalOver(m_window))
-                RaiseModalDialogs(m_window, modal);
+        if (watched == m_window) {
+            if (event->type() == QEvent::WindowActivate) {
+                if (QWidget *modal = ModalOver(m_window))
+                    RaiseModalDialogs(m_window, modal);
+                else if (m_holder && m_holder->isVisible())
+                    Activate(m_holder);
+                else
+                    Wake();
+            } else if (event->type() == QEvent::Hide) {
+                // Shown again later, the window decides again.
+                Wake();
+            }
+        } else if (watched == m_handle && event->type() == QEvent::MouseButtonPress && m_holder) {
+            Wake();
+            if (!ModalOver(m_window))
+                Activate(m_window);
+        }
         return false;
     }
 
 private:
+    void Watch(QWindow *handle)
+    {
+        if (handle == m_handle)
+            return;
+        if (m_handle)
+            m_handle->removeEventFilter(this);
+        m_handle = handle;
+        if (handle)
+            handle->installEventFilter(this);
+    }
+
+    void SetAcceptsFocus(bool accepts)
+    {
+        if (QWindow *handle = m_window->windowHandle())
+            if (handle->flags().testFlag(Qt::WindowDoesNotAcceptFocus) == accepts)
+                handle->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
+    }
+
     QWidget *const m_window;
+    QPointer<QWindow> m_handle;
+    QPointer<QWidget> m_holder;
 };
+
+CFocusKeeper *Keeper(QWidget *window)
+{
+    // Only this file makes a child of that name.
+    if (QObject *keeper = window->findChild<QObject *>(QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly))
+        return static_cast<CFocusKeeper *>(keeper);
+    return new CFocusKeeper(window);
+}
+
+// Shows and raises `window` without activating it.
+void ShowQuietly(QWidget *window)
+{
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
 
 } // namespace
 
@@ -75,20 +168,35 @@ void ShowBelowModalDialogs(QWidget *window)
 {
     if (!window)
         return;
-    if (!window->findChild<QObject *>(QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly))
-        new CModalKeeper(window);
-    QWidget *modal = ModalOver(window);
-    if (!modal) {
-        window->show();
-        window->raise();
+    CFocusKeeper *keeper = Keeper(window);
+    if (QWidget *modal = ModalOver(window)) {
+        ShowQuietly(window);
+        RaiseModalDialogs(window, modal);
         return;
     }
-    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (QWidget *holder = KeyboardHolder(window)) {
+        keeper->Quiet(holder);
+        ShowQuietly(window);
+        return;
+    }
+    keeper->Wake();
     window->show();
     window->raise();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-    RaiseModalDialogs(window, modal);
+    window->activateWindow();
+}
+
+void ShowAskedFor(QWidget *window)
+{
+    if (!window)
+        return;
+    if (ModalOver(window)) {
+        ShowBelowModalDialogs(window);
+        return;
+    }
+    Keeper(window)->Wake();
+    window->show();
+    window->raise();
+    Activate(window);
 }
 
 } // namespace modalstacking

@@ -462,7 +462,7 @@ int CRealPlayHandle::OnAlarmLinkage(const PROCESS_MSG &message)
             alarmVideo->ShowAlarmLinkage(event);
         if (event.pLinkage && event.pLinkage->Emap) {
             if (start && settings.bPopEmap && mw)
-                mw->ShowEmap();
+                mw->ShowEmapOnAlarm();
             if (const auto emap = m_emap.Use())
                 emap->PostAlarm(event.nDeviceId, event.nChannel, event.nAlarmType != 0 ? 1 : 0, start ? 1 : 0);
         }

@@ -31,3 +31,8 @@ set_tests_properties(tst_markupnames PROPERTIES TIMEOUT 300)
 add_dependencies(tst_clienttexts sdk_layout arkivo_sim)
 target_link_libraries(tst_clienttexts PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
+# The pop-up run types into the whole client on the default data while the
+# stand-in's scheduled alarm brings the pop-up.
+add_dependencies(tst_popupkeys sdk_layout arkivo_sim)
+target_link_libraries(tst_popupkeys PRIVATE ovx_standins_headers)
+set_tests_properties(tst_popupkeys PROPERTIES TIMEOUT 300)
