@@ -337,14 +337,24 @@ void TestBackupClient::watchdogEndsAProcessThatStays()
     const qint64 limitMs = (m_clock->NowSecs() + 45) * 1000;
 
     bool waitingAt44 = false;
+    QTimer watchdogWaits;
+    QDeadlineTimer watchdogBound(20000);
     OnWaitingDialog(client, [&](CMessageDialog *) {
-        m_clock->AdvanceMs(44000);
-        // A while later, the clock still at 44 s.
-        QTimer::singleShot(100, this, [&] {
-            waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
-                          && !CAppContext::Instance()->bBackupQuitRequested.load();
-            m_clock->AdvanceMs(1000);
+        // Once the watchdog waits (or it never does: the checks below fail),
+        // the clock moves to 44 s.
+        connect(&watchdogWaits, &QTimer::timeout, this, [&] {
+            if (m_clock->Deadlines().isEmpty() && !watchdogBound.hasExpired())
+                return;
+            watchdogWaits.stop();
+            m_clock->AdvanceMs(44000);
+            // A while later, the clock still at 44 s.
+            QTimer::singleShot(100, this, [&] {
+                waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
+                              && !CAppContext::Instance()->bBackupQuitRequested.load();
+                m_clock->AdvanceMs(1000);
+            });
         });
+        watchdogWaits.start(2);
     });
     QTimer safety;
     safety.setSingleShot(true);
