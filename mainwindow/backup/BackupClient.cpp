@@ -1,4 +1,5 @@
 #include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/backup/BackupRecord.h"
 
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -94,6 +96,9 @@ CClient::CClient(QObject *parent, BACKUP_CLIENT_OPTIONS options)
         m_options.program = DefaultProgram();
     if (m_options.port == 0)
         m_options.port = BackupPort();
+    if (m_options.recordFolder.isEmpty())
+        m_options.recordFolder = QFileInfo(m_options.program).absolutePath() + QStringLiteral("/../User");
+    m_recordPath = backuprecord::RecordPath(m_options.recordFolder, m_options.port);
     qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     connect(this, &CClient::sig_closebackupProcess, this, &CClient::slot_closebackupProcess, Qt::QueuedConnection);
     m_connectBound.setSingleShot(true);
@@ -122,6 +127,7 @@ CClient::~CClient()
         process->kill();
         process->waitForFinished(m_options.joinTimeoutMs);
         delete process;
+        RemoveRecord();
     }
     if (m_socket) {
         disconnect(m_socket, nullptr, this, nullptr);
@@ -219,17 +225,59 @@ bool CClient::StartBackup(bool timeRecord)
     }
     m_process = process;
     CAppContext::Instance()->nBackupState = timeRecord ? BACKUP_RECORDING : BACKUP_PAUSED;
+    const qint64 pid = process->processId();
     lock.unlock();
+    WriteRecord(pid);
     CreateSocket();
     return true;
 }
 
-// A backup process that an earlier run of the client left behind (ended
-// without its close-down, say killed) may still hold the port; a process
-// started beside it could not listen and would end at once. It is asked to
-// quit like any backup process at a close-down, and the start waits until
-// the port is free. Nothing of the client's own is used here: the client may
-// go while it waits.
+void CClient::WriteRecord(qint64 pid)
+{
+    BACKUP_RECORD record;
+    record.client = backuprecord::Self();
+    if (!backuprecord::Identify(pid, &record.program) || !backuprecord::Write(m_recordPath, record)) {
+        // Without it a program left behind later is not asked to quit by
+        // the next client; this one runs as usual.
+        qCWarning(lcBackupClient) << "the backup process could not be recorded in" << m_recordPath;
+        return;
+    }
+    m_recordedPid = pid;
+}
+
+void CClient::RemoveRecord()
+{
+    if (m_recordedPid == 0)
+        return;
+    backuprecord::RemoveIfProgram(m_recordPath, m_recordedPid);
+    m_recordedPid = 0;
+}
+
+bool CClient::LeftBehindByThisTree() const
+{
+    BACKUP_RECORD record;
+    if (!backuprecord::Read(m_recordPath, &record))
+        return false;
+    if (backuprecord::IsRunning(record.client))
+        return false;  // its client still runs: it is that client's program
+    if (!backuprecord::IsRunning(record.program))
+        return false;
+    const QString ours = QFileInfo(m_options.program).canonicalFilePath();
+    if (ours.isEmpty() || backuprecord::ExecutableOf(record.program.pid) != ours)
+        return false;
+    return backuprecord::ListensOn(record.program.pid, m_options.port)
+           && backuprecord::IsRunning(record.program);
+}
+
+// A backup process that an earlier client of this tree left behind (that
+// client ended without its close-down, say killed) may still hold the port;
+// a process started beside it could not listen and would end at once. When
+// the record of this tree names it, it is asked to quit like any backup
+// process at a close-down, and the start waits until the port is free. Any
+// other program on the port belongs to a client that runs (of this tree, of
+// another installation or of another user) or is not ours to end: it is left
+// alone and the start fails. Nothing of the client's own is used while it
+// waits: the client may go meanwhile.
 bool CClient::EndLeftBehind()
 {
     const quint16 port = m_options.port;
@@ -238,8 +286,16 @@ bool CClient::EndLeftBehind()
     QTcpSocket probe;
     if (!ProbeConnect(probe, port, connectMs))
         return true;  // nobody listens: the usual case
-    qCWarning(lcBackupClient) << "a backup process left behind by an earlier run holds port" << port
+    probe.abort();
+    if (!LeftBehindByThisTree()) {
+        qCWarning(lcBackupClient) << "port" << port
+                                  << "is held by a program that this client's tree did not leave behind; left alone";
+        return false;
+    }
+    qCWarning(lcBackupClient) << "a backup process left behind by an earlier client of this tree holds port" << port
                               << "and is asked to quit";
+    if (!ProbeConnect(probe, port, connectMs))
+        return true;
     const QByteArray quit = CommandText(BACKUP_CMD_QUIT);
     probe.write(quit);
     probe.flush();
@@ -586,6 +642,7 @@ bool CClient::StopBackup()
             process->kill();
             process->waitForFinished(m_options.joinTimeoutMs);
             delete process;
+            RemoveRecord();
         }
     }
     context->nBackupState = BACKUP_NONE;
@@ -597,14 +654,18 @@ void CClient::slot_Finished(int exitCode, QProcess::ExitStatus status)
     CAppContext *context = CAppContext::Instance();
     qCDebug(lcBackupClient) << "backup process ended" << exitCode << status;
     bool stopping;
+    bool ours = false;
     {
         QMutexLocker lock(&m_mutex);
         if (m_process) {
             context->nBackupState = BACKUP_NONE;
             ReleaseProcess();
+            ours = true;
         }
         stopping = m_bStopping;
     }
+    if (ours)
+        RemoveRecord();
     emit sig_stateChanged();
     StopWatchdog();
     if (m_waitDialog)

@@ -15,8 +15,8 @@
 // Commands go out one at a time, each on a connection of its own, driven by
 // the socket's signals and the client's timers (see BackupClient.cpp). A
 // caller that needs to know whether its command went out (and the start,
-// which first asks a backup process left behind by an earlier run to give
-// up the port) waits in a local event loop that holds back user input: the
+// which first asks a backup process that an earlier client of this tree
+// left behind to give up the port) waits in a local event loop that holds back user input: the
 // window keeps painting, timers and sockets keep running, and a call that
 // comes in meanwhile (a queued signal, a termination request) queues its
 // command behind the one under way instead of breaking into its connection.
@@ -70,6 +70,9 @@ struct BACKUP_CLIENT_OPTIONS {
     int leftBehindQuitMs = 10000;
     // Bound of the wait for the watchdog thread and of a kill.
     int joinTimeoutMs = 5000;
+    // The folder of the record of the started program (BackupRecord.h);
+    // empty: the users folder of the program's tree ("../User" beside it).
+    QString recordFolder;
 };
 
 class CClient : public QObject
@@ -86,12 +89,15 @@ public:
     static QString DefaultProgram();
 
     // Starts the backup executable (arguments: the logged-in user's name and
-    // "TimeRecord" or "NoTimeRecord") unless one runs. A backup process that
-    // an earlier run left behind on the port (the client ended without its
-    // close-down) is asked to quit first, and awaited (leftBehindQuitMs).
-    // True when it runs afterwards; a failed start (also a port that stays
-    // held) shows "Tip.Start backup error!", releases the process object and
-    // answers false. State 2 (timeRecord) or 3.
+    // "TimeRecord" or "NoTimeRecord") unless one runs, and records it with
+    // this client in the record file. A backup process that an earlier
+    // client of this same tree left behind on the port (the record names it
+    // and that client has ended) is asked to quit first, and awaited
+    // (leftBehindQuitMs); any other program on the port (another client's,
+    // another tree's, another user's) is left alone. True when it runs
+    // afterwards; a failed start (also a port that stays held) shows
+    // "Tip.Start backup error!", releases the process object and answers
+    // false. State 2 (timeRecord) or 3.
     bool StartBackup(bool timeRecord);
     // The quit sequence: sends the quit command and waits behind the message
     // "Tip.Waite for backup process to quit!" until the process has ended
@@ -122,6 +128,8 @@ public:
     bool HasProcess() const;
     // The backup process's id while one runs, else 0.
     qint64 ProcessId() const;
+    // The record file of the started program.
+    QString RecordPath() const { return m_recordPath; }
 
 signals:
     void sig_stateChanged();
@@ -160,9 +168,16 @@ private:
     void EndConnection(bool abort);
     void Settle(quint64 id, bool sent);
     bool WaitForOutcome(quint64 id);
-    // Asks a backup process left behind on the port to quit and waits until
-    // the port is free; true when it is (at once when nobody listens).
+    // Asks a backup process left behind on the port by this tree to quit
+    // and waits until the port is free; true when it is (at once when
+    // nobody listens). False at once when the port's program is not one
+    // this tree left behind.
     bool EndLeftBehind();
+    // Whether the program on the port is the one of the record, started
+    // from this client's program, and its client has ended.
+    bool LeftBehindByThisTree() const;
+    void WriteRecord(qint64 pid);
+    void RemoveRecord();
     void ReleaseProcess();
     void HandleReplyLine(const QByteArray &line);
     void Prompt(const char *key);
@@ -172,6 +187,8 @@ private:
     QProcess *m_process = nullptr;     // guarded by m_mutex
     bool m_bStopping = false;          // guarded by m_mutex
     bool m_bStarting = false;          // a start waits for the port
+    QString m_recordPath;
+    qint64 m_recordedPid = 0;          // the program this client recorded
     QTcpSocket *m_socket = nullptr;
     QByteArray m_reply;                // an answer until its line feed
 

@@ -36,3 +36,7 @@ set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
 add_dependencies(tst_popupkeys sdk_layout arkivo_sim)
 target_link_libraries(tst_popupkeys PRIVATE ovx_standins_headers)
 set_tests_properties(tst_popupkeys PROPERTIES TIMEOUT 300)
+# Two client trees on one backup port: the client's libraries run as the
+# client in temporary trees beside the SDK and backup stand-ins.
+add_dependencies(tst_backuptwoclients sdk_layout arkivo_sim)
+set_tests_properties(tst_backuptwoclients PROPERTIES TIMEOUT 600)

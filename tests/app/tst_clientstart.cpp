@@ -27,6 +27,7 @@
 #include "liveview/devicetree/MyTreeWidget.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/backup/BackupRecord.h"
 #include "mainwindow/PreviewFile.h"
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "mainwindow/login/LoginDialog.h"
@@ -555,8 +556,8 @@ void TestClientStart::startAfterACrash_data()
     QTest::addColumn<bool>("killClient");
     // The real client, killed: its backup program ends with it.
     QTest::newRow("client killed") << true;
-    // A backup program that an earlier run left behind (one that does not
-    // follow its parent's end) still holds the port.
+    // A backup program that an earlier client of the tree left behind (one
+    // that does not follow its parent's end) still holds the port.
     QTest::newRow("program left behind") << false;
 }
 
@@ -595,6 +596,17 @@ void TestClientStart::startAfterACrash()
         QVERIFY(first.waitForFinished(10000));
         // The backup program ends with the client that started it.
         QVERIFY(livetest::WaitUntil([&] { return ProcessGone(before.first()); }, 10000));
+    } else {
+        // The tree's record names it, with a client that has ended.
+        QProcess client;
+        client.start(QStringLiteral("cat"), QStringList());
+        QVERIFY(client.waitForStarted(10000));
+        BACKUP_RECORD record;
+        QVERIFY(backuprecord::Identify(first.processId(), &record.program));
+        QVERIFY(backuprecord::Identify(client.processId(), &record.client));
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(10000));
+        QVERIFY(backuprecord::Write(backuprecord::RecordPath(tree.User(), quint16(port.toUInt())), record));
     }
 
     const clienttree::CHILD_RUN run =

@@ -6,9 +6,11 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "mainwindow/backup/BackupRecord.h"
 #include "platform/standins/arkivo/ArkivoControl.h"
 #include "support/ArkivoStatus.h"
 #include "support/BackupWaitingDialog.h"
+#include "support/ClientTree.h"
 #include "support/FreePort.h"
 #include "support/WaitLogClock.h"
 
@@ -46,6 +48,8 @@ private slots:
     void missingProgram();
     void leftBehindProgramIsAskedToQuit();
     void leftBehindProgramThatStays();
+    void programNotLeftBehindByThisTreeIsLeftAlone_data();
+    void programNotLeftBehindByThisTreeIsLeftAlone();
     void connectWaitKeepsTheWindowPainting();
     void owedAnswerComesInWhileTheNextCommandWaits();
 
@@ -53,7 +57,13 @@ private:
     BACKUP_CLIENT_OPTIONS Options() const;
     // A backup program that the client did not start (one left behind by an
     // earlier run) on the client's port, with a status file of its own.
-    bool StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit);
+    bool StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit,
+                         const QString &executable = QString(), quint16 port = 0);
+    // The identity of a process that has ended (a client gone).
+    static BACKUP_PROCESS_ID EndedProcess();
+    // Records `program` as started by `client` where the client looks.
+    bool Record(const BACKUP_PROCESS_ID &program, const BACKUP_PROCESS_ID &client) const;
+    static BACKUP_PROCESS_ID IdOf(const QProcess &process);
     QMap<QString, QString> Status() const { return ReadArkivoStatus(m_dir->filePath(QStringLiteral("status"))); }
     bool StatusIs(const QString &key, const QString &value) const { return Status().value(key) == value; }
     static QString Text(const char *key) { return CInitLanguage::Instance()->GetString(QString::fromLatin1(key)); }
@@ -103,7 +113,39 @@ BACKUP_CLIENT_OPTIONS TestBackupClient::Options() const
 {
     BACKUP_CLIENT_OPTIONS options;
     options.clock = m_clock;
+    options.recordFolder = m_dir->path();
     return options;
+}
+
+BACKUP_PROCESS_ID TestBackupClient::EndedProcess()
+{
+    // A process that waits for its input: identified while it runs, then
+    // ended by the end of its input.
+    QProcess cat;
+    cat.start(QStringLiteral("cat"), QStringList());
+    BACKUP_PROCESS_ID id;
+    if (!cat.waitForStarted(10000) || !backuprecord::Identify(cat.processId(), &id))
+        return BACKUP_PROCESS_ID();
+    cat.closeWriteChannel();
+    if (!cat.waitForFinished(10000))
+        return BACKUP_PROCESS_ID();
+    return id;
+}
+
+BACKUP_PROCESS_ID TestBackupClient::IdOf(const QProcess &process)
+{
+    BACKUP_PROCESS_ID id;
+    backuprecord::Identify(process.processId(), &id);
+    return id;
+}
+
+bool TestBackupClient::Record(const BACKUP_PROCESS_ID &program, const BACKUP_PROCESS_ID &client) const
+{
+    BACKUP_RECORD record;
+    record.program = program;
+    record.client = client;
+    return program.pid > 0 && client.pid > 0
+           && backuprecord::Write(backuprecord::RecordPath(m_dir->path(), m_port), record);
 }
 
 void TestBackupClient::startPauseResume()
@@ -251,6 +293,13 @@ void TestBackupClient::quitSequenceEndsWithTheProcess()
     CClient client(nullptr, Options());
     QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
     QVERIFY(client.StartBackup(true));
+    // The started program is recorded with this client.
+    BACKUP_RECORD record;
+    QVERIFY(backuprecord::Read(client.RecordPath(), &record));
+    QCOMPARE(record.program.pid, client.ProcessId());
+    QVERIFY(backuprecord::IsRunning(record.program));
+    QCOMPARE(record.client.pid, backuprecord::Self().pid);
+    QCOMPARE(record.client.startTicks, backuprecord::Self().startTicks);
     // The close-down of a log-out: closing, with a restart afterwards.
     CAppContext::Instance()->bBackupQuitRequested = true;
     CAppContext::Instance()->bRestartAfterClose = true;
@@ -269,6 +318,7 @@ void TestBackupClient::quitSequenceEndsWithTheProcess()
     QVERIFY(!client.HasProcess());
     QVERIFY(!client.WaitingDialog());
     QVERIFY(m_prompts.isEmpty());
+    QVERIFY(!QFile::exists(client.RecordPath()));
 
     // The object went with the process: a later start runs it again.
     CAppContext::Instance()->bBackupQuitRequested = false;
@@ -287,14 +337,24 @@ void TestBackupClient::watchdogEndsAProcessThatStays()
     const qint64 limitMs = (m_clock->NowSecs() + 45) * 1000;
 
     bool waitingAt44 = false;
+    QTimer watchdogWaits;
+    QDeadlineTimer watchdogBound(20000);
     OnWaitingDialog(client, [&](CMessageDialog *) {
-        m_clock->AdvanceMs(44000);
-        // A while later, the clock still at 44 s.
-        QTimer::singleShot(100, this, [&] {
-            waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
-                          && !CAppContext::Instance()->bBackupQuitRequested.load();
-            m_clock->AdvanceMs(1000);
+        // Once the watchdog waits (or it never does: the checks below fail),
+        // the clock moves to 44 s.
+        connect(&watchdogWaits, &QTimer::timeout, this, [&] {
+            if (m_clock->Deadlines().isEmpty() && !watchdogBound.hasExpired())
+                return;
+            watchdogWaits.stop();
+            m_clock->AdvanceMs(44000);
+            // A while later, the clock still at 44 s.
+            QTimer::singleShot(100, this, [&] {
+                waitingAt44 = client.WaitingDialog() && client.WaitingDialog()->isVisible() && client.HasProcess()
+                              && !CAppContext::Instance()->bBackupQuitRequested.load();
+                m_clock->AdvanceMs(1000);
+            });
         });
+        watchdogWaits.start(2);
     });
     QTimer safety;
     safety.setSingleShot(true);
@@ -380,15 +440,19 @@ void TestBackupClient::missingProgram()
     QCOMPARE(CClient::DefaultProgram(), QCoreApplication::applicationDirPath() + QStringLiteral("/Arkivo"));
 }
 
-bool TestBackupClient::StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit)
+bool TestBackupClient::StartLeftBehind(QProcess &program, const QString &statusName, bool ignoreQuit,
+                                       const QString &executable, quint16 port)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(arkivo::kStatusFileVariable), m_dir->filePath(statusName));
+    if (port != 0)
+        env.insert(QString::fromLatin1(arkivo::kPortVariable), QString::number(port));
     if (ignoreQuit)
         env.insert(QString::fromLatin1(arkivo::kIgnoreQuitVariable), QStringLiteral("1"));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(CClient::DefaultProgram(), {QStringLiteral("admin"), QStringLiteral("TimeRecord")});
+    program.start(executable.isEmpty() ? CClient::DefaultProgram() : executable,
+                  {QStringLiteral("admin"), QStringLiteral("TimeRecord")});
     if (!program.waitForStarted(10000))
         return false;
     // The status file is first written once the port is open.
@@ -401,12 +465,14 @@ bool TestBackupClient::StartLeftBehind(QProcess &program, const QString &statusN
     return false;
 }
 
-// A backup program left behind on the port (its client was killed) is asked
-// to quit; the start then runs the client's own, the only one, which answers.
+// A backup program that an earlier client of this tree left behind on the
+// port (that client was killed) is asked to quit; the start then runs the
+// client's own, the only one, which answers.
 void TestBackupClient::leftBehindProgramIsAskedToQuit()
 {
     QProcess left;
     QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false));
+    QVERIFY(Record(IdOf(left), EndedProcess()));
     CClient client(nullptr, Options());
     QVERIFY(client.StartBackup(false));
     QVERIFY(m_prompts.isEmpty());
@@ -425,6 +491,10 @@ void TestBackupClient::leftBehindProgramIsAskedToQuit()
     QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("recording")));
     QVERIFY(client.HasProcess());
     QVERIFY(m_prompts.isEmpty());
+    // The record now names the client's own program.
+    BACKUP_RECORD record;
+    QVERIFY(backuprecord::Read(client.RecordPath(), &record));
+    QCOMPARE(record.program.pid, client.ProcessId());
 }
 
 // One that will not quit keeps the port: no second program is started (it
@@ -433,6 +503,7 @@ void TestBackupClient::leftBehindProgramThatStays()
 {
     QProcess left;
     QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), true));
+    QVERIFY(Record(IdOf(left), EndedProcess()));
     BACKUP_CLIENT_OPTIONS options = Options();
     options.leftBehindQuitMs = 300;
     CClient client(nullptr, options);
@@ -441,9 +512,92 @@ void TestBackupClient::leftBehindProgramThatStays()
     QVERIFY(!client.HasProcess());
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
     QCOMPARE(left.state(), QProcess::Running);
+    // It was asked, once.
+    QCOMPARE(ReadArkivoStatus(m_dir->filePath(QStringLiteral("left.status"))).value(QStringLiteral("commands")),
+             QStringLiteral("1"));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("status"))));
     left.kill();
     QVERIFY(left.waitForFinished(10000));
+}
+
+// A program on the port that this tree did not leave behind, or whose client
+// still runs, is never asked to quit: it keeps running, and the start fails
+// with its prompt. Whether anything was sent is read from the program after
+// a command of the test's own has been answered behind the start.
+void TestBackupClient::programNotLeftBehindByThisTreeIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("otherFile");
+    QTest::newRow("no record in this tree") << QString() << false;
+    QTest::newRow("its client still runs") << QStringLiteral("client runs") << false;
+    QTest::newRow("the record names another program") << QStringLiteral("other program") << false;
+    QTest::newRow("its process id used again") << QStringLiteral("id used again") << false;
+    QTest::newRow("started from another tree's file") << QStringLiteral("left") << true;
+    QTest::newRow("the recorded program listens elsewhere") << QStringLiteral("elsewhere") << false;
+}
+
+void TestBackupClient::programNotLeftBehindByThisTreeIsLeftAlone()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, otherFile);
+    QString executable;
+    if (otherFile) {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("other")));
+        executable = m_dir->filePath(QStringLiteral("other/Arkivo"));
+        QVERIFY(clienttree::PlaceExecutable(CClient::DefaultProgram(), executable));
+    }
+    QProcess left;
+    QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false, executable));
+    const BACKUP_PROCESS_ID program = IdOf(left);
+    const BACKUP_PROCESS_ID gone = EndedProcess();
+    QVERIFY(program.pid > 0 && gone.pid > 0);
+    if (record == QLatin1String("client runs")) {
+        QVERIFY(Record(program, backuprecord::Self()));
+    } else if (record == QLatin1String("other program")) {
+        QVERIFY(Record(gone, gone));
+    } else if (record == QLatin1String("id used again")) {
+        QVERIFY(Record(BACKUP_PROCESS_ID{program.pid, program.startTicks + 1}, gone));
+    } else if (record == QLatin1String("left")) {
+        QVERIFY(Record(program, gone));
+    }
+    // This tree's program, left behind, but on another port than the one
+    // the client would ask.
+    QProcess elsewhere;
+    if (record == QLatin1String("elsewhere")) {
+        QVERIFY(StartLeftBehind(elsewhere, QStringLiteral("elsewhere.status"), false, QString(), FreePort()));
+        QVERIFY(Record(IdOf(elsewhere), gone));
+    }
+
+    CClient client(nullptr, Options());
+    QVERIFY(!client.StartBackup(true));
+    QCOMPARE(m_prompts, QStringList{Text("Tip.Start backup error!")});
+    QVERIFY(!client.HasProcess());
+    QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_NONE));
+
+    // The marker: a command of the test's own, answered by the program.
+    QTcpSocket marker;
+    marker.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    QVERIFY(marker.waitForConnected(10000));
+    marker.write("qprocess::restart\n");
+    QByteArray answer;
+    QDeadlineTimer deadline(10000);
+    while (!answer.endsWith('\n') && !deadline.hasExpired() && marker.waitForReadyRead(int(deadline.remainingTime())))
+        answer += marker.readAll();
+    QCOMPARE(answer, QByteArray("qprocess::restart\n"));
+    const QString leftStatus = m_dir->filePath(QStringLiteral("left.status"));
+    QTRY_COMPARE(ReadArkivoStatus(leftStatus).value(QStringLiteral("plan_reads")), QStringLiteral("2"));
+    QCOMPARE(ReadArkivoStatus(leftStatus).value(QStringLiteral("commands")), QStringLiteral("1"));
+    QCOMPARE(left.state(), QProcess::Running);
+    // The client started nothing of its own.
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("status"))));
+    left.kill();
+    QVERIFY(left.waitForFinished(10000));
+    if (elsewhere.state() != QProcess::NotRunning) {
+        QCOMPARE(ReadArkivoStatus(m_dir->filePath(QStringLiteral("elsewhere.status"))).value(QStringLiteral("commands")),
+                 QStringLiteral("0"));
+        elsewhere.kill();
+        QVERIFY(elsewhere.waitForFinished(10000));
+    }
 }
 
 namespace {

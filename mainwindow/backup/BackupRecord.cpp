@@ -1,0 +1,188 @@
+#include "mainwindow/backup/BackupRecord.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <QSet>
+
+#include <climits>
+
+#include <unistd.h>
+
+namespace backuprecord {
+
+namespace {
+
+// No record or kernel table line of ours is anywhere near this long.
+constexpr qint64 kMaxRecordBytes = 4096;
+
+QByteArray ReadSmallFile(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(limit);
+}
+
+QString ProcPath(qint64 pid, const char *entry)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry));
+}
+
+QString ReadLink(const QString &path)
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return QString();
+    return QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+// "<pid> <ticks>" with both above 0.
+bool ParseId(const QByteArray &text, BACKUP_PROCESS_ID *out)
+{
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() != 2)
+        return false;
+    bool okPid = false;
+    bool okTicks = false;
+    const qint64 pid = parts.at(0).toLongLong(&okPid);
+    const quint64 ticks = parts.at(1).toULongLong(&okTicks);
+    if (!okPid || !okTicks || pid <= 0 || pid > INT_MAX || ticks == 0)
+        return false;
+    out->pid = pid;
+    out->startTicks = ticks;
+    return true;
+}
+
+QByteArray IdText(const BACKUP_PROCESS_ID &id)
+{
+    return QByteArray::number(id.pid) + ' ' + QByteArray::number(id.startTicks);
+}
+
+// The inodes of the sockets that listen on `port` in one of the kernel's
+// TCP tables.
+void ListeningInodes(const QString &table, quint16 port, QSet<QByteArray> *inodes)
+{
+    const QByteArray text = ReadSmallFile(table, 16 * 1024 * 1024);
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray &line : text.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10)
+            continue;
+        const QByteArray &local = fields.at(1);
+        const int colon = local.lastIndexOf(':');
+        if (colon < 0 || local.mid(colon + 1).toUpper() != portHex || fields.at(3) != "0A")
+            continue;
+        if (fields.at(9) != "0")
+            inodes->insert(fields.at(9));
+    }
+}
+
+} // namespace
+
+QString RecordPath(const QString &folder, quint16 port)
+{
+    return QDir::cleanPath(folder + QStringLiteral("/Arkivo.%1.pid").arg(port));
+}
+
+bool Identify(qint64 pid, BACKUP_PROCESS_ID *out)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    // Field 22 of the status line is the start time; the command name
+    // (field 2, in parentheses) may hold spaces, so fields are counted after
+    // its closing parenthesis, which is the line's last.
+    const QByteArray stat = ReadSmallFile(ProcPath(pid, "stat"), kMaxRecordBytes);
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20)
+        return false;
+    bool ok = false;
+    const quint64 ticks = fields.at(19).toULongLong(&ok);
+    if (!ok || ticks == 0)
+        return false;
+    out->pid = pid;
+    out->startTicks = ticks;
+    return true;
+}
+
+BACKUP_PROCESS_ID Self()
+{
+    BACKUP_PROCESS_ID id;
+    Identify(qint64(::getpid()), &id);
+    return id;
+}
+
+bool IsRunning(const BACKUP_PROCESS_ID &id)
+{
+    BACKUP_PROCESS_ID now;
+    return Identify(id.pid, &now) && now.startTicks == id.startTicks;
+}
+
+QString ExecutableOf(qint64 pid)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return QString();
+    return ReadLink(ProcPath(pid, "exe"));
+}
+
+bool ListensOn(qint64 pid, quint16 port)
+{
+    if (pid <= 0 || pid > INT_MAX || port == 0)
+        return false;
+    QSet<QByteArray> inodes;
+    ListeningInodes(QStringLiteral("/proc/net/tcp"), port, &inodes);
+    ListeningInodes(QStringLiteral("/proc/net/tcp6"), port, &inodes);
+    if (inodes.isEmpty())
+        return false;
+    const QString fdFolder = ProcPath(pid, "fd");
+    const QStringList fds = QDir(fdFolder).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        const QString target = ReadLink(fdFolder + QLatin1Char('/') + fd);
+        if (target.startsWith(QLatin1String("socket:[")) && target.endsWith(QLatin1Char(']'))
+            && inodes.contains(target.mid(8, target.size() - 9).toLatin1()))
+            return true;
+    }
+    return false;
+}
+
+bool Write(const QString &path, const BACKUP_RECORD &record)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = "program=" + IdText(record.program) + "\nclient=" + IdText(record.client) + '\n';
+    return file.write(text) == text.size() && file.commit();
+}
+
+bool Read(const QString &path, BACKUP_RECORD *out)
+{
+    const QByteArray text = ReadSmallFile(path, kMaxRecordBytes);
+    BACKUP_RECORD record;
+    bool program = false;
+    bool client = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.startsWith("program="))
+            program = ParseId(line.mid(8), &record.program);
+        else if (line.startsWith("client="))
+            client = ParseId(line.mid(7), &record.client);
+    }
+    if (!program || !client)
+        return false;
+    *out = record;
+    return true;
+}
+
+void RemoveIfProgram(const QString &path, qint64 pid)
+{
+    BACKUP_RECORD record;
+    if (pid > 0 && Read(path, &record) && record.program.pid == pid)
+        QFile::remove(path);
+}
+
+} // namespace backuprecord
