@@ -31,3 +31,5 @@ set_tests_properties(tst_markupnames PROPERTIES TIMEOUT 300)
 add_dependencies(tst_clienttexts sdk_layout arkivo_sim)
 target_link_libraries(tst_clienttexts PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
+# The abnormal-end run starts this executable as the client in a temporary tree.
+add_dependencies(tst_childend sdk_layout arkivo_sim)
