@@ -84,8 +84,10 @@ void FillAndSave(const QString &appDir)
 {
     auto *dialog = qobject_cast<DeviceInfoPage *>(QApplication::activeModalWidget());
     Check(dialog != nullptr, QStringLiteral("Add opens the device record dialog"));
-    if (!dialog)
+    if (!dialog) {
+        clientchild::RejectActiveModal();
         return;
+    }
     (void)appDir;
     dialog->m_devName->setText(QStringLiteral("Entry DVR"));
     dialog->m_devIp->setText(QStringLiteral("127.0.0.1"));
@@ -94,6 +96,9 @@ void FillAndSave(const QString &appDir)
     dialog->m_cmbDevModel->setCurrentIndex(dialog->m_cmbDevModel->findData(0));
     dialog->m_cmbGroupName->setCurrentIndex(dialog->m_cmbGroupName->findText(QStringLiteral("Recorders")));
     dialog->m_btnSave->click();
+    Check(dialog->isHidden(), QStringLiteral("the record dialog saves and closes"));
+    if (dialog->isVisible())
+        dialog->reject();
 }
 
 // The operation-log entries the window announced, as (id, text). The window
