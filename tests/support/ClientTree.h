@@ -217,6 +217,42 @@ inline QByteArray DescribeEnd(const CHILD_RUN &run)
     return text;
 }
 
+// Fills in how `child` (finished, or killed at its bound when run.ended is
+// false) ended and the crash dump it left in `root`, and adds the account of
+// an abnormal end to run.output (and to the parent's standard error).
+inline void NoteEnd(CHILD_RUN &run, const QProcess &child, const QString &root)
+{
+    run.crashed = run.ended && child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = run.crashed ? 0 : child.exitCode();
+    run.exitedWithZero = run.ended && !run.crashed && run.exitCode == 0;
+    QFile dump(root + QLatin1Char('/') + QLatin1String(kCrashDumpName));
+    if (dump.open(QIODevice::ReadOnly))
+        run.dump = dump.readAll();
+    // On Unix QProcess gives a crashed child's signal as its exit code.
+    if (run.crashed)
+        run.signal = child.exitCode() > 0 ? child.exitCode() : SignalInDump(run.dump);
+    const QByteArray end = DescribeEnd(run);
+    if (!end.isEmpty()) {
+        if (!run.output.isEmpty() && !run.output.endsWith('\n'))
+            run.output += '\n';
+        run.output += end + '\n';
+        std::fprintf(stderr, "%s\n", end.constData());
+        std::fflush(stderr);
+    }
+}
+
+// For a test that drives a client of the tree through its own QProcess: the
+// account of an abnormal end of `child` (see NoteEnd), empty for a normal
+// end with 0; `ended` says whether it ended by itself.
+inline QByteArray EndOfProcess(const QProcess &child, bool ended, const QString &root)
+{
+    CHILD_RUN run;
+    run.started = true;
+    run.ended = ended;
+    NoteEnd(run, child, root);
+    return run.output;
+}
+
 // One run of `program` from `root` with `env`.
 inline CHILD_RUN RunChild(const QString &program, const QStringList &arguments, const QString &root,
                           const QProcessEnvironment &env, int waitMs)
@@ -238,23 +274,7 @@ inline CHILD_RUN RunChild(const QString &program, const QStringList &arguments, 
     if (!run.ended)
         child.kill(), child.waitForFinished(5000);
     run.output = child.readAll();
-    run.crashed = run.ended && child.exitStatus() == QProcess::CrashExit;
-    run.exitCode = run.crashed ? 0 : child.exitCode();
-    run.exitedWithZero = run.ended && !run.crashed && run.exitCode == 0;
-    QFile dump(dumpPath);
-    if (dump.open(QIODevice::ReadOnly))
-        run.dump = dump.readAll();
-    // On Unix QProcess gives a crashed child's signal as its exit code.
-    if (run.crashed)
-        run.signal = child.exitCode() > 0 ? child.exitCode() : SignalInDump(run.dump);
-    const QByteArray end = DescribeEnd(run);
-    if (!end.isEmpty()) {
-        if (!run.output.isEmpty() && !run.output.endsWith('\n'))
-            run.output += '\n';
-        run.output += end + '\n';
-        std::fprintf(stderr, "%s\n", end.constData());
-        std::fflush(stderr);
-    }
+    NoteEnd(run, child, root);
     return run;
 }
 
