@@ -58,7 +58,7 @@ void TestChildEnd::abnormalEndIsNamed_data()
                                           << QByteArray("the child ended by signal 6 (Aborted)\ncrash dump Test.dmp:\n"
                                                         "Crash: SIGABRT (6)");
     QTest::newRow("ends with a code") << QByteArray("code") << false << 3
-                                      << QByteArray("PASS: the child runs\nthe child ended with exit code 3\n");
+                                      << QByteArray("the child ended with exit code 3");
 }
 
 void TestChildEnd::abnormalEndIsNamed()
@@ -81,6 +81,8 @@ void TestChildEnd::abnormalEndIsNamed()
     QCOMPARE(run.crashed, crashed);
     QCOMPARE(crashed ? run.signal : run.exitCode, code);
     QVERIFY2(output.contains(said), output.constData());
+    // How it ended comes first too: a check's message shows the start.
+    QVERIFY2(output.startsWith(said.left(said.indexOf("\n"))), output.constData());
     if (crashed) {
         QVERIFY2(output.contains("PASS: the client shows its window"), output.constData());
         // The dump's backtrace goes with it.

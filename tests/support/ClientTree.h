@@ -165,8 +165,9 @@ inline void Check(bool ok, const QString &what)
 // A child that ends abnormally (by a signal, with a code that is not 0, or
 // killed at the bound) has a last paragraph added to its output: how it
 // ended, and the text of the crash dump the client writes into its working
-// directory (the tree's root, "Test.dmp") when it left one. Every check that
-// prints the output then names the cause of a child that died without a word.
+// directory (the tree's root, "Test.dmp") when it left one; how it ended is
+// also the output's first line. Every check that prints the output then names
+// the cause of a child that died without a word.
 struct CHILD_RUN {
     bool started = false;
     bool ended = false;
@@ -219,7 +220,8 @@ inline QByteArray DescribeEnd(const CHILD_RUN &run)
 
 // Fills in how `child` (finished, or killed at its bound when run.ended is
 // false) ended and the crash dump it left in `root`, and adds the account of
-// an abnormal end to run.output (and to the parent's standard error).
+// an abnormal end to run.output, which then goes whole to the parent's
+// standard error.
 inline void NoteEnd(CHILD_RUN &run, const QProcess &child, const QString &root)
 {
     run.crashed = run.ended && child.exitStatus() == QProcess::CrashExit;
@@ -232,13 +234,18 @@ inline void NoteEnd(CHILD_RUN &run, const QProcess &child, const QString &root)
     if (run.crashed)
         run.signal = child.exitCode() > 0 ? child.exitCode() : SignalInDump(run.dump);
     const QByteArray end = DescribeEnd(run);
-    if (!end.isEmpty()) {
-        if (!run.output.isEmpty() && !run.output.endsWith('\n'))
-            run.output += '\n';
-        run.output += end + '\n';
-        std::fprintf(stderr, "%s\n", end.constData());
-        std::fflush(stderr);
-    }
+    if (end.isEmpty())
+        return;
+    if (!run.output.isEmpty() && !run.output.endsWith('\n'))
+        run.output += '\n';
+    run.output += end + '\n';
+    // The first line as well: a check that prints the output shows its start.
+    const int firstEnd = end.indexOf('\n');
+    run.output.prepend((firstEnd < 0 ? end : end.left(firstEnd)) + " (its output and crash dump follow)\n");
+    // A check's message is cut at about a thousand characters: the whole of
+    // it goes to the standard error as well.
+    std::fprintf(stderr, "--- the child's output ---\n%s--- end of the child's output ---\n", run.output.constData());
+    std::fflush(stderr);
 }
 
 // For a test that drives a client of the tree through its own QProcess: the
