@@ -29,8 +29,8 @@ struct RESULT {
     int exitCode = 0;        // when it ended normally
     int signal = 0;          // when it crashed (0: unknown)
     QByteArray dump;         // the crash dump it left, if any
-    // Ends with how the child ended and its crash dump when it did not end
-    // normally with 0 (see ClientTree.h).
+    // Begins and ends with how the child ended, with its crash dump at the
+    // end, when it did not end normally with 0 (see ClientTree.h).
     QByteArray output;
 };
 
