@@ -75,7 +75,8 @@ bool CJoinDeadline::Join(QThread *thread, const char *what) const
     if (endMs > m_deadlineMs)
         qCDebug(lcThreadJoin, "the %s thread is joined late: it gets %d ms from now", what,
                 kLateJoinGraceMs);
-    while (!ended->IsStopped() && m_clock->NowMs() < endMs)
+    const QDeadlineTimer realEnd = RealBound(endMs);
+    while (!ended->IsStopped() && m_clock->NowMs() < endMs && !realEnd.hasExpired())
         m_clock->WaitUntil(endMs, *ended);
     QObject::disconnect(connection);
     if (!ended->IsStopped()) {
@@ -97,14 +98,26 @@ bool CJoinDeadline::Join(QThread *thread, const char *what) const
 bool CJoinDeadline::Join(QThreadPool &pool, const char *what) const
 {
     const qint64 endMs = JoinEndMs();
+    const QDeadlineTimer realEnd = RealBound(endMs);
     for (;;) {
-        if (pool.waitForDone(LeftUntil(endMs)))
+        // A pool tells no one when it is done: it is asked again at a short
+        // turn, so that a clock moved meanwhile ends the wait in time.
+        const qint64 turn = std::min<qint64>({LeftUntil(endMs), kPoolTurnMs, realEnd.remainingTime()});
+        if (pool.waitForDone(static_cast<int>(std::max<qint64>(turn, 0))))
             return true;
-        if (m_clock->NowMs() >= endMs) {
+        if (m_clock->NowMs() >= endMs || realEnd.hasExpired()) {
             ReportMissed(what);
             return false;
         }
     }
+}
+
+QDeadlineTimer CJoinDeadline::RealBound(qint64 endMs) const
+{
+    // The join's span on its clock, as real time; a clock that moves slower
+    // than real time, or stands, ends it after one real wait at the most.
+    const qint64 span = std::max<qint64>(endMs - m_clock->NowMs(), 0);
+    return QDeadlineTimer(std::max<qint64>(span, CClock::kMaxRealWaitMs));
 }
 
 void CJoinDeadline::ReportMissed(const char *what) const

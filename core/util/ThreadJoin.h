@@ -34,6 +34,7 @@
 
 #include "core/util/Clock.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -67,15 +68,19 @@ public:
 
     // Waits until the thread has ended or the deadline has passed (but at
     // least kLateJoinGraceMs from now), whichever comes first (the thread's
-    // end wakes the wait at once). True when it has ended or never ran;
+    // end wakes the wait at once). Whatever the clock, a join waits no longer
+    // in real time than its span on the clock or CClock::kMaxRealWaitMs,
+    // whichever is longer: a clock that stands (a test's) ends it as missed. True when it has ended or never ran;
     // false, reported and counted, when it still runs: also one that said it
     // ended but is still in Qt's end of a thread (its finished() slots,
     // deferred deletes and thread-local data) kFinishTailMs later, since its
     // QThread must not be freed yet. A thread asked to join itself counts as
     // still running.
     bool Join(QThread *thread, const char *what) const;
-    // The same for every task of a pool.
+    // The same for every task of a pool (asked every kPoolTurnMs of real
+    // time, since a pool's end wakes no one).
     bool Join(QThreadPool &pool, const char *what) const;
+    static constexpr int kPoolTurnMs = 50;
 
     // The time (ms of the deadline's clock) a wait that begins now may take:
     // until the deadline, but at least kLateJoinGraceMs, and at most
@@ -93,6 +98,8 @@ private:
     qint64 JoinEndMs() const;
     // The time left until `endMs`, as WaitLeftMs clamps it.
     int LeftUntil(qint64 endMs) const;
+    // The real-time bound of a join that ends at `endMs` on the clock.
+    QDeadlineTimer RealBound(qint64 endMs) const;
     void ReportMissed(const char *what) const;
 
     std::shared_ptr<CClock> m_clock;

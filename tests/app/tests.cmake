@@ -40,3 +40,5 @@ set_tests_properties(tst_popupkeys PROPERTIES TIMEOUT 300)
 # client in temporary trees beside the SDK and backup stand-ins.
 add_dependencies(tst_backuptwoclients sdk_layout arkivo_sim)
 set_tests_properties(tst_backuptwoclients PROPERTIES TIMEOUT 600)
+# The abnormal-end run starts this executable as the client in a temporary tree.
+add_dependencies(tst_childend sdk_layout arkivo_sim)

@@ -166,8 +166,10 @@ void AnswerADialogWhenTheAlarmComes(CMainWidget &window)
     QTimer::singleShot(0, popup, [&] {
         auto *dialog = qobject_cast<DeviceInfoPage *>(QApplication::activeModalWidget());
         Check(dialog != nullptr, QStringLiteral("Modify opens the device record dialog, modal"));
-        if (!dialog)
+        if (!dialog) {
+            clientchild::RejectActiveModal();
             return;
+        }
         // Only an alarm that comes while the dialog is open counts.
         popup->hide();
         auto alarms = std::make_shared<int>(0);

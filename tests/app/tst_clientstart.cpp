@@ -540,6 +540,7 @@ void TestClientStart::endsWithZeroOnSigterm()
     output += client.readAll();
     if (!ended)
         client.kill(), client.waitForFinished(5000);
+    output += clienttree::EndOfProcess(client, ended, tree.Root());
     QVERIFY2(shown, output.constData());
     QVERIFY2(ended, output.constData());
     QVERIFY2(output.contains("close requested by signal 15"), output.constData());

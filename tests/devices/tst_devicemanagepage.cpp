@@ -377,13 +377,13 @@ void TestDeviceManagePage::factoryRegistersWithTheRoad()
     start.nKind = MSG_NOTIFY;
     LanSearchResultMsg{0, 3, -1}.To(start);
     world.window->Context()->PostEvent(&start);
-    world.DrainLogs();
+    QVERIFY(world.DrainLogs());
     QTRY_COMPARE(page->DevicePage()->SearchTotal(), 3);
 
     // Gone, it is no longer called: the road's next search message passes by.
     delete page;
     world.window->Context()->PostEvent(&start);
-    world.DrainLogs();
+    QVERIFY(world.DrainLogs());
 }
 
 void TestDeviceManagePage::titlesFitTheirRoom()

@@ -36,9 +36,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPair>
 #include <QPointer>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -84,8 +84,10 @@ void FillAndSave(const QString &appDir)
 {
     auto *dialog = qobject_cast<DeviceInfoPage *>(QApplication::activeModalWidget());
     Check(dialog != nullptr, QStringLiteral("Add opens the device record dialog"));
-    if (!dialog)
+    if (!dialog) {
+        clientchild::RejectActiveModal();
         return;
+    }
     (void)appDir;
     dialog->m_devName->setText(QStringLiteral("Entry DVR"));
     dialog->m_devIp->setText(QStringLiteral("127.0.0.1"));
@@ -94,9 +96,17 @@ void FillAndSave(const QString &appDir)
     dialog->m_cmbDevModel->setCurrentIndex(dialog->m_cmbDevModel->findData(0));
     dialog->m_cmbGroupName->setCurrentIndex(dialog->m_cmbGroupName->findText(QStringLiteral("Recorders")));
     dialog->m_btnSave->click();
+    Check(dialog->isHidden(), QStringLiteral("the record dialog saves and closes"));
+    if (dialog->isVisible())
+        dialog->reject();
 }
 
-void Exercise(CMainWidget &window, QSignalSpy &logs)
+// The operation-log entries the window announced, as (id, text). The window
+// announces them on its message thread: they are taken in on the GUI
+// thread (queued), so that the checks read a list no other thread changes.
+using LogEntries = QList<QPair<long, QString>>;
+
+void Exercise(CMainWidget &window, const LogEntries &logs)
 {
     window.intPageDevManage(true);
     auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
@@ -126,15 +136,19 @@ void Exercise(CMainWidget &window, QSignalSpy &logs)
               return f.open(QIODevice::ReadOnly) && f.readAll().contains("DevName=\"Entry DVR\"");
           }, 10000),
           QStringLiteral("data.xml holds the recorder"));
-    livetest::WaitUntil([&logs] { return !logs.isEmpty(); }, 5000);
+    livetest::WaitUntil([&logs] {
+        return std::any_of(logs.begin(), logs.end(), [](const QPair<long, QString> &entry) {
+            return entry.second.endsWith(QLatin1String("127.0.0.1"));
+        });
+    }, 5000);
     int entries = 0;
     bool stamped = false;
-    for (const QList<QVariant> &entry : logs) {
-        if (!entry.at(1).toString().endsWith(QLatin1String("127.0.0.1")))
+    for (const QPair<long, QString> &entry : logs) {
+        if (!entry.second.endsWith(QLatin1String("127.0.0.1")))
             continue;
         ++entries;
         ALARM_INFO info;
-        stamped = window.Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()), &info)
+        stamped = window.Context()->FindAlarmInfo(unsigned(entry.first), &info)
                   && info.tReceived >= kClockStartMs / 1000 && info.tReceived < kClockStartMs / 1000 + 600;
     }
     Check(entries == 1 && stamped, QStringLiteral("one log entry of the addition, stamped by the injected clock (%1)")
@@ -164,7 +178,11 @@ int RunChild(char *program)
 {
     return clientchild::RunClientChild(program, std::make_shared<COffsetClock>(),
                                        [](CMainWidget &window, const QStringList &prompts) {
-        QSignalSpy logs(&window, &CMainWidget::sig_InsertOperateInfo);
+        LogEntries logs;
+        QObject sink;  // lives on the GUI thread: the entries come queued
+        QObject::connect(&window, &CMainWidget::sig_InsertOperateInfo, &sink,
+                         [&logs](long id, const QString &text) { logs.append(qMakePair(id, text)); },
+                         Qt::QueuedConnection);
         Exercise(window, logs);
         Check(prompts == QStringList{QStringLiteral("Are you sure you want to delete the device?")},
               QStringLiteral("the one prompt asked about the deletion (%1)").arg(prompts.join(QLatin1Char('|'))));

@@ -573,14 +573,17 @@ void TestDeviceSearch::replies()
         // As the message thread hands it: the page answers through a queued signal.
         QThread *thread = QThread::create([&] { page.manage->OnSetNetworkResponse(request, response); });
         thread->start();
-        thread->wait();
+        // A hand-over that blocks fails the case; its thread is left running.
+        if (!thread->wait(QDeadlineTimer(30000)))
+            return false;
         delete thread;
+        return true;
     };
     const int first = page.Row(QStringLiteral("10.17.0.1"));
     const int second = page.Row(QStringLiteral("10.17.0.2"));
     // Two in flight, answered out of order: each changes its own row.
-    reply("10.17.0.2", second, "10.17.0.22", 8002, 0);
-    reply("10.17.0.1", first, "10.17.0.11", 8001, 0);
+    QVERIFY(reply("10.17.0.2", second, "10.17.0.22", 8002, 0));
+    QVERIFY(reply("10.17.0.1", first, "10.17.0.11", 8001, 0));
     QTRY_COMPARE(tips.count(), 2);
     CDeviceAddPage &list = *page.list;
     QCOMPARE(list.m_searchtableWidget->item(first, 3)->text(), QStringLiteral("10.17.0.11"));
@@ -595,11 +598,11 @@ void TestDeviceSearch::replies()
     QCOMPARE(stored.nPort, 8002);
 
     // A failed change reports and changes nothing.
-    reply("10.17.0.11", first, "10.17.0.99", 9000, -1);
+    QVERIFY(reply("10.17.0.11", first, "10.17.0.99", 9000, -1));
     QTRY_COMPARE(prompts.texts, QStringList{QStringLiteral("Tip.Change device net info error!")});
     QCOMPARE(list.m_searchtableWidget->item(first, 3)->text(), QStringLiteral("10.17.0.11"));
     // A reply for a row that shows another device now leaves the row alone.
-    reply("10.17.0.5", first, "10.17.0.55", 9000, 0);
+    QVERIFY(reply("10.17.0.5", first, "10.17.0.55", 9000, 0));
     QTRY_COMPARE(tips.count(), 3);
     QCOMPARE(list.m_searchtableWidget->item(first, 3)->text(), QStringLiteral("10.17.0.11"));
     QCOMPARE(list.m_searchtableWidget->item(first, 4)->text(), QStringLiteral("8001"));

@@ -68,8 +68,10 @@ void ChangeCurrentRow(CDeviceAddPage *list)
     QTimer::singleShot(200, [] {
         auto *change = ModalDialog<CChangeDeviceNetWidget>();
         Check(change != nullptr, QStringLiteral("Modify opens the change-network dialog"));
-        if (!change)
+        if (!change) {
+            clientchild::RejectActiveModal();
             return;
+        }
         change->m_edPassWord->setText(QStringLiteral("ipc12345"));
         change->m_edIp->setText(QStringLiteral("127.0.0.9"));
         change->m_edTCP->setText(QStringLiteral("37778"));
@@ -138,11 +140,16 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
     QTimer::singleShot(200, [] {
         auto *info = ModalDialog<DeviceInfoPage>();
         Check(info != nullptr && info->Mode() == DeviceInfoPage::MODE_FOUND, QStringLiteral("Add opens the record dialog for the found device"));
-        if (!info)
+        if (!info) {
+            clientchild::RejectActiveModal();
             return;
+        }
         info->m_passWord->setText(QStringLiteral("ipc12345"));
         info->m_cmbGroupName->setCurrentIndex(info->m_cmbGroupName->findText(QStringLiteral("Cameras")));
         info->m_btnSave->click();
+        Check(info->isHidden(), QStringLiteral("the record dialog saves and closes"));
+        if (info->isVisible())
+            info->reject();
     });
     list->m_btnadd_all->click();
     const int id = CDataCenter::GetInstance()->FindDeviceByAddress("127.0.0.9:37778").Id();
@@ -178,8 +185,10 @@ void Exercise(CMainWidget &window, const QStringList &prompts)
         auto *info = ModalDialog<DeviceInfoPage>();
         Check(info != nullptr && !info->m_devPort->isEnabled() && info->m_devPort->text() == QLatin1String("0"),
               QStringLiteral("the record dialog shows port 0 disabled"));
-        if (!info)
+        if (!info) {
+            clientchild::RejectActiveModal();
             return;
+        }
         info->m_passWord->setText(QStringLiteral("gate12345"));
         info->m_btnSave->click();
         Check(info->isHidden() && info->result() == 1, QStringLiteral("the dialog saves and closes"));

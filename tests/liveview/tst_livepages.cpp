@@ -352,7 +352,11 @@ void TestLivePages::destroyedPanelLeavesTheRoad()
     // Messages for the panel from the road and from the live front find no
     // owner; a disk alarm behind them is the marker that they were handled.
     CAppContext *ctx = m_main->Context();
-    QSignalSpy notices(m_main.get(), &CMainWidget::sig_InsertAlarmInfo);
+    // The notices come from the message thread: counted on the GUI thread.
+    int notices = 0;
+    QObject sink;
+    connect(m_main.get(), &CMainWidget::sig_InsertAlarmInfo, &sink, [&notices](long) { ++notices; },
+            Qt::QueuedConnection);
     PROCESS_MSG colour;
     colour.nCommand = CMD_COLOR_VALUE;
     colour.nKind = MSG_NOTIFY;
@@ -370,7 +374,7 @@ void TestLivePages::destroyedPanelLeavesTheRoad()
     disk.nParam2 = ALARM_TYPE_DISK_FULL;
     disk.nParam3 = 1;
     ctx->PostEvent(&disk);
-    QVERIFY(livetest::WaitUntil([&] { return notices.count() >= 1; }));
+    QVERIFY(livetest::WaitUntil([&] { return notices >= 1; }));
 }
 
 QTEST_MAIN(TestLivePages)

@@ -197,9 +197,11 @@ void TestAlarmHandle::stopDiscardsQueuedAlarms()
     QCOMPARE(handle.QueuedCount(), 2);
 
     std::thread stopper([&] { handle.Stop(5000); });
-    QVERIFY(QTest::qWaitFor([&] { return handle.QueuedCount() == 0; }, 5000));
+    // Checked once the held look-up is let go and the stop has returned.
+    const bool dropped = QTest::qWaitFor([&] { return handle.QueuedCount() == 0; }, 5000);
     release.release();
     stopper.join();
+    QVERIFY(dropped);
     QVERIFY(handle.isFinished());
     PROCESS_MSG out;
     QCOMPARE(m_ctx->TakeFirstEvent(&out), -1);  // neither queued alarm was handled

@@ -245,6 +245,36 @@ private:
     CMyThread m_worker;
 };
 
+// Ends a close-down whose joins wait on a clock that stands: when the
+// close-down has not returned after a long real time (a thread did not end),
+// the clock is moved on a join bound at a time, so every waiting join ends as
+// missed and the case fails on its report instead of waiting for ever.
+class CMoveIfStuck
+{
+public:
+    explicit CMoveIfStuck(std::shared_ptr<CManualClock> clock)
+        : m_clock(std::move(clock)), m_thread([this] {
+              if (m_done.WaitReal(kStuckAfterRealMs))
+                  return;
+              qWarning("the close-down is stuck on a clock that stands: the clock is moved on");
+              while (!m_done.WaitReal(100))
+                  m_clock->AdvanceMs(kJoinBoundMs);
+          })
+    {
+    }
+    ~CMoveIfStuck()
+    {
+        m_done.Stop();
+        m_thread.join();
+    }
+
+private:
+    static constexpr int kStuckAfterRealMs = 30000;
+    std::shared_ptr<CManualClock> m_clock;
+    CStopFlag m_done;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestCloseDown : public QObject
@@ -282,7 +312,11 @@ void TestCloseDown::modulesUseUpTheDeadlineNoThreadStuck()
     CatchCloseDownLog();
     // The clock stands after the module's stop: every later join ends on its
     // thread's end, none on the clock.
-    const bool ended = window->CloseDown();
+    bool ended = false;
+    {
+        const CMoveIfStuck watchdog(clock);
+        ended = window->CloseDown();
+    }
     StopCatching();
     const QStringList lines = CloseDownLog();
     const QString log = lines.join(QLatin1Char('\n'));
@@ -302,6 +336,10 @@ void TestCloseDown::modulesUseUpTheDeadlineNoThreadStuck()
 
 void TestCloseDown::stuckThreadsKeepWhatTheyUse()
 {
+    // A failed check still lets the stuck module go before the process ends.
+    struct ReleaseOnExit {
+        ~ReleaseOnExit() { g_stuck.release = true; }
+    } releaseOnExit;
     QTemporaryDir dir;
     const QString dataFile = LogIn(dir);
     QVERIFY(!dataFile.isEmpty());

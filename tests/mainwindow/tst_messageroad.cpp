@@ -606,8 +606,10 @@ void TestMessageRoad::stopThatTakesTooLongIsReported()
     QVERIFY(entered.tryAcquire(1, 5000));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the message thread did not end within its join bound \\(50 ms\\)"));
-    QVERIFY(!r.road->StopMessageThread());
+    // Checked once the held dispatch is let go.
+    const bool stopped = r.road->StopMessageThread();
     release.release();
+    QVERIFY(!stopped);
     // The dispatch in progress finishes; the next message is not taken.
     QVERIFY(QTest::qWaitFor([&] { return !r.road->IsMessageThreadRunning(); }, 5000));
     QCOMPARE(r.owners.Calls().size(), 1);

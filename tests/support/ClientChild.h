@@ -25,6 +25,12 @@ struct RESULT {
     bool started = false;
     bool ended = false;      // within the bound
     bool clean = false;      // normal exit with 0
+    bool crashed = false;    // ended by a signal
+    int exitCode = 0;        // when it ended normally
+    int signal = 0;          // when it crashed (0: unknown)
+    QByteArray dump;         // the crash dump it left, if any
+    // Begins and ends with how the child ended, with its crash dump at the
+    // end, when it did not end normally with 0 (see ClientTree.h).
     QByteArray output;
 };
 
@@ -38,6 +44,10 @@ inline RESULT Run(const QString &program, const QStringList &arguments, const QS
     r.started = run.started;
     r.ended = run.ended;
     r.clean = run.exitedWithZero;
+    r.crashed = run.crashed;
+    r.exitCode = run.exitCode;
+    r.signal = run.signal;
+    r.dump = run.dump;
     r.output = run.started ? run.output : run.error.toUtf8();
     return r;
 }

@@ -9,6 +9,8 @@
 #include "support/ClientChild.h"
 #include "uikit/TipsDlg.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +20,15 @@
 #include <memory>
 
 namespace clientchild {
+
+// Ends the modal dialog that is up, whichever it is: a callback that did not
+// find the dialog it was to answer still ends the exec() that waits for it,
+// and the run goes on to report it.
+inline void RejectActiveModal()
+{
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+        dialog->reject();
+}
 
 // Runs the client as main() does (`program` its only argument) with `start`
 // until it ends, then ends the prompt answerer and checks that the client

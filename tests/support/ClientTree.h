@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -160,19 +161,113 @@ inline void Check(bool ok, const QString &what)
 // One run of a program placed in the tree: started with the tree's
 // environment from the tree's root, waited for up to `waitMs` (killed after
 // that), its standard output and error together.
+//
+// A child that ends abnormally (by a signal, with a code that is not 0, or
+// killed at the bound) has a last paragraph added to its output: how it
+// ended, and the text of the crash dump the client writes into its working
+// directory (the tree's root, "Test.dmp") when it left one; how it ended is
+// also the output's first line. Every check that prints the output then names
+// the cause of a child that died without a word.
 struct CHILD_RUN {
     bool started = false;
     bool ended = false;
     bool exitedWithZero = false;
+    bool crashed = false;  // ended by a signal
+    int exitCode = 0;      // when it ended normally
+    int signal = 0;        // when it crashed and the signal is known (0: not)
     QString error;
     QByteArray output;
+    QByteArray dump;       // the crash dump it left, if any
 };
+
+// The name of the crash dump the client writes into its working directory.
+constexpr char kCrashDumpName[] = "Test.dmp";
+
+// The number of the signal that ended a child, read from its crash dump's
+// first line ("Crash: SIGABRT (6) ..."); 0 when there is none.
+inline int SignalInDump(const QByteArray &dump)
+{
+    const QByteArray first = dump.left(dump.indexOf('\n'));
+    const int open = first.indexOf('(');
+    const int close = first.indexOf(')', open + 1);
+    if (!first.startsWith("Crash: ") || open < 0 || close < 0)
+        return 0;
+    bool ok = false;
+    const int signo = first.mid(open + 1, close - open - 1).toInt(&ok);
+    return ok ? signo : 0;
+}
+
+// How the child ended, in words; empty for a normal end with 0.
+inline QByteArray DescribeEnd(const CHILD_RUN &run)
+{
+    if (!run.started || run.exitedWithZero)
+        return QByteArray();
+    QByteArray text;
+    if (!run.ended)
+        text = "the child did not end within its bound and was killed";
+    else if (run.crashed)
+        text = run.signal ? "the child ended by signal " + QByteArray::number(run.signal) + " ("
+                                + QByteArray(::strsignal(run.signal)) + ")"
+                          : QByteArray("the child crashed (its signal is unknown)");
+    else
+        text = "the child ended with exit code " + QByteArray::number(run.exitCode);
+    if (!run.dump.isEmpty())
+        text += "\ncrash dump " + QByteArray(kCrashDumpName) + ":\n" + run.dump;
+    else if (run.crashed)
+        text += "\nno crash dump was left";
+    return text;
+}
+
+// Fills in how `child` (finished, or killed at its bound when run.ended is
+// false) ended and the crash dump it left in `root`, and adds the account of
+// an abnormal end to run.output, which then goes whole to the parent's
+// standard error.
+inline void NoteEnd(CHILD_RUN &run, const QProcess &child, const QString &root)
+{
+    run.crashed = run.ended && child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = run.crashed ? 0 : child.exitCode();
+    run.exitedWithZero = run.ended && !run.crashed && run.exitCode == 0;
+    QFile dump(root + QLatin1Char('/') + QLatin1String(kCrashDumpName));
+    if (dump.open(QIODevice::ReadOnly))
+        run.dump = dump.readAll();
+    // On Unix QProcess gives a crashed child's signal as its exit code.
+    if (run.crashed)
+        run.signal = child.exitCode() > 0 ? child.exitCode() : SignalInDump(run.dump);
+    const QByteArray end = DescribeEnd(run);
+    if (end.isEmpty())
+        return;
+    if (!run.output.isEmpty() && !run.output.endsWith('\n'))
+        run.output += '\n';
+    run.output += end + '\n';
+    // The first line as well: a check that prints the output shows its start.
+    const int firstEnd = end.indexOf('\n');
+    run.output.prepend((firstEnd < 0 ? end : end.left(firstEnd)) + " (its output and crash dump follow)\n");
+    // A check's message is cut at about a thousand characters: the whole of
+    // it goes to the standard error as well.
+    std::fprintf(stderr, "--- the child's output ---\n%s--- end of the child's output ---\n", run.output.constData());
+    std::fflush(stderr);
+}
+
+// For a test that drives a client of the tree through its own QProcess: the
+// account of an abnormal end of `child` (see NoteEnd), empty for a normal
+// end with 0; `ended` says whether it ended by itself.
+inline QByteArray EndOfProcess(const QProcess &child, bool ended, const QString &root)
+{
+    CHILD_RUN run;
+    run.started = true;
+    run.ended = ended;
+    NoteEnd(run, child, root);
+    return run.output;
+}
 
 // One run of `program` from `root` with `env`.
 inline CHILD_RUN RunChild(const QString &program, const QStringList &arguments, const QString &root,
                           const QProcessEnvironment &env, int waitMs)
 {
     CHILD_RUN run;
+    // A dump left by an earlier child of the same tree is not this one's.
+    const QString dumpPath = root + QLatin1Char('/') + QLatin1String(kCrashDumpName);
+    QFile::remove(dumpPath);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -186,7 +281,7 @@ inline CHILD_RUN RunChild(const QString &program, const QStringList &arguments, 
     if (!run.ended)
         child.kill(), child.waitForFinished(5000);
     run.output = child.readAll();
-    run.exitedWithZero = run.ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    NoteEnd(run, child, root);
     return run;
 }
 

@@ -6,7 +6,8 @@
 // administrator's; a few SDK vendors; a main window without device services
 // (its device and group operations are the real ones); a prompt recorder
 // that answers the common prompt box; and the operation-log entries the
-// window's message thread hands on.
+// window's message thread hands on (taken in on the GUI thread, queued: the
+// test reads them there, and no other thread changes them).
 //
 // One world per test function: the main window releases the data center
 // when it goes.
@@ -24,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QSignalSpy>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,11 +111,19 @@ public:
         if (!services.clock)
             services.clock = clock;
         window = std::make_unique<CMainWidget>(nullptr, services);
-        logs = std::make_unique<QSignalSpy>(window.get(), &CMainWidget::sig_InsertOperateInfo);
+        logs.clear();
+        logSink = std::make_unique<QObject>();
+        QObject::connect(window.get(), &CMainWidget::sig_InsertOperateInfo, logSink.get(),
+                         [this](long id, const QString &text) { logs.append(qMakePair(id, text)); },
+                         Qt::QueuedConnection);
         return true;
     }
 
-    ~World() { window.reset(); }
+    ~World()
+    {
+        logSink.reset();
+        window.reset();
+    }
 
     QString DataFile() const { return m_dir.filePath(QStringLiteral("admin/data.xml")); }
     QString Dir() const { return m_dir.path(); }
@@ -124,7 +135,8 @@ public:
     }
 
     // Runs the window's message thread past everything posted before now.
-    void DrainLogs()
+    // False when the marker posted behind it did not come back in time.
+    bool DrainLogs()
     {
         PROCESS_MSG marker;
         marker.nKind = MSG_NOTIFY;
@@ -132,26 +144,33 @@ public:
         marker.nParam2 = 10;
         CopyFixedText(marker.szText, "marker");
         window->Context()->PostEvent(&marker);
-        while (logs->isEmpty() || logs->last().at(1).toString() != QLatin1String("marker"))
-            if (!logs->wait(5000))
-                break;
-        logs->removeLast();
+        const QDeadlineTimer bound(10000);
+        while (logs.isEmpty() || logs.last().second != QLatin1String("marker")) {
+            if (bound.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        logs.removeLast();
+        return true;
     }
 
     // The operation-log entries posted so far, in order; an entry not
-    // stamped with the world's clock is marked.
+    // stamped with the world's clock is marked; a last entry says when the
+    // message thread did not come past them in time.
     QStringList Logs()
     {
-        DrainLogs();
+        const bool drained = DrainLogs();
         QStringList out;
-        for (const QList<QVariant> &entry : *logs) {
-            QString text = entry.at(1).toString();
+        for (const QPair<long, QString> &entry : logs) {
+            QString text = entry.second;
             ALARM_INFO info;
-            if (!window->Context()->FindAlarmInfo(unsigned(entry.at(0).toLongLong()), &info)
+            if (!window->Context()->FindAlarmInfo(unsigned(entry.first), &info)
                 || info.tReceived != kNowMs / 1000)
                 text += QStringLiteral(" (unstamped)");
             out << text;
         }
+        if (!drained)
+            out << QStringLiteral("(the message thread did not hand on a marker within its bound)");
         return out;
     }
 
@@ -181,7 +200,9 @@ public:
 
     std::shared_ptr<CFixedClock> clock;
     std::unique_ptr<CMainWidget> window;
-    std::unique_ptr<QSignalSpy> logs;
+    // The entries (id, text), on the GUI thread.
+    QList<QPair<long, QString>> logs;
+    std::unique_ptr<QObject> logSink;
 
 private:
     QTemporaryDir m_dir;

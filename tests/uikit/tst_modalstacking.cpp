@@ -42,11 +42,18 @@ void TestModalStacking::dialogKeepsTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QWidget popup(&main, Qt::Window);
     QDialog dialog;
+    // Recorded here and checked after exec(): the callback always ends the
+    // dialog, whatever it sees.
+    bool dialogActive = false;
     bool shown = false;
     bool activeAfterShow = false;
     bool activeAfterActivation = false;
     QTimer::singleShot(0, &dialog, [&] {
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialogActive = QTest::qWaitForWindowActive(&dialog);
+        if (!dialogActive) {
+            dialog.reject();
+            return;
+        }
         modalstacking::ShowBelowModalDialogs(&popup);
         shown = popup.isVisible();
         // Every queued activation delivered: the dialog is the one that stays.
@@ -61,6 +68,7 @@ void TestModalStacking::dialogKeepsTheFocus()
         dialog.reject();
     });
     dialog.exec();
+    QVERIFY(dialogActive);
     QVERIFY(shown);
     QVERIFY(activeAfterShow);
     QVERIFY(activeAfterActivation);

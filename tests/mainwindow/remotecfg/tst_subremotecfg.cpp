@@ -67,6 +67,22 @@ REMOTE_CFG_SERVICES TestServices(Requests *r, std::shared_ptr<CClock> clock)
     return s;
 }
 
+// Should a reply a case sends be lost, the clock is moved past every wait's
+// bound after a few seconds of real time: the wait ends with -1 and the case
+// fails on it instead of waiting for ever on a clock nothing moves.
+class CLostReplyGuard
+{
+public:
+    explicit CLostReplyGuard(const std::shared_ptr<CManualClock> &clock)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [clock] { clock->AdvanceMs(3600 * 1000 + 1); });
+        m_timer.start(10000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestSubRemoteCfg : public QObject
@@ -74,6 +90,8 @@ class TestSubRemoteCfg : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void commandZeroFromDataCenter();
     void lateReplyOfAnotherRequest();
     void replyBeforeTheNumberIsKnown();
@@ -87,7 +105,18 @@ private slots:
 
 private:
     std::shared_ptr<CManualClock> m_clock = std::make_shared<CManualClock>();
+    std::unique_ptr<CLostReplyGuard> m_guard;
 };
+
+void TestSubRemoteCfg::init()
+{
+    m_guard = std::make_unique<CLostReplyGuard>(m_clock);
+}
+
+void TestSubRemoteCfg::cleanup()
+{
+    m_guard.reset();
+}
 
 void TestSubRemoteCfg::initTestCase()
 {

@@ -121,6 +121,10 @@ void TestVersionBox::dialog()
         seen = box.isVisible() && box.VersionLabel()->text() == text && box.VersionLabel()->wordWrap()
                && box.TitleLabel()->text() == CatalogueText("Ovx3 Version Information");
         QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+        // Should the click not end it, the box still ends and the checks
+        // below report it.
+        if (box.isVisible())
+            box.done(7);
     });
     QCOMPARE(box.ShowText(text), 1);
     QVERIFY(seen);
