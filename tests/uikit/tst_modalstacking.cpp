@@ -83,7 +83,12 @@ void TestModalStacking::withoutDialogTheWindowShows()
     QWidget popup(&main, Qt::Window);
     modalstacking::ShowBelowModalDialogs(&popup);
     QVERIFY(popup.isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&popup));
+    // The main window had the keyboard and keeps it, once every activation
+    // queued by the show has been delivered (a marker posted from a marker).
+    bool settled = false;
+    QTimer::singleShot(0, &main, [&] { QTimer::singleShot(0, &main, [&] { settled = true; }); });
+    QVERIFY(QTest::qWaitFor([&] { return settled; }));
+    QCOMPARE(QGuiApplication::focusWindow(), main.windowHandle());
 }
 
 QTEST_MAIN(TestModalStacking)
