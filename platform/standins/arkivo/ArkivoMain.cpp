@@ -165,6 +165,9 @@ private:
 
     void WriteStatus()
     {
+        // The recorder's part is read now, so a plan read just before shows
+        // in the same status (never the last tick's view of the old plan).
+        m_recorderStatus = m_recorder->Status();
         QSaveFile file(m_statusPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
             return;
