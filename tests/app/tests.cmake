@@ -31,3 +31,8 @@ set_tests_properties(tst_markupnames PROPERTIES TIMEOUT 300)
 add_dependencies(tst_clienttexts sdk_layout arkivo_sim)
 target_link_libraries(tst_clienttexts PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
+# The tree-opens run starts this executable as the client in a temporary tree
+# and reads the stand-ins' pictures out of its panes.
+add_dependencies(tst_treeopens sdk_layout arkivo_sim)
+target_link_libraries(tst_treeopens PRIVATE ovx_standins_headers ovx_videopane)
+set_tests_properties(tst_treeopens PROPERTIES TIMEOUT 300)
