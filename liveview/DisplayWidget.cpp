@@ -77,8 +77,10 @@ CDisplayWidget::CDisplayWidget(QWidget *parent, const DISPLAY_SERVICES &services
     }
 
     connect(m_timer, &QTimer::timeout, this, &CDisplayWidget::slot_TimerOut);
+    // A click and the setter reach the main window by the same signal.
+    connect(m_videoWnd, &CVideoWnd::sig_activeWnd, this, &CDisplayWidget::sig_activeWnd);
     if (parent && parent->metaObject()->indexOfSlot("slot_onActiveWnd(int)") >= 0)
-        connect(m_videoWnd, SIGNAL(sig_activeWnd(int)), parent, SLOT(slot_onActiveWnd(int)));
+        connect(this, SIGNAL(sig_activeWnd(int)), parent, SLOT(slot_onActiveWnd(int)));
     if (CMainWidget *main = CMainWidget::Instance()) {
         if (main->metaObject()->indexOfSlot("slot_setDecVoice(int,int)") >= 0)
             connect(m_videoWnd, SIGNAL(sig_VoiceChanged(int,int)), main, SLOT(slot_setDecVoice(int,int)));
@@ -170,7 +172,16 @@ void CDisplayWidget::setPageNum(int count)
 }
 
 void CDisplayWidget::onWndNumberChanged(int count) { m_services.context->nSplitCount = count; }
-void CDisplayWidget::slot_setActiveWnd(int pane) { m_videoWnd->SetActiveWnd(pane); }
+
+void CDisplayWidget::slot_setActiveWnd(int pane)
+{
+    const int before = m_videoWnd->ActiveWnd();
+    m_videoWnd->SetActiveWnd(pane);
+    if (m_videoWnd->ActiveWnd() != pane)
+        return;   // hidden or unknown: the library kept its pane
+    if (before != pane || m_services.context->nActiveLiveWnd.load() != pane)
+        emit sig_activeWnd(pane);
+}
 void CDisplayWidget::slot_resetWnd(int pane) { m_videoWnd->ResetWnd(pane); }
 void CDisplayWidget::SetVoiceValue(int value) { m_videoWnd->SetVoiceValue(-1, value); }
 void CDisplayWidget::slot_SetFunctionParam(int pane, int mode) { m_videoWnd->SetFunctionParam(pane, mode); }

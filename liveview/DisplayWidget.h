@@ -9,6 +9,12 @@
 // while every waiting pane's device is away: the window's device-update
 // signal, sent on a log-in, starts it again.
 //
+// The active pane: a click in the grid and slot_setActiveWnd (the main
+// window's selection, the device tree's next window, a swap's destination)
+// both end in sig_activeWnd, once per change, so the grid's highlight and
+// the application context's active live window never part. The library's
+// own setter reports nothing; the grid does it for it.
+//
 // Threads: GUI thread only. The main window's message thread reaches the
 // slots through queued signals. The window records are shared with that
 // thread without a lock (see CPlayWndInfo).
@@ -88,8 +94,16 @@ public:
     // The front's PTZ code of a library mouse command; -1 for others.
     static int PtzCodeOfMouseCommand(int command);
 
+signals:
+    // A pane became the active one, by a click or by slot_setActiveWnd; the
+    // main window's slot_onActiveWnd takes it.
+    void sig_activeWnd(int pane);
+
 public slots:
     void onWndNumberChanged(int count);
+    // Highlights a pane the split shows and reports it (sig_activeWnd) when
+    // it was not already both highlighted and the active live window; a
+    // hidden or unknown pane changes nothing.
     void slot_setActiveWnd(int pane);
     void slot_resetWnd(int pane);
     void slot_SetWndBtnState(int pane, Btn_type_EX button, int state);

@@ -48,10 +48,9 @@ CRTMonitorOption *MakeSidePanel(CMainWidget *window, const RTMONITOR_SERVICES &s
     auto *panel = new CRTMonitorOption(window, s);
 
     auto commands = std::make_unique<CFrontTreeCommands>();
-    commands->setActiveWnd = [window](int pane) {
-        if (auto *grid = qobject_cast<CDisplayWidget *>(window->Page(PAGE_LIVE_GRID)))
-            grid->slot_setActiveWnd(pane);
-    };
+    // The main window's selection: a window past the split is window 0, and
+    // the grid reports the pane it highlights as a click would.
+    commands->setActiveWnd = [window](int pane) { window->SetActiveWnd(pane); };
     commands->showRemoteConfigure = [window](const DEVICE_INFO &device) {
         window->slot_ShowRemoteConfigure(&device);
     };

@@ -312,7 +312,10 @@ public:
     void SetChannelImage(QTreeWidgetItem *item, long device, int channel, int image, bool bIpc, bool bAlarm);
     // Type 0 a live pane, 1 an alarm-video pane; other types nothing.
     void ResetWnd(int window, int type);
-    // A window outside the current division activates window 0.
+    // A window outside the current division activates window 0. The live
+    // grid highlights the window and reports it as a click does, to
+    // slot_onActiveWnd, which makes it the active live window; from the
+    // message thread that happens later, on the GUI thread.
     void SetActiveWnd(int window);
     void ShowAlarmVideoDlg();
     void InsertDeviceToPlayback(long device, int flag);

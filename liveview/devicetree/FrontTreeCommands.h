@@ -12,7 +12,7 @@
 class CFrontTreeCommands : public IDeviceTreeCommands
 {
 public:
-    // Makes a pane the active live window (the grid's slot_setActiveWnd).
+    // Makes a pane the active live window (the main window's SetActiveWnd).
     std::function<void(int)> setActiveWnd;
     // Opens the remote configuration of a device; empty: nothing happens.
     std::function<void(const DEVICE_INFO &)> showRemoteConfigure;

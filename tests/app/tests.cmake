@@ -42,3 +42,8 @@ add_dependencies(tst_backuptwoclients sdk_layout arkivo_sim)
 set_tests_properties(tst_backuptwoclients PROPERTIES TIMEOUT 600)
 # The abnormal-end run starts this executable as the client in a temporary tree.
 add_dependencies(tst_childend sdk_layout arkivo_sim)
+# The tree-opens run starts this executable as the client in a temporary tree
+# and reads the stand-ins' pictures out of its panes.
+add_dependencies(tst_treeopens sdk_layout arkivo_sim)
+target_link_libraries(tst_treeopens PRIVATE ovx_standins_headers ovx_videopane)
+set_tests_properties(tst_treeopens PROPERTIES TIMEOUT 300)

@@ -133,6 +133,57 @@ private slots:
         QVERIFY(g.front.calls.contains("opensound 0"));
     }
 
+    // The setter and a click report the pane the same way, once per change,
+    // so whoever follows sig_activeWnd (the main window's active live
+    // window) agrees with the highlight; a hidden or unknown pane changes
+    // neither.
+    void settingThePaneReportsItAsAClickDoes()
+    {
+        Grid g;
+        g.widget->resize(640, 480);
+        g.widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.widget.get()));
+        CVideoWnd *panes = g.widget->VideoWnd();
+        QList<int> reported;
+        QObject::connect(g.widget.get(), &CDisplayWidget::sig_activeWnd, g.widget.get(), [&](int pane) {
+            reported << pane;
+            g.context.nActiveLiveWnd = pane;   // as the main window takes it
+        });
+        const auto agree = [&](int pane) {
+            return panes->ActiveWnd() == pane && g.context.nActiveLiveWnd.load() == pane;
+        };
+
+        g.widget->slot_setActiveWnd(2);
+        QCOMPARE(reported, QList<int>{2});
+        QVERIFY(agree(2));
+        g.widget->slot_setActiveWnd(2);
+        QCOMPARE(reported, QList<int>{2});
+        for (int hidden : {4, 63, 64, -1})
+            g.widget->slot_setActiveWnd(hidden);
+        QCOMPARE(reported, QList<int>{2});
+        QVERIFY(agree(2));
+
+        QTest::mouseClick(panes->GetHWND(1), Qt::LeftButton);
+        QCOMPARE(reported, (QList<int>{2, 1}));
+        QVERIFY(agree(1));
+        QTest::mouseClick(panes->GetHWND(1), Qt::LeftButton);
+        g.widget->slot_setActiveWnd(1);
+        QCOMPARE(reported, (QList<int>{2, 1}));
+
+        // An active live window that went elsewhere is brought back to the
+        // highlighted pane when that pane is chosen again.
+        g.context.nActiveLiveWnd = 3;
+        g.widget->slot_setActiveWnd(1);
+        QCOMPARE(reported, (QList<int>{2, 1, 1}));
+        QVERIFY(agree(1));
+
+        // A larger split shows the pane.
+        g.widget->setPageNum(9);
+        g.widget->slot_setActiveWnd(8);
+        QCOMPARE(reported, (QList<int>{2, 1, 1, 8}));
+        QVERIFY(agree(8));
+    }
+
     void cancelKeepsVideo()
     {
         Grid g;

@@ -4,7 +4,9 @@
 // by the log-in states the live-video front hands the panel, a double click
 // that opens a channel in the active pane, the main window's device signals
 // reaching the tree, the record button of one pane, "open all" on a device
-// whose channels show elsewhere, and the panel leaving the road when it goes.
+// whose channels show elsewhere, double clicks that fill one pane after
+// another with the grid's highlight and the active live window agreeing, and
+// the panel leaving the road when it goes.
 
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
@@ -85,6 +87,7 @@ private slots:
     void ptzPanelSendsThroughTheLiveFront();
     void recordButtonTogglesItsOwnPane();
     void openAllOpensEveryChannelOfTheDevice();
+    void doubleClicksFillOnePaneAfterAnother();
     void deviceSignalsReachTheTree();
     void destroyedPanelLeavesTheRoad();
 
@@ -158,15 +161,17 @@ void TestLivePages::doubleClickOpensTheChannelInTheActivePane()
     CDeviceTreeWidget *tree = Panel()->DeviceTree();
     QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kGate) == 16; }));
     CAppContext *ctx = m_main->Context();
-    ctx->nActiveLiveWnd = 1;
+    m_main->SetActiveWnd(1);
     QTreeWidgetItem *channel = DeviceRow(kGate)->child(2);
     const QModelIndex index = tree->ViewIndex(channel);
     QVERIFY(index.isValid());
     tree->View()->setCurrentIndex(index);
     emit tree->View()->doubleClicked(index);
 
-    // The next pane becomes the grid's active one at once.
+    // The next pane becomes the grid's active one and the active live window
+    // at once.
     QCOMPARE(Grid()->VideoWnd()->ActiveWnd(), 2);
+    QCOMPARE(ctx->nActiveLiveWnd.load(), 2);
     CPlayWndInfo *wnd = ctx->GetWindow(1);
     QVERIFY(livetest::WaitUntil([&] { return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == 2; }));
     unsigned first = 0;
@@ -305,6 +310,61 @@ void TestLivePages::openAllOpensEveryChannelOfTheDevice()
                 return false;
         return m_standIns.net3.counter("LiveStreams") == 0;
     }));
+}
+
+// Three double clicks on unopened channels fill three panes one after
+// another: each opens its channel in the selected pane and selects the next,
+// and after each the grid's highlight and the active live window are the
+// same pane; after the split's last pane the selection wraps to pane 0. A
+// click and a swap's answer select a pane the same way.
+void TestLivePages::doubleClicksFillOnePaneAfterAnother()
+{
+    CDeviceTreeWidget *tree = Panel()->DeviceTree();
+    QVERIFY(livetest::WaitUntil([&] { return ChannelRows(tree, kGate) == 16; }));
+    CAppContext *ctx = m_main->Context();
+    CVideoWnd *panes = Grid()->VideoWnd();
+    const auto selected = [&] {
+        return QStringLiteral("highlight %1, active live window %2").arg(panes->ActiveWnd()).arg(ctx->nActiveLiveWnd.load());
+    };
+    const auto agree = [&](int pane) { return panes->ActiveWnd() == pane && ctx->nActiveLiveWnd.load() == pane; };
+    Grid()->setPageNum(4);
+    m_main->SetActiveWnd(1);
+    QVERIFY2(agree(1), qPrintable(selected()));
+
+    const int channels[] = {9, 10, 11};
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex index = tree->ViewIndex(DeviceRow(kGate)->child(channels[i]));
+        QVERIFY(index.isValid());
+        tree->View()->setCurrentIndex(index);
+        emit tree->View()->doubleClicked(index);
+        const int next = (i + 2) % 4;
+        QVERIFY2(agree(next), qPrintable(QStringLiteral("after click %1: %2").arg(i + 1).arg(selected())));
+    }
+    for (int i = 0; i < 3; ++i) {
+        CPlayWndInfo *wnd = ctx->GetWindow(i + 1);
+        QVERIFY2(livetest::WaitUntil([&] {
+                     return wnd->nState == 1 && wnd->nDeviceId == kGate && wnd->nChannel == channels[i];
+                 }),
+                 qPrintable(QStringLiteral("pane %1 plays channel %2").arg(i + 1).arg(channels[i])));
+        QVERIFY(livetest::WaitForPicture(panes->GetHWND(i + 1), "CAMA", channels[i], 0, nullptr));
+    }
+    QVERIFY(ctx->GetWindow(0)->nState != 1);
+
+    QTest::mouseClick(panes->GetHWND(2), Qt::LeftButton);
+    QVERIFY2(agree(2), qPrintable(selected()));
+    // A swap of panes 1 and 3: the answer selects pane 3, from the message
+    // thread.
+    Grid()->slot_ExchangeDisplay(1, 3);
+    QVERIFY2(livetest::WaitUntil([&] {
+                 return ctx->GetWindow(1)->nChannel == channels[2] && ctx->GetWindow(3)->nChannel == channels[0]
+                        && agree(3);
+             }),
+             qPrintable(selected()));
+
+    CRealPlayHandle *front = CRealPlayHandle::Instance();
+    for (int window = 1; window <= 3; ++window)
+        front->CloseVideo(window, VIDEO_WINDOW_LIVE);
+    QVERIFY(livetest::WaitUntil([&] { return m_standIns.net0.counter("LiveStreams") == 0; }));
 }
 
 void TestLivePages::deviceSignalsReachTheTree()
