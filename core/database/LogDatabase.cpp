@@ -544,6 +544,12 @@ void CLogDatabase::WriterLoop()
                 m_pending.push_front(std::move(batch[i]));
             m_handledRows += static_cast<qint64>(result.settled);
             ++m_busyPasses;
+            // A close does not wait for the lock again: its own writing
+            // makes the last try with what is queued.
+            if (m_writerStop) {
+                m_writtenWake.wakeAll();
+                break;
+            }
         } else {
             m_handledRows += static_cast<qint64>(batch.size());
         }
