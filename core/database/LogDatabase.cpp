@@ -244,12 +244,13 @@ CLogDatabase::BatchResult CLogDatabase::WriteBatch(QSqlDatabase &db, const std::
     if (refused)
         qCWarning(lcLogDb) << refused << "log rows refused, the others written; the first:" << firstRefusal;
     if (stop == Failure::Database) {
-        // SQLite may have rolled the transaction back already: nothing of the
-        // batch counts as written.
-        qCWarning(lcLogDb) << "log rows not written:" << stopText;
-        if (inTransaction)
+        // SQLite may have rolled the transaction back already: nothing of it
+        // counts as written (without one, each row written stays).
+        qCWarning(lcLogDb) << batch.size() - i << "log rows not written:" << stopText;
+        if (inTransaction) {
             db.rollback();
-        result.written = 0;
+            result.written = 0;
+        }
         return result;
     }
     if (stop == Failure::Busy) {
@@ -257,8 +258,13 @@ CLogDatabase::BatchResult CLogDatabase::WriteBatch(QSqlDatabase &db, const std::
         result.busy = true;
     }
     result.settled = i;
-    if (inTransaction && !db.commit()) {
-        const QSqlError error = db.lastError();
+    if (!inTransaction)
+        return result;
+    // Committed by a statement of its own: the driver's commit drops
+    // SQLite's result code, which tells a lock from a broken database.
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = commit.lastError();
         qCWarning(lcLogDb) << "log batch not committed:" << error.text();
         db.rollback();
         result.written = 0;

@@ -70,6 +70,7 @@ private slots:
     void closeWritesWhatIsQueued();
     void aRefusedRowLeavesTheOthers_data();
     void aRefusedRowLeavesTheOthers();
+    void rowsThatWaitForTheLockAreWrittenLater_data();
     void rowsThatWaitForTheLockAreWrittenLater();
 
 private:
@@ -593,17 +594,29 @@ void TestLogDatabase::aRefusedRowLeavesTheOthers()
     QCOMPARE(rows.trimmed(), expected.join(QLatin1Char(',')));
 }
 
+void TestLogDatabase::rowsThatWaitForTheLockAreWrittenLater_data()
+{
+    // What the other connection runs to take the file: a writer's lock (the
+    // rows wait at their insert) or a reader's (they wait at the commit).
+    QTest::addColumn<QStringList>("take");
+    QTest::newRow("another writer") << QStringList{QStringLiteral("BEGIN EXCLUSIVE")};
+    QTest::newRow("a reader") << QStringList{QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM bobalarm")};
+}
+
 void TestLogDatabase::rowsThatWaitForTheLockAreWrittenLater()
 {
-    // Another connection holds the file's exclusive lock: the writer's rows
-    // wait in vain for it, stay queued and are written once it is let go.
+    // Another connection holds the file: the writer's rows wait in vain for
+    // its lock, stay queued and are written once it is let go.
+    QFETCH(QStringList, take);
     const QString holderName = QStringLiteral("lockHolder");
     {
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
         holder.setDatabaseName(m_db->GetFile());
         QVERIFY(holder.open());
-        QSqlQuery begin(holder);
-        QVERIFY(begin.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        for (const QString &statement : take) {
+            QSqlQuery q(holder);
+            QVERIFY2(q.exec(statement) && (!q.isSelect() || q.next()), qPrintable(statement));
+        }
 
         const qint64 before = m_db->RowsWritten();
         for (int i = 0; i < 3; ++i)
