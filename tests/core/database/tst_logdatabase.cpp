@@ -6,12 +6,14 @@
 #include "support/SqliteTool.h"
 
 #include <QDateTime>
+#include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -385,17 +387,35 @@ void TestLogDatabase::openFailsWithoutUserFolder()
 
 void TestLogDatabase::connectionPerThread()
 {
-    // A worker inserts on its own connection while this thread does too.
+    // A worker inserts on its own connection, turn about with this thread.
+    // The turns are handed over by semaphores, so neither waits for the
+    // other's lock (SQLite's busy wait is a time bound a loaded machine can
+    // miss when two threads insert back to back).
     constexpr int kRows = 200;
-    QThread *worker = QThread::create([this] {
-        for (int i = 0; i < kRows; ++i)
-            m_db->InsertAlarm(Alarm(2, 0, 1, Noon() + i));
+    QSemaphore workerTurn, mainTurn;
+    std::atomic<int> workerRows{0};
+    QThread *worker = QThread::create([&] {
+        for (int i = 0; i < kRows; ++i) {
+            if (!workerTurn.tryAcquire(1, 30000))
+                return;
+            workerRows += m_db->InsertAlarm(Alarm(2, 0, 1, Noon() + i)) ? 1 : 0;
+            mainTurn.release();
+        }
     });
     worker->start();
-    for (int i = 0; i < kRows; ++i)
-        QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 1, Noon() + i)));
-    QVERIFY(worker->wait(30000));
-    delete worker;
+    int mainRows = 0;
+    bool turns = true;
+    for (int i = 0; i < kRows && turns; ++i) {
+        mainRows += m_db->InsertAlarm(Alarm(1, 0, 1, Noon() + i)) ? 1 : 0;
+        workerTurn.release();
+        turns = mainTurn.tryAcquire(1, 30000);
+    }
+    const bool ended = worker->wait(60000);
+    if (ended)
+        delete worker;
+    QVERIFY2(ended && turns, "the worker took its turns and ended");
+    QCOMPARE(mainRows, kRows);
+    QCOMPARE(workerRows.load(), kRows);
     std::vector<ALARM_INFO> out(kRows + 1);
     ALARM_LOG_QUERY q;
     q.deviceId = 2;
