@@ -5,6 +5,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/util/FolderAccess.h"
+#include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/LiveFileNames.h"
 #include "devicelayer/sessions/PlaybackStore.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -489,9 +491,28 @@ void CDownloadList::FlushStatus(unsigned long transferId, int state, const QStri
     case DOWNLOAD_WAITING: item->SetStatus(CatalogueText("Playback.Waiting")); break;
     case DOWNLOAD_STOPPED: item->SetStatus(CatalogueText("Playback.Stop")); break;
     case DOWNLOAD_DONE: item->SetStatus(QStringLiteral("100%")); break;
-    case DOWNLOAD_FAILED: item->SetStatus(FailedText(text)); break;
+    case DOWNLOAD_FAILED: {
+        const QString fault = FileFault(m_lastPath);
+        if (!fault.isEmpty())
+            qCInfo(lcDownloadList) << "transfer" << transferId << "failed (" << text << "):" << fault;
+        item->SetStatus(FailedText(fault.isEmpty() ? text : fault));
+        break;
+    }
     default: break;
     }
+}
+
+QString CDownloadList::FileFault(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!FolderCanBeWritten(folder))
+        return CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder));
+    // Less than a MiB left takes no recording.
+    if (CheckFreeSpace(folder, 0) == -2)
+        return CatalogueText("Tip.There is no enough disk space!");
+    return QString();
 }
 
 // --- stop, resume, remove

@@ -19,7 +19,9 @@
 // Files: MakeRecordFileName with the file's start time (".jpg" for a
 // picture) in the remote record folder of the settings. No folder set, a
 // path over 250 bytes of UTF-8 and a folder the client cannot write each
-// fail their task with the reason before anything is sent.
+// fail their task with the reason before anything is sent; a transfer that
+// fails later, when the folder has become one the client cannot write or its
+// disk is full, names that on its row.
 //
 // Threads: GUI thread, apart from EmitDownloadPos (any thread; its signal is
 // queued to the GUI thread).
@@ -125,8 +127,10 @@ public:
     // Any thread: the transfer's position (per mille, 10000 finished).
     void EmitDownloadPos(unsigned long transferId, int position);
     // The transfer's new state (0 waiting, 1 running, 4 failed ...); the
-    // text of a failure is its reason. Only the running transfer's state
-    // counts; any other is dropped.
+    // text of a failure is its reason, unless the file's side names one
+    // first: its folder can no longer be written or its disk is full (either
+    // makes the device's transfer fail, whatever the device reported). Only
+    // the running transfer's state counts; any other is dropped.
     void FlushStatus(unsigned long transferId, int state, const QString &text);
     // One tick: ends a start left unanswered past its bound, updates what
     // each waiting row waits for and starts the next waiting task unless a
@@ -167,6 +171,9 @@ private:
     // Why a waiting task cannot start now; empty when it can.
     QString WaitReason(const DOWNLOAD_TASK_INFO &task) const;
     static QString FailedText(const QString &reason);
+    // Why a file cannot be written at `path` now (its folder cannot be
+    // written, its disk is full); empty when nothing is found.
+    static QString FileFault(const QString &path);
     void RemoveRow(CDownloadListItem *item);
     void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
     // Ends the task as failed with the reason on its row.

@@ -35,6 +35,34 @@ bool Run(QSqlQuery &q)
     return false;
 }
 
+// How a statement failed, by SQLite's primary result code.
+enum class Failure {
+    None,
+    Row,       // the row itself: a constraint, a type, a size, a missing table
+    Busy,      // waited in vain for another connection's lock
+    Database,  // the database: full, read-only, an I/O error, ...
+};
+
+Failure FailureOf(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;   // extended codes keep the primary low
+    if (!ok)
+        return Failure::Database;
+    switch (code) {
+    case 1:   // SQLITE_ERROR: no such table (its user was deleted), ...
+    case 18:  // SQLITE_TOOBIG
+    case 19:  // SQLITE_CONSTRAINT
+    case 20:  // SQLITE_MISMATCH
+    case 25:  // SQLITE_RANGE
+        return Failure::Row;
+    case 5:   // SQLITE_BUSY
+        return Failure::Busy;
+    default:
+        return Failure::Database;
+    }
+}
+
 } // namespace
 
 CLogDatabase::CLogDatabase(std::shared_ptr<CClock> clock)
@@ -160,41 +188,90 @@ bool CLogDatabase::FinishWrites()
         qCDebug(lcLogDb) << rest.size() << "queued log rows written at the close";
         QSqlDatabase db = m_connections.ForThisThread();
         // A writer that did not end may hold the database's lock: the first
-        // row that waits in vain ends the close's writing (one busy wait).
-        const size_t written = WriteBatch(db, rest, true);
-        if (written < rest.size())
-            qCWarning(lcLogDb) << rest.size() - written << "queued log rows could not be written at the close";
+        // row that waits in vain for it ends the close's writing (one busy
+        // wait). A row refused for its own reason is passed over.
+        const BatchResult result = WriteBatch(db, rest);
+        if (result.written < rest.size())
+            qCWarning(lcLogDb) << rest.size() - result.written << "of" << rest.size()
+                               << "queued log rows could not be written at the close";
         QMutexLocker lock(&m_writeMutex);
-        m_writtenRows += static_cast<qint64>(rest.size());
+        m_writtenRows += static_cast<qint64>(result.written);
+        m_handledRows += static_cast<qint64>(rest.size());
         m_writtenWake.wakeAll();
     }
     return ended;
 }
 
-size_t CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure)
+CLogDatabase::BatchResult CLogDatabase::WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch)
 {
+    BatchResult result;
+    if (!db.isOpen()) {
+        qCWarning(lcLogDb) << batch.size() << "log rows not written: the database is not open";
+        return result;
+    }
     // One transaction per batch: a commit per row would cost a disk sync per
     // alarm.
-    const bool inTransaction = db.isOpen() && db.transaction();
-    size_t written = 0;
-    for (const PendingRow &row : batch) {
-        if (!db.isOpen())
-            break;
+    const bool inTransaction = db.transaction();
+    size_t refused = 0;
+    QString firstRefusal;
+    Failure stop = Failure::None;
+    QString stopText;
+    size_t i = 0;
+    for (; i < batch.size(); ++i) {
+        const PendingRow &row = batch[i];
         QSqlQuery q(db);
-        q.prepare(row.sql);
-        for (const QVariant &value : row.values)
-            q.addBindValue(value);
-        if (Run(q))
-            ++written;
-        else if (stopAtFailure)
-            break;
+        bool ok = q.prepare(row.sql);
+        if (ok) {
+            for (const QVariant &value : row.values)
+                q.addBindValue(value);
+            ok = q.exec();
+        }
+        if (ok) {
+            ++result.written;
+            continue;
+        }
+        const Failure failure = FailureOf(q.lastError());
+        if (failure == Failure::Row) {
+            // This row only: the others go on.
+            if (refused++ == 0)
+                firstRefusal = q.lastError().text();
+            continue;
+        }
+        stop = failure;
+        stopText = q.lastError().text();
+        break;
     }
-    if (inTransaction && !db.commit()) {
-        qCWarning(lcLogDb) << "log batch not committed:" << db.lastError().text();
+    if (refused)
+        qCWarning(lcLogDb) << refused << "log rows refused, the others written; the first:" << firstRefusal;
+    if (stop == Failure::Database) {
+        // SQLite may have rolled the transaction back already: nothing of it
+        // counts as written (without one, each row written stays).
+        qCWarning(lcLogDb) << batch.size() - i << "log rows not written:" << stopText;
+        if (inTransaction) {
+            db.rollback();
+            result.written = 0;
+        }
+        return result;
+    }
+    if (stop == Failure::Busy) {
+        qCWarning(lcLogDb) << batch.size() - i << "log rows wait for the database's lock:" << stopText;
+        result.busy = true;
+    }
+    result.settled = i;
+    if (!inTransaction)
+        return result;
+    // Committed by a statement of its own: the driver's commit drops
+    // SQLite's result code, which tells a lock from a broken database.
+    QSqlQuery commit(db);
+    if (!commit.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = commit.lastError();
+        qCWarning(lcLogDb) << "log batch not committed:" << error.text();
         db.rollback();
-        return 0;
+        result.written = 0;
+        result.settled = 0;
+        result.busy = FailureOf(error) == Failure::Busy;
     }
-    return written;
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -400,9 +477,9 @@ bool CLogDatabase::WaitWritten(int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     QMutexLocker lock(&m_writeMutex);
     const qint64 target = m_queuedRows;
-    while (m_writtenRows < target) {
+    while (m_handledRows < target) {
         if (!m_writerRunning || !m_writtenWake.wait(&m_writeMutex, deadline))
-            return m_writtenRows >= target;
+            return m_handledRows >= target;
     }
     return true;
 }
@@ -461,9 +538,27 @@ void CLogDatabase::WriterLoop()
                 m_pending.pop_front();
             }
         }
-        WriteBatch(db, batch, false);
+        const BatchResult result = WriteBatch(db, batch);
         QMutexLocker lock(&m_writeMutex);
-        m_writtenRows += static_cast<qint64>(batch.size());
+        m_writtenRows += static_cast<qint64>(result.written);
+        if (result.busy) {
+            // The rows that waited in vain for the lock go back to the head
+            // of the queue, in their order, for the next pass (or the close).
+            // SQLite's busy wait (CSqlConnections::kBusyTimeoutMs) paces the
+            // passes while the lock stays taken.
+            for (size_t i = batch.size(); i-- > result.settled;)
+                m_pending.push_front(std::move(batch[i]));
+            m_handledRows += static_cast<qint64>(result.settled);
+            ++m_busyPasses;
+            // A close does not wait for the lock again: its own writing
+            // makes the last try with what is queued.
+            if (m_writerStop) {
+                m_writtenWake.wakeAll();
+                break;
+            }
+        } else {
+            m_handledRows += static_cast<qint64>(batch.size());
+        }
         m_writtenWake.wakeAll();
     }
     db = QSqlDatabase();

@@ -23,6 +23,12 @@
 // until the rows queued before them are written, so they see them. Close
 // (and FinishWrites) writes what is still queued before it ends the writer,
 // and on the closing thread what a writer that did not end has not taken.
+// A row the database refuses for its own reason (a constraint, a table gone
+// with its user) is reported (warning) and the rows around it are written;
+// rows that wait in vain for another connection's lock are tried again by
+// the writer's next pass, while at the close the first of them ends the
+// writing. A failure of the database itself (full, read-only, an I/O error)
+// loses the batch it hits, reported.
 //
 // A purge worker deletes, about every nine seconds but at most once a day,
 // the rows older than the configured retention periods of the logged-in user.
@@ -145,11 +151,12 @@ public:
     // Queues an operation row; the description is cut to 255 bytes of UTF-8
     // at a character boundary.
     void QueueOperation(qint64 time, const QString &description);
-    // Waits until every row queued before the call is written (or failed);
-    // true at once when nothing is queued, false when the bound passed or no
-    // writer runs while rows wait.
+    // Waits until every row queued before the call is written (or refused,
+    // or given up); true at once when nothing is queued, false when the bound
+    // passed or no writer runs while rows wait.
     bool WaitWritten(int timeoutMs = kStopWaitMs);
-    // Rows the writer has handled since construction (written or failed).
+    // Queued rows written to the database since construction (by the writer
+    // and by the close); a refused row does not count.
     qint64 RowsWritten() const;
     bool DeleteOperation(qint64 time);
     int QueryOperations(OPERATION_LOG_QUERY query);
@@ -163,6 +170,9 @@ public:
     // Marker counters: checks done by the purge worker, purges run.
     int PurgeChecks() const { return m_purgeChecks.load(); }
     int Purges() const { return m_purges.load(); }
+    // Marker counter: the writer's passes whose rows waited in vain for the
+    // database's lock (those rows wait in the queue for the next pass).
+    int BusyPasses() const { return m_busyPasses.load(); }
 
     // True for a name of ASCII letters and digits only.
     static bool IsValidUserName(const QString &name);
@@ -187,9 +197,17 @@ private:
     };
     void Queue(const char *suffix, const QString &sql, QVariantList values);
     void StartWriter();
-    // Runs the rows on `db` in one transaction (the writer's and the close's),
-    // past a failed row or, with stopAtFailure, not; the rows committed.
-    size_t WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch, bool stopAtFailure);
+    struct BatchResult {
+        size_t written = 0;   // rows committed
+        size_t settled = 0;   // leading rows written or refused for their own reason
+        bool busy = false;    // the rows from `settled` on waited in vain for the lock
+    };
+    // Runs the rows on `db` in one transaction (the writer's and the close's).
+    // A row refused for its own reason (a constraint, a missing table) is
+    // reported and passed over; a row that waits in vain for another
+    // connection's lock ends the batch, and so does a failure of the database
+    // itself (full, read-only, an I/O error), which leaves none written.
+    BatchResult WriteBatch(QSqlDatabase &db, const std::vector<PendingRow> &batch);
     // Ends the writer after it has written what is queued (joined within
     // kStopWaitMs or the close-down's deadline); false while it still runs.
     bool StopWriter();
@@ -207,13 +225,15 @@ private:
     qint64 m_lastPurge = 0;           // purge worker only
     std::atomic<int> m_purgeChecks{0};
     std::atomic<int> m_purges{0};
+    std::atomic<int> m_busyPasses{0};
 
     mutable QMutex m_writeMutex;      // leaf; guards the members below
     QWaitCondition m_writeWake;       // rows queued or stop asked
     QWaitCondition m_writtenWake;     // a batch written
     std::deque<PendingRow> m_pending;
     qint64 m_queuedRows = 0;          // rows ever queued
-    qint64 m_writtenRows = 0;         // rows ever handled by the writer
+    qint64 m_writtenRows = 0;         // rows ever written (committed)
+    qint64 m_handledRows = 0;         // rows ever written, refused or given up
     bool m_writerStop = false;
     bool m_writerRunning = false;
     QThread *m_writerThread = nullptr; // owner's thread only

@@ -1,6 +1,5 @@
 #include "core/util/ResultCodes.h"
 
-
 #include <cstddef>
 
 namespace {
@@ -12,6 +11,12 @@ enum : int {
     kPlaybackEvent = 7,
     kCaptureResult = 14,
     kStartPlayback = 403,
+};
+
+// Task types of a start (its second parameter) that download to a file.
+enum : int {
+    kDownloadByFile = 2,
+    kDownloadByTime = 3,
 };
 
 struct CodeText {
@@ -77,7 +82,12 @@ const char *GetErrorTipKey(int command, int result, int param2)
         key = Lookup(kCaptureTips, result, "Tip.Capture error:Unknown error!");
         break;
     case kStartPlayback:
-        key = Lookup(kStartPlaybackTips, result, "Tip.Unknown error!");
+        // A download the playback module could not start for any reason it
+        // names itself: the device (its SDK) turned the transfer down.
+        if (result == -1 && (param2 == kDownloadByFile || param2 == kDownloadByTime))
+            key = "Tip.The device refused the download!";
+        else
+            key = Lookup(kStartPlaybackTips, result, "Tip.Unknown error!");
         break;
     case kPlaybackEvent:
         key = "Tip.Playback or download error!";

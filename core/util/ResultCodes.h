@@ -8,7 +8,9 @@
 #include <QString>
 
 // The catalogue key of the text that explains a failed message, chosen by its
-// command code and result fields; null for a command without tips.
+// command code and result fields; null for a command without tips. A start of
+// a download (command 403, task type 2 or 3 in param2) that failed with -1
+// was turned down by the device.
 const char *GetErrorTipKey(int command, int result, int param2);
 
 // SDK result of opening a live stream to the codes GetErrorTip translates for

@@ -7,6 +7,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DownloadList.h"
@@ -77,6 +78,8 @@ private slots:
     void startReplies();
     void sleepsWithNothingToDo();
     void transferErrorEvent();
+    void failuresNameTheFilesFault_data();
+    void failuresNameTheFilesFault();
     void lateReplyOfAStoppedTask_data();
     void lateReplyOfAStoppedTask();
     void startsThatAreNotAnswered_data();
@@ -441,7 +444,7 @@ void TestDownloadList::startReplies_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("started") << 0 << QString();
     QTest::newRow("channel busy") << -10 << "Tip.The channel is opened!";
-    QTest::newRow("start refused") << -1 << "Tip.Unknown error!";
+    QTest::newRow("start refused") << -1 << "Tip.The device refused the download!";
     QTest::newRow("file not opened") << -9 << "Tip.Open file failed!";
     QTest::newRow("device gone") << -7 << "Tip.The device is removed!";
 }
@@ -518,6 +521,68 @@ void TestDownloadList::transferErrorEvent()
     std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
     QTRY_COMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
     QCOMPARE(PlaybackStopMsg::From(m_fixture.tap->Of(CMD_STOP_PLAYBACK).last()).taskId, transfer);
+    QVERIFY(!m_list->IsBusy());
+}
+
+void TestDownloadList::failuresNameTheFilesFault_data()
+{
+    // How the transfer fails after the folder passed the check at the start,
+    // what has happened to the file's side meanwhile, and the row's reason.
+    QTest::addColumn<bool>("atStart");  // the start's reply, else a transfer error event
+    QTest::addColumn<QString>("fault"); // "folder", "disk" or none
+    QTest::addColumn<QString>("reason");
+    const QString folder = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("remote")));
+    const QString notWritable = Text("Playback.Download folder not writable").arg(folder);
+    const QString full = Text("Tip.There is no enough disk space!");
+    QTest::newRow("start, folder gone") << true << "folder" << notWritable;
+    QTest::newRow("start, disk full") << true << "disk" << full;
+    QTest::newRow("start, device refuses") << true << "" << Text("Tip.The device refused the download!");
+    QTest::newRow("transfer, folder gone") << false << "folder" << notWritable;
+    QTest::newRow("transfer, disk full") << false << "disk" << full;
+    QTest::newRow("transfer, data stops") << false << "" << Text("Tip.Playback or download error!");
+}
+
+void TestDownloadList::failuresNameTheFilesFault()
+{
+    QFETCH(bool, atStart);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("remote"));
+    struct Restore {
+        QString folder;
+        ~Restore()
+        {
+            SetDiskSpaceSource({});
+            if (QFileInfo(folder).isFile())
+                QFile::remove(folder);
+        }
+    } restore{folder};
+
+    QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
+    TickNow();
+    QCOMPARE(Starts(), 1);  // the folder passed the check
+    const unsigned transfer = LastTransfer();
+    if (atStart == false)
+        AnswerStart(transfer, 0);
+    // After the check: the folder is replaced by a file (no one, not even
+    // root, makes files in it), or its disk fills up.
+    if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (fault == QLatin1String("disk")) {
+        SetDiskSpaceSource([](const QString &, DISK_SPACE_INFO *info) {
+            info->totalBytes = quint64(1) << 40;
+            info->freeBytes = 4096;
+            return true;
+        });
+    }
+    if (atStart)
+        AnswerStart(transfer, -1);
+    else
+        TransferError(transfer);
+    QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
+    QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed reason").arg(reason));
     QVERIFY(!m_list->IsBusy());
 }
 

@@ -199,13 +199,44 @@ void QueueAnswers(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO
     Check(livetest::WaitUntil([&] { return state(refused) == DOWNLOAD_FAILED && state(refused + 1) == DOWNLOAD_DONE; },
                               60000),
           QStringLiteral("a start the recorder refuses fails its task, and the task behind it completes"));
-    const QString failed = CatalogueString("Playback.Failed reason").arg(CatalogueString("Tip.Unknown error!"));
+    const QString failed =
+        CatalogueString("Playback.Failed reason").arg(CatalogueString("Tip.The device refused the download!"));
     Check(downloads->Row(refused) && downloads->Row(refused)->StatusText() == failed,
           QStringLiteral("the failed row says why (%1)")
               .arg(downloads->Row(refused) ? downloads->Row(refused)->StatusText() : QString()));
     Check(livetest::WaitUntil([&] { return QFile::exists(path(refused + 1)); })
               && HoldsRecording(path(refused + 1), dvr.lLoginHandle, 1, rows[3].tmStart, rows[3].tmEnd),
           QStringLiteral("the task behind the refused one writes its file"));
+
+    // A folder that passed the check at the start but is gone (a file in its
+    // place) when the recorder makes the file: the row names the folder.
+    auto latency = NetSdkExport<PFN_SimNet_SetLatency>("SimNet_SetLatency");
+    auto counter = NetSdkExport<PFN_SimNet_GetCounter>("SimNet_GetCounter");
+    Check(latency && counter, QStringLiteral("the recorder's latency and counters can be set and read"));
+    if (!latency || !counter)
+        return;
+    const char kStart[] = "Wbor_DownLoadByRecordFile";
+    const QString folderPath = QFileInfo(folder.filePath(QStringLiteral("x"))).absolutePath();
+    const QString keptPath = folderPath + QStringLiteral(".kept");
+    const int gone = downloads->Count();
+    const long long calls = counter(kStart);
+    latency(kStart, 5000);
+    QueueRow(results, 2);
+    const bool waits =
+        livetest::WaitUntil([&] { return counter(kStart) == calls + 1; }) && state(gone) == DOWNLOAD_RUNNING;
+    QFile inPlace(folderPath);
+    const bool replaced = waits && QDir().rename(folderPath, keptPath) && inPlace.open(QIODevice::WriteOnly);
+    inPlace.close();
+    latency(kStart, 0);
+    Check(replaced, QStringLiteral("the start waits in the recorder while the folder is replaced by a file"));
+    const QString notWritable = CatalogueString("Playback.Failed reason")
+                                    .arg(CatalogueString("Playback.Download folder not writable")
+                                             .arg(QDir::toNativeSeparators(folderPath)));
+    Check(livetest::WaitUntil([&] { return state(gone) == DOWNLOAD_FAILED; }, 60000)
+              && downloads->Row(gone)->StatusText() == notWritable,
+          QStringLiteral("the failed row names the folder (%1)")
+              .arg(downloads->Row(gone) ? downloads->Row(gone)->StatusText() : QString()));
+    Check(QFile::remove(folderPath) && QDir().rename(keptPath, folderPath), QStringLiteral("the folder is back"));
 
     // Pane 1 plays the first download from the PC, pane 2 the recorder's
     // channel 1, at the recorder's own pace so that it still plays while the
@@ -795,6 +826,8 @@ void TestPlaybackClient::playsARecordingInTheClient()
     QVERIFY2(output.contains("PASS: each downloaded file equals the recorded bytes of its span"), output.constData());
     QVERIFY2(output.contains("PASS: closing one pane ends all of them"), output.constData());
     QVERIFY2(output.contains("PASS: a start the recorder refuses fails its task"), output.constData());
+    QVERIFY2(output.contains("PASS: the failed row says why"), output.constData());
+    QVERIFY2(output.contains("PASS: the failed row names the folder"), output.constData());
     QVERIFY2(output.contains("PASS: once pane 2 has closed the waiting download completes"), output.constData());
     QVERIFY2(output.contains("PASS: A's late refusal leaves A stopped and B the one running"), output.constData());
     QVERIFY2(output.contains("PASS: D is given up at its bound, before its late answer"), output.constData());

@@ -1,14 +1,19 @@
 // The alarm and operation log: schema, bound values, searches, table names
-// from user names, per-thread connections and the daily purge.
+// from user names, per-thread connections, the daily purge and the writer
+// (a refused row, rows that wait for the lock).
 
 #include "core/database/LogDatabase.h"
 #include "support/SqliteTool.h"
 
 #include <QDateTime>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -65,6 +70,10 @@ private slots:
     void purgeOnceADayWithRetention();
     void queuedRowsAreWrittenInOrderAndSeenBySearches();
     void closeWritesWhatIsQueued();
+    void aRefusedRowLeavesTheOthers_data();
+    void aRefusedRowLeavesTheOthers();
+    void rowsThatWaitForTheLockAreWrittenLater_data();
+    void rowsThatWaitForTheLockAreWrittenLater();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -378,17 +387,35 @@ void TestLogDatabase::openFailsWithoutUserFolder()
 
 void TestLogDatabase::connectionPerThread()
 {
-    // A worker inserts on its own connection while this thread does too.
+    // A worker inserts on its own connection, turn about with this thread.
+    // The turns are handed over by semaphores, so neither waits for the
+    // other's lock (SQLite's busy wait is a time bound a loaded machine can
+    // miss when two threads insert back to back).
     constexpr int kRows = 200;
-    QThread *worker = QThread::create([this] {
-        for (int i = 0; i < kRows; ++i)
-            m_db->InsertAlarm(Alarm(2, 0, 1, Noon() + i));
+    QSemaphore workerTurn, mainTurn;
+    std::atomic<int> workerRows{0};
+    QThread *worker = QThread::create([&] {
+        for (int i = 0; i < kRows; ++i) {
+            if (!workerTurn.tryAcquire(1, 30000))
+                return;
+            workerRows += m_db->InsertAlarm(Alarm(2, 0, 1, Noon() + i)) ? 1 : 0;
+            mainTurn.release();
+        }
     });
     worker->start();
-    for (int i = 0; i < kRows; ++i)
-        QVERIFY(m_db->InsertAlarm(Alarm(1, 0, 1, Noon() + i)));
-    QVERIFY(worker->wait(30000));
-    delete worker;
+    int mainRows = 0;
+    bool turns = true;
+    for (int i = 0; i < kRows && turns; ++i) {
+        mainRows += m_db->InsertAlarm(Alarm(1, 0, 1, Noon() + i)) ? 1 : 0;
+        workerTurn.release();
+        turns = mainTurn.tryAcquire(1, 30000);
+    }
+    const bool ended = worker->wait(60000);
+    if (ended)
+        delete worker;
+    QVERIFY2(ended && turns, "the worker took its turns and ended");
+    QCOMPARE(mainRows, kRows);
+    QCOMPARE(workerRows.load(), kRows);
     std::vector<ALARM_INFO> out(kRows + 1);
     ALARM_LOG_QUERY q;
     q.deviceId = 2;
@@ -527,6 +554,109 @@ void TestLogDatabase::closeWritesWhatIsQueued()
     QCOMPARE(RunSqlite3(file, QStringLiteral("SELECT group_concat(devID) FROM bobalarm WHERE devID > 2;"), &ok)
                  .trimmed(),
              QStringLiteral("3,4,5"));
+}
+
+void TestLogDatabase::aRefusedRowLeavesTheOthers_data()
+{
+    QTest::addColumn<bool>("atClose");     // written by the close, not the writer thread
+    QTest::addColumn<bool>("operations");  // operation rows, not alarm rows
+    QTest::addColumn<int>("refused");      // the row the database refuses
+
+    QTest::newRow("writer, alarm in the middle") << false << false << 2;
+    QTest::newRow("writer, first operation") << false << true << 0;
+    QTest::newRow("close, alarm in the middle") << true << false << 2;
+    QTest::newRow("close, last operation") << true << true << 4;
+}
+
+void TestLogDatabase::aRefusedRowLeavesTheOthers()
+{
+    QFETCH(bool, atClose);
+    QFETCH(bool, operations);
+    QFETCH(int, refused);
+    // The refused alarm: a trigger turns device 13 away. The refused
+    // operation: one without a text breaks the column's NOT NULL.
+    bool ok = false;
+    RunSqlite3(m_db->GetFile(),
+               QStringLiteral("CREATE TRIGGER refuse13 BEFORE INSERT ON bobalarm WHEN NEW.devID = 13 "
+                              "BEGIN SELECT RAISE(ABORT, 'device 13 refused'); END;"),
+               &ok);
+    QVERIFY2(ok, "the sqlite3 tool adds the trigger");
+    if (atClose)
+        QVERIFY(m_db->FinishWrites());  // the writer has ended: the close writes the rows below
+    const qint64 before = m_db->RowsWritten();
+
+    QStringList expected;
+    for (int i = 0; i < 5; ++i) {
+        const bool bad = i == refused;
+        if (operations) {
+            const QString text = QStringLiteral("op%1").arg(i);
+            m_db->QueueOperation(Noon() + i, bad ? QString() : text);
+            if (!bad)
+                expected << text;
+        } else {
+            m_db->QueueAlarm(Alarm(bad ? 13 : i + 1, 0, 1, Noon() + i));
+            if (!bad)
+                expected << QString::number(i + 1);
+        }
+    }
+    const QString file = m_db->GetFile();
+    if (atClose)
+        QVERIFY(m_db->Close());
+    else
+        QVERIFY(m_db->WaitWritten(30000));
+
+    QCOMPARE(m_db->RowsWritten() - before, qint64(4));
+    const QString column = operations ? QStringLiteral("description") : QStringLiteral("devID");
+    const QString table = operations ? QStringLiteral("boboperater") : QStringLiteral("bobalarm");
+    const QString rows = RunSqlite3(
+        file, QStringLiteral("SELECT group_concat(%1) FROM (SELECT %1 FROM %2 ORDER BY id);").arg(column, table), &ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.trimmed(), expected.join(QLatin1Char(',')));
+}
+
+void TestLogDatabase::rowsThatWaitForTheLockAreWrittenLater_data()
+{
+    // What the other connection runs to take the file: a writer's lock (the
+    // rows wait at their insert) or a reader's (they wait at the commit).
+    QTest::addColumn<QStringList>("take");
+    QTest::newRow("another writer") << QStringList{QStringLiteral("BEGIN EXCLUSIVE")};
+    QTest::newRow("a reader") << QStringList{QStringLiteral("BEGIN"), QStringLiteral("SELECT count(*) FROM bobalarm")};
+}
+
+void TestLogDatabase::rowsThatWaitForTheLockAreWrittenLater()
+{
+    // Another connection holds the file: the writer's rows wait in vain for
+    // its lock, stay queued and are written once it is let go.
+    QFETCH(QStringList, take);
+    const QString holderName = QStringLiteral("lockHolder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(m_db->GetFile());
+        QVERIFY(holder.open());
+        for (const QString &statement : take) {
+            QSqlQuery q(holder);
+            QVERIFY2(q.exec(statement) && (!q.isSelect() || q.next()), qPrintable(statement));
+        }
+
+        const qint64 before = m_db->RowsWritten();
+        for (int i = 0; i < 3; ++i)
+            m_db->QueueAlarm(Alarm(i + 1, 0, 1, Noon() + i));
+        QTRY_VERIFY_WITH_TIMEOUT(m_db->BusyPasses() >= 1, 60000);
+        QCOMPARE(m_db->RowsWritten(), before);
+
+        QSqlQuery commit(holder);
+        QVERIFY(commit.exec(QStringLiteral("COMMIT")));
+        QVERIFY(m_db->WaitWritten(60000));
+        QCOMPARE(m_db->RowsWritten() - before, qint64(3));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    bool ok = false;
+    QCOMPARE(RunSqlite3(m_db->GetFile(), QStringLiteral("SELECT group_concat(devID) FROM "
+                                                        "(SELECT devID FROM bobalarm ORDER BY id);"), &ok)
+                 .trimmed(),
+             QStringLiteral("1,2,3"));
+    QVERIFY(ok);
 }
 
 QTEST_GUILESS_MAIN(TestLogDatabase)

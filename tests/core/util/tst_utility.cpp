@@ -369,6 +369,9 @@ void TestUtility::errorTips_data()
     QTest::newRow("start playback: opened") << 403 << -10 << 0 << "Tip.The channel is opened!";
     QTest::newRow("start playback: removed") << 403 << -7 << 0 << "Tip.The device is removed!";
     QTest::newRow("start playback: other") << 403 << -1 << 0 << "Unknown error";
+    QTest::newRow("start download by file: refused") << 403 << -1 << 2 << "Tip.The device refused the download!";
+    QTest::newRow("start download by time: refused") << 403 << -1 << 3 << "Tip.The device refused the download!";
+    QTest::newRow("start download: file not opened") << 403 << -9 << 2 << "Tip.Open file failed!";
     QTest::newRow("playback event") << 7 << 0 << 0 << "Playback or download failed";
     QTest::newRow("open video: camera opened") << 3 << 0 << -14 << "The camera is already open";
     QTest::newRow("open video: success") << 3 << -1 << 0 << "Tip.Success!";
