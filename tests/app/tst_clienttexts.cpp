@@ -59,6 +59,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -486,10 +487,13 @@ void LongName(CMainWidget &window)
         dlg->DeviceSearch()->TreeModel()->UpdateDevice(kStoreNvr);
         Settle();
         QTreeWidget *tree = dlg->DeviceSearch()->Tree();
-        bool listed = false;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            listed = listed || (*it)->text(0) == QLatin1String(kLongName);
-        Check(listed, QStringLiteral("the playback device list shows the new name"));
+        QTreeWidgetItem *renamed = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !renamed; ++it)
+            if ((*it)->text(0) == QLatin1String(kLongName))
+                renamed = *it;
+        Check(renamed != nullptr, QStringLiteral("the playback device list shows the new name"));
+        if (renamed)
+            tree->scrollToItem(renamed, QAbstractItemView::PositionAtTop);
         Whole(QStringLiteral("the playback device list with a long device name"), CutOrTipped(tree));
         Shot(dlg, "playback-device-list-long-name");
         dlg->hide();
