@@ -259,6 +259,8 @@ void CameraSource(CMainWidget &window, CAlarmSourceList *sources, CAlarmLinkageP
             Whole(QStringLiteral("the add dialog's refusal"), wholetexts::CutTexts(form));
         Shot(&dialog, "add-alarm-source-prompt");
         dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(kLobbyCamera));
+        Settle();
+        Whole(QStringLiteral("the add dialog's channel list"), wholetexts::CutComboItems(dialog.ChannelList()));
         dialog.ChannelList()->setCurrentIndex(0);
         dialog.slot_onOk();
         return dialog.result();
