@@ -13,8 +13,10 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/login/UserPasswords.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
+#include "uikit/TreeWidth.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,10 +32,13 @@
 #include <QLoggingCategory>
 #include <QRegExpValidator>
 #include <QSaveFile>
+#include <QTimer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcUserPage, "ovx.accounts.users", QtWarningMsg)
 
@@ -45,6 +50,10 @@ QString Tr(const char *key)
 }
 
 constexpr int kMaxNameBytes = 63;
+// The left pane: the form's width at least, wider for the rights tree's
+// names up to the cap.
+constexpr int kOptionsWidth = 210;
+constexpr int kOptionsMaxWidth = 320;
 constexpr int kMaxPictureBytes = 255;
 
 // The whole file; a null array when it cannot be read.
@@ -84,11 +93,21 @@ CPersonnelManagePage::CPersonnelManagePage(CMainWidget *window, QWidget *parent,
 
     m_pModel = new CUserDeviceModel(this);
     m_deviceTree->setModel(m_pModel);
-    m_deviceTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column fills the tree: a name longer than the widest pane is cut
+    // with an ellipsis and shown whole as a tool tip.
+    m_deviceTree->header()->setSectionResizeMode(QHeaderView::Stretch);
     m_deviceTree->header()->setStretchLastSection(false);
     m_deviceTree->header()->hide();
+    m_deviceTree->setTextElideMode(Qt::ElideRight);
+    namefit::ShowCutNameTips(m_deviceTree);
     m_deviceTree->setEnabled(false);
     m_deviceTree->expandAll();
+    FitOptionsWidth();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_pModel, changed, this, &CPersonnelManagePage::FitOptionsWidthSoon);
+    connect(m_pModel, &QAbstractItemModel::dataChanged, this, &CPersonnelManagePage::FitOptionsWidthSoon);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CPersonnelManagePage::FitOptionsWidthSoon);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &CPersonnelManagePage::FitOptionsWidthSoon);
     if (window) {
         connect(window, &CMainWidget::sig_AddDevice, m_pModel, &CUserDeviceModel::slot_AddDevice);
         connect(window, &CMainWidget::sig_DelDevice, m_pModel, &CUserDeviceModel::slot_DelDevice);
@@ -143,7 +162,7 @@ void CPersonnelManagePage::BuildForm()
     auto *outer = new QHBoxLayout(this);
     Options = new QWidget(this);
     Options->setObjectName(QStringLiteral("Options"));
-    Options->setFixedWidth(210);
+    Options->setFixedWidth(kOptionsWidth);
     auto *left = new QVBoxLayout(Options);
     m_backImage = new QWidget(Options);
     m_backImage->setObjectName(QStringLiteral("m_backImage"));
@@ -294,6 +313,25 @@ void CPersonnelManagePage::InitTexts()
     m_btnOk->setText(Tr("User.OK"));
     m_btnCancel->setText(Tr("User.Cancel"));
     m_btnDecod->hide();
+}
+
+void CPersonnelManagePage::FitOptionsWidth()
+{
+    m_fitPending = false;
+    // What the pane puts around the tree: its layout's margins and the
+    // tool box section's one-pixel sides.
+    const QMargins margins = Options->layout()->contentsMargins();
+    const int needed = treewidth::RowsWidth(m_deviceTree) + margins.left() + margins.right() + 2;
+    Options->setFixedWidth(std::clamp(needed, kOptionsWidth, kOptionsMaxWidth));
+}
+
+void CPersonnelManagePage::FitOptionsWidthSoon()
+{
+    // Once per turn of the event loop, after the tree has all the changes.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, &CPersonnelManagePage::FitOptionsWidth);
 }
 
 void CPersonnelManagePage::InitStyle()

@@ -77,6 +77,10 @@ private:
     void BuildForm();
     void InitTexts();
     void InitStyle();
+    // The left pane as wide as the rights tree's rows need, within its
+    // bounds; the Soon form runs it once the model's changes are in.
+    void FitOptionsWidth();
+    void FitOptionsWidthSoon();
     void LoadUsers();
     void AddUserCard(CUserInfoWidget *card);
     void ShowUserRights(XMLDeviceInfo *store);
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<CClock> m_clock;
     QString m_strUsersRoot;
     CUserDeviceModel *m_pModel = nullptr;
+    bool m_fitPending = false;   // a FitOptionsWidth is queued
 
     CMyToolBox *m_pToolBox = nullptr;
     QScrollArea *m_pCardScrollArea = nullptr;

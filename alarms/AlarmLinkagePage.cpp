@@ -9,6 +9,7 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/devicemodels/MyDeviceListModel.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/TreeWidth.h"
 
@@ -37,7 +38,8 @@ const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,t
 // The device tree's column grows with the names up to this.
 constexpr int kTreeMaxWidth = 320;
 // The decoder lists: at least this wide, wider for longer names up to the
-// cap (a longer name shows whole in the open list).
+// cap (a longer name is cut in the closed list, whole in its tool tip and
+// in the open list).
 constexpr int kDecoderListWidth = 135;
 constexpr int kDecoderListMaxWidth = 240;
 
@@ -135,6 +137,9 @@ void CAlarmLinkagePage::BuildForm()
     m_cmbAlarmType = new QComboBox(m_widgetAlarmType);
     m_cmbAlarmType->setObjectName(QStringLiteral("m_cmbAlarmType"));
     m_cmbAlarmType->setMinimumWidth(90);
+    // Each source has its own types: the list takes the width of its
+    // longest whenever it is refilled, not only that of its first showing.
+    m_cmbAlarmType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     typeRow->addWidget(m_lbAlarmType);
     typeRow->addWidget(m_cmbAlarmType);
     typeRow->addStretch();
@@ -190,9 +195,9 @@ void CAlarmLinkagePage::BuildForm()
     auto *wallGrid = new QGridLayout(linkWall);
     m_lbLinkWall = new QLabel(linkWall);
     m_lbDecorde = new QLabel(linkWall);
-    m_cmbDecoder = new QComboBox(linkWall);
+    // Decoders by name: a long name is cut, whole in the tool tip.
+    m_cmbDecoder = new CNameComboBox(linkWall, kDecoderListMaxWidth);
     m_cmbDecoder->setMinimumWidth(kDecoderListWidth);
-    m_cmbDecoder->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lbDecChannel = new QLabel(linkWall);
     m_cmbDecoderChannel = new QComboBox(linkWall);
     m_cmbDecoderChannel->setMinimumWidth(kDecoderListWidth);
@@ -266,6 +271,7 @@ void CAlarmLinkagePage::BuildForm()
     right->addWidget(m_treeDevice);
     // As wide as its rows need (the left border of the column aside).
     treewidth::FitTreeWidth(m_treeDevice, m_widgetRight, kTreeMaxWidth, 1);
+    namefit::ShowCutNameTips(m_treeDevice);
 
     m_widgetLink = new QWidget(this);
     m_widgetLink->setObjectName(QStringLiteral("m_widgetLink"));

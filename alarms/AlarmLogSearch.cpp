@@ -8,6 +8,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/util/FixedText.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
 
 #include <QButtonGroup>
@@ -26,6 +27,9 @@ namespace {
 
 // The administrator's user name, compared in lower case.
 const char kAdmin[] = "admin";
+
+// The most a list of names asks of the panel's width, in pixels.
+constexpr int kNameListCap = 160;
 
 } // namespace
 
@@ -57,13 +61,23 @@ void CAlarmNoticeWidget::BuildSearchPanel()
         return c;
     };
     m_lbUser = label("m_lbUser");
-    m_cmbUser = list("m_cmbUser");
+    // The user and device lists hold names: as wide as their longest name
+    // up to a cap, a longer one cut with its whole text as a tool tip. The
+    // other lists follow their items whenever they are refilled.
+    auto names = [this](const char *name) {
+        auto *c = new CNameComboBox(m_widget2, kNameListCap);
+        c->setObjectName(QLatin1String(name));
+        return c;
+    };
+    m_cmbUser = names("m_cmbUser");
     m_lbAlarmType = label("m_lbAlarmType");
     m_cmbAlarmType = list("m_cmbAlarmType");
+    m_cmbAlarmType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lbDevice = label("m_lbDevice");
-    m_cmbDevice = list("m_cmbDevice");
+    m_cmbDevice = names("m_cmbDevice");
     m_lbChannel = label("m_lbChannel");
     m_cmbChannel = list("m_cmbChannel");
+    m_cmbChannel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lbStartTime = label("m_lbStartTime");
     m_lbEndTime = label("m_lbEndTime");
     m_timeBeg = new QDateTimeEdit(m_widget2);

@@ -5,6 +5,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
 
 #include <QComboBox>
@@ -15,6 +16,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The most the add dialog's device list asks of its width, in pixels.
+constexpr int kDeviceListCap = 240;
 
 // Holds the data center's alarm-link lock for one scope.
 class AlarmLinkLock
@@ -77,7 +81,8 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     auto *vertical = new QVBoxLayout(frame);
     auto *grid = new QGridLayout;
     m_lbDevice = new QLabel(CatalogueText("Alarm.Device name"), frame);
-    m_cmbDevice = new QComboBox(frame);
+    // Devices by name: a long name is cut, whole in the tool tip.
+    m_cmbDevice = new CNameComboBox(frame, kDeviceListCap);
     m_cmbDevice->setObjectName(QStringLiteral("m_cmbDevice"));
     m_cmbDevice->setMinimumWidth(100);
     m_lbChannel = new QLabel(CatalogueText("Alarm.ChannelNo"), frame);
@@ -89,8 +94,18 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     grid->addWidget(m_lbChannel, 1, 0);
     grid->addWidget(m_cmbChannel, 1, 1);
     vertical->addLayout(grid);
+    // A refusal: the title "Prompt" in bold above the sentence.
+    m_lbMessageTitle = new QLabel(CatalogueText("System.Prompt"), frame);
+    m_lbMessageTitle->setObjectName(QStringLiteral("m_lbMessageTitle"));
+    m_lbMessageTitle->setTextFormat(Qt::PlainText);
+    QFont bold = m_lbMessageTitle->font();
+    bold.setBold(true);
+    m_lbMessageTitle->setFont(bold);
+    m_lbMessageTitle->hide();
+    vertical->addWidget(m_lbMessageTitle);
     m_lbMessages = new QLabel(frame);
     m_lbMessages->setObjectName(QStringLiteral("m_lbMessages"));
+    m_lbMessages->setTextFormat(Qt::PlainText);
     m_lbMessages->setEnabled(false);
     m_lbMessages->hide();
     vertical->addWidget(m_lbMessages);
@@ -139,7 +154,8 @@ void CAddAlarmSourceDlg::slot_DeviceChanged(int nIndex)
 
 void CAddAlarmSourceDlg::Refuse(const char *key)
 {
-    m_lbMessages->setText(CatalogueText("System.Prompt") + QLatin1Char(':') + CatalogueText(key));
+    m_lbMessages->setText(CatalogueText(key));
+    m_lbMessageTitle->show();
     m_lbMessages->show();
     // The dialog was sized without the message, and its set minimum height
     // keeps the layout from growing it: it grows here (up to its maximum)

@@ -61,6 +61,8 @@ public:
 
     QComboBox *DeviceList() const { return m_cmbDevice; }
     QComboBox *ChannelList() const { return m_cmbChannel; }
+    // A refusal's title ("System.Prompt") and its sentence.
+    QLabel *MessageTitleLabel() const { return m_lbMessageTitle; }
     QLabel *MessageLabel() const { return m_lbMessages; }
 
 public slots:
@@ -74,6 +76,7 @@ private:
     QComboBox *m_cmbDevice = nullptr;
     QLabel *m_lbChannel = nullptr;
     QComboBox *m_cmbChannel = nullptr;
+    QLabel *m_lbMessageTitle = nullptr;
     QLabel *m_lbMessages = nullptr;
     CPictureButton *m_btnOk = nullptr;
     CPictureButton *m_btnCancel = nullptr;

@@ -6,6 +6,7 @@
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/RecordSearchTree.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -77,12 +78,15 @@ void CDevRecordSearchWidget::BuildForm()
     m_deviceTree = new QTreeWidget(m_gpDevice);
     m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
     m_deviceTree->setColumnCount(2);
-    // The names are as wide as the longest shown, never cut, and the check
-    // boxes follow them. Names too long for the panel scroll sideways, as
-    // in the local search's tree.
+    // The check boxes' column keeps the width of its heading, always in
+    // view; the names take the rest of the panel, and a name too long for
+    // it is cut with an ellipsis and shown whole as a tool tip.
     m_deviceTree->setIndentation(kTreeIndentation);
     m_deviceTree->header()->setStretchLastSection(false);
-    m_deviceTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_deviceTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_deviceTree->setTextElideMode(Qt::ElideRight);
+    namefit::ShowCutNameTips(m_deviceTree);
     treeLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gpDevice, 1);
     BuildSearchPanelParts(m_backwidget, layout, m_ctx, &m_parts);

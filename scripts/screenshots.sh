@@ -5,7 +5,7 @@
 # default data's scheduled alarm brings (about 30 s after the log-in), and
 # the same alarm while a dialog waits for the operator. Needs
 # xvfb, imagemagick and xdotool (Debian packages; installed when missing and
-# run as root).
+# run as root; without them and not root, only the pages of step 4 below).
 #   scripts/screenshots.sh [output folder]      default: ./shots
 # The 16-window split, the single window and the alarm pop-up are shown by
 # clients started from the same build on a scratch copy of its data (the
@@ -16,7 +16,7 @@
 # the main window as it then shows: the TV wall with a channel applied to an
 # output of the Wall Decoder, the storage plan page, and the pages whose
 # texts the texts run checks (search results, tour plan, e-map editor,
-# alarm linkage, alarm log search).
+# alarm linkage, alarm log search, playback device list, Users page).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -27,8 +27,46 @@ need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 [ -x /usr/bin/import ] || need+=(imagemagick)
 command -v xdotool >/dev/null || need+=(xdotool)
+
+page_shot() {   # test executable, variable naming its picture prefix, then pairs of picture and output name
+  local test="$build/bin/$1" prefix="$scratch/shot-$1" variable="$2"
+  shift 2
+  if [ ! -x "$test" ]; then echo "not built: $test" >&2; return 0; fi
+  env "$variable=$prefix" QT_QPA_PLATFORM=offscreen "$test" >"$out/$(basename "$test").log" 2>&1 \
+    || echo "$(basename "$test") failed (see $out/$(basename "$test").log)" >&2
+  while [ $# -ge 2 ]; do
+    if [ -f "$prefix.$1.png" ]; then cp "$prefix.$1.png" "$out/$2"; echo "$out/$2"; fi
+    shift 2
+  done
+}
+# Pages after an operator's steps, from the whole-client tests' runs
+# (offscreen: they need no display).
+pages() {
+  page_shot tst_tvwallclient OVX_TVWALL_SHOT tour tvwall-output.png
+  page_shot tst_businessclient OVX_PLANS_SHOT storage storage-plan.png
+  # The pages whose texts the texts run checks, at the default window size:
+  # the recording search's results, the Business tab's sections with their
+  # device trees, the alarm-linkage rules (also of a camera's source added
+  # after the default alarm input's, and the add dialog's refusal), the
+  # alarm log search, the playback device list and the Users page, the last
+  # three again with a device renamed to a long name.
+  page_shot tst_clienttexts OVX_TEXTS_SHOT search-results search-results.png tour-plan tour-plan.png \
+    emap-editor emap-editor.png alarm-linkage alarm-linkage.png alarm-log-search alarm-log-search.png \
+    alarm-linkage-camera alarm-linkage-camera.png add-alarm-source-prompt add-alarm-source-prompt.png \
+    playback-device-list playback-device-list.png users users.png \
+    alarm-log-search-long-name alarm-log-search-long-name.png \
+    playback-device-list-long-name playback-device-list-long-name.png users-long-name users-long-name.png
+}
+
+if [ ${#need[@]} -gt 0 ] && [ "$(id -u)" -ne 0 ]; then
+  # No virtual display: only the pages of the whole-client tests.
+  echo "missing: ${need[*]} (apt-get install ${need[*]}); taking only the pages of the whole-client tests" >&2
+  scratch="$(mktemp -d)"
+  trap 'rm -rf "$scratch"' EXIT
+  pages
+  exit 0
+fi
 if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then echo "missing: ${need[*]} (apt-get install ${need[*]})" >&2; exit 1; fi
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
@@ -163,21 +201,4 @@ shot alarm-over-dialog.png
 stop_client
 
 # 4. Pages after an operator's steps, from the whole-client tests' runs.
-page_shot() {   # test executable, variable naming its picture prefix, then pairs of picture and output name
-  local test="$build/bin/$1" prefix="$scratch/shot-$1" variable="$2"
-  shift 2
-  if [ ! -x "$test" ]; then echo "not built: $test" >&2; return 0; fi
-  env "$variable=$prefix" QT_QPA_PLATFORM=offscreen "$test" >"$out/$(basename "$test").log" 2>&1 \
-    || echo "$(basename "$test") failed (see $out/$(basename "$test").log)" >&2
-  while [ $# -ge 2 ]; do
-    if [ -f "$prefix.$1.png" ]; then cp "$prefix.$1.png" "$out/$2"; echo "$out/$2"; fi
-    shift 2
-  done
-}
-page_shot tst_tvwallclient OVX_TVWALL_SHOT tour tvwall-output.png
-page_shot tst_businessclient OVX_PLANS_SHOT storage storage-plan.png
-# The pages whose texts the texts run checks, at the default window size:
-# the recording search's results, the Business tab's sections with their
-# device trees, the alarm-linkage rules and the alarm log search.
-page_shot tst_clienttexts OVX_TEXTS_SHOT search-results search-results.png tour-plan tour-plan.png \
-  emap-editor emap-editor.png alarm-linkage alarm-linkage.png alarm-log-search alarm-log-search.png
+pages

@@ -5,10 +5,12 @@
 #include "alarms/AlarmNoticeWidget.h"
 #include "support/AlarmNoticeFixture.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -87,6 +89,7 @@ private slots:
     void atMost200Rows();
     void operationTextsComeBackAsWritten();
     void defaultRangeFollowsTheDay();
+    void longDeviceNameKeepsTheDefaultSize();
 };
 
 void TestAlarmLogSearch::initTestCase()
@@ -314,6 +317,49 @@ void TestAlarmLogSearch::defaultRangeFollowsTheDay()
     showSearch();
     QCOMPARE(w.StartEdit()->dateTime(), chosen);
     QCOMPARE(w.EndEdit()->dateTime(), QDateTime(QDate(2026, 3, 11), QTime(23, 59, 59)));
+}
+
+// A device whose name is longer than the panel has room for, there when
+// the window is made: the device list asks no more than its cap, the time
+// edits show whole, and the list cuts the name and gives it whole as its
+// tool tip.
+void TestAlarmLogSearch::longDeviceNameKeepsTheDefaultSize()
+{
+    constexpr int kLong = 3;
+    const QString name = QStringLiteral("Store NVR at the North Warehouse Loading Dock");
+    treetest::DeviceSpec spec;
+    spec.id = kLong;
+    spec.name = "Store NVR at the North Warehouse Loading Dock";
+    spec.channels = 4;
+    treetest::AddDevice(spec);
+    Search s;
+    s.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.w.get()));
+    s.ChooseDevice(kLong);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    for (QDateTimeEdit *edit : {s.w->StartEdit(), s.w->EndEdit()}) {
+        const QLineEdit *field = edit->findChild<QLineEdit *>();
+        QVERIFY(field);
+        // QLineEdit keeps two pixels each side of its text.
+        const int room = field->contentsRect().width() - 4;
+        const int needed = field->fontMetrics().horizontalAdvance(edit->text());
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("\"%1\": %2 of %3 px").arg(edit->text()).arg(room).arg(needed)));
+        QVERIFY(edit->mapTo(s.w.get(), QPoint(edit->width(), 0)).x() <= s.w->width());
+    }
+    // The list asks the panel for no more than its cap.
+    auto *devices = qobject_cast<CNameComboBox *>(s.w->DeviceList());
+    QVERIFY(devices);
+    QVERIFY(devices->sizeHint().width() <= devices->CapWidth());
+    QVERIFY(devices->minimumSizeHint().width() <= devices->CapWidth());
+    QCOMPARE(devices->currentText(), name);
+    QVERIFY2(devices->ShownText().endsWith(QChar(0x2026)), qPrintable(devices->ShownText()));
+    QVERIFY(devices->toolTip().contains(name));
+    // A short name shows whole, with no tip.
+    s.ChooseDevice(kGate);
+    QCOMPARE(devices->ShownText(), QStringLiteral("Gate"));
+    QVERIFY(devices->toolTip().isEmpty());
+    CDataCenter::GetInstance()->RemoveDevice(kLong);
 }
 
 QTEST_MAIN(TestAlarmLogSearch)

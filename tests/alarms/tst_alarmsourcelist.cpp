@@ -68,8 +68,11 @@ void TestAlarmSourceList::dialogOffersChannelsThenInputsAndRefuses()
     QCOMPARE(dialog.DeviceList()->currentIndex(), -1);
     QCOMPARE(dialog.ChannelList()->count(), 0);
     dialog.slot_onOk();
+    // The title and the sentence apart: no "Prompt:" glued into the sentence.
+    QVERIFY(!dialog.MessageTitleLabel()->isHidden());
+    QCOMPARE(dialog.MessageTitleLabel()->text(), QStringLiteral("System.Prompt"));
     QVERIFY(!dialog.MessageLabel()->isHidden());
-    QCOMPARE(dialog.MessageLabel()->text(), QStringLiteral("System.Prompt:Tip.Please select the device and channel!"));
+    QCOMPARE(dialog.MessageLabel()->text(), QStringLiteral("Tip.Please select the device and channel!"));
     QCOMPARE(dialog.result(), 0);
 
     dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(kGate));
@@ -82,7 +85,7 @@ void TestAlarmSourceList::dialogOffersChannelsThenInputsAndRefuses()
     dialog.ChannelList()->setCurrentIndex(0);
     dialog.slot_onOk();
     QCOMPARE(dialog.MessageLabel()->text(),
-             QStringLiteral("System.Prompt:Tip.The alarm source is exist,please choose another source!"));
+             QStringLiteral("Tip.The alarm source is exist,please choose another source!"));
     QCOMPARE(dialog.result(), 0);
 
     // The fifth item: alarm input 0.
@@ -106,6 +109,10 @@ void TestAlarmSourceList::refusalLeavesTheListsWhole()
     QCoreApplication::processEvents();
     QLabel *message = dialog.MessageLabel();
     QVERIFY(message->isVisible());
+    QLabel *title = dialog.MessageTitleLabel();
+    QVERIFY(title->isVisible());
+    QVERIFY(dialog.rect().contains(QRect(title->mapTo(&dialog, QPoint(0, 0)), title->size())));
+    QVERIFY(title->mapTo(&dialog, QPoint(0, 0)).y() + title->height() <= message->mapTo(&dialog, QPoint(0, 0)).y());
     for (QComboBox *list : {dialog.DeviceList(), dialog.ChannelList()})
         QVERIFY2(list->height() >= std::min(listHeight, list->minimumSizeHint().height()),
                  qPrintable(QString::number(list->height())));

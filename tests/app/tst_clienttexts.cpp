@@ -6,15 +6,24 @@
 // the client's text and at the widest catalogue text of its key (every
 // language file): the links of the recording search's results, the
 // alarm-linkage rule page with its alarm-type list and the rules' list
-// items, the alarm log search, the e-map editor's "Add picture" button, the
-// device trees of the pages, and the main window, which keeps its default
-// width on every tab and every section of the Business tab. With
+// items, a camera's alarm source added after the default alarm input's (its
+// longer alarm types, and the add dialog's refusal: the title "Prompt"
+// above the sentence), the alarm log search, the e-map editor's "Add
+// picture" button, the device trees of the pages, the playback device list
+// with its Search column, the Users page's rights tree, and the main
+// window, which keeps its default width on every tab and every section of
+// the Business tab. Last a device takes a long name: the alarm log search,
+// the playback device list and the Users page cut it with an ellipsis and
+// give it whole as a tool tip, and keep their other texts whole. With
 // OVX_TEXTS_SHOT set, it saves pictures of those pages under that prefix
 // (scripts/screenshots.sh).
 
+#include "accounts/PersonnelManagePage.h"
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmNoticeWidget.h"
 #include "alarms/AlarmSourceList.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "emap/EMapEditPage.h"
 #include "liveview/RTMonitorOption.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
@@ -36,20 +45,30 @@
 #include "support/WholeTexts.h"
 #include "uikit/Buttons.h"
 #include "uikit/ButtonLists.h"
+#include "uikit/NameFit.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/ToolBox.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
 const char kChildSwitch[] = "--texts-child";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 constexpr int kFrontDvr = 3;   // "Front DVR"
+constexpr int kStoreNvr = 4;   // "Store NVR", renamed to a long name at the end
+constexpr int kLobbyCamera = 6;   // "Lobby Camera"
+const char kLongName[] = "Store NVR at the North Warehouse Loading Dock";
 constexpr int kDefaultWidth = 1010;
 
 using clientchild::Check;
@@ -104,6 +123,68 @@ QStringList WholeLabel(QLabel *label, const char *key)
     return WholeWithWidest(label, key, &wholetexts::CutLabel);
 }
 
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QLatin1String(key));
+}
+
+// A date-time edit's text fits the field it is typed in.
+QStringList CutDateTimeEdit(const QDateTimeEdit *edit)
+{
+    QStringList cut = wholetexts::CutWidget(edit, QStringLiteral("edit \"%1\"").arg(edit->text()));
+    const QLineEdit *field = edit->findChild<QLineEdit *>();
+    if (!field)
+        return cut << QStringLiteral("edit \"%1\" without its field").arg(edit->text());
+    // QLineEdit keeps two pixels each side of its text.
+    const int room = (field->contentsRect() & wholetexts::VisibleRect(field)).width() - 4;
+    const int needed = field->fontMetrics().horizontalAdvance(edit->text());
+    if (needed > room)
+        cut << wholetexts::Cut(edit->text(), room, needed);
+    return cut;
+}
+
+// A list of names shows its current name whole, or cut with an ellipsis
+// and whole in its tool tip; the list itself lies whole in its parents.
+QStringList CutNameList(const QComboBox *list)
+{
+    QStringList cut = wholetexts::CutWidget(list, QStringLiteral("list \"%1\"").arg(list->currentText()));
+    const auto *names = qobject_cast<const CNameComboBox *>(list);
+    if (!names)
+        return cut << QStringLiteral("list \"%1\" is no list of names").arg(list->currentText());
+    const QString shown = names->ShownText();
+    if (shown != list->currentText()
+        && (!shown.endsWith(QChar(0x2026)) || !list->toolTip().contains(list->currentText())))
+        cut << QStringLiteral("\"%1\" shown as \"%2\", tool tip \"%3\"").arg(list->currentText(), shown, list->toolTip());
+    return cut;
+}
+
+// Every row of a tree shows its name whole, or cut with its whole name as
+// the tool tip; the columns after the first stay in view.
+QStringList CutOrTipped(QTreeView *tree)
+{
+    tree->expandAll();
+    Settle();
+    QStringList cut;
+    if (tree->header()->length() > tree->viewport()->width())
+        cut << QStringLiteral("columns %1 wide in %2").arg(tree->header()->length()).arg(tree->viewport()->width());
+    const QStringList rows = wholetexts::CutTreeRows(tree);
+    const QAbstractItemModel *model = tree->model();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QString name = index.data().toString();
+            const bool whole = std::none_of(rows.begin(), rows.end(), [&](const QString &c) {
+                return c.startsWith(QStringLiteral("\"%1\":").arg(name));
+            });
+            if (!whole && namefit::CutNameTip(tree, index) != name)
+                cut << QStringLiteral("\"%1\" cut without its tool tip").arg(name);
+            walk(index);
+        }
+    };
+    walk(tree->rootIndex());
+    return cut;
+}
+
 void KeepsItsWidth(CMainWidget &window, const QString &where)
 {
     Settle();
@@ -122,6 +203,8 @@ void SearchResults(CMainWidget &window)
         return;
     Settle();
     Whole(QStringLiteral("the playback window's search panel"), wholetexts::CutTexts(dlg->DeviceSearch()));
+    Whole(QStringLiteral("the playback device list"), CutOrTipped(dlg->DeviceSearch()->Tree()));
+    Shot(dlg, "playback-device-list");
     CSearchResultFrame *results = clientchild::SearchYesterdaysChannel2(dlg, kFrontDvr, 2);
     if (!results)
         return;
@@ -147,6 +230,87 @@ void SearchResults(CMainWidget &window)
     Shot(results, "search-results");
     results->hide();
     dlg->hide();
+}
+
+// --- a camera's alarm source, added after the default alarm input's
+
+void CameraSource(CMainWidget &window, CAlarmSourceList *sources, CAlarmLinkagePage *rules)
+{
+    // The add dialog: OK with nothing chosen is refused with the title
+    // "Prompt" above the sentence; then the camera's first channel.
+    bool refused = false;
+    sources->SetAddDialogRunner([&refused](CAddAlarmSourceDlg &dialog) {
+        dialog.show();
+        Settle();
+        dialog.slot_onOk();
+        Settle();
+        const QString title = Text("System.Prompt");
+        const QString sentence = Text("Tip.Please select the device and channel!");
+        refused = dialog.MessageTitleLabel()->isVisible() && dialog.MessageLabel()->isVisible()
+                  && dialog.MessageTitleLabel()->text() == title && dialog.MessageLabel()->text() == sentence;
+        Check(refused, QStringLiteral("the refusal reads the title \"%1\" and the sentence \"%2\" (\"%3\", \"%4\")")
+                           .arg(title, sentence, dialog.MessageTitleLabel()->text(), dialog.MessageLabel()->text()));
+        Check(!dialog.MessageLabel()->text().contains(title + QLatin1Char(':')),
+              QStringLiteral("the sentence carries no glued \"%1:\"").arg(title));
+        // The form below the dialog's title bar.
+        const QWidget *form = dialog.findChild<QFrame *>(QStringLiteral("CAddAlarmSourceDlg"));
+        Check(form != nullptr, QStringLiteral("the add dialog has its form"));
+        if (form)
+            Whole(QStringLiteral("the add dialog's refusal"), wholetexts::CutTexts(form));
+        Shot(&dialog, "add-alarm-source-prompt");
+        dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(kLobbyCamera));
+        Settle();
+        Whole(QStringLiteral("the add dialog's channel list"), wholetexts::CutComboItems(dialog.ChannelList()));
+        dialog.ChannelList()->setCurrentIndex(0);
+        dialog.slot_onOk();
+        return dialog.result();
+    });
+    const int before = sources->Count();
+    sources->newItem();
+    sources->SetAddDialogRunner(nullptr);
+    Settle();
+    Check(refused && sources->Count() == before + 1, QStringLiteral("the camera's source is added"));
+    if (sources->Count() != before + 1)
+        return;
+    // The types of a camera's channel, longer than the alarm input's that
+    // the list showed first.
+    QComboBox *types = rules->AlarmTypeList();
+    Check(types->findText(Text("Alarm.Motion")) >= 0 && types->findText(Text("Alarm.Shelter")) >= 0,
+          QStringLiteral("the camera's source offers motion detection and video tampering"));
+    QStringList cut = wholetexts::CutComboItems(types);
+    // Every language's type text.
+    const QString current = types->itemText(0);
+    for (const char *key : {"Alarm.Motion", "Alarm.Shelter", "Alarm.Lost"}) {
+        types->setItemText(0, wholetexts::WidestCatalogueText(QLatin1String(key), types->fontMetrics()));
+        Settle();
+        cut << wholetexts::CutComboItems(types);
+    }
+    types->setItemText(0, current);
+    Settle();
+    Whole(QStringLiteral("the alarm-type list of a camera's source"), cut);
+    KeepsItsWidth(window, QStringLiteral("the camera's source"));
+    Shot(&window, "alarm-linkage-camera");
+    sources->RemoveItemAt(sources->Count() - 1);
+    Settle();
+}
+
+// --- the Users page
+
+void Users(CMainWidget &window, const char *shot)
+{
+    window.TabButton(TAB_PERSONNEL)->click();
+    auto *page = qobject_cast<CPersonnelManagePage *>(window.Page(PAGE_PERSONNEL));
+    Check(page && page->isVisible(), QStringLiteral("the Users tab shows the user management page"));
+    if (!page)
+        return;
+    KeepsItsWidth(window, QStringLiteral("the Users tab"));
+    auto *tree = page->findChild<QTreeView *>(QStringLiteral("m_deviceTree"));
+    Check(tree != nullptr, QStringLiteral("the Users page has its rights tree"));
+    if (!tree)
+        return;
+    Settle();
+    Whole(QStringLiteral("the Users page's rights tree"), CutOrTipped(tree));
+    Shot(&window, shot);
 }
 
 // --- the Business tab
@@ -252,6 +416,7 @@ void Business(CMainWidget &window)
     Whole(QStringLiteral("the alarm-linkage page"), page4);
     Whole(QStringLiteral("the alarm-linkage page's device tree"), wholetexts::CutTreeRows(rules->DeviceTree()));
     Shot(&window, "alarm-linkage");
+    CameraSource(window, sources, rules);
 }
 
 // --- the alarm log search
@@ -274,12 +439,80 @@ void AlarmLogSearch(CMainWidget &window)
     notice->hide();
 }
 
+// --- a device with a long name
+
+void LongName(CMainWidget &window)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_INFO device;
+    Check(dc->CopyDevice(kStoreNvr, &device), QStringLiteral("the default data has the Store NVR"));
+    qstrncpy(device.szDevName, kLongName, sizeof device.szDevName);
+    Check(dc->ModifyDevice(kStoreNvr, &device) == 0, QStringLiteral("the Store NVR takes a long name"));
+    emit window.sig_UpdateDevice(kStoreNvr);
+    Settle();
+
+    // The alarm log search with that device chosen: the end time whole.
+    auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
+    if (notice) {
+        window.slot_ShowAllInfoDlg();
+        notice->TabButton(CAlarmNoticeWidget::TAB_SEARCH)->click();
+        QComboBox *devices = notice->SearchPanel()->findChild<QComboBox *>(QStringLiteral("m_cmbDevice"));
+        Check(devices && devices->findData(kStoreNvr) >= 0, QStringLiteral("the log search lists the Store NVR"));
+        if (devices) {
+            devices->setCurrentIndex(devices->findData(kStoreNvr));
+            Settle();
+            Check(devices->currentText() == QLatin1String(kLongName),
+                  QStringLiteral("the log search's device list shows the new name (%1)").arg(devices->currentText()));
+            QStringList cut;
+            for (QComboBox *combo : notice->SearchPanel()->findChildren<QComboBox *>())
+                if (combo->isVisible() && combo != devices)
+                    cut << wholetexts::CutComboItems(combo);
+            for (QLabel *label : notice->SearchPanel()->findChildren<QLabel *>())
+                if (label->isVisible())
+                    cut << wholetexts::CutLabel(label);
+            for (QAbstractButton *button : notice->SearchPanel()->findChildren<QAbstractButton *>())
+                if (button->isVisible())
+                    cut << wholetexts::CutButton(button);
+            for (QDateTimeEdit *edit : notice->SearchPanel()->findChildren<QDateTimeEdit *>())
+                cut << CutDateTimeEdit(edit);
+            cut << CutNameList(devices);
+            Whole(QStringLiteral("the alarm log search with a long device name"), cut);
+            Shot(notice, "alarm-log-search-long-name");
+        }
+        notice->hide();
+    }
+
+    // The playback device list: the Search column stays in view.
+    window.TabButton(TAB_PLAYBACK)->click();
+    if (auto *dlg = qobject_cast<CPlayBackDlg *>(window.Page(PAGE_PLAYBACK))) {
+        // Renames reach this tree by its own update only.
+        dlg->DeviceSearch()->TreeModel()->UpdateDevice(kStoreNvr);
+        Settle();
+        QTreeWidget *tree = dlg->DeviceSearch()->Tree();
+        QTreeWidgetItem *renamed = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !renamed; ++it)
+            if ((*it)->text(0) == QLatin1String(kLongName))
+                renamed = *it;
+        Check(renamed != nullptr, QStringLiteral("the playback device list shows the new name"));
+        if (renamed)
+            tree->scrollToItem(renamed, QAbstractItemView::PositionAtTop);
+        Whole(QStringLiteral("the playback device list with a long device name"), CutOrTipped(tree));
+        Shot(dlg, "playback-device-list-long-name");
+        dlg->hide();
+    }
+
+    // The Users page's rights tree.
+    Users(window, "users-long-name");
+    window.TabButton(TAB_MONITOR)->click();
+}
+
 void Walk(CMainWidget &window)
 {
     KeepsItsWidth(window, QStringLiteral("the Monitor tab"));
     if (auto *panel = qobject_cast<CRTMonitorOption *>(window.Page(PAGE_LIVE_SIDE)))
         Whole(QStringLiteral("the live device tree"), wholetexts::CutTreeRows(panel->DeviceTree()->View()));
     SearchResults(window);
+    Users(window, "users");
     for (int tab : {TAB_PERSONNEL, TAB_DEVICE, TAB_SYSTEM}) {
         if (QToolButton *button = window.TabButton(tab)) {
             button->click();
@@ -290,6 +523,7 @@ void Walk(CMainWidget &window)
     window.TabButton(TAB_MONITOR)->click();
     KeepsItsWidth(window, QStringLiteral("the Monitor tab after the Business tab"));
     AlarmLogSearch(window);
+    LongName(window);
 }
 
 int RunChild(char *program)
@@ -323,6 +557,7 @@ void TestClientTexts::pagesShowTheirTextsWhole()
         std::fputs(run.output.constData(), stdout);
     QVERIFY2(run.clean && !run.output.contains("FAIL:"), "the child's checks (printed above)");
     QVERIFY2(run.output.contains("PASS: the alarm log search shows its texts whole"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the Users page's rights tree shows its texts whole"), run.output.constData());
 }
 
 int main(int argc, char **argv)

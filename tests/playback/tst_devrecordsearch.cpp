@@ -17,6 +17,7 @@
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
 
 #include <QCalendarWidget>
@@ -33,6 +34,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -532,8 +534,8 @@ void TestDevRecordSearch::sidePanelShowsItsParts_data()
 void TestDevRecordSearch::sidePanelShowsItsParts()
 {
     // The side panel as wide as the window lays it out: every week of the
-    // month stays in reach, the device names and their check boxes fit, and
-    // no name is cut: one too long for the panel scrolls.
+    // month stays in reach, the check boxes stay in view, and a name too
+    // long for the panel is cut and shown whole as a tool tip.
     QFETCH(int, page);
     QWidget *panel = page == 0 ? static_cast<QWidget *>(m_search) : m_dlg->LocalSearch();
     const SEARCH_PANEL_PARTS &parts = page == 0 ? m_search->Parts() : m_dlg->LocalSearch()->Parts();
@@ -551,31 +553,49 @@ void TestDevRecordSearch::sidePanelShowsItsParts()
     if (page != 0)
         return;
     QTreeWidget *tree = m_search->Tree();
-    tree->expandAll();
-    QVERIFY2(tree->header()->length() <= tree->viewport()->width(),
-             qPrintable(QStringLiteral("columns %1 wide in %2").arg(tree->header()->length())
-                            .arg(tree->viewport()->width())));
-    QVERIFY(tree->columnWidth(1) >= tree->header()->sectionSizeHint(1));
-    // The width the widest row needs for its step in, icon and name.
-    auto needed = [tree] {
+    // An item's index in column 0 (QTreeWidget keeps its own protected).
+    std::function<QModelIndex(QTreeWidgetItem *)> indexOf = [tree, &indexOf](QTreeWidgetItem *item) {
+        QTreeWidgetItem *parent = item->parent();
+        if (!parent)
+            return tree->model()->index(tree->indexOfTopLevelItem(item), 0);
+        return tree->model()->index(parent->indexOfChild(item), 0, indexOf(parent));
+    };
+    // The check boxes' column in view, as wide as its heading, whatever the
+    // names; every name whole in its column, or cut with its whole text as
+    // the tool tip.
+    auto checkTree = [tree, &indexOf]() -> QString {
+        tree->expandAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList faults;
+        if (tree->header()->length() > tree->viewport()->width())
+            faults << QStringLiteral("columns %1 wide in %2").arg(tree->header()->length()).arg(tree->viewport()->width());
+        if (tree->columnWidth(1) < tree->header()->sectionSizeHint(1))
+            faults << QStringLiteral("check column %1 of %2").arg(tree->columnWidth(1)).arg(tree->header()->sectionSizeHint(1));
         const QFontMetrics metrics(tree->font());
         const int icon = tree->iconSize().isValid() ? tree->iconSize().width()
                                                     : tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
-        int need = 0;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            const int left = tree->visualItemRect(*it).left() + tree->header()->offset();
-            need = qMax(need, left + icon + metrics.horizontalAdvance((*it)->text(0)));
+            const QRect rect = tree->visualItemRect(*it);
+            const int need = rect.left() + tree->header()->offset() + icon + metrics.horizontalAdvance((*it)->text(0));
+            const QModelIndex index = indexOf(*it);
+            if (need > tree->columnWidth(0) && namefit::CutNameTip(tree, index) != (*it)->text(0))
+                faults << QStringLiteral("\"%1\" cut without its tip").arg((*it)->text(0));
         }
-        return need;
+        return faults.join(QStringLiteral(", "));
     };
-    QVERIFY2(tree->columnWidth(0) >= needed(),
-             qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
+    QString fault = checkTree();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTreeWidgetItem *gate = m_search->TreeModel()->FindDeviceItem(11, 1);
+    QVERIFY(gate);
+    QVERIFY2(namefit::CutNameTip(tree, indexOf(gate)).isEmpty(), "a short name shows whole, with no tip");
+    const QString longName = QStringLiteral("Lobby Camera at the North Entrance");
     treetest::AddDevice({16, 2, "Lobby Camera at the North Entrance", 1});
     m_dlg->slot_InsertDev(16, 0);
-    tree->expandAll();
-    QTRY_VERIFY2(tree->columnWidth(0) >= needed(),
-                 qPrintable(QStringLiteral("names %1 wide, need %2").arg(tree->columnWidth(0)).arg(needed())));
-    QVERIFY(tree->header()->length() > tree->viewport()->width());
+    QTreeWidgetItem *lobby = m_search->TreeModel()->FindDeviceItem(16, 2);
+    QVERIFY(lobby);
+    fault = checkTree();
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(namefit::CutNameTip(tree, indexOf(lobby)), longName);
 }
 
 QTEST_MAIN(TestDevRecordSearch)
