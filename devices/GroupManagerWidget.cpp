@@ -73,6 +73,13 @@ CGroupAddDialog::CGroupAddDialog(QWidget *parent)
 
 void CGroupAddDialog::slot_btnOk()
 {
+    // An empty name is refused here, with the dialog still open on what was
+    // typed; a name of blanks is a name.
+    if (m_edGroupName->text().isEmpty()) {
+        devpage::Prompt("Tip.Group name should not be empty!", "Dev.Dev manage");
+        m_edGroupName->setFocus();
+        return;
+    }
     m_strName = m_edGroupName->text();
     accept();
 }
