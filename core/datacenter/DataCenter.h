@@ -344,6 +344,12 @@ public:
     bool LoadAdminDevices();
     void LoadChildGroups(int groupId, std::vector<int> *childIds);
     void LoadAdminChildGroups(int groupId, std::vector<int> *childIds);
+    // A user other than the administrator: the groups the user added, kept
+    // in the user's own data.xml, join the administrator's tree under the
+    // groups they were added to (under the top group when that one is gone).
+    // A group whose id the administrator's tree has taken meanwhile gets a
+    // new one, and the file is written anew with the ids shown.
+    void LoadOwnGroups();
 
     // The wrappers return the store's result (0 when it succeeded).
     int LoadAlarmLink();
