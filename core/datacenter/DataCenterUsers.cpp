@@ -361,6 +361,8 @@ void CDataCenter::LoadDevices()
             qCDebug(lcUserData) << "device" << id << "is no longer in the administrator's file";
             m_userStore->RemoveDevice(id);
         }
+        if (!dropped.empty())
+            m_userStore->SaveSoon();
     }
 }
 
