@@ -31,3 +31,7 @@ set_tests_properties(tst_markupnames PROPERTIES TIMEOUT 300)
 add_dependencies(tst_clienttexts sdk_layout arkivo_sim)
 target_link_libraries(tst_clienttexts PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clienttexts PROPERTIES TIMEOUT 300)
+# The group run kills a child client and starts it again in a temporary tree.
+add_dependencies(tst_groupsclient sdk_layout arkivo_sim)
+target_link_libraries(tst_groupsclient PRIVATE ovx_standins_headers)
+set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)
