@@ -4,7 +4,9 @@
 // CGroupManagerWidget shows the logged-in user's group tree (built once from
 // the data center: the first group, then each group's children in their
 // order, depth first), adds a sub group under the selected group through
-// CGroupAddDialog, deletes a group with everything below it, and tells the
+// CGroupAddDialog, deletes a group with everything below it (a user other
+// than the administrator only the groups the user added: the others are
+// refused with the reason), and tells the
 // page which group was pressed or deleted (sig_selOrg). Every change goes
 // through the main window's group operations, which keep the data center,
 // data.xml, the device trees and the playback window in step. Each item keeps

@@ -308,8 +308,18 @@ int CDataCenter::ModifyGroup(ORG_INFO group)
     return 0;
 }
 
+bool CDataCenter::IsGroupDeletable(int id) const
+{
+    if (IsAdmin())
+        return true;
+    QMutexLocker lock(&m_deviceLock);
+    return m_groups.count(id) && !m_adminGroups.count(id);
+}
+
 int CDataCenter::DeleteGroup(int id, bool alsoFromFile)
 {
+    if (!IsGroupDeletable(id))
+        return -1;
     QMutexLocker lock(&m_deviceLock);
     if (alsoFromFile) {
         m_userStore->RemoveGroup(id, id != 0);

@@ -150,7 +150,13 @@ public:
     // The new group's id, or -1.
     int AddGroup(ORG_INFO *group);
     int ModifyGroup(ORG_INFO group);
+    // -1, changing nothing, for a group that the user may not delete
+    // (IsGroupDeletable).
     int DeleteGroup(int id, bool alsoFromFile);
+    // The administrator deletes any group; another user only the groups the
+    // user added (kept in the user's own data.xml): the administrator's
+    // groups live in the administrator's file, which the user does not write.
+    bool IsGroupDeletable(int id) const;
     int GetGroupDeviceIds(int groupId, std::vector<int> *out);
     int GetGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out);
     void RemoveGroupDevices(int groupId);

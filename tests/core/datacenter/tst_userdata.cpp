@@ -603,6 +603,19 @@ void TestUserData::userAddsAGroupOfItsOwn()
     dc = LogIn(QStringLiteral("bob"));
     QCOMPARE(GroupsByName(dc), expected);
     QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
+
+    // Bob deletes his own group, never one of the administrator's.
+    QVERIFY(!dc->IsGroupDeletable(2) && !dc->IsGroupDeletable(0));
+    QCOMPARE(dc->DeleteGroup(2, true), -1);
+    QCOMPARE(GroupsByName(dc), expected);
+    QVERIFY(dc->IsGroupDeletable(id));
+    const int ticksBeforeDelete = dc->GetUserDeviceStore()->CheckedTicks();
+    QCOMPARE(dc->DeleteGroup(id, true), 0);
+    QCOMPARE(GroupsByName(dc), tree);
+    const int deleteTicks = SaverTicksUntil(dc->GetUserDeviceStore(), ticksBeforeDelete, bobFile,
+                                            [](const QByteArray &xml) { return !xml.contains("Rounds"); });
+    QVERIFY2(deleteTicks >= 0 && deleteTicks <= 2, ReadBytes(bobFile).constData());
+    QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
 }
 
 void TestUserData::ownGroupsJoinTheAdministratorsTree_data()
