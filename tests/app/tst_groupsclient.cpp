@@ -6,12 +6,18 @@
 // saver writes on its next tick, and says so; the parent then kills it with
 // SIGKILL, without a close, and starts the client again, which shows the
 // change.
+// A user with the device power whose own counter stands on an id of the
+// administrator's groups adds a group under one of them: it gets an id of its
+// own, no other group changes, the administrator's data.xml is not written,
+// and the next log-in shows it where it was added; the administrator's
+// groups are that user's to see, not to delete.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "devices/DeviceManagePage.h"
+#include "devices/DevicePageServices.h"
 #include "devices/GroupManagerWidget.h"
 #include "mainwindow/MainWidget.h"
 #include "support/ClientChildRun.h"
@@ -24,7 +30,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QDir>
+#include <QMap>
+#include <QPair>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -37,6 +47,9 @@
 namespace {
 
 const char kChangeSwitch[] = "--groups-change";
+const char kUserAddSwitch[] = "--groups-user-add";
+const char kUserCheckSwitch[] = "--groups-user-check";
+const char kUserGroup[] = "Keeper rounds";
 const char kCheckSwitch[] = "--groups-check";
 const char kKillMarker[] = "KILL-NOW";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
@@ -153,6 +166,101 @@ void CheckShown(CMainWidget &window, const QString &change)
     }
 }
 
+// The administrator's groups as the user sees them: id -> (parent, name).
+QMap<int, QPair<int, QByteArray>> AdminGroups()
+{
+    QMap<int, QPair<int, QByteArray>> groups;
+    for (const auto &entry : CDataCenter::GetInstance()->GetAdminGroups())
+        groups.insert(entry.first, qMakePair(entry.second.nParentID, QByteArray(entry.second.szOrgName)));
+    return groups;
+}
+
+bool ShowsAdminGroupsAsTheyAre(const QMap<int, QPair<int, QByteArray>> &admin)
+{
+    for (auto it = admin.begin(); it != admin.end(); ++it) {
+        ORG_INFO group;
+        if (CDataCenter::GetInstance()->GetGroup(it.key(), &group) != 0 || group.nParentID != it->first
+            || QByteArray(group.szOrgName) != it->second)
+            return false;
+    }
+    return true;
+}
+
+int UserGroupId()
+{
+    ORG_INFO group;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    for (int r = dc->GetFirstGroup(&group); r == 0; r = dc->GetNextGroup(&group))
+        if (QByteArray(group.szOrgName) == kUserGroup)
+            return group.nID;
+    return -1;
+}
+
+// The user adds a group under "Cameras" through the page and tries to delete
+// "Recorders".
+void UserAdds(CMainWidget &window, QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    Check(dc->GetUserName() == QLatin1String("keeper") && !dc->IsAdmin() && dc->HasRight(4),
+          QStringLiteral("logged in as keeper with the device power"));
+    const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
+    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("keeper sees the administrator's groups"));
+    CGroupManagerWidget *groups = GroupPage(window);
+    if (groups) {
+        QTreeWidgetItem *cameras = GroupItem(*groups, kCameras);
+        groups->Tree()->setCurrentItem(cameras);
+        QTimer fill;
+        QObject::connect(&fill, &QTimer::timeout, [&fill] {
+            if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
+                fill.stop();
+                QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(kUserGroup));
+                dialog->m_btnOK->click();
+            }
+        });
+        fill.start(10);
+        const int ticksBefore = dc->GetUserDeviceStore()->CheckedTicks();
+        groups->m_btnAdd->click();
+        const int id = UserGroupId();
+        Check(id > 0 && !admin.contains(id), QStringLiteral("the group gets an id of its own (%1)").arg(id));
+        Check(ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("no other group changes"));
+        ORG_INFO camerasGroup;
+        dc->GetGroup(kCameras, &camerasGroup);
+        Check(camerasGroup.vecChildID == std::vector<int>{id}, QStringLiteral("it hangs under Cameras"));
+        Check(cameras && cameras->childCount() == 1 && cameras->child(0)->text(0) == QString::fromUtf8(kUserGroup),
+              QStringLiteral("the group tree shows it under Cameras"));
+        const QByteArray element = "ID=\"" + QByteArray::number(id) + "\" OrgID=\"2\" OrgName=\"" + kUserGroup + '"';
+        const bool written = livetest::WaitUntil([&element] { return DataXml().contains(element); }, 20000);
+        const int ticks = dc->GetUserDeviceStore()->CheckedTicks() - ticksBefore;
+        Check(written && ticks <= 2, QStringLiteral("keeper's data.xml holds it on the saver's next tick (%1 ticks)").arg(ticks));
+
+        // The administrator's groups are not the user's to delete.
+        const int promptsBefore = prompts.size();
+        groups->Tree()->setCurrentItem(GroupItem(*groups, kRecorders));
+        groups->m_btnDel->click();
+        Check(prompts.size() == promptsBefore + 1
+                  && prompts.last() == devpage::Text("Tip.Only the administrator can delete this group!"),
+              QStringLiteral("deleting Recorders is refused with the reason (%1)").arg(prompts.mid(promptsBefore).join('|')));
+        Check(ShowsAdminGroupsAsTheyAre(admin) && GroupItem(*groups, kRecorders),
+              QStringLiteral("Recorders stays"));
+    }
+    window.on_closeBtn_clicked(false, false);
+}
+
+// The next log-in shows the user's group where it was added.
+void UserChecks(CMainWidget &window)
+{
+    const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
+    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("the administrator's groups as they are"));
+    const int id = UserGroupId();
+    ORG_INFO group;
+    Check(id > 0 && !admin.contains(id) && CDataCenter::GetInstance()->GetGroup(id, &group) == 0
+              && group.nParentID == kCameras,
+          QStringLiteral("keeper's group is shown again under Cameras (%1)").arg(id));
+    CGroupManagerWidget *groups = GroupPage(window);
+    QTreeWidgetItem *item = groups ? GroupItem(*groups, id) : nullptr;
+    Check(item && item->parent() == GroupItem(*groups, kCameras), QStringLiteral("the group tree shows keeper's group"));
+}
+
 int RunChangeChild(char *program, const QString &change)
 {
     // The window is left open: the parent kills the client.
@@ -198,6 +306,39 @@ QByteArray RunAndKill(const clienttree::CClientTree &tree, const QString &progra
     return output;
 }
 
+// Adds the user "keeper" with the device power (bit 4) and an empty password
+// to the tree, its data.xml granting the devices 3 and 6 with a counter that
+// stands on the id of "Cameras", and makes it the user that logs in.
+bool AddKeeper(const clienttree::CClientTree &tree)
+{
+    const QString folder = tree.User() + QStringLiteral("/keeper");
+    QFile adminInfo(tree.User() + QStringLiteral("/admin/userinfo.xml"));
+    if (!QDir().mkpath(folder) || !adminInfo.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray info = adminInfo.readAll();
+    info.replace("UserName=\"admin\"", "UserName=\"keeper\"")
+        .replace("UserID=\"1\"", "UserID=\"2\"")
+        .replace("UserType=\"1\"", "UserType=\"0\"")
+        .replace("UserPower=\"255\"", "UserPower=\"16\"");
+    const QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"2\" />\n"
+                            "<DeviceInfo>\n    <Device ID=\"3\" />\n    <Device ID=\"6\" />\n</DeviceInfo>\n";
+    QFile infoFile(folder + QStringLiteral("/userinfo.xml"));
+    QFile dataFile(folder + QStringLiteral("/data.xml"));
+    if (!info.contains("UserName=\"keeper\"") || !infoFile.open(QIODevice::WriteOnly) || infoFile.write(info) != info.size()
+        || !dataFile.open(QIODevice::WriteOnly) || dataFile.write(data) != data.size())
+        return false;
+    QSettings ini(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Login/User"), QStringLiteral("keeper"));
+    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+    return ini.status() == QSettings::NoError;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestGroupsClient : public QObject
@@ -206,6 +347,7 @@ class TestGroupsClient : public QObject
 private slots:
     void changeSurvivesAKill_data();
     void changeSurvivesAKill();
+    void userGroupKeptBesideTheAdministrators();
 };
 
 void TestGroupsClient::changeSurvivesAKill_data()
@@ -238,8 +380,37 @@ void TestGroupsClient::changeSurvivesAKill()
     QVERIFY2(!again.output.contains("FAIL: ") && again.output.contains("PASS: the group tree"), again.output.constData());
 }
 
+void TestGroupsClient::userGroupKeptBesideTheAdministrators()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    QVERIFY(AddKeeper(tree));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_groups"));
+    QVERIFY(!program.isEmpty());
+    const QString adminFile = tree.User() + QStringLiteral("/admin/data.xml");
+    const QByteArray adminBytes = ReadFile(adminFile);
+
+    const clientchild::RESULT add =
+        clientchild::Run(program, {QString::fromLatin1(kUserAddSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(add.started && add.ended && add.clean, add.output.constData());
+    QVERIFY2(!add.output.contains("FAIL: ") && add.output.contains("PASS: Recorders stays"), add.output.constData());
+    QCOMPARE(ReadFile(adminFile), adminBytes);
+
+    const clientchild::RESULT again =
+        clientchild::Run(program, {QString::fromLatin1(kUserCheckSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(again.started && again.ended && again.clean, again.output.constData());
+    QVERIFY2(!again.output.contains("FAIL: ") && again.output.contains("PASS: the group tree shows keeper's group"),
+             again.output.constData());
+    QCOMPARE(ReadFile(adminFile), adminBytes);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && qstrcmp(argv[1], kUserAddSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], UserAdds);
+    if (argc >= 2 && qstrcmp(argv[1], kUserCheckSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr,
+                                           [](CMainWidget &window, const QStringList &) { UserChecks(window); });
     if (argc >= 3 && qstrcmp(argv[1], kChangeSwitch) == 0)
         return RunChangeChild(argv[0], QString::fromLatin1(argv[2]));
     if (argc >= 3 && qstrcmp(argv[1], kCheckSwitch) == 0)
