@@ -147,7 +147,10 @@ public:
     int GetNextGroup(ORG_INFO *out);
     int GetGroup(int id, ORG_INFO *out);
     int IsGroupNameUsed(const char *name);
-    // The new group's id, or -1.
+    // The new group's id, or -1. A new group never takes the id of a group
+    // held (a group given a held id is refused before anything changes).
+    // Every group change that the device file takes (add, rename, delete)
+    // reaches data.xml within the save-soon bound.
     int AddGroup(ORG_INFO *group);
     int ModifyGroup(ORG_INFO group);
     // -1, changing nothing, for a group that the user may not delete
