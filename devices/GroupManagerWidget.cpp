@@ -73,6 +73,13 @@ CGroupAddDialog::CGroupAddDialog(QWidget *parent)
 
 void CGroupAddDialog::slot_btnOk()
 {
+    // An empty name is refused here, with the dialog still open on what was
+    // typed; a name of blanks is a name.
+    if (m_edGroupName->text().isEmpty()) {
+        devpage::Prompt("Tip.Group name should not be empty!", "Dev.Dev manage");
+        m_edGroupName->setFocus();
+        return;
+    }
     m_strName = m_edGroupName->text();
     accept();
 }
@@ -210,10 +217,16 @@ void CGroupManagerWidget::slot_DelGroup()
         devpage::Prompt("Tip.Please select the group to delete!", "Prompt");
         return;
     }
+    const int id = GroupId(item);
+    // A user other than the administrator deletes only the groups the user
+    // added; the administrator's stay.
+    if (id >= 0 && !CDataCenter::GetInstance()->IsGroupDeletable(id)) {
+        devpage::Prompt("Tip.Only the administrator can delete this group!", "Dev.Dev manage");
+        return;
+    }
     if (devpage::Prompt("Tip.The Operation will delete all the sub group and device,make sure you want't to delete!",
                         "Prompt", false) != 1)
         return;
-    const int id = GroupId(item);
     ORG_INFO group;
     if (id < 0 || CDataCenter::GetInstance()->GetGroup(id, &group) != 0)
         return;

@@ -4,14 +4,17 @@
 // CGroupManagerWidget shows the logged-in user's group tree (built once from
 // the data center: the first group, then each group's children in their
 // order, depth first), adds a sub group under the selected group through
-// CGroupAddDialog, deletes a group with everything below it, and tells the
+// CGroupAddDialog, deletes a group with everything below it (a user other
+// than the administrator only the groups the user added: the others are
+// refused with the reason), and tells the
 // page which group was pressed or deleted (sig_selOrg). Every change goes
 // through the main window's group operations, which keep the data center,
 // data.xml, the device trees and the playback window in step. Each item keeps
 // its Tree_Item_Node by value under role 33 (group node, the group id).
 //
 // CGroupAddDialog asks for the new group's name (at most 63 bytes of UTF-8,
-// the record's field); it applies no other rule.
+// the record's field). OK with an empty name shows the refusal and leaves the
+// dialog open on what was typed; it applies no other rule.
 //
 // Threads: GUI thread.
 

@@ -268,11 +268,17 @@ int CDataCenter::AddGroup(ORG_INFO *group)
     if (!group)
         return -1;
     QMutexLocker lock(&m_deviceLock);
-    // A group that is already held would appear twice in the device file.
-    if (group->nID != 0 && m_groups.count(group->nID))
+    // Every group shown has an id of its own: a group that is already held
+    // is refused, and a new one never draws a held id (another user's
+    // groups come from the administrator's file, which the user's counter
+    // does not know).
+    std::set<int> held;
+    for (const auto &entry : m_groups)
+        held.insert(held.end(), entry.first);
+    ORG_INFO record = *group;
+    if (!m_userStore->AddGroup(record, held) || m_groups.count(record.nID))
         return -1;
-    if (!m_userStore->AddGroup(*group))
-        return -1;
+    *group = record;
     const int id = group->nID;
     if (group->nParentID != id) {
         const auto parent = m_groups.find(group->nParentID);
@@ -280,6 +286,7 @@ int CDataCenter::AddGroup(ORG_INFO *group)
             parent->second.vecChildID.push_back(id);
     }
     m_groups[id] = *group;
+    m_userStore->SaveSoon();
     return id;
 }
 
@@ -296,16 +303,28 @@ int CDataCenter::ModifyGroup(ORG_INFO group)
         renamed = true;
     }
     it->second.pTreeItem = group.pTreeItem;
-    if (renamed)
-        m_userStore->UpdateGroup(it->second);
+    if (renamed && m_userStore->UpdateGroup(it->second))
+        m_userStore->SaveSoon();
     return 0;
+}
+
+bool CDataCenter::IsGroupDeletable(int id) const
+{
+    if (IsAdmin())
+        return true;
+    QMutexLocker lock(&m_deviceLock);
+    return m_groups.count(id) && !m_adminGroups.count(id);
 }
 
 int CDataCenter::DeleteGroup(int id, bool alsoFromFile)
 {
+    if (!IsGroupDeletable(id))
+        return -1;
     QMutexLocker lock(&m_deviceLock);
-    if (alsoFromFile)
+    if (alsoFromFile) {
         m_userStore->RemoveGroup(id, id != 0);
+        m_userStore->SaveSoon();
+    }
     std::set<int> visited;
     DeleteGroupLocked(id, visited);
     return 0;
@@ -554,7 +573,8 @@ void CDataCenter::RemoveDevice(int id)
         }
     }
     ClearDeviceCache(id);
-    m_userStore->RemoveDevice(id);
+    if (m_userStore->RemoveDevice(id) == 0)
+        m_userStore->SaveSoon();
 }
 
 void CDataCenter::SaveDevice(int id)

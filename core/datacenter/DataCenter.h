@@ -147,10 +147,19 @@ public:
     int GetNextGroup(ORG_INFO *out);
     int GetGroup(int id, ORG_INFO *out);
     int IsGroupNameUsed(const char *name);
-    // The new group's id, or -1.
+    // The new group's id, or -1. A new group never takes the id of a group
+    // held (a group given a held id is refused before anything changes).
+    // Every group change that the device file takes (add, rename, delete)
+    // reaches data.xml within the save-soon bound.
     int AddGroup(ORG_INFO *group);
     int ModifyGroup(ORG_INFO group);
+    // -1, changing nothing, for a group that the user may not delete
+    // (IsGroupDeletable).
     int DeleteGroup(int id, bool alsoFromFile);
+    // The administrator deletes any group; another user only the groups the
+    // user added (kept in the user's own data.xml): the administrator's
+    // groups live in the administrator's file, which the user does not write.
+    bool IsGroupDeletable(int id) const;
     int GetGroupDeviceIds(int groupId, std::vector<int> *out);
     int GetGroupDeviceStates(int groupId, std::vector<GROUP_DEVICE_STATE> *out);
     void RemoveGroupDevices(int groupId);
@@ -344,6 +353,12 @@ public:
     bool LoadAdminDevices();
     void LoadChildGroups(int groupId, std::vector<int> *childIds);
     void LoadAdminChildGroups(int groupId, std::vector<int> *childIds);
+    // A user other than the administrator: the groups the user added, kept
+    // in the user's own data.xml, join the administrator's tree under the
+    // groups they were added to (under the top group when that one is gone).
+    // A group whose id the administrator's tree has taken meanwhile gets a
+    // new one, and the file is written anew with the ids shown.
+    void LoadOwnGroups();
 
     // The wrappers return the store's result (0 when it succeeded).
     int LoadAlarmLink();

@@ -13,6 +13,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 Q_LOGGING_CATEGORY(lcUserData, "ovx.core.userdata", QtWarningMsg)
@@ -179,9 +181,94 @@ void CDataCenter::LoadGroups()
         LoadChildGroups(root.nID, &root.vecChildID);
         StoreGroup(root);
     } else {
-        QMutexLocker lock(&m_deviceLock);
-        m_groups = m_adminGroups;
+        {
+            QMutexLocker lock(&m_deviceLock);
+            m_groups = m_adminGroups;
+        }
+        LoadOwnGroups();
     }
+}
+
+void CDataCenter::LoadOwnGroups()
+{
+    // The user's own groups, each with the id of the group it hangs under:
+    // the enclosing group of the file for a nested one, its OrgID for one
+    // directly under OrgInfo (a group of the administrator's tree).
+    struct OWN_GROUP {
+        ORG_INFO group;
+        int oldId;
+        bool nested;
+    };
+    std::vector<OWN_GROUP> own;
+    std::set<int> visited;
+    std::function<void(ORG_INFO, bool)> collect = [&](ORG_INFO group, bool nested) {
+        if (!visited.insert(group.nID).second)
+            return;
+        own.push_back({group, group.nID, nested});
+        const size_t self = own.size() - 1;
+        std::vector<ORG_INFO> children;
+        m_userStore->GetChildGroups(group.nID, children, false);
+        for (ORG_INFO &child : children) {
+            child.nParentID = own[self].oldId;
+            collect(child, true);
+        }
+    };
+    std::vector<ORG_INFO> tops;
+    ORG_INFO top;
+    for (int r = m_userStore->GetFirstGroup(top); r == 0; r = m_userStore->GetNextGroup(top)) {
+        tops.push_back(top);
+        top = ORG_INFO();
+    }
+    for (const ORG_INFO &group : tops)
+        collect(group, false);
+    if (own.empty())
+        return;
+
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_deviceLock);
+        if (m_groups.empty())
+            return; // no administrator's tree to hang them in: the file keeps them
+        const int topId = m_groups.begin()->first;
+        int largest = m_groups.rbegin()->first;
+        for (const OWN_GROUP &g : own)
+            largest = std::max(largest, g.oldId);
+        std::map<int, int> renumbered; // id in the file -> id shown
+        for (OWN_GROUP &g : own) {
+            ORG_INFO &group = g.group;
+            // An id that a group of the administrator (or an earlier group of
+            // the user) has taken meanwhile becomes a new one.
+            if (m_groups.count(group.nID)) {
+                group.nID = ++largest;
+                changed = true;
+            }
+            renumbered[g.oldId] = group.nID;
+            if (g.nested) {
+                group.nParentID = renumbered[group.nParentID];
+            } else if (group.nParentID == g.oldId || !m_groups.count(group.nParentID)) {
+                // The group it hung under is gone: it hangs under the top group.
+                group.nParentID = topId;
+                changed = true;
+            }
+            group.vecChildID.clear();
+            group.pTreeItem = nullptr;
+            m_groups[group.nID] = group;
+            m_groups[group.nParentID].vecChildID.push_back(group.nID);
+        }
+    }
+    if (!changed)
+        return;
+    // The file follows what is shown, so that groups added under these later
+    // find them there.
+    for (const ORG_INFO &group : tops)
+        m_userStore->RemoveGroup(group.nID, true);
+    for (OWN_GROUP &g : own) {
+        ORG_INFO record = g.group;
+        m_userStore->AddGroup(record);
+    }
+    const int saved = m_userStore->SaveFile();
+    if (saved != 0)
+        qCWarning(lcUserData) << "the user's own groups could not be written anew:" << saved;
 }
 
 void CDataCenter::LoadChildGroups(int groupId, std::vector<int> *childIds)
@@ -274,6 +361,8 @@ void CDataCenter::LoadDevices()
             qCDebug(lcUserData) << "device" << id << "is no longer in the administrator's file";
             m_userStore->RemoveDevice(id);
         }
+        if (!dropped.empty())
+            m_userStore->SaveSoon();
     }
 }
 

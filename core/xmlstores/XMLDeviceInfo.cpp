@@ -311,12 +311,14 @@ void XMLDeviceInfo::SetTickInterval(int milliseconds)
 
 // ---------------------------------------------------------------- groups
 
-TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group)
+TiXmlElement *XMLDeviceInfo::AddGroup(ORG_INFO &group, const std::set<int> &taken)
 {
     QMutexLocker lock(&m_mutex);
+    if (group.nID != 0 && taken.count(group.nID))
+        return nullptr;
     EnsureDocument(false);
     if (group.nID == 0) {
-        const int id = NextFreeId();
+        const int id = NextFreeId(taken);
         if (id <= 0)
             return nullptr;
         group.nID = id;
@@ -807,10 +809,14 @@ int XMLDeviceInfo::LargestIdInUse() const
     return static_cast<int>(largest);
 }
 
-int XMLDeviceInfo::NextFreeId()
+int XMLDeviceInfo::NextFreeId(const std::set<int> &taken)
 {
     const long long largest = LargestIdInUse();
-    const long long id = std::max<long long>(m_nGlobalId, largest + 1);
+    long long id = std::max<long long>(m_nGlobalId, largest + 1);
+    // Ids the caller holds outside this file are passed over.
+    for (auto it = taken.lower_bound(static_cast<int>(std::min<long long>(id, INT_MAX)));
+         it != taken.end() && *it == id; ++it)
+        ++id;
     if (id >= INT_MAX)
         return 0; // no id left
     m_nGlobalId = static_cast<int>(id) + 1;

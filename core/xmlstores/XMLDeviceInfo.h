@@ -46,6 +46,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -96,8 +97,11 @@ public:
     // Longest sleep of an idle saver, real time.
     static constexpr int kIdleWaitMs = 60000;
 
-    // Groups.
-    TiXmlElement *AddGroup(ORG_INFO &group);
+    // Groups. AddGroup draws a new group's id (nID 0) from the counter,
+    // passing over the ids in `taken` (groups the caller holds that the file
+    // may not know); a group whose given id is in `taken` is refused (null)
+    // before anything changes.
+    TiXmlElement *AddGroup(ORG_INFO &group, const std::set<int> &taken = {});
     TiXmlElement *UpdateGroup(const ORG_INFO &group);
     void RemoveGroup(int nGroupId, bool bRemoveSelf);
     int GetFirstGroup(ORG_INFO &group);
@@ -129,7 +133,7 @@ private:
     // Marks the document changed and wakes an idle saver (m_mutex held).
     void MarkChangedLocked();
     void EnsureDocument(bool bWithGlobalId);
-    int NextFreeId();
+    int NextFreeId(const std::set<int> &taken = {});
     int LargestIdInUse() const;
     void SetGlobalIdLocked(int nGlobalId);
     TiXmlElement *SectionLocked(const char *name) const;

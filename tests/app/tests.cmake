@@ -47,3 +47,7 @@ add_dependencies(tst_childend sdk_layout arkivo_sim)
 add_dependencies(tst_treeopens sdk_layout arkivo_sim)
 target_link_libraries(tst_treeopens PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_treeopens PROPERTIES TIMEOUT 300)
+# The group run kills a child client and starts it again in a temporary tree.
+add_dependencies(tst_groupsclient sdk_layout arkivo_sim)
+target_link_libraries(tst_groupsclient PRIVATE ovx_standins_headers)
+set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)

@@ -98,6 +98,7 @@ private slots:
     void deleteThreeLevels();
     void addGroup_data();
     void addGroup();
+    void emptyNameKeepsTheDialogOpen();
     void rightPressSelects();
     void groupsSide_data();
     void groupsSide();
@@ -310,6 +311,50 @@ void TestDeviceManagePage::addGroup()
     ORG_INFO parent;
     CDataCenter::GetInstance()->GetGroup(3, &parent);
     QCOMPARE(int(parent.vecChildID.size()), floor->childCount());
+}
+
+// OK with an empty name shows the refusal over the open dialog, which keeps
+// what was typed; the name typed after it is added with one press of OK.
+void TestDeviceManagePage::emptyNameKeepsTheDialogOpen()
+{
+    World world;
+    QVERIFY(world.SetUp());
+    devtest::Prompts prompts;
+    QStringList promptsAtRefusal;
+    bool openAfterRefusal = false;
+    QString textAfterRefusal = QStringLiteral("<none>");
+    int resultAfterRefusal = -1;
+    auto run = [&](QDialog &dialog) {
+        auto *add = qobject_cast<CGroupAddDialog *>(&dialog);
+        if (!add)
+            return 0;
+        dialog.show();
+        add->m_edGroupName->setFocus();
+        add->m_btnOK->click(); // nothing typed
+        promptsAtRefusal = prompts.texts;
+        openAfterRefusal = dialog.isVisible();
+        textAfterRefusal = add->m_edGroupName->text();
+        resultAfterRefusal = dialog.result();
+        QTest::keyClicks(add->m_edGroupName, QStringLiteral("Night"));
+        add->m_btnOK->click();
+        return dialog.result();
+    };
+    CDeviceManagePage page(nullptr, world.PageServices(run));
+    CGroupManagerWidget &groups = *page.GroupPage();
+    QTreeWidgetItem *floor = GroupItem(groups, 3);
+    groups.Tree()->setCurrentItem(floor);
+    const int children = floor->childCount();
+    groups.m_btnAdd->click();
+
+    QCOMPARE(promptsAtRefusal, QStringList{QStringLiteral("Tip.Group name should not be empty!")});
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(textAfterRefusal, QString());
+    QCOMPARE(resultAfterRefusal, int(QDialog::Rejected)); // not finished
+    // The one prompt was the refusal; the typed name was added.
+    QCOMPARE(prompts.texts, promptsAtRefusal);
+    QCOMPARE(floor->childCount(), children + 1);
+    QCOMPARE(floor->child(children)->text(0), QStringLiteral("Night"));
+    QVERIFY(world.SavedXml().contains("OrgName=\"Night\""));
 }
 
 void TestDeviceManagePage::rightPressSelects()

@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QSet>
+#include <QThread>
+
+#include <cstring>
 #include <QtTest>
 
 namespace {
@@ -51,6 +56,40 @@ QList<int> DeviceIds(CDataCenter *dc)
     return ids;
 }
 
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits until the file at `path` answers `holds` (the saver renames whole
+// files into place) and gives how many ticks the saver checked from
+// `ticksBefore` until then; -1 when the file never held it.
+template <class Holds>
+int SaverTicksUntil(const XMLDeviceInfo *store, int ticksBefore, const QString &path, Holds holds)
+{
+    QDeadlineTimer deadline(10000);
+    while (!holds(ReadBytes(path)) && !deadline.hasExpired())
+        QThread::usleep(200);
+    return holds(ReadBytes(path)) ? store->CheckedTicks() - ticksBefore : -1;
+}
+
+// The groups held, by name: id, parent id and child ids.
+struct GROUP_SEEN {
+    int id = -1;
+    int parent = -1;
+    std::vector<int> children;
+    bool operator==(const GROUP_SEEN &o) const { return id == o.id && parent == o.parent && children == o.children; }
+};
+QMap<QString, GROUP_SEEN> GroupsByName(CDataCenter *dc)
+{
+    QMap<QString, GROUP_SEEN> groups;
+    ORG_INFO g;
+    for (int r = dc->GetFirstGroup(&g); r == 0; r = dc->GetNextGroup(&g))
+        groups.insert(QString::fromUtf8(g.szOrgName), GROUP_SEEN{g.nID, g.nParentID, g.vecChildID});
+    return groups;
+}
+
 QList<int> GroupIds(CDataCenter *dc)
 {
     QList<int> ids;
@@ -85,6 +124,11 @@ private slots:
     void userFolderFoundWithoutRegardToCase();
     void databaseErrorIsShown();
     void shippedAdministratorLogsIn();
+    void groupChangesReachTheFileSoon_data();
+    void groupChangesReachTheFileSoon();
+    void userAddsAGroupOfItsOwn();
+    void ownGroupsJoinTheAdministratorsTree_data();
+    void ownGroupsJoinTheAdministratorsTree();
 
 private:
     CDataCenter *LogIn(const QString &name);
@@ -463,4 +507,187 @@ void TestUserData::shippedAdministratorLogsIn()
 }
 
 QTEST_GUILESS_MAIN(TestUserData)
+void TestUserData::groupChangesReachTheFileSoon_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("present"); // in the file afterwards
+    QTest::addColumn<QByteArray>("absent");  // no longer in it
+    QTest::newRow("add") << "add" << QByteArray("OrgName=\"East\"") << QByteArray();
+    QTest::newRow("rename") << "rename" << QByteArray("OrgName=\"South Yard\"") << QByteArray("OrgName=\"South\"");
+    QTest::newRow("delete") << "delete" << QByteArray("OrgName=\"South\"") << QByteArray("OrgName=\"North\"");
+    QTest::newRow("device removal") << "remove device" << QByteArray("DevName=\"Gate\"") << QByteArray("DevName=\"Dome\"");
+}
+
+// Every change of the groups reaches data.xml on the saver's next tick, as
+// an added device does, never only on its periodic 30th.
+void TestUserData::groupChangesReachTheFileSoon()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, present);
+    QFETCH(QByteArray, absent);
+    CDataCenter *dc = LogIn(QStringLiteral("admin"));
+    XMLDeviceInfo *store = dc->GetUserDeviceStore();
+    const QString file = Users() + "/admin/data.xml";
+    const int before = store->CheckedTicks();
+    if (change == QLatin1String("add")) {
+        ORG_INFO east;
+        east.nParentID = 0;
+        std::strcpy(east.szOrgName, "East");
+        QVERIFY(dc->AddGroup(&east) > 0);
+    } else if (change == QLatin1String("rename")) {
+        ORG_INFO south;
+        QCOMPARE(dc->GetGroup(2, &south), 0);
+        std::strcpy(south.szOrgName, "South Yard");
+        QCOMPARE(dc->ModifyGroup(south), 0);
+    } else if (change == QLatin1String("delete")) {
+        QCOMPARE(dc->DeleteGroup(1, true), 0);
+    } else {
+        dc->RemoveDevice(12);
+    }
+    const int ticks = SaverTicksUntil(store, before, file, [&](const QByteArray &xml) {
+        return xml.contains(present) && (absent.isEmpty() || !xml.contains(absent));
+    });
+    QVERIFY2(ticks >= 0, ReadBytes(file).constData());
+    // The save-soon bound: the tick after the change (a check under way when
+    // the change came may count once more).
+    QVERIFY2(ticks <= 2, qPrintable(QString::number(ticks)));
+}
+
+// A user other than the administrator adds a group: it draws an id that no
+// group of the administrator's tree has (the user's own counter stands on an
+// administrator's group), changes no other group, and is shown again at the
+// next log-in from the user's own file; the administrator's file is not
+// touched. A group given an id that is held is refused.
+void TestUserData::userAddsAGroupOfItsOwn()
+{
+    const QString bobFile = Users() + "/bob/data.xml";
+    QByteArray bob = ReadBytes(bobFile);
+    bob.replace("<GlobalID ID=\"20\" />", "<GlobalID ID=\"2\" />");
+    QVERIFY(WriteFile(bobFile, bob));
+    const QByteArray adminBytes = ReadBytes(Users() + "/admin/data.xml");
+
+    CDataCenter *dc = LogIn(QStringLiteral("bob"));
+    const QMap<QString, GROUP_SEEN> tree = GroupsByName(dc);
+    QCOMPARE(tree.size(), 4);
+    XMLDeviceInfo *store = dc->GetUserDeviceStore();
+    const int before = store->CheckedTicks();
+
+    ORG_INFO clash;
+    clash.nID = 2;
+    clash.nParentID = 0;
+    std::strcpy(clash.szOrgName, "Clash");
+    QCOMPARE(dc->AddGroup(&clash), -1);
+    QCOMPARE(GroupsByName(dc), tree);
+
+    ORG_INFO rounds;
+    rounds.nParentID = 1;
+    std::strcpy(rounds.szOrgName, "Rounds");
+    const int id = dc->AddGroup(&rounds);
+    QVERIFY(id > 0);
+    QCOMPARE(rounds.nID, id);
+    QMap<QString, GROUP_SEEN> expected = tree;
+    for (const GROUP_SEEN &g : tree)
+        QVERIFY(g.id != id);
+    expected[QStringLiteral("North")].children.push_back(id);
+    expected.insert(QStringLiteral("Rounds"), GROUP_SEEN{id, 1, {}});
+    QCOMPARE(GroupsByName(dc), expected);
+
+    const QByteArray element = "<Org ID=\"" + QByteArray::number(id) + "\" OrgID=\"1\" OrgName=\"Rounds\"";
+    const int ticks = SaverTicksUntil(store, before, bobFile, [&](const QByteArray &xml) { return xml.contains(element); });
+    QVERIFY2(ticks >= 0 && ticks <= 2, ReadBytes(bobFile).constData());
+    QVERIFY(!ReadBytes(bobFile).contains("Clash"));
+    QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
+
+    // The next log-in shows it again, under the same group with the same id.
+    CDataCenter::ReleaseInstance();
+    dc = LogIn(QStringLiteral("bob"));
+    QCOMPARE(GroupsByName(dc), expected);
+    QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
+
+    // Bob deletes his own group, never one of the administrator's.
+    QVERIFY(!dc->IsGroupDeletable(2) && !dc->IsGroupDeletable(0));
+    QCOMPARE(dc->DeleteGroup(2, true), -1);
+    QCOMPARE(GroupsByName(dc), expected);
+    QVERIFY(dc->IsGroupDeletable(id));
+    const int ticksBeforeDelete = dc->GetUserDeviceStore()->CheckedTicks();
+    QCOMPARE(dc->DeleteGroup(id, true), 0);
+    QCOMPARE(GroupsByName(dc), tree);
+    const int deleteTicks = SaverTicksUntil(dc->GetUserDeviceStore(), ticksBeforeDelete, bobFile,
+                                            [](const QByteArray &xml) { return !xml.contains("Rounds"); });
+    QVERIFY2(deleteTicks >= 0 && deleteTicks <= 2, ReadBytes(bobFile).constData());
+    QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
+}
+
+void TestUserData::ownGroupsJoinTheAdministratorsTree_data()
+{
+    QTest::addColumn<QByteArray>("own");       // the OrgInfo of bob's file
+    QTest::addColumn<QString>("parent");       // where "Rounds" is shown
+    QTest::addColumn<bool>("keepsId");         // "Rounds" keeps the id of the file
+    QTest::newRow("under an administrator's group")
+        << QByteArray("<Org ID=\"7\" OrgID=\"2\" OrgName=\"Rounds\"><Org ID=\"8\" OrgID=\"7\" OrgName=\"Night\" /></Org>")
+        << "South" << true;
+    QTest::newRow("its id taken by the administrator meanwhile")
+        << QByteArray("<Org ID=\"2\" OrgID=\"1\" OrgName=\"Rounds\"><Org ID=\"8\" OrgID=\"2\" OrgName=\"Night\" /></Org>")
+        << "North" << false;
+    QTest::newRow("the group it hung under is gone")
+        << QByteArray("<Org ID=\"7\" OrgID=\"42\" OrgName=\"Rounds\"><Org ID=\"8\" OrgID=\"7\" OrgName=\"Night\" /></Org>")
+        << "Root" << true;
+}
+
+// The groups a user added before, kept in the user's data.xml, are shown in
+// the administrator's tree at the log-in: every group with an id of its own,
+// the administrator's groups as they are, and the same ids at the next
+// log-in.
+void TestUserData::ownGroupsJoinTheAdministratorsTree()
+{
+    QFETCH(QByteArray, own);
+    QFETCH(QString, parent);
+    QFETCH(bool, keepsId);
+    const QString bobFile = Users() + "/bob/data.xml";
+    QByteArray bob = ReadBytes(bobFile);
+    bob.replace("<DeviceInfo>", "<OrgInfo>" + own + "</OrgInfo>\n<DeviceInfo>");
+    QVERIFY(WriteFile(bobFile, bob));
+
+    CDataCenter *dc = LogIn(QStringLiteral("bob"));
+    const QMap<QString, GROUP_SEEN> admin = [] {
+        QMap<QString, GROUP_SEEN> groups;
+        for (const auto &entry : CDataCenter::GetInstance()->GetAdminGroups())
+            groups.insert(QString::fromUtf8(entry.second.szOrgName),
+                          GROUP_SEEN{entry.second.nID, entry.second.nParentID, entry.second.vecChildID});
+        return groups;
+    }();
+    const QMap<QString, GROUP_SEEN> shown = GroupsByName(dc);
+    QCOMPARE(shown.size(), 6);
+    QVERIFY(shown.contains("Rounds") && shown.contains("Night"));
+    const GROUP_SEEN rounds = shown.value("Rounds");
+    const GROUP_SEEN night = shown.value("Night");
+    QCOMPARE(rounds.id == (own.contains("ID=\"7\"") ? 7 : 2), keepsId);
+    QCOMPARE(rounds.parent, shown.value(parent).id);
+    QVERIFY(shown.value(parent).children.back() == rounds.id);
+    QCOMPARE(rounds.children, std::vector<int>{night.id});
+    QCOMPARE(night.parent, rounds.id);
+    // The administrator's groups as they are, each id once.
+    for (auto it = admin.begin(); it != admin.end(); ++it) {
+        QCOMPARE(shown.value(it.key()).id, it->id);
+        QCOMPARE(shown.value(it.key()).parent, it->parent);
+    }
+    QSet<int> ids;
+    for (const GROUP_SEEN &g : shown)
+        ids.insert(g.id);
+    QCOMPARE(ids.size(), shown.size());
+    // The user's file holds the groups as they are shown.
+    const QByteArray xml = ReadBytes(bobFile);
+    for (const char *name : {"Rounds", "Night"}) {
+        const GROUP_SEEN g = shown.value(QLatin1String(name));
+        const QByteArray element = "ID=\"" + QByteArray::number(g.id) + "\" OrgID=\"" + QByteArray::number(g.parent)
+                                   + "\" OrgName=\"" + name + '"';
+        QVERIFY2(xml.contains(element), xml.constData());
+    }
+
+    // The file follows what was shown: the next log-in shows the same.
+    CDataCenter::ReleaseInstance();
+    dc = LogIn(QStringLiteral("bob"));
+    QCOMPARE(GroupsByName(dc), shown);
+}
+
 #include "tst_userdata.moc"

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <set>
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -444,6 +446,31 @@ void TestXMLDeviceInfo::idsNeverReused()
     g.nParentID = 1;
     QVERIFY(store.AddGroup(g));
     QCOMPARE(g.nID, nextId + 1);
+
+    // Ids the caller holds outside the file are passed over; a group given
+    // one of them is refused and the file does not change.
+    const std::set<int> held{nextId + 2, nextId + 3, nextId + 5};
+    ORG_INFO drawn;
+    drawn.nParentID = 1;
+    QVERIFY(store.AddGroup(drawn, held));
+    QCOMPARE(drawn.nID, nextId + 4);
+    ORG_INFO given;
+    given.nID = nextId + 5;
+    given.nParentID = 1;
+    CopyFixedText(given.szOrgName, "Given");
+    QVERIFY(!store.AddGroup(given, held));
+    std::vector<ORG_INFO> all;
+    ORG_INFO top;
+    for (int r = store.GetFirstGroup(top); r == 0; r = store.GetNextGroup(top)) {
+        all.push_back(top);
+        store.GetChildGroups(top.nID, all, true);
+    }
+    for (const ORG_INFO &one : all)
+        QVERIFY(one.nID != nextId + 5 && QByteArray(one.szOrgName) != "Given");
+    ORG_INFO next;
+    next.nParentID = 1;
+    QVERIFY(store.AddGroup(next));
+    QCOMPARE(next.nID, nextId + 5);
 }
 
 void TestXMLDeviceInfo::groupOperations()

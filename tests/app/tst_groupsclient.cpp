@@ -1,0 +1,423 @@
+// Group changes in the whole client survive a crash: run from a temporary
+// tree laid out as an installation (support/ClientTree.h) over the SDK
+// stand-ins, this executable runs as a child client that changes the group
+// tree through the device management page (add, delete) or the main window
+// (rename), waits until data.xml holds the change, which the device file's
+// saver writes on its next tick, and says so; the parent then kills it with
+// SIGKILL, without a close, and starts the client again, which shows the
+// change.
+// A user with the device power whose own counter stands on an id of the
+// administrator's groups adds a group under one of them: it gets an id of its
+// own, no other group changes, the administrator's data.xml is not written,
+// and the next log-in shows it where it was added; the administrator's
+// groups are that user's to see, not to delete.
+#include "app/ClientMain.h"
+#include "core/datacenter/DataCenter.h"
+#include "core/records/DeviceInfo.h"
+#include "core/util/FixedText.h"
+#include "core/xmlstores/XMLDeviceInfo.h"
+#include "devices/DeviceManagePage.h"
+#include "devices/DevicePageServices.h"
+#include "devices/GroupManagerWidget.h"
+#include "mainwindow/MainWidget.h"
+#include "support/ClientChildRun.h"
+#include "support/ClientDrive.h"
+#include "support/ClientTree.h"
+#include "support/LiveTestSupport.h"
+#include "uikit/Buttons.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QDir>
+#include <QMap>
+#include <QPair>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <cstdio>
+
+#include <signal.h>
+
+namespace {
+
+const char kChangeSwitch[] = "--groups-change";
+const char kUserAddSwitch[] = "--groups-user-add";
+const char kUserCheckSwitch[] = "--groups-user-check";
+const char kUserGroup[] = "Keeper rounds";
+const char kCheckSwitch[] = "--groups-check";
+const char kKillMarker[] = "KILL-NOW";
+const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
+// The default data's groups: the root 0, "Recorders" 1, "Cameras" 2 with the
+// devices 6 and 7.
+const int kRecorders = 1;
+const int kCameras = 2;
+const char kNewGroup[] = "Night shift";
+const char kRenamed[] = "Recorders East";
+
+using clientchild::Check;
+
+QByteArray DataXml()
+{
+    QFile f(CDataCenter::GetInstance()->GetDataDirectory() + QStringLiteral("/data.xml"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What data.xml holds once the change is written.
+bool FileShows(const QString &change, const QByteArray &xml)
+{
+    if (change == QLatin1String("add"))
+        return xml.contains(QByteArray("OrgName=\"") + kNewGroup + '"');
+    if (change == QLatin1String("rename"))
+        return xml.contains(QByteArray("OrgName=\"") + kRenamed + '"') && !xml.contains("OrgName=\"Recorders\"");
+    return !xml.contains("OrgName=\"Cameras\"") && !xml.contains("DevName=\"Lobby Camera\"");
+}
+
+QTreeWidgetItem *GroupItem(CGroupManagerWidget &groups, int id)
+{
+    for (QTreeWidgetItemIterator it(groups.Tree()); *it; ++it)
+        if (CGroupManagerWidget::GroupId(*it) == id)
+            return *it;
+    return nullptr;
+}
+
+CGroupManagerWidget *GroupPage(CMainWidget &window)
+{
+    window.intPageDevManage(true);
+    auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
+    Check(page != nullptr, QStringLiteral("the Devices tab shows the device management page"));
+    return page ? page->GroupPage() : nullptr;
+}
+
+// Makes the change as an operator would, waits until data.xml holds it and
+// tells the parent to kill the client; the client then runs on.
+void Change(CMainWidget &window, const QString &change)
+{
+    CGroupManagerWidget *groups = GroupPage(window);
+    if (!groups)
+        return;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    XMLDeviceInfo *store = dc->GetUserDeviceStore();
+    const int ticksBefore = store->CheckedTicks();
+    if (change == QLatin1String("add")) {
+        groups->Tree()->setCurrentItem(groups->Tree()->topLevelItem(0));
+        // The name dialog is modal: it is filled once it is up.
+        QTimer fill;
+        QObject::connect(&fill, &QTimer::timeout, [&fill] {
+            if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
+                fill.stop();
+                QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(kNewGroup));
+                dialog->m_btnOK->click();
+            }
+        });
+        fill.start(10);
+        groups->m_btnAdd->click();
+    } else if (change == QLatin1String("rename")) {
+        ORG_INFO group;
+        Check(dc->GetGroup(kRecorders, &group) == 0, QStringLiteral("the recorders' group is there"));
+        CopyFixedText(group.szOrgName, kRenamed);
+        Check(window.ModifyGroup(group) == 0, QStringLiteral("the group is renamed"));
+    } else {
+        groups->Tree()->setCurrentItem(GroupItem(*groups, kCameras));
+        groups->m_btnDel->click();
+        ORG_INFO gone;
+        Check(dc->GetGroup(kCameras, &gone) == -1, QStringLiteral("the cameras' group is deleted"));
+    }
+    const bool written = livetest::WaitUntil([&change] { return FileShows(change, DataXml()); }, 20000);
+    const int ticks = store->CheckedTicks() - ticksBefore;
+    Check(written, QStringLiteral("data.xml holds the change: %1").arg(QString::fromUtf8(DataXml())));
+    // Written on the saver's next tick (a check under way at the change may
+    // count once more), not on its periodic 30th.
+    Check(ticks <= 2, QStringLiteral("written within the save-soon bound (%1 ticks)").arg(ticks));
+    std::printf("%s\n", kKillMarker);
+    std::fflush(stdout);
+}
+
+// The client started again shows the change.
+void CheckShown(CMainWidget &window, const QString &change)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    CGroupManagerWidget *groups = GroupPage(window);
+    ORG_INFO group;
+    if (change == QLatin1String("add")) {
+        int id = -1;
+        for (int r = dc->GetFirstGroup(&group); r == 0; r = dc->GetNextGroup(&group))
+            if (QByteArray(group.szOrgName) == kNewGroup)
+                id = group.nID;
+        Check(id > kCameras && dc->GetGroup(id, &group) == 0 && group.nParentID == 0,
+              QStringLiteral("the new group is under the root (%1)").arg(id));
+        QTreeWidgetItem *item = groups ? GroupItem(*groups, id) : nullptr;
+        Check(item && item->text(0) == QString::fromUtf8(kNewGroup) && item->parent() == groups->Tree()->topLevelItem(0),
+              QStringLiteral("the group tree shows it"));
+    } else if (change == QLatin1String("rename")) {
+        Check(dc->GetGroup(kRecorders, &group) == 0 && QByteArray(group.szOrgName) == kRenamed,
+              QStringLiteral("the group has its new name"));
+        QTreeWidgetItem *item = groups ? GroupItem(*groups, kRecorders) : nullptr;
+        Check(item && item->text(0) == QString::fromUtf8(kRenamed), QStringLiteral("the group tree shows it"));
+    } else {
+        Check(dc->GetGroup(kCameras, &group) == -1, QStringLiteral("the deleted group stays deleted"));
+        Check(!dc->GetDevice(6) && !dc->GetDevice(7), QStringLiteral("and so do its devices"));
+        Check(groups && !GroupItem(*groups, kCameras), QStringLiteral("the group tree does not show it"));
+    }
+}
+
+// The administrator's groups as the user sees them: id -> (parent, name).
+QMap<int, QPair<int, QByteArray>> AdminGroups()
+{
+    QMap<int, QPair<int, QByteArray>> groups;
+    for (const auto &entry : CDataCenter::GetInstance()->GetAdminGroups())
+        groups.insert(entry.first, qMakePair(entry.second.nParentID, QByteArray(entry.second.szOrgName)));
+    return groups;
+}
+
+bool ShowsAdminGroupsAsTheyAre(const QMap<int, QPair<int, QByteArray>> &admin)
+{
+    for (auto it = admin.begin(); it != admin.end(); ++it) {
+        ORG_INFO group;
+        if (CDataCenter::GetInstance()->GetGroup(it.key(), &group) != 0 || group.nParentID != it->first
+            || QByteArray(group.szOrgName) != it->second)
+            return false;
+    }
+    return true;
+}
+
+int UserGroupId()
+{
+    ORG_INFO group;
+    CDataCenter *dc = CDataCenter::GetInstance();
+    for (int r = dc->GetFirstGroup(&group); r == 0; r = dc->GetNextGroup(&group))
+        if (QByteArray(group.szOrgName) == kUserGroup)
+            return group.nID;
+    return -1;
+}
+
+// The user adds a group under "Cameras" through the page and tries to delete
+// "Recorders".
+void UserAdds(CMainWidget &window, QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    Check(dc->GetUserName() == QLatin1String("keeper") && !dc->IsAdmin() && dc->HasRight(4),
+          QStringLiteral("logged in as keeper with the device power"));
+    const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
+    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("keeper sees the administrator's groups"));
+    CGroupManagerWidget *groups = GroupPage(window);
+    if (groups) {
+        QTreeWidgetItem *cameras = GroupItem(*groups, kCameras);
+        groups->Tree()->setCurrentItem(cameras);
+        QTimer fill;
+        QObject::connect(&fill, &QTimer::timeout, [&fill] {
+            if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
+                fill.stop();
+                QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(kUserGroup));
+                dialog->m_btnOK->click();
+            }
+        });
+        fill.start(10);
+        const int ticksBefore = dc->GetUserDeviceStore()->CheckedTicks();
+        groups->m_btnAdd->click();
+        const int id = UserGroupId();
+        Check(id > 0 && !admin.contains(id), QStringLiteral("the group gets an id of its own (%1)").arg(id));
+        Check(ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("no other group changes"));
+        ORG_INFO camerasGroup;
+        dc->GetGroup(kCameras, &camerasGroup);
+        Check(camerasGroup.vecChildID == std::vector<int>{id}, QStringLiteral("it hangs under Cameras"));
+        Check(cameras && cameras->childCount() == 1 && cameras->child(0)->text(0) == QString::fromUtf8(kUserGroup),
+              QStringLiteral("the group tree shows it under Cameras"));
+        const QByteArray element = "ID=\"" + QByteArray::number(id) + "\" OrgID=\"2\" OrgName=\"" + kUserGroup + '"';
+        const bool written = livetest::WaitUntil([&element] { return DataXml().contains(element); }, 20000);
+        const int ticks = dc->GetUserDeviceStore()->CheckedTicks() - ticksBefore;
+        Check(written && ticks <= 2, QStringLiteral("keeper's data.xml holds it on the saver's next tick (%1 ticks)").arg(ticks));
+
+        // The administrator's groups are not the user's to delete.
+        const int promptsBefore = prompts.size();
+        groups->Tree()->setCurrentItem(GroupItem(*groups, kRecorders));
+        groups->m_btnDel->click();
+        Check(prompts.size() == promptsBefore + 1
+                  && prompts.last() == devpage::Text("Tip.Only the administrator can delete this group!"),
+              QStringLiteral("deleting Recorders is refused with the reason (%1)").arg(prompts.mid(promptsBefore).join('|')));
+        Check(ShowsAdminGroupsAsTheyAre(admin) && GroupItem(*groups, kRecorders),
+              QStringLiteral("Recorders stays"));
+    }
+    window.on_closeBtn_clicked(false, false);
+}
+
+// The next log-in shows the user's group where it was added.
+void UserChecks(CMainWidget &window)
+{
+    const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
+    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("the administrator's groups as they are"));
+    const int id = UserGroupId();
+    ORG_INFO group;
+    Check(id > 0 && !admin.contains(id) && CDataCenter::GetInstance()->GetGroup(id, &group) == 0
+              && group.nParentID == kCameras,
+          QStringLiteral("keeper's group is shown again under Cameras (%1)").arg(id));
+    CGroupManagerWidget *groups = GroupPage(window);
+    QTreeWidgetItem *item = groups ? GroupItem(*groups, id) : nullptr;
+    Check(item && item->parent() == GroupItem(*groups, kCameras), QStringLiteral("the group tree shows keeper's group"));
+}
+
+int RunChangeChild(char *program, const QString &change)
+{
+    // The window is left open: the parent kills the client.
+    return clientchild::RunClientChild(program, [change](CMainWidget &window, QStringList &) { Change(window, change); });
+}
+
+int RunCheckChild(char *program, const QString &change)
+{
+    return clientchild::RunClientChild(program, nullptr, [change](CMainWidget &window, const QStringList &) {
+        CheckShown(window, change);
+    });
+}
+
+// ------------------------------------------------------------ parent side
+
+// Runs the changing child until it asks to be killed, then kills it with
+// SIGKILL; its output, or empty when it never asked.
+QByteArray RunAndKill(const clienttree::CClientTree &tree, const QString &program, const QString &change,
+                      bool *killed)
+{
+    QProcess child;
+    child.setProcessEnvironment(tree.Environment());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(tree.Root());
+    child.start(program, {QString::fromLatin1(kChangeSwitch), change});
+    *killed = false;
+    if (!child.waitForStarted(10000))
+        return child.errorString().toUtf8();
+    QByteArray output;
+    QDeadlineTimer bound(180000);
+    while (!bound.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        output += child.readAll();
+        if (output.contains(QByteArray(kKillMarker) + '\n')) {
+            *killed = ::kill(static_cast<pid_t>(child.processId()), SIGKILL) == 0;
+            break;
+        }
+    }
+    if (!child.waitForFinished(10000))
+        child.kill(), child.waitForFinished(5000);
+    output += child.readAll();
+    *killed = *killed && child.exitStatus() == QProcess::CrashExit;
+    return output;
+}
+
+// Adds the user "keeper" with the device power (bit 4) and an empty password
+// to the tree, its data.xml granting the devices 3 and 6 with a counter that
+// stands on the id of "Cameras", and makes it the user that logs in.
+bool AddKeeper(const clienttree::CClientTree &tree)
+{
+    const QString folder = tree.User() + QStringLiteral("/keeper");
+    QFile adminInfo(tree.User() + QStringLiteral("/admin/userinfo.xml"));
+    if (!QDir().mkpath(folder) || !adminInfo.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray info = adminInfo.readAll();
+    info.replace("UserName=\"admin\"", "UserName=\"keeper\"")
+        .replace("UserID=\"1\"", "UserID=\"2\"")
+        .replace("UserType=\"1\"", "UserType=\"0\"")
+        .replace("UserPower=\"255\"", "UserPower=\"16\"");
+    const QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"2\" />\n"
+                            "<DeviceInfo>\n    <Device ID=\"3\" />\n    <Device ID=\"6\" />\n</DeviceInfo>\n";
+    QFile infoFile(folder + QStringLiteral("/userinfo.xml"));
+    QFile dataFile(folder + QStringLiteral("/data.xml"));
+    if (!info.contains("UserName=\"keeper\"") || !infoFile.open(QIODevice::WriteOnly) || infoFile.write(info) != info.size()
+        || !dataFile.open(QIODevice::WriteOnly) || dataFile.write(data) != data.size())
+        return false;
+    QSettings ini(tree.User() + QStringLiteral("/Config.ini"), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Login/User"), QStringLiteral("keeper"));
+    ini.setValue(QStringLiteral("Login/AutoLogin"), true);
+    return ini.status() == QSettings::NoError;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestGroupsClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void changeSurvivesAKill_data();
+    void changeSurvivesAKill();
+    void userGroupKeptBesideTheAdministrators();
+};
+
+void TestGroupsClient::changeSurvivesAKill_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("add") << "add";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("delete") << "delete";
+}
+
+void TestGroupsClient::changeSurvivesAKill()
+{
+    QFETCH(QString, change);
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_groups"));
+    QVERIFY(!program.isEmpty());
+
+    bool killed = false;
+    const QByteArray changed = RunAndKill(tree, program, change, &killed);
+    QVERIFY2(killed, changed.constData());
+    QVERIFY2(!changed.contains("FAIL: "), changed.constData());
+    QFile file(tree.User() + QStringLiteral("/admin/data.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(FileShows(change, file.readAll()), changed.constData());
+
+    const clientchild::RESULT again =
+        clientchild::Run(program, {QString::fromLatin1(kCheckSwitch), change}, tree.Root(), tree.Environment());
+    QVERIFY2(again.started && again.ended && again.clean, again.output.constData());
+    QVERIFY2(!again.output.contains("FAIL: ") && again.output.contains("PASS: the group tree"), again.output.constData());
+}
+
+void TestGroupsClient::userGroupKeptBesideTheAdministrators()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    QVERIFY(AddKeeper(tree));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_groups"));
+    QVERIFY(!program.isEmpty());
+    const QString adminFile = tree.User() + QStringLiteral("/admin/data.xml");
+    const QByteArray adminBytes = ReadFile(adminFile);
+
+    const clientchild::RESULT add =
+        clientchild::Run(program, {QString::fromLatin1(kUserAddSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(add.started && add.ended && add.clean, add.output.constData());
+    QVERIFY2(!add.output.contains("FAIL: ") && add.output.contains("PASS: Recorders stays"), add.output.constData());
+    QCOMPARE(ReadFile(adminFile), adminBytes);
+
+    const clientchild::RESULT again =
+        clientchild::Run(program, {QString::fromLatin1(kUserCheckSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(again.started && again.ended && again.clean, again.output.constData());
+    QVERIFY2(!again.output.contains("FAIL: ") && again.output.contains("PASS: the group tree shows keeper's group"),
+             again.output.constData());
+    QCOMPARE(ReadFile(adminFile), adminBytes);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], kUserAddSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], UserAdds);
+    if (argc >= 2 && qstrcmp(argv[1], kUserCheckSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], nullptr,
+                                           [](CMainWidget &window, const QStringList &) { UserChecks(window); });
+    if (argc >= 3 && qstrcmp(argv[1], kChangeSwitch) == 0)
+        return RunChangeChild(argv[0], QString::fromLatin1(argv[2]));
+    if (argc >= 3 && qstrcmp(argv[1], kCheckSwitch) == 0)
+        return RunCheckChild(argv[0], QString::fromLatin1(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestGroupsClient test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_groupsclient.moc"
