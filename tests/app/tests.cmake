@@ -39,6 +39,7 @@ set_tests_properties(tst_popupkeys PROPERTIES TIMEOUT 300)
 # Two client trees on one backup port: the client's libraries run as the
 # client in temporary trees beside the SDK and backup stand-ins.
 add_dependencies(tst_backuptwoclients sdk_layout arkivo_sim)
+target_link_libraries(tst_backuptwoclients PRIVATE ovx_standins_headers)
 set_tests_properties(tst_backuptwoclients PROPERTIES TIMEOUT 600)
 # The abnormal-end run starts this executable as the client in a temporary tree.
 add_dependencies(tst_childend sdk_layout arkivo_sim)

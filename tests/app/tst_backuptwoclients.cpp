@@ -15,6 +15,7 @@
 #include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/FreePort.h"
+#include "support/LiveTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -37,17 +38,7 @@ const char kReadyLine[] = "READY: the first client's backup runs";
 // Made by the parent in the first client's tree once the second has ended.
 const char kGoMarker[] = "second-client-ended";
 
-bool WaitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer bound(timeoutMs);
-    while (!condition()) {
-        if (bound.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using livetest::WaitUntil;
 
 QString Text(const char *key)
 {

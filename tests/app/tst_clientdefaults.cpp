@@ -40,6 +40,7 @@
 #include "platform/standins/videopane/VideoWndGrid.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/SearchResultFrame.h"
+#include "support/AlarmSchedule.h"
 #include "support/ClientDrive.h"
 #include "support/ClientSteps.h"
 #include "support/ClientTree.h"
@@ -51,7 +52,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -369,10 +369,8 @@ void TestClientDefaults::theScheduledAlarmReachesTheOperator()
     QFile file(QString::fromUtf8(kDefaultDevices));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString devices = QString::fromUtf8(file.readAll());
-    const QRegularExpressionMatch first =
-        QRegularExpression(QStringLiteral("\\[Device\\.DVR1\\][^\\[]*AlarmScheduleFirst=(\\d+)")).match(devices);
-    QVERIFY2(first.hasMatch(), "the default recorder has a scheduled alarm");
-    devices.replace(first.capturedStart(1), first.capturedLength(1), QStringLiteral("1"));
+    QVERIFY2(alarmschedule::SetRecorderSchedule(&devices, {{"AlarmScheduleFirst", "1"}}),
+             "the default recorder has a scheduled alarm");
     bool ok = false;
     const QByteArray output = Run(QStringLiteral("alarm"), devices, &ok);
     QVERIFY2(ok, output.constData());
@@ -386,14 +384,7 @@ void TestClientDefaults::theAlarmPopUpLeavesAnOpenDialogOnTop()
     QFile file(QString::fromUtf8(kDefaultDevices));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString devices = QString::fromUtf8(file.readAll());
-    for (const auto &key : {std::make_pair("AlarmScheduleFirst", "1"), std::make_pair("AlarmScheduleEvery", "5"),
-                            std::make_pair("AlarmScheduleHold", "2")}) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("\\[Device\\.DVR1\\][^\\[]*%1=(\\d+)").arg(QLatin1String(key.first)))
-                .match(devices);
-        QVERIFY2(m.hasMatch(), key.first);
-        devices.replace(m.capturedStart(1), m.capturedLength(1), QLatin1String(key.second));
-    }
+    QVERIFY2(alarmschedule::SetQuickRecorderSchedule(&devices), "the default recorder has an alarm schedule");
     bool ok = false;
     const QByteArray output = Run(QStringLiteral("modal"), devices, &ok);
     QVERIFY2(ok, output.constData());

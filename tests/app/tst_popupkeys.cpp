@@ -28,8 +28,10 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/EmapWindowPort.h"
 #include "plans/BusManagePage.h"
+#include "support/AlarmSchedule.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
+#include "support/EventRound.h"
 #include "support/LiveTestSupport.h"
 #include "uikit/Buttons.h"
 #include "uikit/ToolBox.h"
@@ -37,7 +39,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -56,27 +57,9 @@ constexpr int kTyped = 43200;
 
 using clientchild::Check;
 
-// Every event queued so far delivered, the window system's included: a
-// marker posted twice, the second time from the first's delivery, so that a
-// whole round of the event loop lies between (the window system's events of
-// a round come after its posted ones).
 bool Settle()
 {
-    auto done = std::make_shared<bool>(false);
-    auto *marker = new QObject;
-    QMetaObject::invokeMethod(
-        marker,
-        [marker, done] {
-            QMetaObject::invokeMethod(
-                marker,
-                [marker, done] {
-                    *done = true;
-                    marker->deleteLater();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    return livetest::WaitUntil([done] { return *done; }, 20000);
+    return eventround::Settle(20000);
 }
 
 // A left click at `pos` of a widget as the window system delivers it: to
@@ -249,14 +232,7 @@ void TestPopupKeys::keysReachTheFieldWhileAWindowComes()
     QFile file(QString::fromUtf8(kDefaultDevices));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString devices = QString::fromUtf8(file.readAll());
-    for (const auto &key : {std::make_pair("AlarmScheduleFirst", "1"), std::make_pair("AlarmScheduleEvery", "5"),
-                            std::make_pair("AlarmScheduleHold", "2")}) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("\\[Device\\.DVR1\\][^\\[]*%1=(\\d+)").arg(QLatin1String(key.first)))
-                .match(devices);
-        QVERIFY2(m.hasMatch(), key.first);
-        devices.replace(m.capturedStart(1), m.capturedLength(1), QLatin1String(key.second));
-    }
+    QVERIFY2(alarmschedule::SetQuickRecorderSchedule(&devices), "the default recorder has an alarm schedule");
 
     clienttree::CClientTree tree;
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));

@@ -29,7 +29,6 @@
 #include "support/LiveTreeRows.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -155,33 +154,12 @@ void TestTreeOpens::threeDoubleClicksFillThreePanes()
     QVERIFY(!program.isEmpty());
     // No last live layout: the grid starts empty.
     QVERIFY(QFile::remove(tree.User() + QStringLiteral("/admin/preview.xml")));
-    QProcess child;
-    child.setProcessEnvironment(tree.Environment());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(tree.Root());
-    child.start(program, {QString::fromLatin1(kChildSwitch)});
-    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-    const bool ended = child.waitForFinished(240000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    QByteArray output = child.readAll();
-    const bool clean = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!clean) {
-        // How the child ended, and its crash dump when it left one.
-        output += QStringLiteral("\nchild %1, %2 %3\n")
-                      .arg(ended ? QStringLiteral("ended") : QStringLiteral("killed at the bound"),
-                           child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed, signal or code")
-                                                                     : QStringLiteral("exit code"))
-                      .arg(child.exitCode())
-                      .toUtf8();
-        for (const QString &folder : {tree.Root(), tree.Bin()}) {
-            QFile dump(folder + QStringLiteral("/Test.dmp"));
-            if (dump.open(QIODevice::ReadOnly))
-                output += "crash dump " + dump.fileName().toUtf8() + ":\n" + dump.readAll().left(8000) + "\n";
-        }
-    }
+    // How the child ended and its crash dump, when it did not end with 0,
+    // are in the run's output.
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kChildSwitch)}, tree.Root(), tree.Environment(), 240000);
+    const QByteArray &output = run.output;
+    const bool clean = run.started && run.ended && run.clean;
     QVERIFY2(clean && !output.contains("FAIL:"), output.constData());
     QVERIFY2(output.contains("PASS: pane 0 is still selected"), output.constData());
 }

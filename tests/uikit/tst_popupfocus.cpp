@@ -7,6 +7,7 @@
 // window.
 
 #include "uikit/ModalStacking.h"
+#include "support/EventRound.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,27 +34,9 @@ public:
     int activations = 0;
 };
 
-// Every event queued so far delivered, the window system's included: a
-// marker posted twice, the second time from the first's delivery, so that a
-// whole round of the event loop lies between (the window system's events of
-// a round come after its posted ones).
 bool Settle()
 {
-    auto done = std::make_shared<bool>(false);
-    auto *marker = new QObject;
-    QMetaObject::invokeMethod(
-        marker,
-        [marker, done] {
-            QMetaObject::invokeMethod(
-                marker,
-                [marker, done] {
-                    *done = true;
-                    marker->deleteLater();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    return QTest::qWaitFor([done] { return *done; }, 10000);
+    return eventround::Settle(10000);
 }
 
 // Types `text` key by key into whichever window has the keyboard.
