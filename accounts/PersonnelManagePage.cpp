@@ -155,7 +155,13 @@ CPersonnelManagePage::CPersonnelManagePage(CMainWidget *window, QWidget *parent,
     m_editPhone->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9-]+$")), m_editPhone));
 }
 
-CPersonnelManagePage::~CPersonnelManagePage() = default;
+CPersonnelManagePage::~CPersonnelManagePage()
+{
+    // The model is a child, cleared after this page's own members are gone:
+    // its removals no longer reach the page.
+    if (m_pModel)
+        disconnect(m_pModel, nullptr, this, nullptr);
+}
 
 void CPersonnelManagePage::BuildForm()
 {
