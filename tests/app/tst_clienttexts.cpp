@@ -19,11 +19,14 @@
 // (scripts/screenshots.sh).
 
 #include "accounts/PersonnelManagePage.h"
+#include "accounts/UserInfoWidget.h"
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmNoticeWidget.h"
 #include "alarms/AlarmSourceList.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "devices/DeviceManagePage.h"
+#include "devices/GroupManagerWidget.h"
 #include "emap/EMapEditPage.h"
 #include "liveview/RTMonitorOption.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
@@ -49,6 +52,7 @@
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/ToolBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -57,6 +61,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -69,6 +74,7 @@ constexpr int kFrontDvr = 3;   // "Front DVR"
 constexpr int kStoreNvr = 4;   // "Store NVR", renamed to a long name at the end
 constexpr int kLobbyCamera = 6;   // "Lobby Camera"
 const char kLongName[] = "Store NVR at the North Warehouse Loading Dock";
+const char kLongGroup[] = "Cameras of the North Warehouse Loading Dock";
 constexpr int kDefaultWidth = 1010;
 
 using clientchild::Check;
@@ -121,6 +127,18 @@ QStringList WholeButton(QAbstractButton *button, const char *key)
 QStringList WholeLabel(QLabel *label, const char *key)
 {
     return WholeWithWidest(label, key, &wholetexts::CutLabel);
+}
+
+// A label that wraps its text has the height its lines need.
+QStringList CutWrapped(const QLabel *label)
+{
+    if (!label->wordWrap() || label->text().isEmpty())
+        return {};
+    const QRect shown = label->contentsRect() & wholetexts::VisibleRect(label);
+    const int needed = label->heightForWidth(label->width());
+    if (shown.height() < needed)
+        return {wholetexts::CutHigh(label->text(), shown.height(), needed)};
+    return {};
 }
 
 QString Text(const char *key)
@@ -242,6 +260,9 @@ void CameraSource(CMainWidget &window, CAlarmSourceList *sources, CAlarmLinkageP
     sources->SetAddDialogRunner([&refused](CAddAlarmSourceDlg &dialog) {
         dialog.show();
         Settle();
+        Whole(QStringLiteral("the add dialog's title"),
+              WholeLabel(dialog.TitleLabel(), "Alarm.Add Alarmlink Source")
+                  + wholetexts::CutWidget(dialog.TitleLabel(), dialog.TitleLabel()->text()));
         dialog.slot_onOk();
         Settle();
         const QString title = Text("System.Prompt");
@@ -310,6 +331,75 @@ void Users(CMainWidget &window, const char *shot)
         return;
     Settle();
     Whole(QStringLiteral("the Users page's rights tree"), CutOrTipped(tree));
+    // The cards in view: their captions beside the powers text, which may
+    // take two lines, and their values.
+    QStringList cards;
+    int shown = 0;
+    for (CUserInfoWidget *card : page->findChildren<CUserInfoWidget *>()) {
+        if (!card->isVisible() || wholetexts::VisibleRect(card) != card->rect())
+            continue;
+        ++shown;
+        cards << wholetexts::CutTexts(card);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->isVisible())
+                cards << CutWrapped(label);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == Text("User.Powers"))
+                cards << WholeLabel(label, "User.Powers");
+    }
+    Check(shown > 0, QStringLiteral("the Users page shows a user card"));
+    Whole(QStringLiteral("each user card in view"), cards);
+    Shot(&window, shot);
+}
+
+// --- the Devices tab's group tree
+
+// The group tree whole; with `longGroup`, a group of that name is added
+// first (through the page's add dialog, whose title shows whole) and the
+// tree cuts it with its whole name as the tool tip.
+void DeviceGroups(CMainWidget &window, const char *longGroup, const char *shot)
+{
+    window.TabButton(TAB_DEVICE)->click();
+    auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
+    Check(page && page->isVisible(), QStringLiteral("the Devices tab shows the device page"));
+    if (!page)
+        return;
+    QTreeWidget *tree = page->GroupPage()->Tree();
+    Settle();
+    if (!longGroup) {
+        Whole(QStringLiteral("the device page's group tree"), wholetexts::CutTreeRows(tree));
+        KeepsItsWidth(window, QStringLiteral("the Devices tab"));
+        Shot(&window, shot);
+        return;
+    }
+    tree->setCurrentItem(tree->topLevelItem(0));
+    // The dialog runs modal: a turn of its loop fills it in, and a dialog
+    // that is not the one looked for is closed so the run goes on.
+    QStringList title;
+    bool filled = false;
+    QTimer::singleShot(0, page, [&] {
+        auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        Settle();
+        title = WholeLabel(dialog->TitleLabel(), "Dev.Add Group");
+        dialog->m_edGroupName->setText(QString::fromUtf8(longGroup));
+        filled = true;
+        dialog->slot_btnOk();
+    });
+    QMetaObject::invokeMethod(page->GroupPage(), "slot_AddGroup");
+    Check(filled, QStringLiteral("the add group dialog comes up"));
+    Whole(QStringLiteral("the add group dialog's title"), title);
+    Settle();
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        listed |= (*it)->text(0) == QLatin1String(longGroup);
+    Check(listed, QStringLiteral("the group tree shows the new group"));
+    Whole(QStringLiteral("the device page's group tree with a long group name"), CutOrTipped(tree));
+    KeepsItsWidth(window, QStringLiteral("the Devices tab with a long group name"));
     Shot(&window, shot);
 }
 
@@ -501,6 +591,26 @@ void LongName(CMainWidget &window)
         dlg->hide();
     }
 
+    // The tour plan's device tree.
+    window.TabButton(TAB_BUSINESS)->click();
+    if (auto *business = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS))) {
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_TOURPLAN));
+        if (CMonitorPlanWidget *editor = business->PlanEditor()) {
+            Settle();
+            QTreeView *tree = editor->DeviceTree();
+            tree->expandAll();
+            Check(!tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(kLongName), 1,
+                                        Qt::MatchExactly | Qt::MatchRecursive).isEmpty(),
+                  QStringLiteral("the tour plan's device tree shows the new name"));
+            Whole(QStringLiteral("the tour plan's device tree with a long device name"), CutOrTipped(tree));
+            KeepsItsWidth(window, QStringLiteral("the tour plan with a long device name"));
+            Shot(&window, "tour-plan-long-name");
+        }
+    }
+
+    // The device page's group tree, with a long group name.
+    DeviceGroups(window, kLongGroup, "device-groups-long-name");
+
     // The Users page's rights tree.
     Users(window, "users-long-name");
     window.TabButton(TAB_MONITOR)->click();
@@ -513,6 +623,7 @@ void Walk(CMainWidget &window)
         Whole(QStringLiteral("the live device tree"), wholetexts::CutTreeRows(panel->DeviceTree()->View()));
     SearchResults(window);
     Users(window, "users");
+    DeviceGroups(window, nullptr, "device-groups");
     for (int tab : {TAB_PERSONNEL, TAB_DEVICE, TAB_SYSTEM}) {
         if (QToolButton *button = window.TabButton(tab)) {
             button->click();
@@ -558,6 +669,7 @@ void TestClientTexts::pagesShowTheirTextsWhole()
     QVERIFY2(run.clean && !run.output.contains("FAIL:"), "the child's checks (printed above)");
     QVERIFY2(run.output.contains("PASS: the alarm log search shows its texts whole"), run.output.constData());
     QVERIFY2(run.output.contains("PASS: the Users page's rights tree shows its texts whole"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: each user card in view shows its texts whole"), run.output.constData());
 }
 
 int main(int argc, char **argv)
