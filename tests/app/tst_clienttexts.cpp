@@ -14,7 +14,11 @@
 // window, which keeps its default width on every tab and every section of
 // the Business tab. Last a device takes a long name: the alarm log search,
 // the playback device list and the Users page cut it with an ellipsis and
-// give it whole as a tool tip, and keep their other texts whole. With
+// give it whole as a tool tip, and keep their other texts whole; so do the
+// tour plan's device tree and the device page's group tree (with a group of
+// a long name added through its dialog, whose title shows whole). The user
+// cards show their captions and powers whole, and the titled dialogs their
+// titles. Hovering a cut name shows its tool tip. With
 // OVX_TEXTS_SHOT set, it saves pictures of those pages under that prefix
 // (scripts/screenshots.sh).
 
@@ -62,6 +66,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -176,6 +181,20 @@ QStringList CutNameList(const QComboBox *list)
     return cut;
 }
 
+// Hovering the row of `index` shows its whole name as a tool tip.
+bool ShowsTip(QTreeView *tree, const QModelIndex &index)
+{
+    tree->scrollTo(index);
+    Settle();
+    const QRect rect = tree->visualRect(index);
+    const QPoint at(rect.left() + std::min(rect.width() - 1, 40), rect.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &help);
+    const bool shown = QToolTip::isVisible() && QToolTip::text().contains(index.data().toString().toHtmlEscaped());
+    QToolTip::hideText();
+    return shown;
+}
+
 // Every row of a tree shows its name whole, or cut with its whole name as
 // the tool tip; the columns after the first stay in view.
 QStringList CutOrTipped(QTreeView *tree)
@@ -196,6 +215,8 @@ QStringList CutOrTipped(QTreeView *tree)
             });
             if (!whole && namefit::CutNameTip(tree, index) != name)
                 cut << QStringLiteral("\"%1\" cut without its tool tip").arg(name);
+            else if (!whole && !ShowsTip(tree, index))
+                cut << QStringLiteral("\"%1\" cut, and hovering it shows no tool tip with it").arg(name);
             walk(index);
         }
     };
