@@ -70,6 +70,7 @@ CTitleDialog::CTitleDialog(QWidget *parent)
     barLayout->addWidget(&m_titleLabel, 0);
     barLayout->addWidget(&m_closeButton, 0);
     FitTitleBar();
+    m_titleLabel.installEventFilter(this);
 
     connect(&m_closeButton, &QToolButton::clicked, this, &CTitleDialog::slot_Closewindow);
     m_bDragging = false;
@@ -83,15 +84,17 @@ void CTitleDialog::SetTitle(const QString &text)
 
 void CTitleDialog::FitTitleBar()
 {
-    const int content = std::max(m_titleLabel.sizeHint().height(), m_closeButton.height());
+    // The label's own font (a style sheet may give it one of its own).
+    const int title = m_titleLabel.fontMetrics().height() + 2 * (m_titleLabel.frameWidth() + m_titleLabel.margin());
+    const int content = std::max(title, m_closeButton.height());
     m_titleBar.setFixedHeight(std::max(kBarHeight, content + 2 * kBarMargin));
 }
 
-void CTitleDialog::changeEvent(QEvent *e)
+bool CTitleDialog::eventFilter(QObject *watched, QEvent *e)
 {
-    QDialog::changeEvent(e);
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+    if (watched == &m_titleLabel && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
         FitTitleBar();
+    return QDialog::eventFilter(watched, e);
 }
 
 void CTitleDialog::SetCloseButtonVisible(bool visible)

@@ -37,7 +37,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    // Follows the title's font (the bar's height).
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
     // Subclasses add their content here.
     QVBoxLayout *m_bodyLayout = nullptr;

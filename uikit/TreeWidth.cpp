@@ -50,7 +50,8 @@ int RowsWidth(const QTreeView *tree)
 
 namespace {
 
-// Runs `fit` now and once per event loop turn after the tree's model changed.
+// Runs `apply` with the rows' width now and once per event loop turn after
+// the tree's model changed.
 template <typename Fit>
 void FollowRows(QTreeView *tree, QWidget *holder, Fit apply)
 {
