@@ -51,8 +51,9 @@ CUserInfoWidget::CUserInfoWidget(bool alwaysExpanded, QWidget *parent) : QFrame(
 
     m_baseInfoWidget = new QWidget(this);
     m_baseInfoWidget->setObjectName(QStringLiteral("m_baseInfoWidget"));
+    // 67 pixels high at least, as high as its rows need: the powers text
+    // may take two lines beside the name and phone rows.
     m_baseInfoWidget->setMinimumHeight(67);
-    m_baseInfoWidget->setMaximumHeight(76);
     auto *grid = new QGridLayout(m_baseInfoWidget);
     grid->setContentsMargins(0, 0, 0, 0);
     m_lbPicture = new QLabel(m_baseInfoWidget);

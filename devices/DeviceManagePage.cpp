@@ -3,10 +3,20 @@
 #include "core/appcontext/AppContext.h"
 #include "devices/DeviceAddPage.h"
 #include "devices/GroupManagerWidget.h"
+#include "uikit/NameFit.h"
 #include "uikit/ToolBox.h"
+#include "uikit/TreeWidth.h"
 
 #include <QHBoxLayout>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The most the left pane grows for long group names.
+constexpr int kOptionMaxWidth = 320;
+
+} // namespace
 
 CDeviceManagePage::CDeviceManagePage(QWidget *parent, const DEVICE_PAGE_SERVICES &services)
     : QWidget(parent)
@@ -40,6 +50,15 @@ CDeviceManagePage::CDeviceManagePage(QWidget *parent, const DEVICE_PAGE_SERVICES
     m_pToolBox->AddItem(devpage::Text("Dev.Device Group"), m_pGroupPage, 0);
     optionLayout->addWidget(m_pToolBox);
     OEMInterFaceTweaks(devpage::Context(services));
+    // The pane as wide as the group tree's names need, from its own width
+    // up to the cap: around the tree lie the pane's margins, the tool box
+    // section's one-pixel sides and the group page's two frames of one
+    // pixel a side. A longer name is cut with an ellipsis and shown whole
+    // as a tool tip.
+    const QMargins margins = optionLayout->contentsMargins();
+    treewidth::FitPaneWidth(m_pGroupPage->Tree(), option, option->minimumWidth(), kOptionMaxWidth,
+                            margins.left() + margins.right() + 2 + 4);
+    namefit::ShowCutNameTips(m_pGroupPage->Tree());
     connect(m_pToolBox, QOverload<int>::of(&CMyToolBox::currentItemChanged), this, &CDeviceManagePage::switchPage);
     m_pDevicePage = new CDeviceAddPage(this, services);
     pageLayout->addWidget(m_pDevicePage);
@@ -80,7 +99,8 @@ void CDeviceManagePage::OEMInterFaceTweaks(CAppContext *ctx)
     if (ctx->nPlaybackSideWidth > 0) {
         option->setFixedWidth(ctx->nPlaybackSideWidth);
         optionLayout->setContentsMargins(m.left, m.top, m.right, m.bottom);
-        m_pGroupPage->setFixedWidth(qMax(0, ctx->nPlaybackSideWidth - m.left - m.right));
+        // At least the skin's width; wider with the pane.
+        m_pGroupPage->setMinimumWidth(qMax(0, ctx->nPlaybackSideWidth - m.left - m.right));
     }
     if (ctx->nLeftRight != 0) {
         horizontalLayout->removeWidget(option);

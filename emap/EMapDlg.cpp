@@ -8,7 +8,9 @@
 #include "emap/MapScene.h"
 #include "emap/MapView.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TitleDialog.h"
+#include "uikit/TreeWidth.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,6 +31,9 @@ namespace {
 
 CEMapDlg *g_instance = nullptr;
 
+// The map tree's width bounds.
+constexpr int kTreeWidth = 210;
+constexpr int kTreeMaxWidth = 320;
 
 bool DeviceExists(long id)
 {
@@ -137,8 +142,12 @@ void CEMapDlg::BuildForm()
 
     m_structureTree = new QTreeWidget(this);
     m_structureTree->setObjectName(QStringLiteral("m_structureTree"));
-    m_structureTree->setFixedWidth(210);
+    m_structureTree->setFixedWidth(kTreeWidth);
     m_structureTree->setHeaderHidden(true);
+    // As wide as its names need up to the cap; a longer name is cut with an
+    // ellipsis and shown whole as a tool tip.
+    treewidth::FitPaneWidth(m_structureTree, m_structureTree, kTreeWidth, kTreeMaxWidth);
+    namefit::ShowCutNameTips(m_structureTree);
     grid->addWidget(m_structureTree, 1, 0);
 
     m_mapWidget = new QWidget(this);

@@ -9,7 +9,9 @@
 #include "plans/MonitorTaskList.h"
 #include "plans/PlanLog.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/SliderSplitterTree.h"
+#include "uikit/TreeWidth.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -43,6 +45,10 @@ void RenameTask(XMLTask *task, const QByteArray &name)
     task->CopyFrom(&renamed);
 }
 
+// The device tree's width bounds.
+constexpr int kTreeWidth = 240;
+constexpr int kTreeMaxWidth = 320;
+
 QSpinBox *MakeSpin(QWidget *parent, int min, int max, int value)
 {
     QSpinBox *spin = new QSpinBox(parent);
@@ -64,9 +70,11 @@ CMonitorPlanWidget::CMonitorPlanWidget(QWidget *parent) : QWidget(parent)
     m_proxy->setDynamicSortFilter(false);
     m_proxy->setSourceModel(CMyDeviceListModel::Instance());
     m_treeView->setModel(m_proxy);
-    m_treeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_treeView->header()->setStretchLastSection(false);
-    m_treeView->resizeColumnToContents(0);
+    // As wide as its names need, from room for a channel row below its
+    // group and device ("Channel 1") up to the cap; a longer name is cut
+    // with an ellipsis and shown whole as a tool tip.
+    treewidth::FitPaneWidth(m_treeView, m_treeView, kTreeWidth, kTreeMaxWidth);
+    namefit::ShowCutNameTips(m_treeView);
     m_treeView->expandAll();
 
     ApplySkin();
@@ -147,8 +155,7 @@ void CMonitorPlanWidget::BuildForm()
     right->setContentsMargins(2, 2, 2, 2);
     m_treeView = new CMyFilterTreeView(m_right);
     m_treeView->setObjectName(QStringLiteral("treeView"));
-    // Room for a channel row below its group and device ("Channel 1").
-    m_treeView->setFixedWidth(240);
+    m_treeView->setFixedWidth(kTreeWidth);
     m_treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeView->setDragEnabled(true);
     m_treeView->setDragDropMode(QAbstractItemView::DragOnly);

@@ -16,7 +16,8 @@
 # the main window as it then shows: the TV wall with a channel applied to an
 # output of the Wall Decoder, the storage plan page, and the pages whose
 # texts the texts run checks (search results, tour plan, e-map editor,
-# alarm linkage, alarm log search, playback device list, Users page).
+# alarm linkage, alarm log search, playback device list, Users page, device
+# groups).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -48,14 +49,17 @@ pages() {
   # the recording search's results, the Business tab's sections with their
   # device trees, the alarm-linkage rules (also of a camera's source added
   # after the default alarm input's, and the add dialog's refusal), the
-  # alarm log search, the playback device list and the Users page, the last
-  # three again with a device renamed to a long name.
+  # alarm log search, the playback device list, the Users page with its user
+  # card and the device page's group tree, the alarm log search, the playback
+  # device list, the tour plan and the Users page again with a device renamed
+  # to a long name, and the group tree with a group of a long name.
   page_shot tst_clienttexts OVX_TEXTS_SHOT search-results search-results.png tour-plan tour-plan.png \
     emap-editor emap-editor.png alarm-linkage alarm-linkage.png alarm-log-search alarm-log-search.png \
     alarm-linkage-camera alarm-linkage-camera.png add-alarm-source-prompt add-alarm-source-prompt.png \
-    playback-device-list playback-device-list.png users users.png \
+    playback-device-list playback-device-list.png users users.png device-groups device-groups.png \
     alarm-log-search-long-name alarm-log-search-long-name.png \
-    playback-device-list-long-name playback-device-list-long-name.png users-long-name users-long-name.png
+    playback-device-list-long-name playback-device-list-long-name.png users-long-name users-long-name.png \
+    tour-plan-long-name tour-plan-long-name.png device-groups-long-name device-groups-long-name.png
 }
 
 if [ ${#need[@]} -gt 0 ] && [ "$(id -u)" -ne 0 ]; then

@@ -7,10 +7,16 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Presses above this line (in the widget's own coordinates) start a drag.
 constexpr int kDragZoneHeight = 50;
+// The title bar's height, taller only when its title's font needs it, and
+// the room above and below the title and the close button.
+constexpr int kBarHeight = 23;
+constexpr int kBarMargin = 1;
 
 } // namespace
 
@@ -49,14 +55,13 @@ CTitleDialog::CTitleDialog(QWidget *parent)
     QHBoxLayout *barLayout = new QHBoxLayout(&m_titleBar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->setSpacing(0);
-    m_titleBar.setFixedHeight(23);
     m_titleBar.setObjectName(QStringLiteral("titlebar"));
     m_titleBar.setStyleSheet(
         QStringLiteral("QFrame#titlebar{border: 0px outset gray;border-bottom: 0px solid #cccccc;"
                        "border-top-left-radius:0px;border-top-right-radius:0px;%1}"
                        "QToolButton{border:0px;border-radius:3px;}QToolButton:hover{border:1px solid #cccccc;}")
             .arg(ctx->GetStyleValue(QStringLiteral("/MultiView/TITLE_POPBKGround"), oemFile)));
-    barLayout->setContentsMargins(6, 1, 1, 2);
+    barLayout->setContentsMargins(6, kBarMargin, 1, kBarMargin);
 
     m_closeButton.setFixedSize(21, 21);
     m_closeButton.setIcon(QIcon(ctx->GetIconPath(QStringLiteral("close_gray"), QStringLiteral("MainWnd"))));
@@ -64,6 +69,8 @@ CTitleDialog::CTitleDialog(QWidget *parent)
     m_titleLabel.setTextFormat(Qt::PlainText);
     barLayout->addWidget(&m_titleLabel, 0);
     barLayout->addWidget(&m_closeButton, 0);
+    FitTitleBar();
+    m_titleLabel.installEventFilter(this);
 
     connect(&m_closeButton, &QToolButton::clicked, this, &CTitleDialog::slot_Closewindow);
     m_bDragging = false;
@@ -72,6 +79,22 @@ CTitleDialog::CTitleDialog(QWidget *parent)
 void CTitleDialog::SetTitle(const QString &text)
 {
     m_titleLabel.setText(text);
+    FitTitleBar();
+}
+
+void CTitleDialog::FitTitleBar()
+{
+    // The label's own font (a style sheet may give it one of its own).
+    const int title = m_titleLabel.fontMetrics().height() + 2 * (m_titleLabel.frameWidth() + m_titleLabel.margin());
+    const int content = std::max(title, m_closeButton.height());
+    m_titleBar.setFixedHeight(std::max(kBarHeight, content + 2 * kBarMargin));
+}
+
+bool CTitleDialog::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == &m_titleLabel && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
+        FitTitleBar();
+    return QDialog::eventFilter(watched, e);
 }
 
 void CTitleDialog::SetCloseButtonVisible(bool visible)

@@ -1,6 +1,7 @@
 #pragma once
 // The frameless titled dialog base of the client's pop-up dialogs (a 23-pixel
-// title bar with the title and a close button above a body in the skin's
+// title bar, taller when its font needs it to show the title whole, with the
+// title and a close button above a body in the skin's
 // pop-up background, moved by dragging its top 50 pixels), and the frame that
 // moves a large window when its top part is dragged.
 //
@@ -36,11 +37,16 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    // Follows the title's font (the bar's height).
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
     // Subclasses add their content here.
     QVBoxLayout *m_bodyLayout = nullptr;
 
 private:
+    // The title bar as high as its title and close button need, 23 at least.
+    void FitTitleBar();
+
     bool m_bDragging = false;
     QPoint m_windowPosAtPress;
     QPoint m_cursorPosAtPress;

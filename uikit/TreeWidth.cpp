@@ -48,14 +48,19 @@ int RowsWidth(const QTreeView *tree)
     return widest + 2 * tree->frameWidth() + scrollBar + 2;
 }
 
-void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra)
+namespace {
+
+// Runs `apply` with the rows' width now and once per event loop turn after
+// the tree's model changed.
+template <typename Fit>
+void FollowRows(QTreeView *tree, QWidget *holder, Fit apply)
 {
     QPointer<QTreeView> view(tree);
     auto pending = std::make_shared<bool>(false);
-    auto fit = [view, holder, cap, extra, pending] {
+    auto fit = [view, pending, apply] {
         *pending = false;
         if (view)
-            holder->setMinimumWidth(std::min(cap, RowsWidth(view) + extra));
+            apply(RowsWidth(view));
     };
     auto later = [holder, pending, fit] {
         if (*pending)
@@ -72,6 +77,23 @@ void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra)
     QObject::connect(model, &QAbstractItemModel::modelReset, holder, later);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, holder, later);
     QObject::connect(model, &QAbstractItemModel::dataChanged, holder, later);
+}
+
+} // namespace
+
+void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra)
+{
+    FollowRows(tree, holder, [holder, cap, extra](int rows) { holder->setMinimumWidth(std::min(cap, rows + extra)); });
+}
+
+void FitPaneWidth(QTreeView *tree, QWidget *holder, int least, int cap, int extra)
+{
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(QHeaderView::Stretch);
+    tree->setTextElideMode(Qt::ElideRight);
+    FollowRows(tree, holder, [holder, least, cap, extra](int rows) {
+        holder->setFixedWidth(std::clamp(rows + extra, least, std::max(least, cap)));
+    });
 }
 
 } // namespace treewidth

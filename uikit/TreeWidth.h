@@ -27,4 +27,11 @@ int RowsWidth(const QTreeView *tree);
 // loop turn). `extra` is what the holder adds around the tree (margins).
 void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra = 0);
 
+// For a pane of fixed width: `holder`'s fixed width becomes
+// RowsWidth(tree) + extra, at least `least` and at most `cap`, now and
+// after each change of the tree's model (coalesced as above). The tree's
+// one column fills its view, so a name longer than the cap is drawn cut
+// with an ellipsis; namefit::ShowCutNameTips gives it whole as a tip.
+void FitPaneWidth(QTreeView *tree, QWidget *holder, int least, int cap, int extra = 0);
+
 } // namespace treewidth

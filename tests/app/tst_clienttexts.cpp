@@ -14,16 +14,23 @@
 // window, which keeps its default width on every tab and every section of
 // the Business tab. Last a device takes a long name: the alarm log search,
 // the playback device list and the Users page cut it with an ellipsis and
-// give it whole as a tool tip, and keep their other texts whole. With
+// give it whole as a tool tip, and keep their other texts whole; so do the
+// tour plan's device tree and the device page's group tree (with a group of
+// a long name added through its dialog, whose title shows whole). The user
+// cards show their captions and powers whole, and the titled dialogs their
+// titles. Hovering a cut name shows its tool tip. With
 // OVX_TEXTS_SHOT set, it saves pictures of those pages under that prefix
 // (scripts/screenshots.sh).
 
 #include "accounts/PersonnelManagePage.h"
+#include "accounts/UserInfoWidget.h"
 #include "alarms/AlarmLinkagePage.h"
 #include "alarms/AlarmNoticeWidget.h"
 #include "alarms/AlarmSourceList.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "devices/DeviceManagePage.h"
+#include "devices/GroupManagerWidget.h"
 #include "emap/EMapEditPage.h"
 #include "liveview/RTMonitorOption.h"
 #include "liveview/devicetree/DeviceTreeWidget.h"
@@ -49,6 +56,7 @@
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/ToolBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -57,6 +65,8 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -69,6 +79,7 @@ constexpr int kFrontDvr = 3;   // "Front DVR"
 constexpr int kStoreNvr = 4;   // "Store NVR", renamed to a long name at the end
 constexpr int kLobbyCamera = 6;   // "Lobby Camera"
 const char kLongName[] = "Store NVR at the North Warehouse Loading Dock";
+const char kLongGroup[] = "Cameras of the North Warehouse Loading Dock";
 constexpr int kDefaultWidth = 1010;
 
 using clientchild::Check;
@@ -123,6 +134,18 @@ QStringList WholeLabel(QLabel *label, const char *key)
     return WholeWithWidest(label, key, &wholetexts::CutLabel);
 }
 
+// A label that wraps its text has the height its lines need.
+QStringList CutWrapped(const QLabel *label)
+{
+    if (!label->wordWrap() || label->text().isEmpty())
+        return {};
+    const QRect shown = label->contentsRect() & wholetexts::VisibleRect(label);
+    const int needed = label->heightForWidth(label->width());
+    if (shown.height() < needed)
+        return {wholetexts::CutHigh(label->text(), shown.height(), needed)};
+    return {};
+}
+
 QString Text(const char *key)
 {
     return CInitLanguage::Instance()->GetString(QLatin1String(key));
@@ -158,6 +181,20 @@ QStringList CutNameList(const QComboBox *list)
     return cut;
 }
 
+// Hovering the row of `index` shows its whole name as a tool tip.
+bool ShowsTip(QTreeView *tree, const QModelIndex &index)
+{
+    tree->scrollTo(index);
+    Settle();
+    const QRect rect = tree->visualRect(index);
+    const QPoint at(rect.left() + std::min(rect.width() - 1, 40), rect.center().y());
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &help);
+    const bool shown = QToolTip::isVisible() && QToolTip::text().contains(index.data().toString().toHtmlEscaped());
+    QToolTip::hideText();
+    return shown;
+}
+
 // Every row of a tree shows its name whole, or cut with its whole name as
 // the tool tip; the columns after the first stay in view.
 QStringList CutOrTipped(QTreeView *tree)
@@ -178,6 +215,8 @@ QStringList CutOrTipped(QTreeView *tree)
             });
             if (!whole && namefit::CutNameTip(tree, index) != name)
                 cut << QStringLiteral("\"%1\" cut without its tool tip").arg(name);
+            else if (!whole && !ShowsTip(tree, index))
+                cut << QStringLiteral("\"%1\" cut, and hovering it shows no tool tip with it").arg(name);
             walk(index);
         }
     };
@@ -242,6 +281,9 @@ void CameraSource(CMainWidget &window, CAlarmSourceList *sources, CAlarmLinkageP
     sources->SetAddDialogRunner([&refused](CAddAlarmSourceDlg &dialog) {
         dialog.show();
         Settle();
+        Whole(QStringLiteral("the add dialog's title"),
+              WholeLabel(dialog.TitleLabel(), "Alarm.Add Alarmlink Source")
+                  + wholetexts::CutWidget(dialog.TitleLabel(), dialog.TitleLabel()->text()));
         dialog.slot_onOk();
         Settle();
         const QString title = Text("System.Prompt");
@@ -310,6 +352,75 @@ void Users(CMainWidget &window, const char *shot)
         return;
     Settle();
     Whole(QStringLiteral("the Users page's rights tree"), CutOrTipped(tree));
+    // The cards in view: their captions beside the powers text, which may
+    // take two lines, and their values.
+    QStringList cards;
+    int shown = 0;
+    for (CUserInfoWidget *card : page->findChildren<CUserInfoWidget *>()) {
+        if (!card->isVisible() || wholetexts::VisibleRect(card) != card->rect())
+            continue;
+        ++shown;
+        cards << wholetexts::CutTexts(card);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->isVisible())
+                cards << CutWrapped(label);
+        for (QLabel *label : card->findChildren<QLabel *>())
+            if (label->text() == Text("User.Powers"))
+                cards << WholeLabel(label, "User.Powers");
+    }
+    Check(shown > 0, QStringLiteral("the Users page shows a user card"));
+    Whole(QStringLiteral("each user card in view"), cards);
+    Shot(&window, shot);
+}
+
+// --- the Devices tab's group tree
+
+// The group tree whole; with `longGroup`, a group of that name is added
+// first (through the page's add dialog, whose title shows whole) and the
+// tree cuts it with its whole name as the tool tip.
+void DeviceGroups(CMainWidget &window, const char *longGroup, const char *shot)
+{
+    window.TabButton(TAB_DEVICE)->click();
+    auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
+    Check(page && page->isVisible(), QStringLiteral("the Devices tab shows the device page"));
+    if (!page)
+        return;
+    QTreeWidget *tree = page->GroupPage()->Tree();
+    Settle();
+    if (!longGroup) {
+        Whole(QStringLiteral("the device page's group tree"), wholetexts::CutTreeRows(tree));
+        KeepsItsWidth(window, QStringLiteral("the Devices tab"));
+        Shot(&window, shot);
+        return;
+    }
+    tree->setCurrentItem(tree->topLevelItem(0));
+    // The dialog runs modal: a turn of its loop fills it in, and a dialog
+    // that is not the one looked for is closed so the run goes on.
+    QStringList title;
+    bool filled = false;
+    QTimer::singleShot(0, page, [&] {
+        auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (QWidget *other = QApplication::activeModalWidget())
+                other->close();
+            return;
+        }
+        Settle();
+        title = WholeLabel(dialog->TitleLabel(), "Dev.Add Group");
+        dialog->m_edGroupName->setText(QString::fromUtf8(longGroup));
+        filled = true;
+        dialog->slot_btnOk();
+    });
+    QMetaObject::invokeMethod(page->GroupPage(), "slot_AddGroup");
+    Check(filled, QStringLiteral("the add group dialog comes up"));
+    Whole(QStringLiteral("the add group dialog's title"), title);
+    Settle();
+    bool listed = false;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        listed |= (*it)->text(0) == QLatin1String(longGroup);
+    Check(listed, QStringLiteral("the group tree shows the new group"));
+    Whole(QStringLiteral("the device page's group tree with a long group name"), CutOrTipped(tree));
+    KeepsItsWidth(window, QStringLiteral("the Devices tab with a long group name"));
     Shot(&window, shot);
 }
 
@@ -501,6 +612,26 @@ void LongName(CMainWidget &window)
         dlg->hide();
     }
 
+    // The tour plan's device tree.
+    window.TabButton(TAB_BUSINESS)->click();
+    if (auto *business = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS))) {
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_TOURPLAN));
+        if (CMonitorPlanWidget *editor = business->PlanEditor()) {
+            Settle();
+            QTreeView *tree = editor->DeviceTree();
+            tree->expandAll();
+            Check(!tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(kLongName), 1,
+                                        Qt::MatchExactly | Qt::MatchRecursive).isEmpty(),
+                  QStringLiteral("the tour plan's device tree shows the new name"));
+            Whole(QStringLiteral("the tour plan's device tree with a long device name"), CutOrTipped(tree));
+            KeepsItsWidth(window, QStringLiteral("the tour plan with a long device name"));
+            Shot(&window, "tour-plan-long-name");
+        }
+    }
+
+    // The device page's group tree, with a long group name.
+    DeviceGroups(window, kLongGroup, "device-groups-long-name");
+
     // The Users page's rights tree.
     Users(window, "users-long-name");
     window.TabButton(TAB_MONITOR)->click();
@@ -513,6 +644,7 @@ void Walk(CMainWidget &window)
         Whole(QStringLiteral("the live device tree"), wholetexts::CutTreeRows(panel->DeviceTree()->View()));
     SearchResults(window);
     Users(window, "users");
+    DeviceGroups(window, nullptr, "device-groups");
     for (int tab : {TAB_PERSONNEL, TAB_DEVICE, TAB_SYSTEM}) {
         if (QToolButton *button = window.TabButton(tab)) {
             button->click();
@@ -558,6 +690,7 @@ void TestClientTexts::pagesShowTheirTextsWhole()
     QVERIFY2(run.clean && !run.output.contains("FAIL:"), "the child's checks (printed above)");
     QVERIFY2(run.output.contains("PASS: the alarm log search shows its texts whole"), run.output.constData());
     QVERIFY2(run.output.contains("PASS: the Users page's rights tree shows its texts whole"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: each user card in view shows its texts whole"), run.output.constData());
 }
 
 int main(int argc, char **argv)

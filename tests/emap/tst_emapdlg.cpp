@@ -10,7 +10,10 @@
 #include "emap/MapView.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/EmapFixture.h"
+#include "uikit/NameFit.h"
+#include "uikit/TreeWidth.h"
 
+#include <QHeaderView>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -120,6 +123,8 @@ private slots:
     void deletedGroupsLeaveTreeAndMap();
     void alarmsFromTheMessageThread();
     void missingFileGivesAnEmptyWindow();
+    void treeGrowsWithItsNamesUpToItsCap_data();
+    void treeGrowsWithItsNamesUpToItsCap();
 };
 
 void TestEMapDlg::windowAndRegistration()
@@ -370,6 +375,48 @@ void TestEMapDlg::missingFileGivesAnEmptyWindow()
     dlg.PostAlarm(7, 0, 1, 1);
     Settle();
     QVERIFY(!dlg.MapView()->CurrentScene());
+}
+
+void TestEMapDlg::treeGrowsWithItsNamesUpToItsCap_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << QByteArray("Gate") << false;
+    QTest::newRow("wider than the form") << QByteArray("Main Gate") << false;
+    QTest::newRow("wider than the cap") << QByteArray("Gate of the Store NVR at the North Warehouse Loading Dock") << true;
+}
+
+// The map tree is as wide as its rows need, 210 to 320 pixels; a row wider
+// than that is cut with an ellipsis and given whole as a tool tip, and the
+// tree keeps no column beyond its view.
+void TestEMapDlg::treeGrowsWithItsNamesUpToItsCap()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, cut);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    DEVICE_INFO device;
+    QVERIFY(dc->CopyDevice(7, &device));
+    qstrncpy(device.szDevName, name.constData(), sizeof device.szDevName);
+    QCOMPARE(dc->ModifyDevice(7, &device), 0);
+    CEMapDlg dlg;
+    dlg.resize(1010, 700);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget *tree = dlg.StructureTree();
+    tree->expandAll();
+    Settle();
+    const int needed = treewidth::RowsWidth(tree);
+    if (QByteArray(QTest::currentDataTag()) == "wider than the form")
+        QVERIFY2(needed > 240, "the name asks for more than the form's width");
+    QCOMPARE(needed > 320, cut);
+    QCOMPARE(tree->width(), qBound(210, needed, 320));
+    QVERIFY(tree->header()->length() <= tree->viewport()->width());
+    const QModelIndex hall = tree->model()->index(0, 0);
+    const QModelIndex gate = tree->model()->index(0, 0, hall);
+    const QString text = QStringLiteral("%1:1").arg(QString::fromUtf8(name));
+    QCOMPARE(gate.data().toString(), text);
+    QCOMPARE(namefit::CutNameTip(tree, gate), cut ? text : QString());
+    QCOMPARE(namefit::CutNameTip(tree, hall), QString());
 }
 
 QTEST_MAIN(TestEMapDlg)

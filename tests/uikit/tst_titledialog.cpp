@@ -37,6 +37,8 @@ private slots:
     void closeButtonEndsExecWithZero();
     void subclassCloseAnswersTheBaseSlot();
     void topMoveFrame();
+    void titleShowsWhole_data();
+    void titleShowsWhole();
 };
 
 void TestTitleDialog::buildsTheFrame()
@@ -170,6 +172,40 @@ void TestTitleDialog::topMoveFrame()
     Mouse(&lone, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(10, 10), QPoint(10, 10));
     Mouse(&lone, QEvent::MouseMove, Qt::LeftButton, QPoint(10, 10), QPoint(50, 50));
     Mouse(&lone, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(10, 10), QPoint(50, 50));
+}
+
+void TestTitleDialog::titleShowsWhole_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("taller");
+    QTest::newRow("small font") << 11 << false;
+    QTest::newRow("the client's font") << 17 << false;
+    QTest::newRow("large font") << 28 << true;
+}
+
+// The bar keeps its 23 pixels while the title fits them and grows with a
+// font that needs more, also when the font comes after the title.
+void TestTitleDialog::titleShowsWhole()
+{
+    QFETCH(int, pixels);
+    QFETCH(bool, taller);
+    CTitleDialog dlg;
+    dlg.SetTitle(QStringLiteral("Add alarm source"));
+    QFont font = dlg.TitleLabel()->font();
+    font.setPixelSize(pixels);
+    dlg.TitleLabel()->setFont(font);
+    dlg.resize(340, 200);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QFrame *bar = dlg.findChild<QFrame *>(QStringLiteral("titlebar"));
+    QVERIFY(bar);
+    QLabel *title = dlg.TitleLabel();
+    QCOMPARE(bar->height() > 23, taller);
+    QVERIFY(bar->height() >= 23);
+    QVERIFY2(title->contentsRect().height() >= title->fontMetrics().height(),
+             qPrintable(QStringLiteral("%1 of %2 px high").arg(title->contentsRect().height()).arg(title->fontMetrics().height())));
+    QVERIFY(bar->rect().contains(title->geometry()));
+    QVERIFY(bar->rect().contains(dlg.CloseButton()->geometry()));
 }
 
 QTEST_MAIN(TestTitleDialog)
