@@ -121,6 +121,11 @@ public:
     explicit CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *parent = nullptr);
     ~CDownloadList() override;
 
+    // Why a file cannot be written at `path` now (a folder holds its name,
+    // its folder cannot be written, its disk is full), in the catalogue's
+    // words; empty when nothing is found. Any thread.
+    static QString FileFault(const QString &path);
+
     // Takes the task (true) when it can show it: a by-file task of type 2
     // with a file, of a device the data center knows.
     bool AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);
@@ -171,10 +176,6 @@ private:
     // Why a waiting task cannot start now; empty when it can.
     QString WaitReason(const DOWNLOAD_TASK_INFO &task) const;
     static QString FailedText(const QString &reason);
-    // Why a file cannot be written at `path` now (a folder holds its name,
-    // its folder cannot be written, its disk is full); empty when nothing is
-    // found.
-    static QString FileFault(const QString &path);
     void RemoveRow(CDownloadListItem *item);
     void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
     // Ends the task as failed with the reason on its row.
