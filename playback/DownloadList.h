@@ -123,7 +123,7 @@ public:
 
     // Why a file cannot be written at `path` now (a folder holds its name,
     // its folder cannot be written, its disk is full), in the catalogue's
-    // words; empty when nothing is found. Any thread.
+    // words; empty when nothing is found.
     static QString FileFault(const QString &path);
 
     // Takes the task (true) when it can show it: a by-file task of type 2

@@ -34,9 +34,10 @@
 // Locks: none is held while the SDK, the decode channel or the listener is
 // called. Everything the callbacks and the monitor read is atomic, apart
 // from the download path: it is set before a task starts and kept until the
-// task stopped; the rest is written and read on the module's thread only. Stop stops the monitor
-// first and then the SDK task (which waits for a callback in progress), so
-// no callback or monitor pass uses the session after Stop returned.
+// task stopped; the rest is written and read on the module's thread only.
+// Stop stops the monitor first and then the SDK task (which waits for a
+// callback in progress), so no callback or monitor pass uses the session
+// after Stop returned.
 //
 // Time: "now" (seconds) comes from the injected clock, so the time-outs
 // (kDownloadTimeoutSecs, kEndQuietSecs, kEndSilentSecs) test in milliseconds.

@@ -372,9 +372,9 @@ void CSimPlayback::Run(TaskPtr task)
         SimAppendRecordPacket(device, r.channel, second, &packet);
         if (file) {
             if (std::fwrite(packet.data(), 1, packet.size(), file) != packet.size() || std::fflush(file) != 0) {
-                // The local file takes no more (its disk is full, its folder
-                // is gone): what was written is reported once, then the
-                // transfer delivers and reports nothing more, never finished.
+                // The local file takes no more (its disk is full): what it
+                // took is reported once, then the transfer delivers and
+                // reports nothing more, never finished.
                 std::fclose(file);
                 file = nullptr;
                 CNetSdkSim::Instance().Count("DownloadWriteFailures");

@@ -13,10 +13,10 @@
 // The position callback reports (total bytes, bytes done) at most every
 // SIM_POSITION_INTERVAL_MS and once more with done = -1 when the span is
 // complete (a download's file is closed before that call). A download whose
-// file takes no more (a write fails, as on a full disk)
-// closes it, reports the bytes the file took once more and then delivers
-// and reports nothing: it never finishes (counter "DownloadWriteFailures").
-// The handle stays valid until it is stopped.
+// file takes no more (a write fails, as on a full disk) closes it, reports
+// the bytes the file took once more and then delivers and reports nothing:
+// it never finishes (counter "DownloadWriteFailures"). The handle stays
+// valid until it is stopped.
 //
 // A stalled task (SimNet_StallPlayback) delivers nothing and reports no
 // position until it is released; a task whose device's connections were
