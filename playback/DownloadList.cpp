@@ -506,7 +506,11 @@ QString CDownloadList::FileFault(const QString &path)
 {
     if (path.isEmpty())
         return QString();
-    const QString folder = QFileInfo(path).absolutePath();
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    // The file's own name taken by a folder: the finished file cannot be put there.
+    if (file.isDir())
+        return CatalogueText("Tip.Open file failed!");
     if (!FolderCanBeWritten(folder))
         return CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder));
     // Less than a MiB left takes no recording.

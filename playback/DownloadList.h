@@ -20,8 +20,8 @@
 // picture) in the remote record folder of the settings. No folder set, a
 // path over 250 bytes of UTF-8 and a folder the client cannot write each
 // fail their task with the reason before anything is sent; a transfer that
-// fails later, when the folder has become one the client cannot write or its
-// disk is full, names that on its row.
+// fails later, when the folder has become one the client cannot write, its
+// disk is full or a folder has taken the file's name, names that on its row.
 //
 // Threads: GUI thread, apart from EmitDownloadPos (any thread; its signal is
 // queued to the GUI thread).
@@ -121,6 +121,11 @@ public:
     explicit CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *parent = nullptr);
     ~CDownloadList() override;
 
+    // Why a file cannot be written at `path` now (a folder holds its name,
+    // its folder cannot be written, its disk is full), in the catalogue's
+    // words; empty when nothing is found.
+    static QString FileFault(const QString &path);
+
     // Takes the task (true) when it can show it: a by-file task of type 2
     // with a file, of a device the data center knows.
     bool AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);
@@ -171,9 +176,6 @@ private:
     // Why a waiting task cannot start now; empty when it can.
     QString WaitReason(const DOWNLOAD_TASK_INFO &task) const;
     static QString FailedText(const QString &reason);
-    // Why a file cannot be written at `path` now (its folder cannot be
-    // written, its disk is full); empty when nothing is found.
-    static QString FileFault(const QString &path);
     void RemoveRow(CDownloadListItem *item);
     void SetState(CDownloadListItem *item, DOWNLOAD_TASK_INFO *task, int state);
     // Ends the task as failed with the reason on its row.

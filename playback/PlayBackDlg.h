@@ -188,8 +188,11 @@ private:
     void OnSeekReply(const PROCESS_MSG &request);
     void ShowWndPosition(int window, ulong value, bool byTime);
     void OpenFileInPane(int pane);
+    // A snapshot or clip that could not be made says why (kind 1 snapshot,
+    // 2 clip; `path` empty when no name could be made).
     void Snapshot(int pane);
     void ToggleClip(int pane, CPlayWndInfo *wnd);
+    void ShowMediaFileFailure(int kind, const QString &path);
 
     CMainWidget *const m_mainWindow;
     CAppContext *const m_ctx;

@@ -3,6 +3,7 @@
 #include "playback/PlayBackDlg.h"
 
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/DownloadList.h"
 #include "playback/SearchResultFrame.h"
 
 #include "core/appcontext/AppContext.h"
@@ -418,14 +419,38 @@ bool CPlayBackDlg::BuildMediaFilePath(int kind, int pane, QString *path, int for
     return true;
 }
 
+void CPlayBackDlg::ShowMediaFileFailure(int kind, const QString &path)
+{
+    QString reason;
+    if (path.isEmpty()) {
+        STORAGE_CONFIG storage;
+        CDataCenter::GetInstance()->GetStorageConfig(&storage);
+        const QString &folder = kind == 1 ? storage.strPicturePath : storage.strHandleRecordPath;
+        if (folder.isEmpty())
+            reason = CatalogueText("Tip.The directory is not exist!");
+    } else {
+        reason = CDownloadList::FileFault(path);
+    }
+    if (reason.isEmpty())
+        reason = CatalogueText("Tip.Unknown error!");
+    const char *key = kind == 1 ? "Playback.Snapshot failed" : "Playback.Clip failed";
+    emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText(key).arg(reason));
+}
+
 void CPlayBackDlg::Snapshot(int pane)
 {
+    CPlaybackHandle *front = Front();
+    if (!front)
+        return;
     STORAGE_CONFIG storage;
     CDataCenter::GetInstance()->GetStorageConfig(&storage);
     QString path;
-    if (BuildMediaFilePath(1, pane, &path, storage.nCapture))
-        if (CPlaybackHandle *front = Front())
-            front->CapturePicture(pane, path, storage.nCapture);
+    if (!BuildMediaFilePath(1, pane, &path, storage.nCapture)) {
+        ShowMediaFileFailure(1, QString());
+        return;
+    }
+    if (!front->CapturePicture(pane, path, storage.nCapture))
+        ShowMediaFileFailure(1, path);
 }
 
 void CPlayBackDlg::ToggleClip(int pane, CPlayWndInfo *wnd)
@@ -442,9 +467,14 @@ void CPlayBackDlg::ToggleClip(int pane, CPlayWndInfo *wnd)
     STORAGE_CONFIG storage;
     CDataCenter::GetInstance()->GetStorageConfig(&storage);
     QString path;
-    if (BuildMediaFilePath(2, pane, &path, storage.nRecordType)
-        && front->SetLocalRecord(pane, path, storage.nRecordType, true)) {
-        wnd->bRecording = true;
-        SetPaneButtonState(pane, BTN_RECORD, 1);
+    if (!BuildMediaFilePath(2, pane, &path, storage.nRecordType)) {
+        ShowMediaFileFailure(2, QString());
+        return;
     }
+    if (!front->SetLocalRecord(pane, path, storage.nRecordType, true)) {
+        ShowMediaFileFailure(2, path);
+        return;
+    }
+    wnd->bRecording = true;
+    SetPaneButtonState(pane, BTN_RECORD, 1);
 }

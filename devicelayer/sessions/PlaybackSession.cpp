@@ -16,7 +16,9 @@
 #include <QMutex>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 Q_LOGGING_CATEGORY(lcPlayback, "ovx.devicelayer.playback", QtWarningMsg)
@@ -145,17 +147,39 @@ bool CPlaybackSession::LocalTempPath(char (&buffer)[256]) const
     return Utf8ToLocal(utf8.constData(), buffer, sizeof(buffer)) == utf8.size();
 }
 
-void CPlaybackSession::FinishDownloadFile(bool finished)
+bool CPlaybackSession::PlaceDownloadFile()
 {
     if (m_strDownloadPath.isEmpty())
-        return;
+        return false;
+    // rename() replaces an older file of the same name in one step; it fails
+    // when the written file is gone (its folder removed or replaced) or the
+    // name cannot take it.
     const QByteArray temp = QFile::encodeName(TempPath());
-    if (finished && QFile::exists(TempPath())) {
-        // rename() replaces an older file of the same name in one step.
-        if (std::rename(temp.constData(), QFile::encodeName(m_strDownloadPath).constData()) == 0)
-            return;
-        qCWarning(lcPlayback, "a finished download could not be moved into place");
+    if (std::rename(temp.constData(), QFile::encodeName(m_strDownloadPath).constData()) == 0) {
+        m_bPlaced = true;
+        return true;
     }
+    const int error = errno;
+    qCWarning(lcPlayback, "a finished download could not be moved into place: %s", std::strerror(error));
+    QFile::remove(TempPath());
+    return false;
+}
+
+void CPlaybackSession::EndDownload(bool finished)
+{
+    if (m_bFinished.exchange(true))
+        return;
+    m_nLastData = 0;
+    if (finished && PlaceDownloadFile())
+        Raise(PLAYBACK_EVENT_POSITION, PLAYBACK_POSITION_FINISHED);
+    else
+        Raise(PLAYBACK_EVENT_ERROR, 0);
+}
+
+void CPlaybackSession::FinishDownloadFile()
+{
+    if (m_strDownloadPath.isEmpty() || m_bPlaced.load())
+        return;
     QFile::remove(TempPath());
 }
 
@@ -168,6 +192,7 @@ void CPlaybackSession::ClearProgress()
     m_bEndReported = false;
     m_bTimeoutReported = false;
     m_bFinished = false;
+    m_bPlaced = false;
 }
 
 CDecodeChannel *CPlaybackSession::OpenWindowChannel(int window, intptr_t widget, intptr_t nativeWindow)
@@ -266,7 +291,7 @@ int CPlaybackSession::StartByFile(bool download, const Series_Play_Info_t &task,
     }
     const int h = sdk->DownLoadByRecordFile(login, m_nChannel, &file, path, PlaybackPosCallback, this);
     if (h == 0) {
-        FinishDownloadFile(false);
+        FinishDownloadFile();
         return 0;
     }
     return Started(h, file.tmStart, file.tmEnd);
@@ -299,7 +324,7 @@ int CPlaybackSession::StartByTime(bool download, const TIME_PLAYBACK_INFO &task)
         const int h = sdk->DownLoadByTime(login, m_nChannel, int(task.tmBegin), int(task.tmEnd), 0, path, 0,
                                           PlaybackPosCallback, this, 0);
         if (h == 0) {
-            FinishDownloadFile(false);
+            FinishDownloadFile();
             return 0;
         }
         return Started(h, task.tmBegin, task.tmEnd);
@@ -397,9 +422,8 @@ bool CPlaybackSession::Stop()
         } else {
             if (sdk)
                 sdk->StopDownLoad(handle, 0, 0);
-            const bool finished = m_bFinished.load();
-            FinishDownloadFile(finished);
-            if (finished && m_bOpenPicture) {
+            FinishDownloadFile();
+            if (m_bPlaced.load() && m_bOpenPicture) {
                 PictureOpener opener;
                 {
                     QMutexLocker l(&g_openerMutex);
@@ -437,20 +461,26 @@ void CPlaybackSession::OnPosition(int /*handle*/, unsigned total, unsigned done)
         return;
     m_nLastData = m_clock->NowSecs();
     int value = 0;
+    const bool download = m_bDownload.load();
     if (done == 0xFFFFFFFFu) {
         value = PLAYBACK_POSITION_FINISHED;
         done = total;
         m_nLastData = 0;
-        m_bFinished = true;
+        if (!download)
+            m_bFinished = true;
     } else if (total != 0) {
         value = int(double(done) / double(total) * 1000.0);
     }
     m_nTotalSize = total;
     m_nDoneSize = done;
-    const bool download = m_bDownload.load();
     if (download || value == PLAYBACK_POSITION_FINISHED)
         qCDebug(lcPlayback) << "-----download-pose callback----" << value << "downsize" << done << "totalsize" << total;
     m_nProgress = value;
+    // A finished download is shown as such only once its file is in place.
+    if (download && value == PLAYBACK_POSITION_FINISHED) {
+        EndDownload(true);
+        return;
+    }
     // A playback's position and end are the monitor's to report, once and in
     // the task's own terms (per mille or played time); from here it only
     // learns that the SDK has finished (the cleared data time ends it).
@@ -558,12 +588,7 @@ void CPlaybackSession::MonitorLoop()
         if (download && last != 0 && total > 0 && now - last >= kDownloadTimeoutSecs
             && !m_bTimeoutReported.exchange(true)) {
             const qint64 share = qint64(m_nDoneSize.load()) * 1000 / qint64(total);
-            if (m_nProgress.load() > 900 || share > 900) {
-                m_bFinished = true;
-                Raise(PLAYBACK_EVENT_POSITION, PLAYBACK_POSITION_FINISHED);
-            } else {
-                Raise(PLAYBACK_EVENT_ERROR, 0);
-            }
+            EndDownload(m_nProgress.load() > 900 || share > 900);
         }
         int value = 0;
         if (!download && !m_bPaused.load() && GetPlayProgress(&value)) {

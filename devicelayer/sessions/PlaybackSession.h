@@ -14,23 +14,30 @@
 // the clock: per mille of the file (by file) or the played time (by time),
 // and the finishing value (10000, or the range end) once when it has ended;
 // PLAYBACK_EVENT_ERROR once for a download whose data stopped for
-// kDownloadTimeoutSecs at 900 per mille or less (above: 10000, once).
+// kDownloadTimeoutSecs at 900 per mille or less (above: 10000, once). A
+// download ends once: with 10000 or with PLAYBACK_EVENT_ERROR.
 //
 // Downloads are written by the SDK to a temporary name beside the download
-// path (the path with ".part" appended) and renamed to the path when the
-// task stops after it finished; a download stopped before it finished, or
-// whose start failed, deletes its own temporary file and never touches the
-// path itself, so an earlier finished file of that name survives.
+// path (the path with ".part" appended) and renamed to the path when the SDK
+// (or the time-out) says the download finished, before 10000 is reported; a
+// finished download whose file cannot be moved into place (it is gone, its
+// folder was replaced, the name is taken by a folder) deletes what is left
+// of it and reports PLAYBACK_EVENT_ERROR instead. A download stopped before
+// it finished, or whose start failed, deletes its own temporary file and
+// never touches the path itself, so an earlier finished file of that name
+// survives.
 //
 // Threads:
 // - the module's thread calls every public operation except the callbacks;
 // - the SDK's callback threads call OnPosition and OnData;
 // - the monitor thread runs MonitorLoop (polls every kMonitorPollMs).
 // Locks: none is held while the SDK, the decode channel or the listener is
-// called. Everything the callbacks and the monitor read is atomic; the rest
-// is written and read on the module's thread only. Stop stops the monitor
-// first and then the SDK task (which waits for a callback in progress), so
-// no callback or monitor pass uses the session after Stop returned.
+// called. Everything the callbacks and the monitor read is atomic, apart
+// from the download path: it is set before a task starts and kept until the
+// task stopped; the rest is written and read on the module's thread only.
+// Stop stops the monitor first and then the SDK task (which waits for a
+// callback in progress), so no callback or monitor pass uses the session
+// after Stop returned.
 //
 // Time: "now" (seconds) comes from the injected clock, so the time-outs
 // (kDownloadTimeoutSecs, kEndQuietSecs, kEndSilentSecs) test in milliseconds.
@@ -142,8 +149,16 @@ private:
     bool FinishOnce(int *value, int finishing);
     // Converts the download's temporary path for the SDK; false when it does not fit.
     bool LocalTempPath(char (&buffer)[256]) const;
-    // After a download ended: rename the finished file into place, or delete the partial one.
-    void FinishDownloadFile(bool finished);
+    // A download that ended (finished or not), once: a finished one moved
+    // into place and reported with 10000, else PLAYBACK_EVENT_ERROR. SDK
+    // callback or monitor thread.
+    void EndDownload(bool finished);
+    // Moves the finished download's file into place; false (what is left of
+    // it deleted) when that fails.
+    bool PlaceDownloadFile();
+    // After a download stopped: deletes its temporary file unless it was
+    // moved into place.
+    void FinishDownloadFile();
     // Undoes an opened playback decode channel.
     void CloseChannel(CDecodeChannel *channel);
     // The progress and end marks of a task about to start, back to none.
@@ -185,7 +200,8 @@ private:
     std::atomic<qint64> m_nLastData{0};       // seconds; 0 = none
     std::atomic<bool> m_bEndReported{false};
     std::atomic<bool> m_bTimeoutReported{false};
-    std::atomic<bool> m_bFinished{false};     // the SDK or the time-out said finished
+    std::atomic<bool> m_bFinished{false};     // the SDK or the time-out ended the task
+    std::atomic<bool> m_bPlaced{false};       // a finished download's file is in place
     std::atomic<int> m_nDecodeChannel{-1};    // playback channel being fed; -1 none
     bool m_bOpenPicture = false;
 };

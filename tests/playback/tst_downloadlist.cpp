@@ -110,6 +110,17 @@ private:
 
 void TestDownloadList::initTestCase()
 {
+    // The shipped catalogue (../Language/English.ini) gives the rows' texts,
+    // so a failure's reason shows in the compared text.
+    QVERIFY(m_dir.isValid());
+    const QString config = m_dir.filePath(QStringLiteral("Config.ini"));
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Basic]\nLanguage=English\n");
+    f.close();
+    CInitLanguage::Instance()->SetPath(QString());
+    QVERIFY(CInitLanguage::Instance()->LoadConfig(config));
+    QVERIFY(Text("Playback.Failed reason").contains(QLatin1String("%1")));
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
     m_clock = std::make_shared<CManualClock>(1000000);
     treetest::AddGroup(0, 0, "Root");
@@ -529,7 +540,7 @@ void TestDownloadList::failuresNameTheFilesFault_data()
     // How the transfer fails after the folder passed the check at the start,
     // what has happened to the file's side meanwhile, and the row's reason.
     QTest::addColumn<bool>("atStart");  // the start's reply, else a transfer error event
-    QTest::addColumn<QString>("fault"); // "folder", "disk" or none
+    QTest::addColumn<QString>("fault"); // "folder", "disk", "name" or none
     QTest::addColumn<QString>("reason");
     const QString folder = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("remote")));
     const QString notWritable = Text("Playback.Download folder not writable").arg(folder);
@@ -539,6 +550,7 @@ void TestDownloadList::failuresNameTheFilesFault_data()
     QTest::newRow("start, device refuses") << true << "" << Text("Tip.The device refused the download!");
     QTest::newRow("transfer, folder gone") << false << "folder" << notWritable;
     QTest::newRow("transfer, disk full") << false << "disk" << full;
+    QTest::newRow("transfer, name taken by a folder") << false << "name" << Text("Tip.Open file failed!");
     QTest::newRow("transfer, data stops") << false << "" << Text("Tip.Playback or download error!");
 }
 
@@ -550,13 +562,16 @@ void TestDownloadList::failuresNameTheFilesFault()
     const QString folder = m_dir.filePath(QStringLiteral("remote"));
     struct Restore {
         QString folder;
+        QString taken;
         ~Restore()
         {
             SetDiskSpaceSource({});
             if (QFileInfo(folder).isFile())
                 QFile::remove(folder);
+            if (!taken.isEmpty())
+                QDir(taken).removeRecursively();
         }
-    } restore{folder};
+    } restore{folder, QString()};
 
     QVERIFY(m_list->AddTask(Task(51, 0, At(2026, 3, 2, 8, 0, 0))));
     TickNow();
@@ -565,8 +580,13 @@ void TestDownloadList::failuresNameTheFilesFault()
     if (atStart == false)
         AnswerStart(transfer, 0);
     // After the check: the folder is replaced by a file (no one, not even
-    // root, makes files in it), or its disk fills up.
-    if (fault == QLatin1String("folder")) {
+    // root, makes files in it), its disk fills up, or a folder takes the
+    // file's name (the finished file cannot be put there).
+    if (fault == QLatin1String("name")) {
+        restore.taken = m_list->LastPath();
+        QVERIFY(!restore.taken.isEmpty());
+        QVERIFY(QDir().mkpath(restore.taken));
+    } else if (fault == QLatin1String("folder")) {
         QVERIFY(QDir(folder).removeRecursively());
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -6,7 +6,8 @@
 // in pane 0 from the result list (the pane's frame numbers are the recorded seconds), pauses,
 // resumes, plays faster, seeks and stops it with the pane's own buttons,
 // downloads two files through the queue, then a file whose start the
-// recorder refuses ahead of one that completes, then a file of a channel
+// recorder refuses ahead of one that completes, one whose file's name a
+// folder takes while it runs, then a file of a channel
 // that one pane plays from the PC and another from the recorder, and a span
 // by time outside the queue; stops a download before its start is answered
 // (late, refused) while the next one runs, and gives up a start the
@@ -238,10 +239,33 @@ void QueueAnswers(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO
               .arg(downloads->Row(gone) ? downloads->Row(gone)->StatusText() : QString()));
     Check(QFile::remove(folderPath) && QDir().rename(keptPath, folderPath), QStringLiteral("the folder is back"));
 
+    // A download whose file's name a folder takes while it runs: when the
+    // recorder has sent it all, the row says the file could not be opened
+    // instead of 100%, and nothing of it is left.
+    auto pace = NetSdkExport<PFN_SimNet_SetRecordingPace>("SimNet_SetRecordingPace");
+    if (pace)
+        pace(100);
+    const int taken = downloads->Count();
+    QueueRow(results, 2);
+    const bool running = livetest::WaitUntil([&] {
+        return state(taken) == DOWNLOAD_RUNNING && QFile::exists(path(taken) + QLatin1String(CPlaybackSession::TempSuffix()));
+    });
+    const bool tookName = running && QDir().mkpath(path(taken));
+    if (pace)
+        pace(10000);
+    Check(pace && tookName, QStringLiteral("a folder takes the name of a running download's file"));
+    const QString cannotOpen =
+        CatalogueString("Playback.Failed reason").arg(CatalogueString("Tip.Open file failed!"));
+    Check(livetest::WaitUntil([&] { return state(taken) != DOWNLOAD_RUNNING; }, 60000) && state(taken) == DOWNLOAD_FAILED
+              && downloads->Row(taken)->StatusText() == cannotOpen
+              && !QFile::exists(path(taken) + QLatin1String(CPlaybackSession::TempSuffix())),
+          QStringLiteral("a download that could not be put in place fails and says so (%1)")
+              .arg(downloads->Row(taken) ? downloads->Row(taken)->StatusText() : QString()));
+    Check(QDir(path(taken)).removeRecursively(), QStringLiteral("the folder in the file's place is gone"));
+
     // Pane 1 plays the first download from the PC, pane 2 the recorder's
     // channel 1, at the recorder's own pace so that it still plays while the
     // queue looks.
-    auto pace = NetSdkExport<PFN_SimNet_SetRecordingPace>("SimNet_SetRecordingPace");
     if (pace)
         pace(100);
     CAppContext *ctx = CAppContext::Instance();
@@ -828,6 +852,7 @@ void TestPlaybackClient::playsARecordingInTheClient()
     QVERIFY2(output.contains("PASS: a start the recorder refuses fails its task"), output.constData());
     QVERIFY2(output.contains("PASS: the failed row says why"), output.constData());
     QVERIFY2(output.contains("PASS: the failed row names the folder"), output.constData());
+    QVERIFY2(output.contains("PASS: a download that could not be put in place fails and says so"), output.constData());
     QVERIFY2(output.contains("PASS: once pane 2 has closed the waiting download completes"), output.constData());
     QVERIFY2(output.contains("PASS: A's late refusal leaves A stopped and B the one running"), output.constData());
     QVERIFY2(output.contains("PASS: D is given up at its bound, before its late answer"), output.constData());

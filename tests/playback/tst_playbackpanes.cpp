@@ -1,11 +1,13 @@
 // The playback window's pane control over the playback front (its posts
 // tapped, no decode channels): the pane buttons, multiplay, time playback
 // from the time bar, the seek of a time playback, activation, the names of
-// snapshots and clips on a manual clock, and the positions of time tasks.
+// snapshots and clips on a manual clock, the reason shown for a snapshot or
+// clip that could not be made, and the positions of time tasks.
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DevRecordSearchWidget.h"
@@ -19,6 +21,9 @@
 #include "uikit/ToolBox.h"
 
 #include <QCalendarWidget>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -71,6 +76,8 @@ private slots:
     void names_data();
     void names();
     void activation();
+    void failedSnapshotsAndClipsSayWhy_data();
+    void failedSnapshotsAndClipsSayWhy();
     void timeTaskStopsAtOrPastItsEnd();
 
 private:
@@ -86,6 +93,17 @@ private:
 
 void TestPlaybackPanes::initTestCase()
 {
+    // The shipped catalogue (../Language/English.ini) gives the prompts'
+    // texts, so a reason shows in the compared text.
+    QVERIFY(m_dir.isValid());
+    const QString config = m_dir.filePath(QStringLiteral("Config.ini"));
+    QFile f(config);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Basic]\nLanguage=English\n");
+    f.close();
+    CInitLanguage::Instance()->SetPath(QString());
+    QVERIFY(CInitLanguage::Instance()->LoadConfig(config));
+    QVERIFY(Text("Playback.Snapshot failed").contains(QLatin1String("%1")));
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
     m_clock = std::make_shared<CManualClock>();
     m_clock->SetDateTime(QDateTime(kDay, QTime(10, 11, 12)));
@@ -338,6 +356,70 @@ void TestPlaybackPanes::activation()
     CPlaybackStore::Instance()->PutFilePlayback(unsigned(wnd->nTaskId), task);
     m_dlg->slot_onActiveWnd(1);
     QCOMPARE(m_dlg->Grid()->WndBtnState(1, BTN_RECORD), -1);
+}
+
+void TestPlaybackPanes::failedSnapshotsAndClipsSayWhy_data()
+{
+    // The panes here have no decode channels: every snapshot and clip fails,
+    // and the prompt names what the folder's side shows.
+    QTest::addColumn<int>("kind");       // 1 snapshot, 2 clip
+    QTest::addColumn<QString>("fault");  // "file" (the folder is a file), "disk", "unset" or none
+    QTest::addColumn<QString>("reason");
+    const QString unknown = Text("Tip.Unknown error!");
+    const QString full = Text("Tip.There is no enough disk space!");
+    const QString unset = Text("Tip.The directory is not exist!");
+    for (int kind : {1, 2}) {
+        const QString folder = QDir::toNativeSeparators(m_dir.filePath(kind == 1 ? "pic" : "clip"));
+        const char *what = kind == 1 ? "snapshot" : "clip";
+        QTest::addRow("%s, folder replaced by a file", what)
+            << kind << "file" << Text("Playback.Download folder not writable").arg(folder);
+        QTest::addRow("%s, disk full", what) << kind << "disk" << full;
+        QTest::addRow("%s, no folder set", what) << kind << "unset" << unset;
+        QTest::addRow("%s, the player refuses", what) << kind << "" << unknown;
+    }
+}
+
+void TestPlaybackPanes::failedSnapshotsAndClipsSayWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    QString &setting = kind == 1 ? storage.strPicturePath : storage.strHandleRecordPath;
+    const QString folder = setting;
+    struct Restore {
+        QString &setting;
+        QString folder;
+        ~Restore()
+        {
+            SetDiskSpaceSource({});
+            if (QFileInfo(folder).isFile())
+                QFile::remove(folder);
+            setting = folder;
+        }
+    } restore{setting, folder};
+    if (fault == QLatin1String("file")) {
+        QDir(folder).removeRecursively();
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (fault == QLatin1String("disk")) {
+        SetDiskSpaceSource([](const QString &, DISK_SPACE_INFO *info) {
+            info->totalBytes = quint64(1) << 40;
+            info->freeBytes = 4096;
+            return true;
+        });
+    } else if (fault == QLatin1String("unset")) {
+        setting.clear();
+    }
+    CPlayWndInfo *wnd = PlayDevice(0, 61, 0);
+    QCOMPARE(wnd->nState, 2);
+    m_dlg->slot_BtnClicked(0, kind == 1 ? BTN_SNAPSHOT : BTN_RECORD);
+    const char *key = kind == 1 ? "Playback.Snapshot failed" : "Playback.Clip failed";
+    QCOMPARE(m_prompts.texts, QStringList{Text(key).arg(reason)});
+    // A clip that did not start is not shown as recording.
+    QVERIFY(!wnd->bRecording);
+    QVERIFY(m_dlg->Grid()->WndBtnState(0, BTN_RECORD) != 1);
+    m_fixture.front->CloseAllWindows();
 }
 
 void TestPlaybackPanes::timeTaskStopsAtOrPastItsEnd()

@@ -306,11 +306,13 @@ void CSimPlayback::Run(TaskPtr task)
     FILE* file = r.download ? std::fopen(r.path.c_str(), "wb") : nullptr;
     uint32_t cursor = r.from;
     uint32_t done = 0;
+    uint32_t written = 0;               // downloads: bytes the file took
     uint64_t sent = 0;                  // packets since the pace's base
     auto base = clock::now();
     auto lastPos = base - std::chrono::seconds(1);
     std::vector<uint8_t> packet;
     bool finished = false;
+    bool failed = false;                // a download whose file took no more
     for (;;) {
         uint32_t second = 0;
         {
@@ -328,10 +330,10 @@ void CSimPlayback::Run(TaskPtr task)
                 finished = false;
                 done = SimRecordedSeconds(device, r.channel, r.from, cursor) * packetBytes;
             }
-            if (task->paused || task->stalled || finished) {
+            if (task->paused || task->stalled || finished || failed) {
                 // Counted before the wait: a test that sees the count move
                 // knows that whatever the task delivered before is complete.
-                if (!finished)
+                if (!finished && !failed)
                     CNetSdkSim::Instance().Count("HeldTaskTurns");
                 task->cv.wait_for(lock, std::chrono::milliseconds(50));
                 continue;
@@ -369,7 +371,19 @@ void CSimPlayback::Run(TaskPtr task)
         packet.clear();
         SimAppendRecordPacket(device, r.channel, second, &packet);
         if (file) {
-            std::fwrite(packet.data(), 1, packet.size(), file);
+            if (std::fwrite(packet.data(), 1, packet.size(), file) != packet.size() || std::fflush(file) != 0) {
+                // The local file takes no more (its disk is full): what it
+                // took is reported once, then the transfer delivers and
+                // reports nothing more, never finished.
+                std::fclose(file);
+                file = nullptr;
+                CNetSdkSim::Instance().Count("DownloadWriteFailures");
+                if (r.pos)
+                    r.pos(task->handle, int32_t(task->total), int32_t(std::min(written, task->total)), r.user);
+                failed = true;
+                continue;
+            }
+            written += uint32_t(packet.size());
         } else if (r.data) {
             r.data(task->handle, SIM_DATA_TYPE_STREAM, packet.data(), int32_t(packet.size()), r.user);
             CNetSdkSim::Instance().Count("PlaybackPacketsDelivered");
@@ -377,8 +391,6 @@ void CSimPlayback::Run(TaskPtr task)
         const auto now = clock::now();
         if (r.pos && now - lastPos >= std::chrono::milliseconds(SIM_POSITION_INTERVAL_MS)) {
             lastPos = now;
-            if (file)
-                std::fflush(file);
             r.pos(task->handle, int32_t(task->total), int32_t(std::min(done, task->total)), r.user);
         }
     }

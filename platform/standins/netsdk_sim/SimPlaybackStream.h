@@ -12,7 +12,10 @@
 // both times the pace that tests set (SimNet_SetRecordingPace, percent).
 // The position callback reports (total bytes, bytes done) at most every
 // SIM_POSITION_INTERVAL_MS and once more with done = -1 when the span is
-// complete (a download's file is closed before that call). The handle stays
+// complete (a download's file is closed before that call). A download whose
+// file takes no more (a write fails, as on a full disk) closes it, reports
+// the bytes the file took once more and then delivers and reports nothing:
+// it never finishes (counter "DownloadWriteFailures"). The handle stays
 // valid until it is stopped.
 //
 // A stalled task (SimNet_StallPlayback) delivers nothing and reports no

@@ -3,7 +3,8 @@
 // drawing into real video panes: a day's search in portions, playback by
 // file and by time (pause, seek, speed, the end), downloads by file and by
 // time to complete files holding exactly the recorded frames, a stalled
-// download timed out once, and the refusals. The module's clock is a manual
+// download timed out once, a finished download that cannot be put in place
+// or whose disk fills reported as failed, and the refusals. The module's clock is a manual
 // one, so the monitor's seconds-long rules run in milliseconds.
 
 #include "devicelayer/logic/LogicMdl.h"
@@ -14,7 +15,9 @@
 #include "platform/standins/netsdk_sim/SimRecordingControl.h"
 #include "support/LiveTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +74,9 @@ private slots:
     void stalledDownloadTimesOutOnce_data();
     void stalledDownloadTimesOutOnce();
     void downloadFilesAreReplacedOnlyWhenComplete();
+    void finishedDownloadThatCannotBePutInPlace_data();
+    void finishedDownloadThatCannotBePutInPlace();
+    void downloadToAFullDiskFails();
     void refusals();
 
 private:
@@ -624,6 +630,83 @@ void TestPlayBackMdl::downloadFilesAreReplacedOnlyWhenComplete()
     QVERIFY(!oldIsThere());
     QCOMPARE(QFileInfo(path).size(), qint64(file.nFileSize));
     QCOMPARE(m_opened, QStringList{path});
+    CPlaybackStore::Instance()->RemoveFilePlayback(task);
+}
+
+void TestPlayBackMdl::finishedDownloadThatCannotBePutInPlace_data()
+{
+    // What happens while the device holds the transfer back, before it finishes.
+    QTest::addColumn<bool>("folderReplaced");  // the folder becomes a file, else the name a folder
+    QTest::newRow("folder replaced by a file") << true;
+    QTest::newRow("name taken by a folder") << false;
+}
+
+void TestPlayBackMdl::finishedDownloadThatCannotBePutInPlace()
+{
+    QFETCH(bool, folderReplaced);
+    const RECORD_FILE_INFO file = NormalFile();
+    const unsigned task = PutFileTask(file, nullptr);
+    const QString folder = m_dir.filePath(QStringLiteral("place-%1").arg(int(folderReplaced)));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("0_placed.rec"));
+    m_rec.pace(100);
+    QCOMPARE(Start(task, PLAYBACK_TASK_DOWNLOAD_FILE, path), 0);
+    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, false));
+    QCOMPARE(m_rec.stall("CAMA", 1), 1);
+    if (folderReplaced) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    m_rec.pace(10000);
+    QCOMPARE(m_rec.stall("CAMA", 0), 1);
+    auto ended = [&] {
+        for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+            if (e.nParam8 == PLAYBACK_POSITION_FINISHED)
+                return true;
+        return !Events(task, PLAYBACK_EVENT_ERROR).isEmpty();
+    };
+    QVERIFY(Wait(ended, false));
+    QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), 0);  // the marker
+    // Failed, once, and never shown as finished.
+    QCOMPARE(Events(task, PLAYBACK_EVENT_ERROR).size(), 1);
+    for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+        QVERIFY(e.nParam8 != PLAYBACK_POSITION_FINISHED);
+    // Nothing is left where the operator looks, and what was there stays.
+    QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
+    if (folderReplaced)
+        QVERIFY(QFileInfo(folder).isFile());
+    else
+        QVERIFY(QFileInfo(path).isDir());
+    CPlaybackStore::Instance()->RemoveFilePlayback(task);
+}
+
+void TestPlayBackMdl::downloadToAFullDiskFails()
+{
+    // The file being written takes nothing: the stand-in writes into the
+    // full device.
+    const RECORD_FILE_INFO file = NormalFile();
+    const unsigned task = PutFileTask(file, nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("0_full.rec"));
+    const QString temp = path + QStringLiteral(".part");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), temp));
+    QCOMPARE(Start(task, PLAYBACK_TASK_DOWNLOAD_FILE, path), 0);
+    QVERIFY(Wait([&] { return !Events(task, PLAYBACK_EVENT_POSITION).isEmpty(); }, false));
+    // Silent from then on: failed at the time-out, never finished.
+    QVERIFY(Wait([&] {
+        for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+            if (e.nParam8 == PLAYBACK_POSITION_FINISHED)
+                return true;
+        return !Events(task, PLAYBACK_EVENT_ERROR).isEmpty();
+    }, true));
+    QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), 0);  // the marker
+    QCOMPARE(Events(task, PLAYBACK_EVENT_ERROR).size(), 1);
+    for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
+        QVERIFY(e.nParam8 != PLAYBACK_POSITION_FINISHED);
+    QVERIFY(!QFileInfo(temp).isSymLink());
+    QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
     CPlaybackStore::Instance()->RemoveFilePlayback(task);
 }
 
