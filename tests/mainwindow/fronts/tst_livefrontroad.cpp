@@ -38,12 +38,13 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
 {
     QTemporaryDir dir;
     QVERIFY(!testsupport::LoadUserDeviceFile(dir).isEmpty());
-    QVERIFY(livetest::StoreDevice(1, livetest::FixtureDevices()[0], "Gate Recorder"));
 
-    // The window queues every device of its file for log-in as it starts. The
-    // log-in module's automatic log-in keeps the pace of a clock that stands,
-    // so it never logs the device in on its own before the open is parked:
-    // only the front's log-in request does.
+    // The window queues every device it holds for log-in as it starts, and a
+    // device queued before the log-in module's first look is logged in at
+    // once: the device comes after the window, so only the front's log-in
+    // request logs it in. The log-in module's automatic log-in keeps the pace
+    // of a clock that stands, so it never logs the device in on its own
+    // before the open is parked.
     auto loginClock = std::make_shared<CManualClock>(1700000000000LL);
     MAIN_WIDGET_SERVICES windowServices;
     windowServices.modules = [loginClock](int id, CLogicMdl *hub) -> CProcessBase * {
@@ -54,6 +55,7 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
         return new CLoginDeviceMdl(hub, login);
     };
     auto *w = new CMainWidget(nullptr, windowServices);
+    const bool stored = livetest::StoreDevice(1, livetest::FixtureDevices()[0], "Gate Recorder");
     CAppContext *ctx = w->Context();
     auto *tap = new fronttest::CPostTap;
     auto *pane = new CVideoPane;
@@ -77,6 +79,7 @@ void TestLiveFrontRoad::parkedOpenReachesThePane()
         delete pane;
         delete tap;
     });
+    QVERIFY(stored);
     livetest::StandIns standIns;
     QVERIFY(standIns.SetUp());
 
