@@ -306,6 +306,12 @@ void CDeviceAddPage::ShowTip(const char *key)
 
 void CDeviceAddPage::slot_Onaddnew()
 {
+    // A user other than the administrator keeps only the administrator's
+    // devices: said before the dialog asks for anything.
+    if (!CDataCenter::GetInstance()->IsDeviceAddAllowed()) {
+        devpage::Prompt("Tip.Only the administrator can add devices!", "Dev.Dev manage");
+        return;
+    }
     DeviceInfoPage dialog(nullptr, m_services);
     dialog.SetDeviceInfo(0, nullptr, false);
     if (devpage::RunDialog(m_services, dialog) != QDialog::Accepted)

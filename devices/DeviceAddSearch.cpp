@@ -268,6 +268,10 @@ void CDeviceAddPage::slot_OnaddSelected()
     }
     if (ticked.empty())
         return;
+    if (!CDataCenter::GetInstance()->IsDeviceAddAllowed()) {
+        devpage::Prompt("Tip.Only the administrator can add devices!", "Dev.Dev manage");
+        return;
+    }
     CMainWidget *window = devpage::Window(m_services);
     int added = 0;
     auto store = [&](DEVICE_INFO &device, const TICKED &t) {

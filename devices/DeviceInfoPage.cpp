@@ -404,6 +404,12 @@ void DeviceInfoPage::onOkClicked()
         else
             log = Text("Tip.Edit device,Ip:") + address;
     } else {
+        // A user other than the administrator keeps only the administrator's
+        // devices: an added one would be gone at the next log-in.
+        if (!CDataCenter::GetInstance()->IsDeviceAddAllowed()) {
+            devpage::Prompt("Tip.Only the administrator can add devices!", title);
+            return;
+        }
         d.nID = 0;
         if (!window || window->AddDevice(d) != 0) {
             devpage::Prompt("Tip.The device name or the devIp has already exist!", title);

@@ -364,6 +364,7 @@ public:
     void DeleteDevice(DEVICE_INFO device);
     int AddGroup(ORG_INFO *group);
     int ModifyGroup(ORG_INFO group);
+    // -1, changing nothing, when the data center refuses the deletion.
     int DeleteGroup(ORG_INFO group);
     void QueueAllDevicesForLogin();
     // Message thread: the configuration front asks the division and tells

@@ -194,7 +194,9 @@ int CMainWidget::DeleteGroup(ORG_INFO group)
     CDataCenter *dc = CDataCenter::GetInstance();
     std::vector<GROUP_DEVICE_STATE> devices;
     const int listed = dc->GetGroupDeviceStates(group.nID, &devices);
-    dc->DeleteGroup(group.nID, true);
+    // A group the data center refuses to delete keeps its videos and rows.
+    if (dc->DeleteGroup(group.nID, true) != 0)
+        return -1;
     CRealPlayHandle *live = CRealPlayHandle::Instance();
     if (listed == 0) {
         for (const GROUP_DEVICE_STATE &d : devices) {

@@ -308,6 +308,11 @@ int CDataCenter::ModifyGroup(ORG_INFO group)
     return 0;
 }
 
+bool CDataCenter::IsDeviceAddAllowed() const
+{
+    return GetUserName().isEmpty() || IsAdmin();
+}
+
 bool CDataCenter::IsGroupDeletable(int id) const
 {
     if (IsAdmin())
@@ -441,6 +446,8 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
 {
     if (!device)
         return -1;
+    if (!IsDeviceAddAllowed())
+        return ADD_DEVICE_REFUSED;
     // The device lock is held from the check to the insertion, so that two
     // threads adding the same device cannot both add it.
     QMutexLocker lock(&m_deviceLock);
@@ -466,7 +473,12 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
     DeviceInfoClear(&record);
     DeviceInfoAssign(&record, *device);
     record.nID = 0; // the device file draws the new id
-    if (!m_userStore->AddDevice(record) || record.nID <= 0)
+    // The new id passes over every held one (a device held in memory that
+    // the file's counter does not know): an add never replaces a device.
+    std::set<int> heldIds;
+    for (const auto &entry : m_devices)
+        heldIds.insert(heldIds.end(), entry.first);
+    if (!m_userStore->AddDevice(record, heldIds) || record.nID <= 0 || m_devices.count(record.nID))
         return ADD_DEVICE_FILE_FAILED;
 
     device->nID = record.nID;
@@ -474,15 +486,7 @@ int CDataCenter::AddDevice(DEVICE_INFO *device, bool saveSoon)
     DeviceInfoClear(shared);
     DeviceInfoAssign(shared, record);
     DeviceInfoAddRef(shared);
-    const auto old = m_devices.find(record.nID);
-    if (old != m_devices.end()) {
-        // The file's counter fell behind a held id; the held record is replaced.
-        old->second->pTreeItem = nullptr;
-        DeviceInfoRelease(old->second);
-        old->second = shared;
-    } else {
-        m_devices[record.nID] = shared;
-    }
+    m_devices[record.nID] = shared;
     if (saveSoon)
         m_userStore->SaveSoon();
     return record.nID;

@@ -84,6 +84,9 @@ class CDataCenter
 public:
     // Result of AddDevice when the device file could not take the device.
     static constexpr int ADD_DEVICE_FILE_FAILED = -2;
+    // Result of AddDevice for a user who may not add devices
+    // (IsDeviceAddAllowed).
+    static constexpr int ADD_DEVICE_REFUSED = -3;
 
     static CDataCenter *GetInstance();
     static void ReleaseInstance();
@@ -167,9 +170,19 @@ public:
     // --- Device changes. ---
     // The new id (written into the caller's nID); 0 when the device file
     // already holds the device; -1 when its group does not exist;
-    // ADD_DEVICE_FILE_FAILED when the device file could not take it. With
-    // saveSoon the device file is written within a second.
+    // ADD_DEVICE_FILE_FAILED when the device file could not take it;
+    // ADD_DEVICE_REFUSED, changing nothing, when the user may not add
+    // devices. The id is always drawn anew (the caller's nID is not used)
+    // and is never one that a held device has: an add never replaces
+    // another device, in memory or in the file. With saveSoon the device
+    // file is written within a second.
     int AddDevice(DEVICE_INFO *device, bool saveSoon = true);
+    // False for a logged-in user other than the administrator: that user's
+    // data.xml keeps only the ids of devices of the administrator's file,
+    // which the user does not write, so a device the user added would be
+    // dropped at the next log-in. The administrator (and a data center with
+    // no user logged in) adds devices.
+    bool IsDeviceAddAllowed() const;
     // 0, or -1 when another device already has the device's key. A device
     // moved to another vendor keeps no log-in or configuration handle.
     int ModifyDevice(int id, DEVICE_INFO *device);

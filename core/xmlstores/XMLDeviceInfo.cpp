@@ -517,12 +517,14 @@ void XMLDeviceInfo::WriteGroup(TiXmlElement *element, const ORG_INFO &group) con
 
 // ---------------------------------------------------------------- devices
 
-TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device)
+TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device, const std::set<int> &taken)
 {
     QMutexLocker lock(&m_mutex);
+    if (device.nID != 0 && taken.count(device.nID))
+        return nullptr;
     EnsureDocument(true);
     if (device.nID == 0) {
-        const int id = NextFreeId();
+        const int id = NextFreeId(taken);
         if (id <= 0)
             return nullptr;
         device.nID = id;

@@ -108,8 +108,11 @@ public:
     int GetNextGroup(ORG_INFO &group);
     int GetChildGroups(int nGroupId, std::vector<ORG_INFO> &groups, bool bRecursive);
 
-    // Devices.
-    TiXmlElement *AddDevice(DEVICE_INFO &device);
+    // Devices. AddDevice draws a new device's id (nID 0) from the counter,
+    // passing over the ids in `taken` (devices the caller holds that the
+    // file may not know); a device whose given id is in `taken` is refused
+    // (null) before anything changes.
+    TiXmlElement *AddDevice(DEVICE_INFO &device, const std::set<int> &taken = {});
     TiXmlElement *UpdateDevice(int nDeviceId, const DEVICE_INFO &device);
     int RemoveDevice(int nDeviceId);
     void RemoveDevicesOfGroup(int nGroupId);

@@ -10,12 +10,16 @@
 // administrator's groups adds a group under one of them: it gets an id of its
 // own, no other group changes, the administrator's data.xml is not written,
 // and the next log-in shows it where it was added; the administrator's
-// groups are that user's to see, not to delete.
+// groups are that user's to see, not to delete, and adding a device, which
+// that user's file of the administrator's device ids could not keep, is
+// refused with the reason.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "devices/DeviceAddPage.h"
+#include "devices/DeviceInfoPage.h"
 #include "devices/DeviceManagePage.h"
 #include "devices/DevicePageServices.h"
 #include "devices/GroupManagerWidget.h"
@@ -242,6 +246,35 @@ void UserAdds(CMainWidget &window, QStringList &prompts)
               QStringLiteral("deleting Recorders is refused with the reason (%1)").arg(prompts.mid(promptsBefore).join('|')));
         Check(ShowsAdminGroupsAsTheyAre(admin) && GroupItem(*groups, kRecorders),
               QStringLiteral("Recorders stays"));
+    }
+
+    // A device the user added would be gone at the next log-in: Add says so
+    // before any dialog opens, and nothing changes.
+    auto *page = qobject_cast<CDeviceManagePage *>(window.Page(PAGE_DEVICE));
+    CDeviceAddPage *devicesPage = page ? page->DevicePage() : nullptr;
+    Check(devicesPage != nullptr, QStringLiteral("the device list page is there"));
+    if (devicesPage) {
+        const QByteArray keeperXml = DataXml();
+        const int promptsBefore = prompts.size();
+        bool dialogOpened = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&dialogOpened] {
+            if (auto *dialog = qobject_cast<DeviceInfoPage *>(QApplication::activeModalWidget())) {
+                dialogOpened = true;
+                dialog->reject();
+            }
+        });
+        watch.start(10);
+        devicesPage->m_btnAdd->click();
+        watch.stop();
+        Check(!dialogOpened && prompts.size() == promptsBefore + 1
+                  && prompts.last() == devpage::Text("Tip.Only the administrator can add devices!"),
+              QStringLiteral("adding a device is refused with the reason (%1)").arg(prompts.mid(promptsBefore).join('|')));
+        std::vector<int> ids;
+        for (DeviceInfoRef d = dc->GetFirstDevice(); d; d = dc->GetNextDevice())
+            ids.push_back(d.Id());
+        Check(ids == std::vector<int>{3, 6} && DataXml() == keeperXml,
+              QStringLiteral("keeper's devices and data.xml stay as they were"));
     }
     window.on_closeBtn_clicked(false, false);
 }

@@ -51,6 +51,7 @@ private slots:
     void refusesInOrder();
     void addsAddressDevice();
     void addsCloudDevice();
+    void userOtherThanAdministratorIsRefused();
     void modelDefaults();
     void oemDefaultPort();
     void editKeepsWhatItDoesNotShow();
@@ -169,6 +170,32 @@ void TestDeviceInfoPage::addsCloudDevice()
     QCOMPARE(d.nPort, 0);
     QCOMPARE(QByteArray(d.szMac), QByteArray());
     QCOMPARE(world.Logs(), QStringList{QStringLiteral("Tip.Add device,CloudID:CID-0001")});
+}
+
+void TestDeviceInfoPage::userOtherThanAdministratorIsRefused()
+{
+    World world;
+    QVERIFY(world.SetUp());
+    const QByteArray before = world.SavedXml();
+    const int count = NewDeviceCount();
+    // A user whose device file keeps only ids of the administrator's devices.
+    CDataCenter::GetInstance()->SetUserName(QStringLiteral("guard"));
+    devtest::Prompts prompts;
+    DeviceInfoPage dialog(nullptr, world.PageServices());
+    dialog.SetDeviceInfo(0, nullptr, false);
+    dialog.m_devName->setText(QStringLiteral("Porch"));
+    dialog.m_devIp->setText(QStringLiteral("10.9.0.9"));
+    dialog.m_devPort->setText(QStringLiteral("8001"));
+    dialog.onOkClicked();
+    const QStringList texts = prompts.texts;
+    CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
+
+    QCOMPARE(texts, QStringList{QStringLiteral("Tip.Only the administrator can add devices!")});
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(NewDeviceCount(), count);
+    QCOMPARE(FindByAddress("10.9.0.9:8001"), 0);
+    QCOMPARE(world.SavedXml(), before);
+    QCOMPARE(world.Logs(), QStringList());
 }
 
 void TestDeviceInfoPage::modelDefaults()

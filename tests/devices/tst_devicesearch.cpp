@@ -141,6 +141,7 @@ private slots:
     void vendorFilters();
     void addOneOpensTheRecordDialog();
     void addSeveralWithAll();
+    void addRefusedForAUserOtherThanTheAdministrator();
     void addSeveralWithAVendorAsksOnce();
     void addAtMost499();
     void rowsFollowTheManagedDevices();
@@ -309,6 +310,29 @@ void TestDeviceSearch::addSeveralWithAll()
     QCOMPARE(tips.count(), 1);
     // The group's table shows them.
     QCOMPARE(page.list->m_tableWidget->rowCount(), 4 + 2);  // with Floor's device 7 and Room's 8
+}
+
+void TestDeviceSearch::addRefusedForAUserOtherThanTheAdministrator()
+{
+    Page page;
+    QVERIFY(page.SetUp());
+    page.Search({Found(4, "10.12.0.1", 8000), Found(0, "10.12.0.2")});
+    page.Tick(QStringLiteral("10.12.0.1"));
+    page.Tick(QStringLiteral("10.12.0.2"));
+    const QByteArray before = page.world.SavedXml();
+    CDataCenter::GetInstance()->SetUserName(QStringLiteral("guard"));
+    devtest::Prompts prompts;
+    page.list->m_btnadd_all->click();
+    const QStringList texts = prompts.texts;
+    CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
+
+    QCOMPARE(texts, QStringList{QStringLiteral("Tip.Only the administrator can add devices!")});
+    QCOMPARE(page.dialogs, 0);
+    QCOMPARE(StoredAt("10.12.0.1:8000"), 0);
+    QCOMPARE(StoredAt("10.12.0.2:37777"), 0);
+    QVERIFY(page.Cell(QStringLiteral("10.12.0.1"), 0)->flags() != Qt::NoItemFlags);
+    QCOMPARE(page.world.SavedXml(), before);
+    QCOMPARE(page.world.Logs(), QStringList());
 }
 
 void TestDeviceSearch::addSeveralWithAVendorAsksOnce()

@@ -13,6 +13,7 @@
 #include "support/FrontTestSupport.h"
 #include "support/UserDeviceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -57,6 +58,7 @@ private slots:
     void queueAll();
     void backupControl_data();
     void backupControl();
+    void refusedGroupDeletionChangesNothing();
 
 private:
     int Add(const char *address, int port, int group);
@@ -315,4 +317,45 @@ void TestMainWidgetDevices::backupControl()
 }
 
 QTEST_MAIN(TestMainWidgetDevices)
+void TestMainWidgetDevices::refusedGroupDeletionChangesNothing()
+{
+    // A logged-in device of the administrator's group "Site".
+    const int a = Add("10.5.0.1", 93, 1);
+    QVERIFY(a > 0);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    dc->EditDevice(a, [](DEVICE_INFO &stored) { stored.lLoginHandle = 9; });
+
+    // Bob, a user other than the administrator, sees the administrator's
+    // groups and may not delete them.
+    QTemporaryDir users;
+    QVERIFY(QDir(users.path()).mkpath(QStringLiteral("admin")) && QDir(users.path()).mkpath(QStringLiteral("bob")));
+    QVERIFY(QFile::copy(QStringLiteral(OVX_TEST_DATA_DIR "/mainwindow/data.xml"), users.filePath("admin/data.xml")));
+    dc->SetUserName(QStringLiteral("bob"));
+    dc->SetDataDirectory(users.filePath("bob"));
+    QVERIFY(dc->LoadAdminGroups());
+    QVERIFY(!dc->IsGroupDeletable(1));
+
+    ORG_INFO group;
+    QCOMPARE(dc->GetGroup(1, &group), 0);
+    QSignalSpy deleted(m_main.get(), &CMainWidget::sig_DelDevice);
+    QSignalSpy playback(m_main.get(), &CMainWidget::sig_delGroupDevFromPlaybackDlg);
+    QSignalSpy groups(m_main.get(), &CMainWidget::sig_DelGroupOrg);
+    m_tap.Clear();
+    const int result = m_main->DeleteGroup(group);
+
+    // Back to no user and no administrator's groups before checking.
+    dc->SetUserName(QString());
+    dc->SetDataDirectory(users.filePath("nobody"));
+    dc->LoadAdminGroups();
+
+    QCOMPARE(result, -1);
+    QCOMPARE(m_tap.Codes(), QString()); // no video closed, no log-out
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(playback.count(), 0);
+    QCOMPARE(groups.count(), 0);
+    ORG_INFO kept;
+    QCOMPARE(dc->GetGroup(1, &kept), 0);
+    QVERIFY(dc->GetDevice(a));
+}
+
 #include "tst_mainwidgetdevices.moc"

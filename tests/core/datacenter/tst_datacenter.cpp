@@ -124,6 +124,7 @@ private slots:
     void addDevice_data();
     void addDevice();
     void addDeviceWhenFileRefuses();
+    void addDeviceNeverReplacesAHeldDevice();
     void modifyDevice_data();
     void modifyDevice();
     void modifyKeepsIdAndCountAndWritesFile();
@@ -366,6 +367,38 @@ void TestDataCenter::addDeviceWhenFileRefuses()
     QVERIFY(result < 0);
     QCOMPARE(d.nID, 0);
     QCOMPARE(MemoryDeviceIds(m_dc), (QList<int>{2147483647}));
+}
+
+void TestDataCenter::addDeviceNeverReplacesAHeldDevice()
+{
+    // Devices held in memory that the file's counter (20) does not know: the
+    // next ids it would draw.
+    DEVICE_INFO held20 = MakeDevice(0, "172.20.0.20", 20, "", 2);
+    held20.nID = 20;
+    DEVICE_INFO held21 = MakeDevice(0, "172.20.0.21", 21, "", 2);
+    held21.nID = 21;
+    QVERIFY(m_dc->StoreDevice(held20));
+    QVERIFY(m_dc->StoreDevice(held21));
+    // The tree's row of device 20, held by the tree.
+    int row = 0;
+    DeviceInfoRef holder = m_dc->GetDevice(20);
+    QVERIFY(holder);
+    holder.SetTreeItem(&row);
+
+    DEVICE_INFO d = MakeDevice(0, "172.20.0.99", 99, "", 2);
+    const int id = m_dc->AddDevice(&d);
+    QCOMPARE(id, 22);
+    QCOMPARE(d.nID, 22);
+    QCOMPARE(MemoryDeviceIds(m_dc), (QList<int>{5, 7, 8, 9, 10, 11, 20, 21, 22}));
+    // The held devices are the same records, untouched.
+    QCOMPARE(holder.TreeItem(), static_cast<void *>(&row));
+    QCOMPARE(m_dc->GetDevice(20).TreeItem(), static_cast<void *>(&row));
+    QCOMPARE(FixedTextToString(HeldCopy(m_dc, 20).szAddress), QStringLiteral("172.20.0.20"));
+    QCOMPARE(FixedTextToString(HeldCopy(m_dc, 21).szAddress), QStringLiteral("172.20.0.21"));
+    QCOMPARE(FixedTextToString(HeldCopy(m_dc, 22).szAddress), QStringLiteral("172.20.0.99"));
+    // The file holds the new device once, under its own id.
+    QCOMPARE(m_dc->SaveDeviceFile(), 0);
+    QCOMPARE(FileDeviceIds(m_file), (QList<int>{5, 7, 8, 9, 10, 11, 22}));
 }
 
 void TestDataCenter::modifyDevice_data()

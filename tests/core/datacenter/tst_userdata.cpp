@@ -129,6 +129,8 @@ private slots:
     void userAddsAGroupOfItsOwn();
     void ownGroupsJoinTheAdministratorsTree_data();
     void ownGroupsJoinTheAdministratorsTree();
+    void addedDeviceIsKeptOrRefused_data();
+    void addedDeviceIsKeptOrRefused();
 
 private:
     CDataCenter *LogIn(const QString &name);
@@ -688,6 +690,64 @@ void TestUserData::ownGroupsJoinTheAdministratorsTree()
     CDataCenter::ReleaseInstance();
     dc = LogIn(QStringLiteral("bob"));
     QCOMPARE(GroupsByName(dc), shown);
+}
+
+void TestUserData::addedDeviceIsKeptOrRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QList<int>>("devices"); // held before the add
+    QTest::newRow("administrator") << QStringLiteral("admin") << true << QList<int>{3, 9, 12};
+    // Bob's file keeps only ids of the administrator's devices: a device he
+    // added would be dropped at his next log-in, so it is refused.
+    QTest::newRow("user other than the administrator") << QStringLiteral("bob") << false << QList<int>{3, 9};
+}
+
+void TestUserData::addedDeviceIsKeptOrRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, allowed);
+    QFETCH(QList<int>, devices);
+    const QString userFile = Users() + "/" + user + "/data.xml";
+    const QByteArray adminBytes = ReadBytes(Users() + "/admin/data.xml");
+
+    CDataCenter *dc = LogIn(user);
+    QCOMPARE(DeviceIds(dc), devices);
+    QCOMPARE(dc->IsDeviceAddAllowed(), allowed);
+    DEVICE_INFO added;
+    std::strcpy(added.szDevName, "Porch");
+    std::strcpy(added.szAddress, "192.168.7.7");
+    std::strcpy(added.szUserName, "admin");
+    std::strcpy(added.szPassword, "pw7");
+    added.nPort = 37777;
+    added.nOrgID = 2;
+    added.nDevFac = 1;
+    const int result = dc->AddDevice(&added);
+    QCOMPARE(dc->SaveDeviceFile(), 0);
+
+    QList<int> expected = devices;
+    if (allowed) {
+        QVERIFY(result > 0);
+        QVERIFY(!devices.contains(result));
+        expected << result;
+    } else {
+        QCOMPARE(result, int(CDataCenter::ADD_DEVICE_REFUSED));
+        QCOMPARE(added.nID, 0);
+        QCOMPARE(ReadBytes(Users() + "/admin/data.xml"), adminBytes);
+    }
+    QCOMPARE(DeviceIds(dc), expected);
+    QCOMPARE(FileDeviceIds(userFile), expected);
+
+    // What the user sees after the add is what the next log-in shows.
+    CDataCenter::ReleaseInstance();
+    dc = LogIn(user);
+    QCOMPARE(DeviceIds(dc), expected);
+    if (allowed) {
+        const std::optional<DEVICE_INFO> porch = dc->CopyDevice(result);
+        QVERIFY(porch);
+        QCOMPARE(QByteArray(porch->szAddress), QByteArray("192.168.7.7"));
+        QCOMPARE(porch->nOrgID, 2);
+    }
 }
 
 #include "tst_userdata.moc"

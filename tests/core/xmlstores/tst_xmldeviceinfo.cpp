@@ -471,6 +471,23 @@ void TestXMLDeviceInfo::idsNeverReused()
     next.nParentID = 1;
     QVERIFY(store.AddGroup(next));
     QCOMPARE(next.nID, nextId + 5);
+
+    // The same for devices.
+    const std::set<int> heldDevices{nextId + 6, nextId + 7, nextId + 9};
+    DEVICE_INFO drawnDevice = MakeDevice(LOGIN_TYPE_IP, "10.8.8.8", 80, 1);
+    QVERIFY(store.AddDevice(drawnDevice, heldDevices));
+    QCOMPARE(drawnDevice.nID, nextId + 8);
+    const std::vector<DEVICE_INFO> before = ReadAllDevices(store);
+    DEVICE_INFO givenDevice = MakeDevice(LOGIN_TYPE_IP, "10.9.9.9", 80, 1);
+    givenDevice.nID = nextId + 9;
+    QVERIFY(!store.AddDevice(givenDevice, heldDevices));
+    const std::vector<DEVICE_INFO> after = ReadAllDevices(store);
+    QCOMPARE(after.size(), before.size());
+    for (const DEVICE_INFO &one : after)
+        QVERIFY(one.nID != nextId + 9 && QByteArray(one.szAddress) != "10.9.9.9");
+    DEVICE_INFO nextDevice = MakeDevice(LOGIN_TYPE_IP, "10.9.9.9", 80, 1);
+    QVERIFY(store.AddDevice(nextDevice));
+    QCOMPARE(nextDevice.nID, nextId + 9);
 }
 
 void TestXMLDeviceInfo::groupOperations()
