@@ -10,6 +10,7 @@
 #include "devices/ManagedDeviceRows.h"
 #include "mainwindow/MainWidget.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/ToolBox.h"
 
 #include <QButtonGroup>
@@ -22,11 +23,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using devpage::Text;
 
 namespace {
 
 constexpr int kColumnWidths[] = {120, 100, 100, 160, 75, 150, 115};
+// A column grows with its texts up to this; a longer text is cut and given
+// whole as a tool tip.
+constexpr int kColumnCap = 240;
 constexpr const char *kHeaderKeys[] = {
     "Dev.Device Name",  "Dev.Device Model",     "Dev.Device Type", "Dev.Device Domain/IP/CloudID",
     "Dev.Device Port",  "Dev.Device MACSerial", "Dev.Group Name",
@@ -211,6 +217,7 @@ void CDeviceAddPage::InitTables()
         table->horizontalHeader()->setStretchLastSection(true);
         table->verticalHeader()->setDefaultSectionSize(25);
         table->verticalHeader()->hide();
+        namefit::ShowCutNameTips(table);
     }
     m_tableWidget->setAlternatingRowColors(true);
     InitTexts();
@@ -234,9 +241,18 @@ void CDeviceAddPage::InitTexts()
         headers << Text(key);
     for (QTableWidget *table : {m_tableWidget, m_searchtableWidget}) {
         table->setHorizontalHeaderLabels(headers);
-        // A column is at least as wide as its title.
-        for (int c = 0; c < kColumns; ++c)
-            table->setColumnWidth(c, qMax(kColumnWidths[c], table->horizontalHeader()->sectionSizeHint(c)));
+        FitColumns(table);
+    }
+}
+
+void CDeviceAddPage::FitColumns(QTableWidget *table)
+{
+    // A column is at least as wide as its title, and as wide as its texts up
+    // to the cap.
+    for (int c = 0; c < kColumns; ++c) {
+        table->resizeColumnToContents(c);
+        const int texts = std::min(kColumnCap, table->columnWidth(c));
+        table->setColumnWidth(c, std::max({kColumnWidths[c], table->horizontalHeader()->sectionSizeHint(c), texts}));
     }
 }
 
@@ -285,6 +301,7 @@ void CDeviceAddPage::RefreshDeviceTable()
     int row = 0;
     for (const MANAGED_DEVICE_ROW &device : CollectManagedRows(m_nCurOrgId))
         AddDeviceRow(row++, device);
+    FitColumns(m_tableWidget);
     RefreshSearchMarks();
 }
 

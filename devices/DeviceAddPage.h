@@ -111,6 +111,7 @@ private:
     void BuildForm();
     void InitTables();
     void InitTexts();
+    void FitColumns(QTableWidget *table);
     void InitVendorFilters();
     void ShowEditButtons(int index);
     void ClearDeviceTable();

@@ -118,6 +118,7 @@ void CDeviceAddPage::ShowSearchResults(int kind)
     } else if (kind >= 0 && kind <= ALL_VENDORS) {
         AddSearchRows(kind);
     }
+    FitColumns(m_searchtableWidget);
 }
 
 bool CDeviceAddPage::FoundDeviceState(const QString &address, int port, int *groupId, QString *groupName) const

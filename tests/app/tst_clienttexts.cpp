@@ -29,6 +29,7 @@
 #include "alarms/AlarmSourceList.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "devices/DeviceAddPage.h"
 #include "devices/DeviceManagePage.h"
 #include "devices/GroupManagerWidget.h"
 #include "emap/EMapEditPage.h"
@@ -389,6 +390,7 @@ void DeviceGroups(CMainWidget &window, const char *longGroup, const char *shot)
     Settle();
     if (!longGroup) {
         Whole(QStringLiteral("the device page's group tree"), wholetexts::CutTreeRows(tree));
+        Whole(QStringLiteral("the managed devices"), wholetexts::CutTableCells(page->DevicePage()->m_tableWidget));
         KeepsItsWidth(window, QStringLiteral("the Devices tab"));
         Shot(&window, shot);
         return;

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -172,6 +173,29 @@ inline QStringList CutTreeRows(QTreeView *tree)
         }
     };
     walk(tree->rootIndex());
+    return cut;
+}
+
+// Every cell of a table fits its column: its text as the view's delegate
+// draws it.
+inline QStringList CutTableCells(QTableView *table)
+{
+    QStringList cut;
+    const QAbstractItemModel *model = table->model();
+    if (!model)
+        return cut;
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const int needed = table->itemDelegate(index)->sizeHint(option, index).width();
+            if (needed > table->columnWidth(c))
+                cut << Cut(index.data().toString(), table->columnWidth(c), needed);
+        }
+    }
     return cut;
 }
 
