@@ -15,6 +15,7 @@
 #include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -112,14 +113,7 @@ void TestDownloadList::initTestCase()
 {
     // The shipped catalogue (../Language/English.ini) gives the rows' texts,
     // so a failure's reason shows in the compared text.
-    QVERIFY(m_dir.isValid());
-    const QString config = m_dir.filePath(QStringLiteral("Config.ini"));
-    QFile f(config);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Basic]\nLanguage=English\n");
-    f.close();
-    CInitLanguage::Instance()->SetPath(QString());
-    QVERIFY(CInitLanguage::Instance()->LoadConfig(config));
+    QVERIFY(testsupport::LoadShippedCatalogue(m_dir));
     QVERIFY(Text("Playback.Failed reason").contains(QLatin1String("%1")));
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
     m_clock = std::make_shared<CManualClock>(1000000);

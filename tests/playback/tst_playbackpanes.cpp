@@ -17,6 +17,7 @@
 #include "support/PlaybackTestSupport.h"
 #include "support/DeviceTreeFixture.h"
 #include "support/FrontTestSupport.h"
+#include "support/ShippedCatalogue.h"
 #include "uikit/TipsDlg.h"
 #include "uikit/ToolBox.h"
 
@@ -95,14 +96,7 @@ void TestPlaybackPanes::initTestCase()
 {
     // The shipped catalogue (../Language/English.ini) gives the prompts'
     // texts, so a reason shows in the compared text.
-    QVERIFY(m_dir.isValid());
-    const QString config = m_dir.filePath(QStringLiteral("Config.ini"));
-    QFile f(config);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Basic]\nLanguage=English\n");
-    f.close();
-    CInitLanguage::Instance()->SetPath(QString());
-    QVERIFY(CInitLanguage::Instance()->LoadConfig(config));
+    QVERIFY(testsupport::LoadShippedCatalogue(m_dir));
     QVERIFY(Text("Playback.Snapshot failed").contains(QLatin1String("%1")));
     m_ctx = std::make_unique<CAppContext>(QCoreApplication::applicationDirPath());
     m_clock = std::make_shared<CManualClock>();

@@ -3,6 +3,7 @@
 
 #include "core/language/InitLanguage.h"
 #include "devicelayer/sessions/LiveFileNames.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,14 +31,7 @@ private:
 void TestLiveFileNames::initTestCase()
 {
     // The shipped catalogue (../Language/English.ini) gives the alarm texts.
-    QVERIFY(m_dir.isValid());
-    const QString config = m_dir.filePath(QStringLiteral("Config.ini"));
-    QFile f(config);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[Basic]\nLanguage=English\n");
-    f.close();
-    CInitLanguage::Instance()->SetPath(QString());
-    QVERIFY(CInitLanguage::Instance()->LoadConfig(config));
+    QVERIFY(testsupport::LoadShippedCatalogue(m_dir));
 }
 
 void TestLiveFileNames::cleanupTestCase()
