@@ -397,11 +397,7 @@ void TestPlaybackPanes::failedSnapshotsAndClipsSayWhy()
         QFile file(folder);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (fault == QLatin1String("disk")) {
-        SetDiskSpaceSource([](const QString &, DISK_SPACE_INFO *info) {
-            info->totalBytes = quint64(1) << 40;
-            info->freeBytes = 4096;
-            return true;
-        });
+        playbacktest::FillEveryDisk();
     } else if (fault == QLatin1String("unset")) {
         setting.clear();
     }

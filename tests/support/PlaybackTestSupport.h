@@ -7,6 +7,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/language/InitLanguage.h"
 #include "devicelayer/sessions/PlaybackStore.h"
+#include "platform/os/DiskSpace.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "support/FrontTestSupport.h"
 #include "uikit/TipsDlg.h"
@@ -24,6 +25,17 @@
 #include <vector>
 
 namespace playbacktest {
+
+// Every disk reads as full from now on (4 KiB free of 1 TiB), until
+// SetDiskSpaceSource({}) gives the real figures back.
+inline void FillEveryDisk()
+{
+    SetDiskSpaceSource([](const QString &, DISK_SPACE_INFO *info) {
+        info->totalBytes = quint64(1) << 40;
+        info->freeBytes = 4096;
+        return true;
+    });
+}
 
 // A search result over its own copy of `files`.
 inline ZR_Record_Result_Info Result(const std::vector<RECORD_FILE_INFO> &files)
