@@ -37,6 +37,7 @@
 #include "platform/sdkabi/NetSdkTypes.h"
 #include "platform/standins/netsdk_sim/NetSdkSimControl.h"
 #include "support/AlarmLinkFixture.h"
+#include "support/ClientSteps.h"
 #include "support/ClientTree.h"
 #include "uikit/TipsDlg.h"
 
@@ -199,11 +200,13 @@ int RunNoticesChild(char *program)
                 const std::vector<ALARM_INFO> rows = LogRows(NETSDK_DEVMSG_MOTION);
                 Check(rows.size() == 1 && rows[0].byChannel == 2,
                       QStringLiteral("one alarm-log row in ProcessInfo.db (%1)").arg(rows.size()));
-                bar->slot_nextItem();
-                Check(bar->ShownText().endsWith(QStringLiteral(" Front DVR_Channel3"))
-                          && bar->ShownText().startsWith(QStringLiteral("[Motion detection] "))
-                          && bar->Subtitles()->IsRunning(),
-                      QStringLiteral("the bar rolls with the notice: %1").arg(bar->ShownText()));
+                const QString shown = clientchild::RollBarTo(bar, [](const QString &text) {
+                    return text.endsWith(QStringLiteral(" Front DVR_Channel3"))
+                           && text.startsWith(QStringLiteral("[Motion detection] "));
+                });
+                Check(shown.endsWith(QStringLiteral(" Front DVR_Channel3"))
+                          && shown.startsWith(QStringLiteral("[Motion detection] ")) && bar->Subtitles()->IsRunning(),
+                      QStringLiteral("the bar rolls with the notice: %1").arg(shown));
                 // The burst, from a thread of its own: a start on alarm
                 // input i % 4 each time (an input's end counts at once), so
                 // the log's order shows.

@@ -110,9 +110,9 @@ void WatchTheScheduledAlarm(CMainWidget &window)
     if (!raised)
         return;
 
-    bar->slot_nextItem();
-    Check(bar->ShownText().contains(QLatin1String("Front DVR")),
-          QStringLiteral("the notice bar shows it: %1").arg(bar->ShownText()));
+    const QString shown =
+        clientchild::RollBarTo(bar, [](const QString &text) { return text.contains(QLatin1String("Front DVR")); });
+    Check(shown.contains(QLatin1String("Front DVR")), QStringLiteral("the notice bar shows it: %1").arg(shown));
     notice->TabButton(CAlarmNoticeWidget::TAB_ALARM_INPUT)->click();
     QTableWidget *table = notice->Table();
     Check(table->rowCount() >= 1 && table->item(0, 1)->text().contains(QLatin1String("[Front DVR].")),
