@@ -174,6 +174,10 @@ CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannel(const std::string &key)
 
 CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, int deviceId, int channel)
 {
+    if (ChannelPtr held = FindChannel(key))
+        return held;
+    // A new channel: its site from the device's record, read without the
+    // map's lock.
     std::string site;
     DEVICE_INFO device;
     if (CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
