@@ -10,6 +10,7 @@
 #include "support/DeviceTreeFixture.h"
 #include "uikit/TipsDlg.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -72,7 +73,9 @@ struct Installation
 
     QTemporaryDir dir;
     std::unique_ptr<CAppContext> ctx;
-    CLogDatabase log;
+    // On a clock that stands still: the tests' rows are dated in the past,
+    // and the purge worker must not take them for rows past their retention.
+    CLogDatabase log{std::make_shared<CManualClock>(QDateTime::currentMSecsSinceEpoch())};
     QStringList prompts;
 };
 

@@ -84,7 +84,10 @@ void TestLogDatabase::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_db = new CLogDatabase;
+    // The rows of these tests are dated around Noon(); on the system clock the
+    // purge worker, nine seconds after the open, would take them for rows past
+    // their retention on a machine slow enough to reach it.
+    m_db = new CLogDatabase(std::make_shared<CManualClock>(Noon() * 1000));
     m_db->SetUserName(QStringLiteral("bob"));
     QVERIFY(m_db->Open(m_dir->path()));
     m_db->CreateTables();
@@ -263,7 +266,7 @@ void TestLogDatabase::searchWithoutOutputOrTable()
     // A named user's tables are searched instead of the logged-in user's.
     m_db->CreateTables(QStringLiteral("carol"));
     {
-        CLogDatabase carol;
+        CLogDatabase carol(std::make_shared<CManualClock>(Noon() * 1000));
         carol.SetUserName(QStringLiteral("carol"));
         QVERIFY(carol.Open(m_dir->path()));
         QVERIFY(carol.InsertAlarm(Alarm(4, 0, 0, Noon())));
