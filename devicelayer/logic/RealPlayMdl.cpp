@@ -69,7 +69,7 @@ bool IsBrokenStreamStatus(int status)
 
 CRealPlayMdl::CRealPlayMdl(CLogicMdl *hub) : CProcessBase(hub, false), m_clock(CClock::System())
 {
-    m_openWorkers.setMaxThreadCount(kOpenWorkers);
+    m_openWorkers.setMaxThreadCount(kOpenWorkerLimit);
     m_openWorkers.setObjectName(QStringLiteral("LiveOpen"));
     m_diskWatchThread.setObjectName(QStringLiteral("LiveDiskWatch"));
     m_statusThread.setObjectName(QStringLiteral("LiveStreamStatus"));
@@ -174,18 +174,10 @@ CRealPlayMdl::ChannelPtr CRealPlayMdl::FindChannel(const std::string &key)
 
 CRealPlayMdl::ChannelPtr CRealPlayMdl::FindOrAddChannel(const std::string &key, int deviceId, int channel)
 {
-    if (ChannelPtr held = FindChannel(key))
-        return held;
-    // A new channel: its site from the device's record, read without the
-    // map's lock.
-    std::string site;
-    DEVICE_INFO device;
-    if (CDataCenter::GetInstance()->CopyDevice(deviceId, &device))
-        site = FixedTextToString(device.szAddress).trimmed().toLower().toStdString();
     QMutexLocker lock(&m_sessionsMutex);
     ChannelPtr &slot = m_sessions[key];
     if (!slot)
-        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel, std::move(site));
+        slot = std::make_shared<LIVE_CHANNEL>(deviceId, channel);
     return slot;
 }
 
@@ -226,7 +218,7 @@ int CRealPlayMdl::SessionCount()
 }
 
 void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
-                                bool beyondShare)
+                                bool beyondShare, std::shared_ptr<PendingOpen> open)
 {
     bool queued = false;
     bool startWorker = false;
@@ -234,7 +226,7 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
         QMutexLocker lock(&m_sessionsMutex);
         queued = mayBlock || channel->draining || !channel->work.empty();
         if (queued) {
-            channel->work.push_back(std::move(step));
+            channel->work.push_back(LIVE_STEP{std::move(step), std::move(open)});
             startWorker = !channel->draining;
         }
         // Also while the step runs here: a step another thread queues for
@@ -267,39 +259,27 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
 
 bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare)
 {
-    const auto device = m_deviceWorkers.find(channel.deviceId);
-    if (!beyondShare && device != m_deviceWorkers.end() && device->second >= kDeviceWorkers)
+    // Only the device's own share bounds it: devices that share an address
+    // never wait for each other's workers. The pool's limit leaves threads
+    // for steps that do not wait however many wait for devices (see the
+    // header), so a device with room gets a thread at once.
+    const auto held = m_deviceWorkers.find(channel.deviceId);
+    if (!beyondShare && held != m_deviceWorkers.end() && held->second >= kDeviceWorkers)
         return false;
-    if (!channel.site.empty()) {
-        const auto site = m_siteWorkers.find(channel.site);
-        if (!beyondShare && site != m_siteWorkers.end() && site->second >= kSiteWorkers)
-            return false;
-        ++m_siteWorkers[channel.site];
-    }
     ++m_deviceWorkers[channel.deviceId];
-    // Every worker that a device with room takes has a thread at once: the
-    // pool never keeps a step waiting behind other devices' calls.
-    if (++m_workersHeld > m_poolSize) {
-        m_poolSize = m_workersHeld;
-        m_openWorkers.setMaxThreadCount(m_poolSize);
-    }
     return true;
 }
 
 std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LIVE_CHANNEL &channel)
 {
-    --m_workersHeld;
     const auto device = m_deviceWorkers.find(channel.deviceId);
     if (device != m_deviceWorkers.end() && --device->second <= 0)
         m_deviceWorkers.erase(device);
-    if (!channel.site.empty()) {
-        const auto site = m_siteWorkers.find(channel.site);
-        if (site != m_siteWorkers.end() && --site->second <= 0)
-            m_siteWorkers.erase(site);
-    }
     std::vector<ChannelPtr> start;
     for (auto it = m_waitingForWorker.begin(); it != m_waitingForWorker.end();) {
-        if (TakeWorkerLocked(**it, false)) {
+        // A channel the module thread holds keeps its place.
+        if (!(*it)->claimed && TakeWorkerLocked(**it, false)) {
+            (*it)->waitingForWorker = false;
             start.push_back(*it);
             it = m_waitingForWorker.erase(it);
         } else {
@@ -314,8 +294,9 @@ void CRealPlayMdl::StartDrain(const ChannelPtr &channel, bool beyondShare)
     {
         QMutexLocker lock(&m_sessionsMutex);
         if (!TakeWorkerLocked(*channel, beyondShare)) {
-            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device or site",
-                    channel->deviceId, channel->session.GetChannel());
+            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device", channel->deviceId,
+                    channel->session.GetChannel());
+            channel->waitingForWorker = true;
             m_waitingForWorker.push_back(channel);
             return;
         }
@@ -329,7 +310,7 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
     // until they name themselves).
     pthread_setname_np(pthread_self(), "LiveOpen");
     for (;;) {
-        std::function<void()> step;
+        LIVE_STEP step;
         std::vector<ChannelPtr> next;
         bool done = false;
         {
@@ -350,8 +331,63 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
                 m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
             return;
         }
-        step();
+        step.run();
     }
+}
+
+bool CRealPlayMdl::DropWaitingOpens(const ChannelPtr &channel, std::intptr_t window, bool *claimed)
+{
+    *claimed = false;
+    bool dropped = false;
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        auto &work = channel->work;
+        for (auto it = work.begin(); it != work.end();) {
+            if (!it->open || it->open->request.window != window) {
+                ++it;
+                continue;
+            }
+            // Taken off the list of opens awaited in the same step, so the
+            // stream-status worker never answers it either.
+            {
+                QMutexLocker queue(&m_queueMutex);
+                it->open->answered = true;
+                m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), it->open),
+                                     m_pendingOpens.end());
+            }
+            it = work.erase(it);
+            dropped = true;
+        }
+        // No step of a channel that waits for a worker runs: the module
+        // thread may take its lock without waiting for a device.
+        if (dropped && channel->waitingForWorker) {
+            channel->claimed = true;
+            *claimed = true;
+        }
+    }
+    if (dropped)
+        qCDebug(lcLiveVideo, "device %d channel %d: the window closed before its open began", channel->deviceId,
+                channel->session.GetChannel());
+    return dropped;
+}
+
+void CRealPlayMdl::ReleaseClaim(const ChannelPtr &channel)
+{
+    bool start = false;
+    {
+        QMutexLocker lock(&m_sessionsMutex);
+        channel->claimed = false;
+        const bool idle = channel->work.empty();
+        if (idle || TakeWorkerLocked(*channel, false)) {
+            m_waitingForWorker.erase(std::remove(m_waitingForWorker.begin(), m_waitingForWorker.end(), channel),
+                                     m_waitingForWorker.end());
+            channel->waitingForWorker = false;
+            channel->draining = !idle;
+            start = !idle;
+        }
+    }
+    if (start)
+        m_openWorkers.start([this, channel] { DrainChannel(channel); });
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +533,7 @@ int CRealPlayMdl::HandleOpenVideo(PROCESS_PACKET *packet)
         m_pendingOpens.push_back(pending);
     }
     StartStatusWorker();
-    RunOnChannel(channel, true, [this, channel, pending] { OpenOnChannel(channel, pending); });
+    RunOnChannel(channel, true, [this, channel, pending] { OpenOnChannel(channel, pending); }, false, pending);
     return 0;
 }
 
@@ -632,11 +668,39 @@ int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
     if (!channel)
         return -1;
     const PROCESS_PACKET request = *packet;
-    RunOnChannel(channel, true, [this, channel, m, key, request] {
+    QWidget *window = WindowOf(m.window);
+
+    // An open of the window that waits (for a worker of its device, or
+    // behind the channel's step in progress) is dropped: the closed window
+    // never gets a stream.
+    bool claimed = false;
+    const bool dropped = DropWaitingOpens(channel, m.window, &claimed);
+    if (claimed) {
+        // No step of the channel runs: a window the stream does not feed is
+        // closed here and answered at once, without waiting for the device.
+        bool done = false;
+        {
+            QMutexLocker lock(&channel->lock);
+            done = !channel->session.HasWindow(window);
+            if (done)
+                CloseDroppedWindowLocked(key, channel);
+        }
+        ReleaseClaim(channel);
+        if (done) {
+            SendResponse(request, 0);
+            return 0;
+        }
+    }
+
+    RunOnChannel(channel, true, [this, channel, m, key, request, window, dropped] {
         QMutexLocker lock(&channel->lock);
         CRealPlaySession &session = channel->session;
-        QWidget *window = WindowOf(m.window);
         qCDebug(lcLiveVideo, "HandleCloseVideoByWndNo %d:%lld", m.channel, static_cast<long long>(m.window));
+        if (dropped && !session.HasWindow(window)) {
+            CloseDroppedWindowLocked(key, channel);
+            SendResponse(request, 0);
+            return;
+        }
 
         if (m.stopRecord != 0 || (session.GetWindowCount() == 1 && session.HasWindow(window)))
             StopRecordingLocked(&session, RECORD_CLOSE_COMMAND);
@@ -659,6 +723,22 @@ int CRealPlayMdl::HandleCloseVideoByWndNo(PROCESS_PACKET *packet)
         SendResponse(request, 0);
     });
     return 0;
+}
+
+void CRealPlayMdl::CloseDroppedWindowLocked(const std::string &key, const ChannelPtr &channel)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    if (channel->session.GetRealPlayHandle() == 0) {
+        EraseChannelIfIdle(key, channel);
+        dc->SetChannelPlayState(key, kClosedState);
+        return;
+    }
+    // The stream shows in other windows: its kinds stay; the dropped open
+    // counts as answered, so the window may ask for the channel again.
+    CHANNEL_PLAY_STATE state;
+    dc->GetChannelPlayState(key, &state);
+    state.openAnswered = 1;
+    dc->SetChannelPlayState(key, state);
 }
 
 void CRealPlayMdl::StreamChangedLocked(LIVE_CHANNEL *channel)

@@ -19,22 +19,28 @@
 // - the module's own thread runs every handler; what a handler does to one
 //   channel's session runs either at once on that thread (the channel is
 //   idle) or as the next step of the channel's work queue;
-// - open workers (a thread pool, kOpenWorkers threads to begin with) run the
-//   channels' work queues: every step that may wait for a device runs there
-//   (an open, a close, a sound switch: they start or stop the stream or
-//   switch its sound), so the module thread never waits for a device; the
-//   steps of one channel run one after the other in the order they were
-//   queued, different channels in parallel. A close queued behind an open
-//   therefore closes what that open made: the later close wins. A device
-//   holds at most kDeviceWorkers workers at once, and the devices of one
-//   address (a site) at most kSiteWorkers together; a channel whose device
-//   or site has no room waits, in the order it came, until one of that
-//   device's or site's workers is free (only the close of an idle channel
-//   among a device's videos goes beyond the share, so the device's held
-//   channels never hold back that answer). The pool grows whenever every
-//   worker it has is held, so a device with room always gets a worker at
-//   once: however many calls of one device or site hang, they never hold a
-//   step of another device;
+// - open workers (a thread pool of at most kOpenWorkerLimit threads, made
+//   as needed) run the channels' work queues: every step that may wait for a
+//   device runs there (an open, a close, a sound switch: they start or stop
+//   the stream or switch its sound), so the module thread never waits for a
+//   device; the steps of one channel run one after the other in the order
+//   they were queued, different channels in parallel. A close queued behind
+//   an open therefore closes what that open made: the later close wins. A
+//   device holds at most kDeviceWorkers workers at once, whatever address it
+//   shares with other devices; a channel whose device has no room waits, in
+//   the order it came, until one of that device's workers is free (only the
+//   close of an idle channel among a device's videos goes beyond the share,
+//   so the device's held channels never hold back that answer). The close of
+//   a window whose open still waits (for a worker or behind the channel's
+//   step in progress) drops that open: it never starts, and when no step of
+//   the channel runs the close is answered at once.
+//   Bound: a step waits for a device only while its channel holds one of the
+//   64 live ports (a start or stop of its stream, a sound switch of it), so
+//   at most 64 workers wait for devices at once, and the other
+//   kOpenWorkerLimit - 64 threads always serve the steps that do not wait:
+//   however many calls of however many devices hang, at one address or
+//   many, they never hold a step of another device, and the module's open
+//   workers never exceed kOpenWorkerLimit threads;
 // - the disk-watch thread (started by the first successful recording start)
 //   checks the free space of the record folder's file system and the pack
 //   interval every DiskWatchInterval() ms of the module's clock;
@@ -54,15 +60,15 @@
 //
 // Locks:
 // - m_sessionsMutex guards the map, each channel's work queue and the
-//   workers' shares (held per device and site, the channels waiting for
-//   one, the pool's size); it is held only for map, queue and share
-//   operations (the pool's size is set under it), never across a session or
-//   SDK call.
+//   workers' shares (held per device, the channels waiting for one); it is
+//   held only for map, queue and share operations, never across a session
+//   or SDK call.
 // - each channel's lock (LIVE_CHANNEL::lock) guards its session and is held
 //   for a session operation, the SDK open included. Order: a channel's lock,
 //   then m_sessionsMutex; never the reverse.
 // - m_queueMutex guards the real-play message queue and the opens waiting
-//   for their answer (leaf; taken under a channel's lock too).
+//   for their answer (leaf; taken under a channel's lock and under
+//   m_sessionsMutex too).
 // - m_workerMutex guards the disk watch's leaving flag, the intervals and
 //   the clock (leaf); m_statusStartMutex serialises starting the
 //   stream-status thread.
@@ -72,6 +78,7 @@
 // free space from the disk-space source of platform/os.
 
 #include "devicelayer/logic/ProcessBase.h"
+#include "devicelayer/media/DecodeChannelPool.h"
 
 #include "core/appcontext/MyThread.h"
 #include "core/util/Clock.h"
@@ -110,18 +117,26 @@ enum RECORD_CLOSE_REASON : int {
 constexpr int STREAM_STATUS_BROKEN_LAST = 6;   // 0-6 broke
 constexpr int STREAM_STATUS_BROKEN_EXTRA = 8;  // and 8
 
+// An open not yet answered, with the time its bounded wait ends.
+struct LIVE_PENDING_OPEN {
+    OpenVideoMsg request;
+    qint64 deadlineMs = 0;
+    bool answered = false;   // guarded by CRealPlayMdl::m_queueMutex
+};
+
+// One step queued for a channel; `open` names the open it makes (null for
+// other steps), so the close of its window can drop it while it waits.
+struct LIVE_STEP {
+    std::function<void()> run;
+    std::shared_ptr<LIVE_PENDING_OPEN> open;
+};
+
 // One channel of the map: its session and the work queued for it.
 struct LIVE_CHANNEL {
-    LIVE_CHANNEL(int deviceId, int channel, std::string site)
-        : session(deviceId, channel), deviceId(deviceId), site(std::move(site))
-    {
-    }
+    LIVE_CHANNEL(int deviceId, int channel) : session(deviceId, channel), deviceId(deviceId) {}
     QMutex lock;                 // guards session; held across session calls
     CRealPlaySession session;    // guarded by lock
     const int deviceId;
-    // The device's address as the channel was made (lower case; empty when
-    // it has none): the site whose workers the channel's steps share.
-    const std::string site;
     // The session's stream as last stored under lock, for look-ups without
     // the lock (0: no stream): its real-play handle in the low 32 bits and
     // the channel's count of opened streams in the high 32 bits, so a stream
@@ -138,11 +153,16 @@ struct LIVE_CHANNEL {
     static int HandleOf(quint64 stream) { return static_cast<int>(static_cast<quint32>(stream)); }
     int Handle() const { return HandleOf(stream.load()); }
     // Guarded by CRealPlayMdl::m_sessionsMutex:
-    std::deque<std::function<void()>> work;  // steps waiting for the channel
+    std::deque<LIVE_STEP> work;  // steps waiting for the channel
     // A step runs: an open worker runs the queued steps, or the module
     // thread runs one at once; later steps queue behind it. Also set while
-    // the channel waits for a worker its device or site has no room for.
+    // the channel waits for a worker its device has no room for.
     bool draining = false;
+    // In CRealPlayMdl's list of channels waiting for a worker.
+    bool waitingForWorker = false;
+    // The module thread works on the waiting channel itself (a close that
+    // dropped an open): no worker is given to it meanwhile.
+    bool claimed = false;
 };
 
 // One real-play message of the SDK.
@@ -186,13 +206,12 @@ public:
     static QString BuildCaptureFileName(int deviceId, int channel, int captureSource, time_t *when);
 
     // --- Workers. ---
-    // Threads of the open workers' pool to begin with (it grows when every
-    // one is held and a device with room needs one).
-    static constexpr int kOpenWorkers = 32;
-    // Open workers one device may hold at once, and the devices of one
-    // address together.
+    // Open workers one device may hold at once.
     static constexpr int kDeviceWorkers = 8;
-    static constexpr int kSiteWorkers = 16;
+    // Threads of the open workers' pool at most: one for each live port (the
+    // most steps that can wait for devices at once) and as many again as two
+    // devices' shares for the steps that do not wait.
+    static constexpr int kOpenWorkerLimit = CDecodeChannelPool::LIVE_PORT_COUNT + 2 * kDeviceWorkers;
 
     void StartDiskWatch();
     void StopDiskWatch();
@@ -217,12 +236,7 @@ public:
 
     // An SDK real-play message (any thread).
     void EnqueueStreamStatus(int handle, int status);
-    // An open not yet answered, with the time its bounded wait ends.
-    struct PendingOpen {
-        OpenVideoMsg request;
-        qint64 deadlineMs = 0;
-        bool answered = false;   // guarded by m_queueMutex
-    };
+    using PendingOpen = LIVE_PENDING_OPEN;
     // Answers, as failed, the opens whose bounded wait has ended.
     void AnswerOverdueOpens();
     // True for the one answer an open gets (false: the wait ended first).
@@ -280,22 +294,33 @@ private:
     // wait for it, then run on an open worker. The step takes the channel's
     // lock itself. Other threads queue only (`mayBlock` true). With
     // `beyondShare` a worker started for the channel is taken at once even
-    // when its device or site holds all its share.
+    // when its device holds all its share. `open` names the open the step
+    // makes (see DropWaitingOpens).
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
-                      bool beyondShare = false);
+                      bool beyondShare = false, std::shared_ptr<PendingOpen> open = nullptr);
     // Gives the channel an open worker that runs its queued steps: at once
-    // when its device and its site have room (or `beyondShare`), else once
-    // they have (its `draining` is set already).
+    // when its device has room (or `beyondShare`), else once it has (its
+    // `draining` is set already).
     void StartDrain(const ChannelPtr &channel, bool beyondShare);
     void DrainChannel(const ChannelPtr &channel);
     // Under m_sessionsMutex: counts a worker for the channel's device and
-    // site and true, or false when either holds all it may and not
-    // `beyondShare`.
+    // true, or false when the device holds all it may and not `beyondShare`.
     bool TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare);
     // Under m_sessionsMutex: gives the channel's worker back and takes one
     // for each waiting channel that has room now (in the order they came),
     // which the caller starts without the mutex.
     std::vector<ChannelPtr> ReleaseWorkerLocked(const LIVE_CHANNEL &channel);
+    // Takes the queued opens of `window` that have not begun off the
+    // channel's queue; they are never started nor answered (their window is
+    // gone). True when one was dropped; *claimed then tells whether the
+    // channel was waiting for a worker and the calling (module) thread now
+    // holds it in that worker's place, so the channel's lock is free for it:
+    // ReleaseClaim gives it back.
+    bool DropWaitingOpens(const ChannelPtr &channel, std::intptr_t window, bool *claimed);
+    // Ends the module thread's hold of a waiting channel: the channel waits
+    // for a worker again (or takes one that is free now) while steps remain,
+    // else it is idle.
+    void ReleaseClaim(const ChannelPtr &channel);
     // True when steps run or wait for the channel.
     bool ChannelBusy(const ChannelPtr &channel);
     // Closes each open stream of device `deviceId` among `channels` (each on
@@ -313,6 +338,11 @@ private:
     void StreamChangedLocked(LIVE_CHANNEL *channel);
     // Stops a running recording and reports it with the reason.
     void StopRecordingLocked(CRealPlaySession *session, int reason);
+    // The close of a window whose open was dropped before it began and that
+    // the stream does not feed: nothing to stop; the channel without a
+    // stream leaves the map (when idle) with the closed state stored, and a
+    // stream of other windows keeps its state, with the open answered.
+    void CloseDroppedWindowLocked(const std::string &key, const ChannelPtr &channel);
     // Closes the channel's stream; with `erase` the channel leaves the map.
     void CloseChannelLocked(const std::string &key, const ChannelPtr &channel, int reason, bool erase,
                             bool storeClosedState);
@@ -333,14 +363,10 @@ private:
     std::map<std::string, ChannelPtr> m_sessions;  // guarded by m_sessionsMutex
     QMutex m_sessionsMutex;
     QThreadPool m_openWorkers;
-    // Workers held now, per device id, per site (addressed channels only)
-    // and in all; the channels waiting for one; the pool's thread count.
-    // All guarded by m_sessionsMutex.
+    // Workers held now per device id, and the channels waiting for one (in
+    // the order they came). Both guarded by m_sessionsMutex.
     std::map<int, int> m_deviceWorkers;
-    std::map<std::string, int> m_siteWorkers;
-    int m_workersHeld = 0;
     std::deque<ChannelPtr> m_waitingForWorker;
-    int m_poolSize = kOpenWorkers;
 
     CMyThread m_diskWatchThread;
     CStopFlag m_diskWatchStop;

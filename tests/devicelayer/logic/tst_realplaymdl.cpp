@@ -9,6 +9,7 @@
 #include "devicelayer/media/DecodeChannel.h"
 #include "devicelayer/sessions/LiveFileNames.h"
 #include "support/LiveTestSupport.h"
+#include "support/ThreadCount.h"
 #include "devicelayer/logic/RealPlayMdl.h"
 
 #include <QDir>
@@ -30,14 +31,18 @@ enum : int {
     kYard = 2,   // CAMB
     kStore = 3,  // NVRA (vendor 3)
     kHall = 4,   // NVRB (vendor 3)
-    kSiteA = 5,  // SITEA-SITEC (vendor 0), one address; only where a test adds them
+    kSiteA = 5,  // SITE01, SITE02, ... (vendor 0), one address; only where a test adds them
     kStreamSub = 1,
     kLiveWindow = 1,
     kAlarmWindow = 2,
     kThirdWindow = 3,
 };
 
-const char *const kSiteTags[] = {"SITEA", "SITEB", "SITEC"};
+// The key and picture tag of the site device kSiteA + i.
+QByteArray SiteTag(int i)
+{
+    return QStringLiteral("SITE%1").arg(i + 1, 2, 10, QLatin1Char('0')).toLatin1();
+}
 
 const char *TagOf(int device)
 {
@@ -99,11 +104,11 @@ QStringList DiskAsked()
 // waiting.
 struct HoldGuard {
     SimNet &net;
-    const char *device;
+    QByteArray device;
     ~HoldGuard()
     {
-        net.holdStop(device, 0);
-        net.holdStart(device, 0);
+        net.holdStop(device.constData(), 0);
+        net.holdStart(device.constData(), 0);
         net.setLatency("Wbor_StopRealPlay", 0);
         net.setNextHandle(0);
     }
@@ -150,6 +155,8 @@ private slots:
     void heldDeviceAnswersEveryReopenInTime();
     void hungDevicesHoldNoOtherDevicesSteps_data();
     void hungDevicesHoldNoOtherDevicesSteps();
+    void closedWindowsOpenNeverStarts_data();
+    void closedWindowsOpenNeverStarts();
     void shutdownIsPrompt();
 
 private:
@@ -163,9 +170,9 @@ private:
     void SendOpen(int device, int channel, CVideoPane *pane, int windowIndex, int kind = kLiveWindow);
     PROCESS_MSG Open(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int windowIndex = 0);
     int Close(int device, int channel, CVideoPane *pane, int kind = kLiveWindow, int stopRecord = 0);
-    // Sends the close of the pane's live window without waiting; the
-    // request's sequence number.
-    unsigned SendClose(int device, int channel, CVideoPane *pane);
+    // Sends the close of the pane's window without waiting; the request's
+    // sequence number.
+    unsigned SendClose(int device, int channel, CVideoPane *pane, int kind = kLiveWindow);
     // Waits until the request `seq` is answered with 0.
     bool AnsweredWithZero(unsigned seq);
     int Simple(int command, int device, int channel = 0, int param2 = 0);
@@ -191,10 +198,10 @@ private:
     // clock has moved that far, the worker is waited for without moving it
     // further), or -1.
     qint64 AdvanceUntil(CManualClock &clock, const std::function<int()> &counter, int from, qint64 limitMs);
-    // Points the vendor-0 stand-in at the fixture devices and three more
-    // behind one address (kSiteA-kSiteA+2), stored in the data center; the
-    // test's clean-up goes back to the fixture devices.
-    bool UseSiteDevices();
+    // Points the vendor-0 stand-in at the fixture devices and `count` more
+    // behind one address (kSiteA, kSiteA + 1, ...), stored in the data
+    // center; the test's clean-up goes back to the fixture devices.
+    bool UseSiteDevices(int count);
 
     StandIns m_sim;
     QTemporaryDir m_dir;
@@ -202,7 +209,7 @@ private:
     UiLog m_ui;
     unsigned m_nextSeq = 5000;
     std::vector<std::unique_ptr<CVideoPane>> m_panes;
-    bool m_siteDevices = false;
+    int m_siteDevices = 0;
 };
 
 void TestRealPlayMdl::initTestCase()
@@ -256,10 +263,10 @@ void TestRealPlayMdl::cleanup()
     }
     // The module closed every stream and freed every live port.
     const long long streams = LiveStreams();
-    if (m_siteDevices) {
-        m_siteDevices = false;
-        for (int i = 0; i < 3; ++i)
+    if (m_siteDevices > 0) {
+        for (int i = 0; i < m_siteDevices; ++i)
             CDataCenter::GetInstance()->RemoveDevice(kSiteA + i);
+        m_siteDevices = 0;
         QVERIFY(m_sim.ResetDevices());
     }
     QCOMPARE(streams, 0LL);
@@ -379,12 +386,12 @@ int TestRealPlayMdl::Close(int device, int channel, CVideoPane *pane, int kind, 
     return Request(m);
 }
 
-unsigned TestRealPlayMdl::SendClose(int device, int channel, CVideoPane *pane)
+unsigned TestRealPlayMdl::SendClose(int device, int channel, CVideoPane *pane, int kind)
 {
     CloseVideoByWndMsg close;
     close.deviceId = device;
     close.channel = channel;
-    close.windowKind = kLiveWindow;
+    close.windowKind = kind;
     close.window = reinterpret_cast<intptr_t>(pane);
     PROCESS_MSG m;
     close.To(m);
@@ -1463,17 +1470,17 @@ void TestRealPlayMdl::heldDeviceAnswersEveryReopenInTime()
     QCOMPARE(Live()->SessionCount(), 0);
 }
 
-bool TestRealPlayMdl::UseSiteDevices()
+bool TestRealPlayMdl::UseSiteDevices(int count)
 {
     QFile fixture(FixtureDeviceFile());
     if (!fixture.open(QIODevice::ReadOnly))
         return false;
     QByteArray text = fixture.readAll();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         text += QStringLiteral("\n[Device.%1]\nVendor=0\nName=Site Recorder %2\nType=DVR\nAddress=127.0.0.21\n"
                                "Port=%3\nUser=admin\nPassword=site1234\nChannels=16\nMaxStreams=32\n"
                                "MainStream=704x576@10\nSubStream=352x288@10\n")
-                    .arg(QLatin1String(kSiteTags[i]))
+                    .arg(QLatin1String(SiteTag(i)))
                     .arg(i + 1)
                     .arg(37777 + i)
                     .toUtf8();
@@ -1483,12 +1490,13 @@ bool TestRealPlayMdl::UseSiteDevices()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         return false;
     file.close();
-    m_siteDevices = true;
+    m_siteDevices = count;
     if (m_sim.net0.reset(path.toUtf8().constData()) != 0)
         return false;
-    for (int i = 0; i < 3; ++i) {
-        const SimDeviceSpec spec{kSiteTags[i], 0, "127.0.0.21", 37777 + i, "site1234", 16};
-        if (!StoreDevice(kSiteA + i, spec, kSiteTags[i]))
+    for (int i = 0; i < count; ++i) {
+        const QByteArray tag = SiteTag(i);
+        const SimDeviceSpec spec{tag.constData(), 0, "127.0.0.21", 37777 + i, "site1234", 16};
+        if (!StoreDevice(kSiteA + i, spec, tag.constData()))
             return false;
     }
     return true;
@@ -1496,142 +1504,236 @@ bool TestRealPlayMdl::UseSiteDevices()
 
 void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps_data()
 {
-    QTest::addColumn<bool>("oneSite");
+    QTest::addColumn<int>("heldDevices");
+    QTest::addColumn<int>("windowsEach");
+    QTest::addColumn<bool>("oneAddress");
     // Three devices of three addresses, two of them on one SDK copy and one
-    // on the hall's: each holds its own share of the workers.
-    QTest::newRow("three devices") << false;
-    // Three devices behind one address (a site whose link is down): they
-    // share one site's workers.
-    QTest::newRow("one site") << true;
+    // on the healthy device's; each holds its own share of the workers.
+    QTest::newRow("three addresses") << 3 << 16 << false;
+    // Two devices behind the healthy device's address hold all their stream
+    // starts, with more of their windows waiting for a worker.
+    QTest::newRow("one address") << 2 << 16 << true;
+    // Twenty devices behind that address, three windows each: the open
+    // workers stay within their bound.
+    QTest::newRow("twenty at one address") << 20 << 3 << true;
 }
 
 void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
 {
-    // Three devices start no stream while 47 of their windows open: more
-    // channels than the open workers' pool has threads. The hall's window is
-    // closed, its sound switched, a new window opened and its videos closed
-    // meanwhile, each answered by the module at once, and so is the close of
-    // a held device's videos while one of its channels plays. The module's clock
-    // stands, so no open can be answered by its bounded wait: every answer
-    // comes from the device.
-    QFETCH(bool, oneSite);
-    struct Held { int device; const char *tag; SimNet *net; };
-    std::vector<Held> held;
-    if (oneSite) {
-        QVERIFY(UseSiteDevices());
-        for (int i = 0; i < 3; ++i)
-            held.push_back({kSiteA + i, kSiteTags[i], &m_sim.net0});
+    // Held devices start no stream while their windows open. A healthy
+    // device's window is closed and another opened, its sound switched and
+    // its videos closed meanwhile, each answered while the holds stand, and
+    // so is the close of a held device's videos while one of its channels
+    // plays. The module's clock stands, so no open can be answered by its
+    // bounded wait: every answer comes from a device, and none took any time
+    // of that clock.
+    QFETCH(int, heldDevices);
+    QFETCH(int, windowsEach);
+    QFETCH(bool, oneAddress);
+    struct Device { int id; QByteArray tag; SimNet *net; };
+    std::vector<Device> held;
+    Device healthy{0, QByteArray(), nullptr};
+    if (oneAddress) {
+        QVERIFY(UseSiteDevices(heldDevices + 1));
+        for (int i = 0; i < heldDevices; ++i)
+            held.push_back({kSiteA + i, SiteTag(i), &m_sim.net0});
+        healthy = {kSiteA + heldDevices, SiteTag(heldDevices), &m_sim.net0};
     } else {
         held = {{kGate, "CAMA", &m_sim.net0}, {kYard, "CAMB", &m_sim.net0}, {kStore, "NVRA", &m_sim.net3}};
+        healthy = {kHall, "NVRB", &m_sim.net3};
     }
+    QCOMPARE(int(held.size()), heldDevices);
     std::vector<std::unique_ptr<HoldGuard>> holds;
-    for (const Held &h : held) {
-        QVERIFY(LogIn(h.device));
+    for (const Device &h : held) {
+        QVERIFY(LogIn(h.id));
         holds.push_back(std::unique_ptr<HoldGuard>(new HoldGuard{*h.net, h.tag}));
     }
-    QVERIFY(LogIn(kHall));
+    QVERIFY(LogIn(healthy.id));
     auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
     Live()->SetClock(clock);
     const qint64 start = clock->NowMs();
 
     CVideoPane &playing = NewPane();
-    QCOMPARE(Open(kHall, 0, &playing, kLiveWindow, 100).nParam2, 0);
-    QVERIFY(WaitForPicture(&playing, "NVRB", 0, 0, nullptr));
+    QCOMPARE(Open(healthy.id, 0, &playing, kLiveWindow, 1000).nParam2, 0);
+    QVERIFY(WaitForPicture(&playing, healthy.tag.constData(), 0, 0, nullptr));
     // The first held device's last channel plays before the hold.
     const int idleChannel = 15;
     CVideoPane &idle = NewPane();
-    const int idleWindow = 99;  // the held devices' other windows are 1-47
-    QCOMPARE(Open(held[0].device, idleChannel, &idle, kLiveWindow, idleWindow).nParam2, 0);
+    const int idleWindow = 999;  // the held devices' other windows count from 1
+    QCOMPARE(Open(held[0].id, idleChannel, &idle, kLiveWindow, idleWindow).nParam2, 0);
 
-    for (const Held &h : held)
-        QCOMPARE(h.net->holdStart(h.tag, 1), 0);
+    for (const Device &h : held)
+        QCOMPARE(h.net->holdStart(h.tag.constData(), 1), 0);
     struct Window { int device; int channel; CVideoPane *pane; };
     std::vector<Window> hung;
-    for (int c = 0; c < 16; ++c) {
-        for (const Held &h : held) {
-            if (h.device == held[0].device && c == idleChannel)
+    long long heldOnNet0 = 0, heldOnNet3 = 0;
+    for (const Device &h : held) {
+        int windows = 0;
+        for (int c = 0; c < windowsEach; ++c) {
+            if (h.id == held[0].id && c == idleChannel)
                 continue;
-            hung.push_back({h.device, c, &NewPane()});
-            SendOpen(h.device, c, hung.back().pane, int(hung.size()));
+            hung.push_back({h.id, c, &NewPane()});
+            SendOpen(h.id, c, hung.back().pane, int(hung.size()));
+            ++windows;
         }
+        (h.net == &m_sim.net3 ? heldOnNet3 : heldOnNet0) += qMin(windows, CRealPlayMdl::kDeviceWorkers);
     }
-    QVERIFY(int(hung.size()) > CRealPlayMdl::kOpenWorkers);
     Flush();
-    // The held devices have taken the workers they may hold: eight each, or
-    // sixteen for the site.
-    const long long perDevice = CRealPlayMdl::kDeviceWorkers;
-    const long long heldOnNet0 = oneSite ? CRealPlayMdl::kSiteWorkers : 2 * perDevice;
-    const long long heldOnNet3 = oneSite ? 0 : perDevice;
-    QVERIFY(WaitUntil([&] {
-        return m_sim.net0.counter("HeldStreamStarts") >= heldOnNet0
-               && m_sim.net3.counter("HeldStreamStarts") >= heldOnNet3;
-    }));
+    // Each held device has taken the workers it may hold.
+    QVERIFY2(WaitUntil([&] {
+                 return m_sim.net0.counter("HeldStreamStarts") == heldOnNet0
+                        && m_sim.net3.counter("HeldStreamStarts") == heldOnNet3;
+             }),
+             qPrintable(QStringLiteral("%1 of %2 starts held")
+                            .arg(m_sim.net0.counter("HeldStreamStarts") + m_sim.net3.counter("HeldStreamStarts"))
+                            .arg(heldOnNet0 + heldOnNet3)));
 
-    // The hall's window closes.
-    const unsigned closeSeq = SendClose(kHall, 0, &playing);
-    QVERIFY2(AnsweredWithZero(closeSeq), "the close of a healthy window waits behind the held devices");
-    QCOMPARE(PlayState(kHall, 0).state, 0);
-
-    // A new window of the hall opens and plays; its sound goes on and off
-    // (a volume query queued behind each switch marks its end).
+    // The healthy device's playing window closes and another window opens
+    // on the channel: the open is queued behind the close, so its answer
+    // comes after the close's.
+    const unsigned closeSeq = SendClose(healthy.id, 0, &playing);
     CVideoPane &fresh = NewPane();
-    const PROCESS_MSG opened = Open(kHall, 1, &fresh, kLiveWindow, 101);
-    QCOMPARE(opened.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+    const PROCESS_MSG opened = Open(healthy.id, 0, &fresh, kLiveWindow, 1001);
+    QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT), "a healthy open waits behind the held devices");
     QCOMPARE(opened.nParam2, 0);
-    QVERIFY(WaitForPicture(&fresh, "NVRB", 1, 0, nullptr));
+    QVERIFY(AnsweredWithZero(closeSeq));
+    QVERIFY(WaitForPicture(&fresh, healthy.tag.constData(), 0, 0, nullptr));
+    // Its sound goes on and off (a volume query queued behind each switch
+    // marks its end).
     for (int command : {int(CMD_OPEN_SOUND), int(CMD_CLOSE_SOUND)}) {
         const int volumes = m_ui.OfCommand(CMD_VOLUME_VALUE).size();
         PROCESS_MSG sound;
         sound.nCommand = command;
-        sound.nDeviceId = kHall;
-        sound.nChannel = 1;
+        sound.nDeviceId = healthy.id;
         Notify(sound);
         PROCESS_MSG volume;
         volume.nCommand = CMD_GET_VOLUME;
-        volume.nDeviceId = kHall;
-        volume.nChannel = 1;
+        volume.nDeviceId = healthy.id;
         Notify(volume);
         QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
                  "a healthy window's sound switch waits behind the held devices");
     }
-    // The hall's videos close as a device.
-    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, kHall), 0);
-    QCOMPARE(PlayState(kHall, 1).state, 0);
+    // Its videos close as a device.
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, healthy.id), 0);
+    QCOMPARE(PlayState(healthy.id, 0).state, 0);
 
-    // All that took no time of the module's clock; the held devices hold no
-    // more workers than their share, and none of their windows was answered.
+    // None of that took time of the module's clock; the held devices hold
+    // no more workers than their share, none of their windows was answered,
+    // and the open workers are within their bound.
     QCOMPARE(clock->NowMs(), start);
     QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), heldOnNet0);
     QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), heldOnNet3);
     auto hungResults = [&] {
-        return m_ui.Find([idleWindow](const PROCESS_MSG &r) {
-            return r.nCommand == CMD_VIDEO_OPEN_RESULT && r.nDeviceId != kHall
-                   && VideoOpenResultMsg::From(r).windowIndex != idleWindow;
+        return m_ui.Find([&](const PROCESS_MSG &r) {
+            const VideoOpenResultMsg answer = VideoOpenResultMsg::From(r);
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && answer.deviceId != healthy.id
+                   && answer.windowIndex != idleWindow;
         });
     };
     QVERIFY(hungResults().isEmpty());
+    const int workers = testsupport::ThreadCountNamed(QStringLiteral("LiveOpen"));
+    QVERIFY2(workers <= CRealPlayMdl::kOpenWorkerLimit, qPrintable(QString::number(workers)));
 
     // The first held device's videos close as a device: the playing channel
     // closes at once; the held ones close behind their opens.
     const long long streams = held[0].net->counter("LiveStreams");
-    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, held[0].device), 0);
-    QCOMPARE(PlayState(held[0].device, idleChannel).state, 0);
+    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, held[0].id), 0);
+    QCOMPARE(PlayState(held[0].id, idleChannel).state, 0);
     QCOMPARE(held[0].net->counter("LiveStreams"), streams - 1);
     QCOMPARE(clock->NowMs(), start);
 
     // The devices answer: every held window opens.
-    for (const Held &h : held)
-        QCOMPARE(h.net->holdStart(h.tag, 0), 0);
+    for (const Device &h : held)
+        QCOMPARE(h.net->holdStart(h.tag.constData(), 0), 0);
     QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
     for (const PROCESS_MSG &r : hungResults())
         QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
     for (const Window &w : hung) {
-        if (w.device != held[0].device)
+        if (w.device != held[0].id)
             QCOMPARE(Close(w.device, w.channel, w.pane), 0);
     }
     QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 0; }));
     for (int c = 0; c < 16; ++c)
-        QCOMPARE(PlayState(held[0].device, c).state, 0);
+        QCOMPARE(PlayState(held[0].id, c).state, 0);
+}
+
+void TestRealPlayMdl::closedWindowsOpenNeverStarts_data()
+{
+    QTest::addColumn<bool>("behindStep");
+    // The open waits for a worker of its device, whose other channels hold
+    // all it may have: the close is answered at once.
+    QTest::newRow("waiting for a worker") << false;
+    // The open waits behind the open of another window of its channel,
+    // which the device holds: the close is answered after that open.
+    QTest::newRow("behind the channel's open") << true;
+}
+
+void TestRealPlayMdl::closedWindowsOpenNeverStarts()
+{
+    QFETCH(bool, behindStep);
+    QVERIFY(LogIn(kGate));
+    HoldGuard holds{m_sim.net0, "CAMA"};
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 1), 0);
+    const long long starts = m_sim.net0.counter("Wbor_StartRealPlay");
+    // The held opens: one window on the channel, or a window on each of as
+    // many channels as the device may hold workers.
+    const int channel = behindStep ? 3 : CRealPlayMdl::kDeviceWorkers;
+    std::vector<std::pair<int, CVideoPane *>> heldWindows;
+    for (int c = behindStep ? channel : 0; c < (behindStep ? channel + 1 : channel); ++c) {
+        heldWindows.push_back({c, &NewPane()});
+        SendOpen(kGate, c, heldWindows.back().second, c);
+    }
+    QVERIFY(WaitUntil([&] { return m_sim.net0.counter("HeldStreamStarts") == int(heldWindows.size()); }));
+
+    // The closed window's open waits; an alarm window behind the channel's
+    // open shares what it opens.
+    const int closedIndex = 100;
+    const int closedKind = behindStep ? kAlarmWindow : kLiveWindow;
+    CVideoPane &closed = NewPane();
+    SendOpen(kGate, channel, &closed, closedIndex, closedKind);
+    Flush();
+    const unsigned closeSeq = SendClose(kGate, channel, &closed, closedKind);
+    if (!behindStep) {
+        QVERIFY2(AnsweredWithZero(closeSeq), "the close of a waiting open waits for the device");
+        QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), qint64(heldWindows.size()));
+        QCOMPARE(PlayState(kGate, channel).state, 0);
+        QCOMPARE(PlayState(kGate, channel).openAnswered, 1);
+    } else {
+        Flush();
+    }
+
+    // The device answers. The close's answer comes after every step queued
+    // before it on the channel, the dropped open's place included.
+    QCOMPARE(m_sim.net0.holdStart("CAMA", 0), 0);
+    QVERIFY(AnsweredWithZero(closeSeq));
+    for (const auto &w : heldWindows) {
+        const PROCESS_MSG r = WaitFor(CMD_VIDEO_OPEN_RESULT, [&](const PROCESS_MSG &m) {
+            return VideoOpenResultMsg::From(m).windowIndex == w.first;
+        });
+        QCOMPARE(r.nCommand, int(CMD_VIDEO_OPEN_RESULT));
+        QCOMPARE(r.nParam2, 0);
+    }
+    // A later open of the channel in a new window runs behind anything the
+    // channel still had queued.
+    CVideoPane &later = NewPane();
+    const int laterKind = behindStep ? kAlarmWindow : kLiveWindow;
+    QCOMPARE(Open(kGate, channel, &later, laterKind, 200).nParam2, 0);
+    QVERIFY(WaitForPicture(&later, "CAMA", channel, 0, nullptr));
+
+    // The closed window was never answered, never fed and never counted.
+    QVERIFY(m_ui.Find([&](const PROCESS_MSG &r) {
+                    return r.nCommand == CMD_VIDEO_OPEN_RESULT
+                           && VideoOpenResultMsg::From(r).windowIndex == closedIndex;
+                }).isEmpty());
+    QCOMPARE(m_sim.net0.counter("Wbor_StartRealPlay"), starts + qint64(heldWindows.size()) + (behindStep ? 0 : 1));
+    QCOMPARE(PlayState(kGate, channel).wndKindMask,
+             behindStep ? VideoWindowKindBit(kLiveWindow) | VideoWindowKindBit(kAlarmWindow)
+                        : VideoWindowKindBit(kLiveWindow));
+
+    QCOMPARE(Close(kGate, channel, &later, laterKind), 0);
+    for (const auto &w : heldWindows)
+        QCOMPARE(Close(kGate, w.first, w.second), 0);
+    QCOMPARE(Live()->SessionCount(), 0);
 }
 
 void TestRealPlayMdl::shutdownIsPrompt()
