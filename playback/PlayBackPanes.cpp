@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -256,7 +257,10 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
     } else {
         const RECORD_FILE_INFO &file = playinfo.files.front();
         const QString path = QString::fromUtf8(file.szFileName, int(strnlen(file.szFileName, sizeof(file.szFileName))));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        // A picture that is gone, or that no program takes, says so.
+        if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            emit sig_Messagebox(CatalogueText("System.Prompt"),
+                                CatalogueText("Playback.Picture failed").arg(CatalogueText("Tip.Open file failed!")));
     }
     slot_onActiveWnd(pane);
 }

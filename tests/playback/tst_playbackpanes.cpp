@@ -8,6 +8,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/FixedText.h"
 #include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/PlaybackSession.h"
@@ -85,6 +86,7 @@ private slots:
     void timeTaskStopsAtOrPastItsEnd();
     void pictureFetchesEndWithTheirReason_data();
     void pictureFetchesEndWithTheirReason();
+    void aLocalPictureThatIsGoneSaysSo();
 
 private:
     CPlayWndInfo *PlayDevice(int pane, int device, int channel);
@@ -525,6 +527,21 @@ void TestPlaybackPanes::pictureFetchesEndWithTheirReason()
     QVERIFY(playbacktest::HandOverEvent(m_dlg, event));
     QCOMPARE(m_prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
     CPlaybackStore::Instance()->RemoveFilePlayback(start.taskId);
+}
+
+void TestPlaybackPanes::aLocalPictureThatIsGoneSaysSo()
+{
+    // A picture of the local search whose file was removed meanwhile.
+    Series_Play_Info_t picture;
+    picture.nSourceId = 1;
+    RECORD_FILE_INFO file = File(61, 0);
+    file.byPicture = 1;
+    file.byLocal = 1;
+    CopyFixedText(file.szFileName, sizeof file.szFileName, m_dir.filePath(QStringLiteral("gone.jpg")).toUtf8());
+    picture.files.push_back(file);
+    m_dlg->slot_StartFilePlayback(picture);
+    QCOMPARE(m_prompts.texts,
+             QStringList{Text("Playback.Picture failed").arg(Text("Tip.Open file failed!"))});
 }
 
 QTEST_MAIN(TestPlaybackPanes)
