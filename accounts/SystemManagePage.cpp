@@ -677,18 +677,30 @@ bool CSystemManagePage::NumbersInRange()
     return true;
 }
 
-bool CSystemManagePage::DownloadFolderWritable()
+bool CSystemManagePage::FoldersWritable()
 {
-    // Downloads from the devices land here: a folder they could never be
-    // written to is refused now, not at the first download. A stored folder
-    // left as it was is not checked again.
-    const QString folder = m_leRemoteRdPath->text();
-    if (folder == CDataCenter::GetInstance()->GetConfigCopy().storage.strRemoteRecordPath || FolderCanBeWritten(folder))
-        return true;
-    Tell(Tr("Sys.The folder cannot be written.").arg(QDir::toNativeSeparators(folder)));
-    m_leRemoteRdPath->setFocus();
-    m_leRemoteRdPath->selectAll();
-    return false;
+    // Snapshots, manual recordings and downloads land in these folders: one
+    // the client could never write into is refused now, with the system's
+    // reason, not at the first snapshot, recording or download. A stored
+    // folder left as it was is not checked again.
+    const STORAGE_CONFIG stored = CDataCenter::GetInstance()->GetConfigCopy().storage;
+    const std::pair<QLineEdit *, QString> folders[] = {{m_lePicturePath, stored.strPicturePath},
+                                                       {m_leHandleRdPath, stored.strHandleRecordPath},
+                                                       {m_leRemoteRdPath, stored.strRemoteRecordPath}};
+    for (const auto &[edit, before] : folders) {
+        const QString folder = edit->text();
+        if (folder == before)
+            continue;
+        const QString reason = FolderWriteFault(folder);
+        if (reason.isEmpty())
+            continue;
+        qCInfo(lcSystemPage) << "refused folder" << folder << ":" << reason;
+        Tell(Tr("Sys.The folder cannot be written.").arg(QDir::toNativeSeparators(folder), reason));
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void CSystemManagePage::on_m_btnOK_clicked()
@@ -697,7 +709,7 @@ void CSystemManagePage::on_m_btnOK_clicked()
     int counter = 1;
     const bool languageChanged = m_bLanguageChanged;
 
-    if (!NumbersInRange() || !DownloadFolderWritable())
+    if (!NumbersInRange() || !FoldersWritable())
         return;
     CDataCenter *dc = CDataCenter::GetInstance();
     SYSTEM_CONFIG config = dc->GetConfigCopy();

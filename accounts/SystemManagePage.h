@@ -14,6 +14,9 @@
 // The two server addresses must be "host:port" with a port of 1 to 65535
 // when changed; anything else is refused with a prompt and nothing is
 // stored.
+// A changed picture, manual-record or download folder that the client
+// cannot write into (tried for real) is refused the same way, the prompt
+// naming the folder and the system's reason.
 //
 // Threads: GUI thread only.
 
@@ -103,9 +106,10 @@ private:
     // False, after telling the operator, when a number box holds a typed
     // number outside its range.
     bool NumbersInRange();
-    // An edited download folder that the client cannot write is refused
-    // with its name (false), the edit focused.
-    bool DownloadFolderWritable();
+    // An edited picture, manual-record or download folder that the client
+    // cannot write into is refused with its name and the system's reason
+    // (false), its edit focused.
+    bool FoldersWritable();
     static QString Tr(const char *key);
 
     CMainWidget *m_window;

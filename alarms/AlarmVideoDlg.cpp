@@ -176,6 +176,7 @@ int CAlarmVideoDlg::RunAlarmLinkage(int deviceId, int alarmType, const CAlarmTyp
                     c.channel = policy.Channel;
                     c.captureSource = captureType;
                     c.windowKind = kAlarmCaptureWindow;
+                    c.windowIndex = pane;
                     c.To(msg);
                     Post(msg);
                 }

@@ -4,7 +4,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/records/DeviceInfo.h"
-#include "core/util/FolderAccess.h"
+#include "core/language/FileFaults.h"
 #include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/LiveFileNames.h"
@@ -369,8 +369,10 @@ bool CDownloadList::StartRow(int row, CDownloadListItem *item, DOWNLOAD_TASK_INF
     CPlaybackHandle *front = Front();
     if (!front)
         return false;
-    if (!QDir().mkpath(folder) || !FolderCanBeWritten(folder)) {
-        Fail(item, task, CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder)));
+    QDir().mkpath(folder);
+    const QString folderFault = FolderFaultText(folder);
+    if (!folderFault.isEmpty()) {
+        Fail(item, task, folderFault);
         return false;
     }
     Series_Play_Info_t transfer;
@@ -492,7 +494,7 @@ void CDownloadList::FlushStatus(unsigned long transferId, int state, const QStri
     case DOWNLOAD_STOPPED: item->SetStatus(CatalogueText("Playback.Stop")); break;
     case DOWNLOAD_DONE: item->SetStatus(QStringLiteral("100%")); break;
     case DOWNLOAD_FAILED: {
-        const QString fault = FileFault(m_lastPath);
+        const QString fault = FileFaultText(m_lastPath);
         if (!fault.isEmpty())
             qCInfo(lcDownloadList) << "transfer" << transferId << "failed (" << text << "):" << fault;
         item->SetStatus(FailedText(fault.isEmpty() ? text : fault));
@@ -500,23 +502,6 @@ void CDownloadList::FlushStatus(unsigned long transferId, int state, const QStri
     }
     default: break;
     }
-}
-
-QString CDownloadList::FileFault(const QString &path)
-{
-    if (path.isEmpty())
-        return QString();
-    const QFileInfo file(path);
-    const QString folder = file.absolutePath();
-    // The file's own name taken by a folder: the finished file cannot be put there.
-    if (file.isDir())
-        return CatalogueText("Tip.Open file failed!");
-    if (!FolderCanBeWritten(folder))
-        return CatalogueText("Playback.Download folder not writable").arg(QDir::toNativeSeparators(folder));
-    // Less than a MiB left takes no recording.
-    if (CheckFreeSpace(folder, 0) == -2)
-        return CatalogueText("Tip.There is no enough disk space!");
-    return QString();
 }
 
 // --- stop, resume, remove

@@ -121,11 +121,6 @@ public:
     explicit CDownloadList(const DOWNLOAD_LIST_SERVICES &services, QWidget *parent = nullptr);
     ~CDownloadList() override;
 
-    // Why a file cannot be written at `path` now (a folder holds its name,
-    // its folder cannot be written, its disk is full), in the catalogue's
-    // words; empty when nothing is found.
-    static QString FileFault(const QString &path);
-
     // Takes the task (true) when it can show it: a by-file task of type 2
     // with a file, of a device the data center knows.
     bool AddTask(std::unique_ptr<DOWNLOAD_TASK_INFO> task);

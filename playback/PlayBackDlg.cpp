@@ -10,6 +10,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/ClockAlarm.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
 #include "mainwindow/MainTabs.h"
 #include "mainwindow/MainWidget.h"
@@ -113,6 +114,8 @@ CPlayBackDlg::CPlayBackDlg(CMainWidget *mainWindow, CAppContext *context, const 
     downloads.clock = m_clock;
     m_downloadList = new CDownloadList(downloads, this);
     m_downloadList->hide();
+    m_pictureBound = new CClockAlarm(m_clock, this);
+    connect(m_pictureBound, &CClockAlarm::sig_due, this, &CPlayBackDlg::EndUnansweredPictureFetches);
 
     // Tabs.
     m_tabGroup = new QButtonGroup;
@@ -622,7 +625,20 @@ void CPlayBackDlg::slot_SetSpeedInfo(int nWndNo, int nSpeed)
 
 void CPlayBackDlg::slot_FlushDownLoadStatus(ulong lPlayID, int nType, QString strinfo)
 {
-    m_downloadList->FlushStatus(lPlayID, nType, strinfo);
+    const auto fetch = m_pictureFetches.find(unsigned(lPlayID));
+    if (fetch == m_pictureFetches.end()) {
+        m_downloadList->FlushStatus(lPlayID, nType, strinfo);
+        return;
+    }
+    // A picture fetched for showing: its start was answered.
+    if (nType == 1) {
+        fetch->second = 0;
+        ArmPictureBound();
+        return;
+    }
+    // The front has dropped a start that failed: nothing to stop.
+    EndPictureFetch(unsigned(lPlayID));
+    emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Playback.Picture failed").arg(strinfo));
 }
 
 void CPlayBackDlg::EmitFlushDownLoadStatus(unsigned long taskId, int state, const QString &text)
@@ -738,9 +754,13 @@ void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)
         }
         case PLAYBACK_TASK_DOWNLOAD_FILE: {
             Series_Play_Info_t task;
-            if (store->FindFilePlayback(event.taskId, &task) == 0) {
-                EmitFlushDownLoadStatus(event.taskId, 4, CatalogueText("Tip.Playback or download error!"));
+            if (store->FindFilePlayback(event.taskId, &task) != 0)
+                break;
+            if (!task.bOpenPicture) {
+                EmitFlushDownLoadStatus(event.taskId, 4, DownloadErrorText(event.reason));
                 front->StopFileDownload(event.taskId);
+            } else if (m_pictureFetches.count(event.taskId) != 0) {
+                FailPictureFetch(event.taskId, DownloadErrorText(event.reason));
             }
             break;
         }
@@ -751,9 +771,13 @@ void CPlayBackDlg::OnNotify(const PROCESS_MSG &message)
             break;
         }
         case PLAYBACK_TASK_DOWNLOAD_TIME: {
+            // Outside the queue: the reason goes to a prompt.
             TIME_PLAYBACK_INFO task;
-            if (store->FindTimePlayback(event.taskId, &task) == 0)
+            if (store->FindTimePlayback(event.taskId, &task) == 0) {
                 front->StopTimeDownload(event.taskId);
+                emit sig_Messagebox(CatalogueText("System.Prompt"),
+                                    CatalogueText("Playback.Download failed").arg(DownloadErrorText(event.reason)));
+            }
             break;
         }
         default: break;
@@ -796,8 +820,11 @@ void CPlayBackDlg::OnPlaybackPosition(const PROCESS_MSG &message)
         // A picture fetched to be shown stays out of the queue.
         if (!task.bOpenPicture)
             m_downloadList->EmitDownloadPos(event.taskId, event.value);
-        else if (event.value == PLAYBACK_POSITION_FINISHED && front)
+        else if (event.value == PLAYBACK_POSITION_FINISHED && front) {
+            // The stop puts the picture in place and shows it.
+            EndPictureFetch(event.taskId);
             front->StopFileDownload(event.taskId);
+        }
         return;
     }
     case PLAYBACK_TASK_TIME: {

@@ -16,6 +16,14 @@
 // and 408, event 7, a pane's decode-password error) is queued to the GUI
 // thread in order and handled there, where the front runs too.
 //
+// A picture of a device's search result is fetched for showing outside the
+// download queue: its start must be answered within the queue's bound
+// (CDownloadList::kStartWaitSetting, by the window's clock), and a fetch
+// that fails, at its start, for want of data or at that bound, is stopped
+// and its reason shown in a prompt. A download by time, which is outside the
+// queue too, says why it failed the same way. A download's failure names
+// its reason (PLAYBACK_ERROR_REASON) on its row or in its prompt.
+//
 // Threads: GUI thread, apart from the three IPlaybackWindow entry points
 // (message thread), which only queue.
 
@@ -36,10 +44,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class CAppContext;
+class CClockAlarm;
 class CDevRecordSearchWidget;
 class CDownloadList;
 class CMainWidget;
@@ -125,6 +135,10 @@ public:
     // own in this window's folder under the system's temporary folder,
     // which goes with the window (the client's end).
     QString NextPicturePath();
+    // The pictures being fetched for showing (their download task ids).
+    std::vector<unsigned> PictureFetches() const;
+    // The catalogue's words for a failed download's PLAYBACK_ERROR_REASON.
+    static QString DownloadErrorText(int reason);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -193,6 +207,15 @@ private:
     void Snapshot(int pane);
     void ToggleClip(int pane, CPlayWndInfo *wnd);
     void ShowMediaFileFailure(int kind, const QString &path);
+    // A picture fetch: watched from its start until it is shown or failed.
+    void WatchPictureFetch(unsigned taskId);
+    // Ends the watch of a picture fetch; false when it was not watched.
+    bool EndPictureFetch(unsigned taskId);
+    // A fetch that failed: watched no more, stopped, its reason prompted.
+    void FailPictureFetch(unsigned taskId, const QString &reason);
+    // The picture fetches whose start was not answered in time fail.
+    void EndUnansweredPictureFetches();
+    void ArmPictureBound();
 
     CMainWidget *const m_mainWindow;
     CAppContext *const m_ctx;
@@ -234,6 +257,11 @@ private:
     std::shared_ptr<CClock> m_clock;
     std::function<QString(QWidget *)> m_chooseFile;
     int m_nPreviousPane = 0;
+    // Picture fetches being watched: task id -> the clock's time by which
+    // the start must be answered (0 once it has been).
+    std::map<unsigned, qint64> m_pictureFetches;
+    int m_pictureStartWaitMs = 0;
+    CClockAlarm *m_pictureBound = nullptr;
     // The pictures fetched for showing; removed with the window.
     QTemporaryDir m_pictureFolder{QDir::tempPath() + QStringLiteral("/ovxclient-pictures-XXXXXX")};
 };

@@ -13,13 +13,18 @@
 #include "uikit/ToolBox.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/datacenter/SystemConfig.h"
+#include "core/language/FileFaults.h"
+#include "core/util/ClockAlarm.h"
 #include "core/util/FixedText.h"
+#include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/LiveFileNames.h"
+#include "devicelayer/sessions/PlaybackSession.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -239,16 +244,23 @@ void CPlayBackDlg::slot_StartFilePlayback(Series_Play_Info_t playinfo)
         return;
     const bool picture = playinfo.files.front().byPicture != 0 || playinfo.bOpenPicture;
     if (playinfo.nSourceId == 0) {
-        if (picture)
-            front->StartFileDownload(playinfo, NextPicturePath());
-        else
+        unsigned fetch = 0;
+        if (!picture)
             front->StartFilePlayback(playinfo);
+        else if (front->StartFileDownload(playinfo, NextPicturePath(), &fetch))
+            WatchPictureFetch(fetch);
+        else
+            emit sig_Messagebox(CatalogueText("System.Prompt"),
+                                CatalogueText("Playback.Picture failed").arg(CatalogueText("Playback.Download not sent")));
     } else if (!picture) {
         front->OpenLocalFile(playinfo, true);
     } else {
         const RECORD_FILE_INFO &file = playinfo.files.front();
         const QString path = QString::fromUtf8(file.szFileName, int(strnlen(file.szFileName, sizeof(file.szFileName))));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        // A picture that is gone, or that no program takes, says so.
+        if (!QFileInfo(path).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            emit sig_Messagebox(CatalogueText("System.Prompt"),
+                                CatalogueText("Playback.Picture failed").arg(CatalogueText("Tip.Open file failed!")));
     }
     slot_onActiveWnd(pane);
 }
@@ -262,6 +274,81 @@ QString CPlayBackDlg::NextPicturePath()
     // temporary folder.
     return QDir(QDir::tempPath())
         .filePath(QStringLiteral("ovxclient-picture-%1-%2").arg(QCoreApplication::applicationPid()).arg(name));
+}
+
+void CPlayBackDlg::WatchPictureFetch(unsigned taskId)
+{
+    // The bound is read before the answer can come.
+    m_pictureStartWaitMs = CDataCenter::GetInstance()->GlobalWaitMs(
+        QString::fromLatin1(CDownloadList::kStartWaitSetting), CDownloadList::kDefaultStartWaitSecs,
+        CDownloadList::kMaxStartWaitSecs);
+    m_pictureFetches[taskId] = m_clock->NowMs() + m_pictureStartWaitMs;
+    ArmPictureBound();
+}
+
+bool CPlayBackDlg::EndPictureFetch(unsigned taskId)
+{
+    const bool watched = m_pictureFetches.erase(taskId) != 0;
+    ArmPictureBound();
+    return watched;
+}
+
+void CPlayBackDlg::FailPictureFetch(unsigned taskId, const QString &reason)
+{
+    if (!EndPictureFetch(taskId))
+        return;
+    // Should the module start it after all, the stop behind it ends it.
+    if (CPlaybackHandle *front = Front())
+        front->StopFileDownload(taskId);
+    emit sig_Messagebox(CatalogueText("System.Prompt"), CatalogueText("Playback.Picture failed").arg(reason));
+}
+
+void CPlayBackDlg::EndUnansweredPictureFetches()
+{
+    const qint64 now = m_clock->NowMs();
+    std::vector<unsigned> late;
+    for (const auto &[taskId, deadline] : m_pictureFetches)
+        if (deadline != 0 && deadline <= now)
+            late.push_back(taskId);
+    for (unsigned taskId : late)
+        FailPictureFetch(taskId, CatalogueText("Playback.Download no answer").arg(m_pictureStartWaitMs / 1000));
+    ArmPictureBound();
+}
+
+void CPlayBackDlg::ArmPictureBound()
+{
+    qint64 next = 0;
+    for (const auto &fetch : m_pictureFetches)
+        if (fetch.second != 0 && (next == 0 || fetch.second < next))
+            next = fetch.second;
+    if (next == 0)
+        m_pictureBound->Stop();
+    else if (!m_pictureBound->IsActive() || m_pictureBound->DeadlineMs() != next)
+        m_pictureBound->StartAt(next);
+}
+
+std::vector<unsigned> CPlayBackDlg::PictureFetches() const
+{
+    std::vector<unsigned> ids;
+    for (const auto &fetch : m_pictureFetches)
+        ids.push_back(fetch.first);
+    return ids;
+}
+
+QString CPlayBackDlg::DownloadErrorText(int reason)
+{
+    switch (reason) {
+    case PLAYBACK_ERROR_NO_DATA: {
+        const int waitMs = CDataCenter::GetInstance()->GlobalWaitMs(
+            QLatin1String(CPlaybackSession::kFirstDataWaitKey), CPlaybackSession::kDefaultFirstDataWaitSecs,
+            CPlaybackSession::kMaxFirstDataWaitSecs);
+        return CatalogueText("Playback.Download no data").arg(waitMs / 1000);
+    }
+    case PLAYBACK_ERROR_STALLED:
+        return CatalogueText("Playback.Download stalled").arg(CPlaybackSession::kDownloadTimeoutSecs);
+    case PLAYBACK_ERROR_NOT_PLACED: return CatalogueText("Playback.Download not placed");
+    default: return CatalogueText("Tip.Playback or download error!");
+    }
 }
 
 void CPlayBackDlg::slot_StartTimePlayback()
@@ -429,7 +516,7 @@ void CPlayBackDlg::ShowMediaFileFailure(int kind, const QString &path)
         if (folder.isEmpty())
             reason = CatalogueText("Tip.The directory is not exist!");
     } else {
-        reason = CDownloadList::FileFault(path);
+        reason = FileFaultText(path);
     }
     if (reason.isEmpty())
         reason = CatalogueText("Tip.Unknown error!");

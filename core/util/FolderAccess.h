@@ -1,12 +1,16 @@
 #pragma once
-// Whether the client can write files into a folder. No state and no locks:
-// every thread may call it.
+// Whether the client can write files into a folder, found by trying it. No
+// state and no locks: every thread may call it.
 
 #include <QString>
 
-// True when files can be made in `folder`: it is a folder that this process
-// may write into, or it does not exist yet and its nearest existing parent
-// is one (so it can be made). False for an empty text, a path that runs
-// through a file, and a folder or parent without write permission or on a
-// read-only file system. Nothing is created.
+// Empty when files can be made in `folder`, else the system's reason in its
+// own words ("Not a directory", "Permission denied", ...). It is tried for
+// real, so a reason holds for root too: each missing folder of the path is
+// made, a probe file is made and removed in the folder, and the folders made
+// are removed again; nothing is left behind. An empty text has no folder
+// ("No such file or directory").
+QString FolderWriteFault(const QString &folder);
+
+// FolderWriteFault(folder) is empty.
 bool FolderCanBeWritten(const QString &folder);

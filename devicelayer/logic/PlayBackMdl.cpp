@@ -207,7 +207,11 @@ int CPlayBackMdl::OnPlaybackEvent(int event, CPlaybackSession *session, int valu
     m.event = event;
     m.taskType = session ? session->TaskType() : 0;
     m.taskId = session ? unsigned(session->TaskId()) : 0;
-    m.value = value;
+    // A session's error comes with its reason in place of the value.
+    if (event == PLAYBACK_EVENT_ERROR)
+        m.reason = value;
+    else
+        m.value = value;
     PROCESS_PACKET p;
     m.To(p.msg);
     p.nSrcModule = MODULE_PLAYBACK;

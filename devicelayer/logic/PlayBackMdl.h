@@ -5,7 +5,8 @@
 // download tasks that the playback pages have stored there under a task id,
 // one CPlaybackSession per device channel ("device:channel"), so a channel
 // has at most one task at a time. It is the sessions' listener and turns
-// their events into CMD_PLAYBACK_EVENT notifications to the user interface.
+// their events into CMD_PLAYBACK_EVENT notifications to the user interface
+// (an error event's value, its PLAYBACK_ERROR_REASON, goes as the reason).
 //
 // Commands handled (requests, each answered once): 402 CMD_QUERY_RECORD
 // (answered from the search completion), 403 start, 404 stop, 405 pause,

@@ -467,7 +467,7 @@ void CRealPlayMdl::PostVolumeValue(int deviceId, int channel, int volume)
 }
 
 void CRealPlayMdl::PostCaptureResult(int result, int deviceId, int channel, int source, time_t when,
-                                     const QString &path)
+                                     const QString &path, int windowKind, int windowIndex)
 {
     PROCESS_PACKET p;
     CaptureResultMsg r;
@@ -477,6 +477,8 @@ void CRealPlayMdl::PostCaptureResult(int result, int deviceId, int channel, int 
     r.captureSource = source;
     r.captureTime = static_cast<int>(when);
     r.path = path;
+    r.windowKind = windowKind;
+    r.windowIndex = windowIndex;
     r.To(p.msg);
     SendToUi(&p);
 }
@@ -656,7 +658,8 @@ void CRealPlayMdl::OpenOnChannel(const ChannelPtr &channel, const std::shared_pt
         time_t when = 0;
         const QString path = BuildCaptureFileName(m.deviceId, m.channel, m.captureSource, &when);
         const bool ok = !path.isEmpty() && session.CatchPic(path, dc->GetConfigCopy().storage.nCapture);
-        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path);
+        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path, m.windowKind,
+                          m.windowIndex);
     }
 }
 
@@ -975,7 +978,7 @@ int CRealPlayMdl::HandleCapturePicture(PROCESS_PACKET *packet)
         return 0;
     const ChannelPtr channel = FindChannel(MakeChannelKey(m.deviceId, m.channel));
     if (!channel) {
-        PostCaptureResult(-1, m.deviceId, m.channel, m.captureSource, 0, QString());
+        PostCaptureResult(-1, m.deviceId, m.channel, m.captureSource, 0, QString(), m.windowKind, m.windowIndex);
         return 0;
     }
     RunOnChannel(channel, false, [this, channel, m] {
@@ -983,7 +986,8 @@ int CRealPlayMdl::HandleCapturePicture(PROCESS_PACKET *packet)
         time_t when = 0;
         const QString path = BuildCaptureFileName(m.deviceId, m.channel, m.captureSource, &when);
         const bool ok = !path.isEmpty() && channel->session.CatchPic(path, m.pictureType);
-        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path);
+        PostCaptureResult(ok ? 0 : -1, m.deviceId, m.channel, m.captureSource, when, path, m.windowKind,
+                          m.windowIndex);
     });
     return 0;
 }

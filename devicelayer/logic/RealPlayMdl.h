@@ -355,7 +355,9 @@ private:
     void PostRecordFileDone(const CRealPlaySession *session, int reason);
     void PostDiskSpaceLow();
     void PostVolumeValue(int deviceId, int channel, int volume);
-    void PostCaptureResult(int result, int deviceId, int channel, int source, time_t when, const QString &path);
+    // The result carries the asking window's kind and index back.
+    void PostCaptureResult(int result, int deviceId, int channel, int source, time_t when, const QString &path,
+                           int windowKind, int windowIndex);
     void PostColorValue(int deviceId, int channel, int brightness, int contrast, int saturation, int hue);
 
     void RegisterMessageCallbacks(bool on);

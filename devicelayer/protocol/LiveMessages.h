@@ -226,7 +226,8 @@ struct CapturePictureMsg {
     int channel = 0;
     int captureSource = 0;       // CAPTURE_SOURCE_USER or a device alarm code
     int pictureType = 0;         // 0 JPEG, else BMP
-    int windowKind = 0;          // the window's VIDEO_WINDOW_KIND; not read by the module
+    int windowKind = 0;          // the window's VIDEO_WINDOW_KIND; only echoed back in the result
+    int windowIndex = 0;         // the window asking; only echoed back in the result
 
     template <class R, class Io> static void Fields(R &r, Io &io)
     {
@@ -235,6 +236,7 @@ struct CapturePictureMsg {
         io(r.captureSource, &PROCESS_MSG::nParam2);
         io(r.pictureType, &PROCESS_MSG::nParam8);
         io(r.windowKind, &PROCESS_MSG::nParam3);
+        io(r.windowIndex, &PROCESS_MSG::nParam9);
     }
     static CapturePictureMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<CapturePictureMsg>(msg); }
     void To(PROCESS_MSG &msg) const
@@ -464,6 +466,8 @@ struct CaptureResultMsg {
     int captureSource = 0;
     int captureTime = 0;         // time_t, 0 when nothing was taken
     QString path;                // the full file path (UTF-8)
+    int windowKind = 0;          // of the request (the capture or the open that asked for it)
+    int windowIndex = 0;         // of the request
 
     template <class R, class Io> static void Fields(R &r, Io &io)
     {
@@ -473,6 +477,8 @@ struct CaptureResultMsg {
         io(r.captureSource, &PROCESS_MSG::nParam2);
         io(r.captureTime, &PROCESS_MSG::nParam8);
         io(r.path, &PROCESS_MSG::szText);
+        io(r.windowKind, &PROCESS_MSG::nParam3);
+        io(r.windowIndex, &PROCESS_MSG::nParam9);
     }
     static CaptureResultMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<CaptureResultMsg>(msg); }
     void To(PROCESS_MSG &msg) const

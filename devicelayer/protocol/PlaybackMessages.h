@@ -163,7 +163,15 @@ enum PLAYBACK_EVENT : int {
     PLAYBACK_EVENT_POSITION = 3,  // value: a by-file playback's or a download's per mille (10000
                                   // finished), or a by-time playback's played time (the range
                                   // end once when it has ended)
-    PLAYBACK_EVENT_ERROR = 7,     // a download stopped getting data
+    PLAYBACK_EVENT_ERROR = 7,     // a download failed (reason: PLAYBACK_ERROR_REASON)
+};
+
+// Why a download failed (the reason of PLAYBACK_EVENT_ERROR).
+enum PLAYBACK_ERROR_REASON : int {
+    PLAYBACK_ERROR_UNKNOWN = 0,
+    PLAYBACK_ERROR_NO_DATA = 1,     // no data at all within the first-data bound of its start
+    PLAYBACK_ERROR_STALLED = 2,     // data stopped for the time-out at 900 per mille or less
+    PLAYBACK_ERROR_NOT_PLACED = 3,  // finished, but the file could not be moved into place
 };
 
 // Value of PLAYBACK_EVENT_POSITION for a task that has finished.
@@ -175,6 +183,7 @@ struct PlaybackEventMsg {
     int taskType = 0;
     unsigned taskId = 0;
     int value = 0;            // position events only
+    int reason = 0;           // error events only: PLAYBACK_ERROR_REASON
 
     template <class R, class Io> static void Fields(R &r, Io &io)
     {
@@ -182,9 +191,11 @@ struct PlaybackEventMsg {
         io(r.taskType, &PROCESS_MSG::nParam2);
         io(r.taskId, &PROCESS_MSG::nDeviceId);
         io(r.value, &PROCESS_MSG::nParam8);
+        io(r.reason, &PROCESS_MSG::nParam3);
     }
     static PlaybackEventMsg From(const PROCESS_MSG &msg) { return ReadMsgFields<PlaybackEventMsg>(msg); }
-    // Always a notification; the value travels with position events only.
+    // Always a notification; the value travels with position events only,
+    // the reason with error events only.
     void To(PROCESS_MSG &msg) const
     {
         msg.nCommand = CMD_PLAYBACK_EVENT;
@@ -192,5 +203,7 @@ struct PlaybackEventMsg {
         WriteMsgFields(*this, msg);
         if (event != PLAYBACK_EVENT_POSITION)
             msg.nParam8 = 0;
+        if (event != PLAYBACK_EVENT_ERROR)
+            msg.nParam3 = 0;
     }
 };

@@ -165,15 +165,18 @@ bool CPlaybackSession::PlaceDownloadFile()
     return false;
 }
 
-void CPlaybackSession::EndDownload(bool finished)
+void CPlaybackSession::EndDownload(bool finished, int reason)
 {
     if (m_bFinished.exchange(true))
         return;
     m_nLastData = 0;
-    if (finished && PlaceDownloadFile())
+    m_nDownloadStartMs = 0;
+    if (!finished)
+        Raise(PLAYBACK_EVENT_ERROR, reason);
+    else if (PlaceDownloadFile())
         Raise(PLAYBACK_EVENT_POSITION, PLAYBACK_POSITION_FINISHED);
     else
-        Raise(PLAYBACK_EVENT_ERROR, 0);
+        Raise(PLAYBACK_EVENT_ERROR, PLAYBACK_ERROR_NOT_PLACED);
 }
 
 void CPlaybackSession::FinishDownloadFile()
@@ -189,6 +192,7 @@ void CPlaybackSession::ClearProgress()
     m_nDoneSize = 0;
     m_nProgress = 0;
     m_nLastData = 0;
+    m_nDownloadStartMs = 0;
     m_bEndReported = false;
     m_bTimeoutReported = false;
     m_bFinished = false;
@@ -212,6 +216,13 @@ CDecodeChannel *CPlaybackSession::OpenWindowChannel(int window, intptr_t widget,
 
 int CPlaybackSession::Started(int handle, uint32_t from, uint32_t to)
 {
+    if (m_bDownload.load()) {
+        // The bound is read before the monitor looks at the task.
+        m_nFirstDataWaitMs = CDataCenter::GetInstance()->GlobalWaitMs(
+            QLatin1String(kFirstDataWaitKey), kDefaultFirstDataWaitSecs, kMaxFirstDataWaitSecs);
+        if (m_nLastData.load() == 0)
+            m_nDownloadStartMs = m_clock->NowMs();
+    }
     m_nRangeStart = from;
     m_nRangeEnd = to;
     m_nHandle = handle;
@@ -394,6 +405,8 @@ bool CPlaybackSession::Pause()
         // Data stopped while paused: the quiet time counts from the resume.
         if (!want && m_nLastData.load() != 0)
             m_nLastData = m_clock->NowSecs();
+        if (!want && m_nDownloadStartMs.load() != 0)
+            m_nDownloadStartMs = m_clock->NowMs();
     }
     if (m_bDownload.load() || !ok) {
         qCDebug(lcPlayback, "=======PausePlayback errorpInterFace->PausePlayback  %d", m_nWindow);
@@ -460,6 +473,7 @@ void CPlaybackSession::OnPosition(int /*handle*/, unsigned total, unsigned done)
     if (!m_pListener)
         return;
     m_nLastData = m_clock->NowSecs();
+    m_nDownloadStartMs = 0;
     int value = 0;
     const bool download = m_bDownload.load();
     if (done == 0xFFFFFFFFu) {
@@ -478,7 +492,7 @@ void CPlaybackSession::OnPosition(int /*handle*/, unsigned total, unsigned done)
     m_nProgress = value;
     // A finished download is shown as such only once its file is in place.
     if (download && value == PLAYBACK_POSITION_FINISHED) {
-        EndDownload(true);
+        EndDownload(true, PLAYBACK_ERROR_UNKNOWN);
         return;
     }
     // A playback's position and end are the monitor's to report, once and in
@@ -491,6 +505,7 @@ void CPlaybackSession::OnPosition(int /*handle*/, unsigned total, unsigned done)
 int CPlaybackSession::OnData(int /*handle*/, int dataType, const uint8_t *data, int length)
 {
     m_nLastData = m_clock->NowSecs();
+    m_nDownloadStartMs = 0;
     const int index = m_nDecodeChannel.load();
     if (index < 0 || m_bDownload.load())
         return 0;
@@ -569,6 +584,29 @@ bool CPlaybackSession::GetPlayProgress(int *value)
     return true;
 }
 
+void CPlaybackSession::WatchDownload(qint64 nowMs)
+{
+    if (m_bFinished.load() || m_bTimeoutReported.load())
+        return;
+    const qint64 last = m_nLastData.load();
+    if (last != 0) {
+        // Data came and stopped: finished above 900 per mille, else failed.
+        if (nowMs / 1000 - last < kDownloadTimeoutSecs || m_bTimeoutReported.exchange(true))
+            return;
+        const unsigned total = m_nTotalSize.load();
+        const qint64 share = total > 0 ? qint64(m_nDoneSize.load()) * 1000 / qint64(total) : 0;
+        EndDownload(m_nProgress.load() > 900 || share > 900, PLAYBACK_ERROR_STALLED);
+        return;
+    }
+    // No data at all since the start: failed at the first-data bound.
+    const qint64 started = m_nDownloadStartMs.load();
+    if (started == 0 || nowMs - started < m_nFirstDataWaitMs.load() || m_bTimeoutReported.exchange(true))
+        return;
+    qCWarning(lcPlayback, "download %d got no data within %d ms of its start", m_nTaskId.load(),
+           m_nFirstDataWaitMs.load());
+    EndDownload(false, PLAYBACK_ERROR_NO_DATA);
+}
+
 void CPlaybackSession::MonitorLoop()
 {
     while (!m_monitorStop.IsStopped()) {
@@ -583,13 +621,8 @@ void CPlaybackSession::MonitorLoop()
             continue;
         }
         const bool download = m_bDownload.load();
-        const qint64 last = m_nLastData.load();
-        const unsigned total = m_nTotalSize.load();
-        if (download && last != 0 && total > 0 && now - last >= kDownloadTimeoutSecs
-            && !m_bTimeoutReported.exchange(true)) {
-            const qint64 share = qint64(m_nDoneSize.load()) * 1000 / qint64(total);
-            EndDownload(m_nProgress.load() > 900 || share > 900);
-        }
+        if (download && !m_bPaused.load())
+            WatchDownload(m_clock->NowMs());
         int value = 0;
         if (!download && !m_bPaused.load() && GetPlayProgress(&value)) {
             Raise(PLAYBACK_EVENT_POSITION, value);

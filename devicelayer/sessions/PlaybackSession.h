@@ -14,8 +14,12 @@
 // the clock: per mille of the file (by file) or the played time (by time),
 // and the finishing value (10000, or the range end) once when it has ended;
 // PLAYBACK_EVENT_ERROR once for a download whose data stopped for
-// kDownloadTimeoutSecs at 900 per mille or less (above: 10000, once). A
-// download ends once: with 10000 or with PLAYBACK_EVENT_ERROR.
+// kDownloadTimeoutSecs at 900 per mille or less (above: 10000, once), and
+// for one that got no data at all within the first-data bound of its start
+// (the shared Config.ini's kFirstDataWaitKey, default
+// kDefaultFirstDataWaitSecs). A download ends once: with 10000 or with
+// PLAYBACK_EVENT_ERROR, whose value is its PLAYBACK_ERROR_REASON. Neither
+// time-out runs while a download is paused.
 //
 // Downloads are written by the SDK to a temporary name beside the download
 // path (the path with ".part" appended) and renamed to the path when the SDK
@@ -73,6 +77,11 @@ public:
     // A download that gets no data this long is finished (above 900 per
     // mille) or failed.
     static constexpr int kDownloadTimeoutSecs = 30;
+    // The bound of a download's wait for its first data (the shared
+    // Config.ini, seconds).
+    static constexpr char kFirstDataWaitKey[] = "Wait/DownloadFirstDataSeconds";
+    static constexpr int kDefaultFirstDataWaitSecs = 30;
+    static constexpr int kMaxFirstDataWaitSecs = 3600;
     // A playback within 3 s of its end with no data this long has ended ...
     static constexpr int kEndQuietSecs = 6;
     // ... and one with no data this long has ended wherever it stands.
@@ -150,9 +159,13 @@ private:
     // Converts the download's temporary path for the SDK; false when it does not fit.
     bool LocalTempPath(char (&buffer)[256]) const;
     // A download that ended (finished or not), once: a finished one moved
-    // into place and reported with 10000, else PLAYBACK_EVENT_ERROR. SDK
+    // into place and reported with 10000, else PLAYBACK_EVENT_ERROR with
+    // `reason` (PLAYBACK_ERROR_NOT_PLACED when the move failed). SDK
     // callback or monitor thread.
-    void EndDownload(bool finished);
+    void EndDownload(bool finished, int reason);
+    // The monitor's look at a running download: ends it when its data
+    // stopped, or never came, for too long.
+    void WatchDownload(qint64 nowMs);
     // Moves the finished download's file into place; false (what is left of
     // it deleted) when that fails.
     bool PlaceDownloadFile();
@@ -198,6 +211,8 @@ private:
     std::atomic<uint32_t> m_nRangeStart{0};
     std::atomic<uint32_t> m_nRangeEnd{0};
     std::atomic<qint64> m_nLastData{0};       // seconds; 0 = none
+    std::atomic<qint64> m_nDownloadStartMs{0};  // a download's start (or resume) with no data yet; 0 = none
+    std::atomic<int> m_nFirstDataWaitMs{kDefaultFirstDataWaitSecs * 1000};
     std::atomic<bool> m_bEndReported{false};
     std::atomic<bool> m_bTimeoutReported{false};
     std::atomic<bool> m_bFinished{false};     // the SDK or the time-out ended the task

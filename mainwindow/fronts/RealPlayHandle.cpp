@@ -3,6 +3,8 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/ErrorTips.h"
+#include "core/language/FileFaults.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/ClockAlarm.h"
 #include "core/util/CodePage.h"
@@ -29,6 +31,8 @@ std::atomic<CRealPlayHandle *> g_liveFront{nullptr};
 
 // Free space (MiB) at or below which the record folder's drive counts as full.
 constexpr unsigned kRecordMinimumMiB = 1;
+// The live module's capture result for a device that is not logged in.
+constexpr int kCaptureNotLoggedIn = -6;
 
 // A message of `command` about one channel.
 PROCESS_MSG ChannelMessage(int command, int kind, int deviceId, int channel)
@@ -522,13 +526,20 @@ void CRealPlayHandle::FinishRecordsAfterCleanup(bool boundPassed)
 }
 
 // 0 started, 1 skipped (disk full, no cover), RECORD_WAITING (after the
-// clean-up), else RECORD_NO_FOLDER or RECORD_DISK.
+// clean-up), else RECORD_NO_FOLDER, RECORD_NOT_WRITABLE or RECORD_DISK.
 int CRealPlayHandle::StartRecordChecked(CPlayWndInfo *wnd, bool *)
 {
     STORAGE_CONFIG storage;
     DataCenter()->GetStorageConfig(&storage);
     if (storage.strHandleRecordPath.isEmpty())
         return RECORD_NO_FOLDER;
+    // A folder no file can be made in would only fail in the live module.
+    const QString fault = FolderFaultText(storage.strHandleRecordPath);
+    if (!fault.isEmpty()) {
+        TellPane(wnd->nwndNo, VIDEO_WINDOW_LIVE, wnd->nDeviceId, wnd->nChannel,
+                 CatalogueText("Live.Recording failed").arg(fault));
+        return RECORD_NOT_WRITABLE;
+    }
     const int space = CheckFreeSpace(storage.strHandleRecordPath, kRecordMinimumMiB);
     if (space == -1)
         return RECORD_DISK;
@@ -577,6 +588,23 @@ int CRealPlayHandle::ToggleRecord(int window)
     return r < 0 || r == RECORD_WAITING ? r : RECORD_OK;
 }
 
+QString CRealPlayHandle::RecordFolderFault(const QString &folder)
+{
+    return StorageFaultText(folder, kRecordMinimumMiB);
+}
+
+void CRealPlayHandle::TellPane(int window, int kind, int deviceId, int channel, const QString &text)
+{
+    qCWarning(lcLiveFront).noquote() << "window" << window << "of device" << deviceId << "channel" << channel + 1
+                                     << ":" << text;
+    CPlayWndInfo *wnd = Window(window, kind);
+    // A pane that shows something else by now is not told.
+    if (!wnd || !wnd->IsShowing(deviceId, channel))
+        return;
+    if (CMainWidget *mw = m_services.mainWidget)
+        mw->SetWndMessage(window, kind == VIDEO_WINDOW_ALARM ? 1 : 0, text);
+}
+
 // --- snapshot, sound, colour, volume
 
 bool CRealPlayHandle::CapturePicture(int window, const QString &path, int value)
@@ -584,6 +612,13 @@ bool CRealPlayHandle::CapturePicture(int window, const QString &path, int value)
     CPlayWndInfo *wnd = Window(window, VIDEO_WINDOW_LIVE);
     if (!wnd || wnd->nPlayStatus != 1)
         return false;
+    // The live module takes no snapshot of a device that is not logged in,
+    // and answers nothing: the pane says so now.
+    if (DataCenter()->GetDeviceState(wnd->nDeviceId) != DEVICE_STATE_LOGGED_IN) {
+        TellPane(window, VIDEO_WINDOW_LIVE, wnd->nDeviceId, wnd->nChannel,
+                 GetErrorTipText(CMD_CAPTURE_RESULT, kCaptureNotLoggedIn, 0));
+        return false;
+    }
     PROCESS_MSG m;
     m.nKind = MSG_NOTIFY;
     CapturePictureMsg capture;
@@ -592,6 +627,7 @@ bool CRealPlayHandle::CapturePicture(int window, const QString &path, int value)
     capture.captureSource = kManualCapture;
     capture.windowKind = wnd->nOpenPurpose;
     capture.pictureType = value;
+    capture.windowIndex = window;
     capture.To(m);
     const QByteArray utf8 = path.toUtf8();
     Utf8ToLocal(utf8.constData(), m.szText, sizeof(m.szText));

@@ -25,6 +25,12 @@
 //   (or its bound on the front's clock) reaches the GUI thread.
 // Window records are read and written by those two threads without a lock
 // (see CPlayWndInfo).
+//
+// A snapshot or manual recording that fails says why in its pane (live or
+// alarm-video) and in the log: the device is not logged in, the picture or
+// record folder cannot be written (with the system's reason), its disk is
+// full, or what the live module answered. A record start into a folder the
+// client cannot write is refused before it is sent.
 // Locks:
 // - m_parkedMutex guards the parked table; a leaf, never held while posting.
 // - Each installed port sits in a slot of its own (CCalleeSlot): a call takes
@@ -77,7 +83,9 @@ public:
     // overwriting is on; the start waits for the record clean-up (the pane
     // says so) and happens, or is refused in the pane, when it has ended or
     // its bound (cleanupWaitMs) has passed.
-    enum { RECORD_OK = 0, RECORD_NO_FOLDER = -1, RECORD_DISK = -2, RECORD_WAITING = 2 };
+    // RECORD_NOT_WRITABLE: the record folder cannot be written; the pane
+    // says why.
+    enum { RECORD_OK = 0, RECORD_NO_FOLDER = -1, RECORD_DISK = -2, RECORD_NOT_WRITABLE = -3, RECORD_WAITING = 2 };
     // Capture kind of a manual snapshot of a live pane.
     static constexpr int kManualCapture = 14;
 
@@ -173,7 +181,7 @@ private:
     void OnCloseDeviceResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void OnExchangeVideoWndResponse(const PROCESS_MSG &response);
     void OnSetDecodeParamResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
-    void OnRecordResponse(const PROCESS_MSG &request);
+    void OnRecordResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void OnLoginResponse(const PROCESS_MSG &request, const PROCESS_MSG &response);
     void ResumeParkedOpenVideo(const PROCESS_MSG &request);
     void OnDeviceLoginState(const PROCESS_MSG &message);
@@ -185,6 +193,12 @@ private:
     void OnRecordFileDone(const PROCESS_MSG &message);
     void OnDiskSpaceLow();
     void OnCaptureDone(const PROCESS_MSG &message);
+    // Shows `text` in a pane of that kind that still shows the device's
+    // channel, and logs it as a warning.
+    void TellPane(int window, int kind, int deviceId, int channel, const QString &text);
+    // Why the manual-record folder cannot take a recording now; empty when
+    // nothing of the kind is found.
+    static QString RecordFolderFault(const QString &folder);
 
     const LIVE_FRONT_SERVICES m_services;
     const std::shared_ptr<CClock> m_clock;

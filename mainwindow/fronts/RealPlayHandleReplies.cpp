@@ -7,6 +7,7 @@
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/ErrorTips.h"
+#include "core/language/FileFaults.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/AlarmLinkConfig.h"
@@ -38,6 +39,8 @@ constexpr int kAlarmCaptureB = 16;
 constexpr int kAlarmCaptureRecordType = 11;
 // A finished recording at or below this size holds no video.
 constexpr qint64 kMinRecordBytes = 1024;
+// Reason of a recording file closed because its disk was full.
+constexpr int kRecordStoppedDiskFull = 2;
 
 QTreeWidgetItem *TreeItem(const DeviceInfoRef &device)
 {
@@ -56,7 +59,7 @@ void CRealPlayHandle::HandleResponse(const PROCESS_MSG &request, const PROCESS_M
     case CMD_EXCHANGE_VIDEO_WND: OnExchangeVideoWndResponse(response); break;
     case CMD_SET_DECODE_PARAM: OnSetDecodeParamResponse(request, response); break;
     case CMD_START_RECORD:
-    case CMD_STOP_RECORD: OnRecordResponse(request); break;
+    case CMD_STOP_RECORD: OnRecordResponse(request, response); break;
     case CMD_LOGIN_DEVICE: OnLoginResponse(request, response); break;
     case CMD_LOGIN_READ_CONFIG: ResumeParkedOpenVideo(request); break;
     case CMD_START_TALK:
@@ -201,7 +204,7 @@ void CRealPlayHandle::OnSetDecodeParamResponse(const PROCESS_MSG &request, const
     }
 }
 
-void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
+void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
 {
     const int deviceId = request.nDeviceId;
     const int window = request.nContextId;
@@ -229,6 +232,16 @@ void CRealPlayHandle::OnRecordResponse(const PROCESS_MSG &request)
         }
     }
     mw->FreshRtMonitor(window);
+    // A start the live module refused says why, after the refresh (which
+    // clears the pane's message).
+    if (request.nCommand == CMD_START_RECORD && response.nResult != 0 && !recording) {
+        STORAGE_CONFIG storage;
+        DataCenter()->GetStorageConfig(&storage);
+        QString reason = RecordFolderFault(storage.strHandleRecordPath);
+        if (reason.isEmpty())
+            reason = CatalogueText("Tip.Unknown error!");
+        TellPane(window, VIDEO_WINDOW_LIVE, deviceId, request.nChannel, CatalogueText("Live.Recording failed").arg(reason));
+    }
 }
 
 void CRealPlayHandle::OnLoginResponse(const PROCESS_MSG &request, const PROCESS_MSG &response)
@@ -537,8 +550,10 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
 
     CMainWidget *mw = m_services.mainWidget;
     int image = 0;
+    int window = -1;
     if (CAppContext *ctx = m_services.context) {
         if (CPlayWndInfo *wnd = ctx->FindLiveWindow(r.deviceId, r.channel)) {
+            window = wnd->nwndNo;
             if (mw) {
                 mw->SetWndBtnState(wnd->nwndNo, kRecordButton, recording ? 1 : 0);
                 mw->FreshRtMonitor(wnd->nwndNo);
@@ -563,6 +578,10 @@ void CRealPlayHandle::OnRecordFileDone(const PROCESS_MSG &message)
         else
             mw->SetChannelImage(item, r.deviceId, r.channel, image, false, false);
     }
+    // Stopped because the disk is full: no prompt, but the pane says why.
+    if (r.reason == kRecordStoppedDiskFull && window >= 0)
+        TellPane(window, VIDEO_WINDOW_LIVE, r.deviceId, r.channel,
+                 CatalogueText("Live.Recording stopped").arg(CatalogueText("Tip.There is no enough disk space!")));
 }
 
 void CRealPlayHandle::OnDiskSpaceLow()
@@ -574,8 +593,16 @@ void CRealPlayHandle::OnDiskSpaceLow()
 void CRealPlayHandle::OnCaptureDone(const PROCESS_MSG &message)
 {
     const CaptureResultMsg c = CaptureResultMsg::From(message);
-    if (c.result != 0)
+    if (c.result != 0) {
+        // Why, as far as the picture's side shows it: its folder cannot be
+        // written or its disk is full; else what the module answered.
+        QString reason = FileFaultText(c.path);
+        if (reason.isEmpty())
+            reason = c.result == -1 ? CatalogueText("Tip.Unknown error!") : GetErrorTip(message);
+        TellPane(c.windowIndex, c.windowKind == VIDEO_WINDOW_ALARM ? VIDEO_WINDOW_ALARM : VIDEO_WINDOW_LIVE,
+                 c.deviceId, c.channel, CatalogueText("Live.Snapshot failed").arg(reason));
         return;
+    }
     {
         DeviceInfoRef device(DataCenter()->GetDevice(c.deviceId));
         if (!device)

@@ -63,8 +63,8 @@ private slots:
     void driveRule();
     void autoStart();
     void failuresAreTold();
-    void downloadFolderMustBeWritable_data();
-    void downloadFolderMustBeWritable();
+    void foldersMustBeWritable_data();
+    void foldersMustBeWritable();
     void applyWhileThreadsRead();
 
 private:
@@ -501,47 +501,61 @@ void TestSystemManagePage::failuresAreTold()
     QVERIFY(Dc()->GetConfigCopy().bAutoLogin);
 }
 
-void TestSystemManagePage::downloadFolderMustBeWritable_data()
+void TestSystemManagePage::foldersMustBeWritable_data()
 {
     // Folders named below the temporary tree; "file" is a file there, and a
-    // path through it cannot be made whoever runs the test.
+    // path through it cannot be made whoever runs the test (root too).
+    QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("a file") << "rec" << "file" << false;
-    QTest::newRow("under a file") << "rec" << "file/downloads" << false;
-    QTest::newRow("empty") << "rec" << "" << false;
-    QTest::newRow("a new folder") << "rec" << "new/downloads" << true;
-    QTest::newRow("an existing folder") << "rec" << "User" << true;
-    QTest::newRow("the stored one, unwritable, untouched") << "file/x" << "file/x" << true;
+    QTest::addColumn<QString>("reason");  // the system's words; empty: saved
+    const char *const edits[] = {"m_lePicturePath", "m_leHandleRdPath", "m_leRemoteRdPath"};
+    for (const char *edit : edits) {
+        QTest::addRow("%s: a file", edit) << edit << "rec" << "file" << "Not a directory";
+        QTest::addRow("%s: under a file", edit) << edit << "rec" << "file/downloads" << "Not a directory";
+        QTest::addRow("%s: a new folder", edit) << edit << "rec" << "new/downloads" << "";
+    }
+    QTest::newRow("empty") << "m_leRemoteRdPath" << "rec" << "" << "No such file or directory";
+    QTest::newRow("an existing folder") << "m_leRemoteRdPath" << "rec" << "User" << "";
+    QTest::newRow("the stored one, unwritable, untouched") << "m_leRemoteRdPath" << "file/x" << "file/x" << "";
 }
 
-void TestSystemManagePage::downloadFolderMustBeWritable()
+void TestSystemManagePage::foldersMustBeWritable()
 {
-    // A download folder the client cannot write is refused on OK with its
-    // name; nothing of the page is applied or saved. A stored folder left
-    // as it was holds no other edit up.
+    // A picture, manual-record or download folder the client cannot write
+    // into is refused on OK with its name and the system's reason; nothing
+    // of the page is applied or saved. A stored folder left as it was holds
+    // no other edit up.
+    QFETCH(QString, edit);
     QFETCH(QString, stored);
     QFETCH(QString, typed);
-    QFETCH(bool, saved);
+    QFETCH(QString, reason);
+    const bool saved = reason.isEmpty();
     QVERIFY(WriteFile(m_tmp->filePath(QStringLiteral("file")), "x"));
     auto under = [this](const QString &name) { return name.isEmpty() ? name : m_tmp->filePath(name); };
-    Dc()->UpdateConfig([&](SYSTEM_CONFIG &c) { c.storage.strRemoteRecordPath = under(stored); });
+    auto field = [&edit](SYSTEM_CONFIG &c) -> QString & {
+        return edit == QLatin1String("m_lePicturePath")    ? c.storage.strPicturePath
+               : edit == QLatin1String("m_leHandleRdPath") ? c.storage.strHandleRecordPath
+                                                           : c.storage.strRemoteRecordPath;
+    };
+    Dc()->UpdateConfig([&](SYSTEM_CONFIG &c) { field(c) = under(stored); });
     m_page->LoadFromConfig();
     const QString ini = m_tmp->filePath(QStringLiteral("User/admin/Config.ini"));
     QFile::remove(ini);
     Child<QCheckBox>("m_ckAutoLogin")->setChecked(true);
-    Child<QLineEdit>("m_leRemoteRdPath")->setText(under(typed));
+    Child<QLineEdit>(qPrintable(edit))->setText(under(typed));
     Ok();
-    const SYSTEM_CONFIG c = Dc()->GetConfigCopy();
+    SYSTEM_CONFIG c = Dc()->GetConfigCopy();
     QCOMPARE(c.bAutoLogin, saved);
-    QCOMPARE(c.storage.strRemoteRecordPath, saved ? under(typed) : under(stored));
+    QCOMPARE(field(c), saved ? under(typed) : under(stored));
     QCOMPARE(QFile::exists(ini), saved);
     if (saved) {
         QVERIFY(m_told.isEmpty());
         QVERIFY(!QFileInfo::exists(m_tmp->filePath(QStringLiteral("new"))));  // nothing made on OK
     } else {
-        QCOMPARE(m_told, QStringList{CInitLanguage::Instance()->GetString(QStringLiteral("Sys.The folder cannot be written.")).arg(QDir::toNativeSeparators(under(typed)))});
+        QCOMPARE(m_told, QStringList{CInitLanguage::Instance()
+                                         ->GetString(QStringLiteral("Sys.The folder cannot be written."))
+                                         .arg(QDir::toNativeSeparators(under(typed)), reason)});
     }
 }
 

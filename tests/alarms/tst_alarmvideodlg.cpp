@@ -225,6 +225,9 @@ void TestAlarmVideoDlg::sameChannelIsRenewedNotReopened()
         QCOMPARE(c.deviceId, kRecorder);
         QCOMPARE(c.channel, 5);
         QCOMPARE(c.captureSource, 15);
+        // The answer names the pane, which shows why a failed capture failed.
+        QCOMPARE(c.windowIndex, 3);
+        QCOMPARE(c.windowKind, int(VIDEO_WINDOW_ALARM));
     }
 }
 

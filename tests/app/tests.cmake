@@ -52,3 +52,8 @@ set_tests_properties(tst_treeopens PROPERTIES TIMEOUT 300)
 add_dependencies(tst_groupsclient sdk_layout arkivo_sim)
 target_link_libraries(tst_groupsclient PRIVATE ovx_standins_headers)
 set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)
+# The unwritable-folders run starts this executable as the client in a
+# temporary tree and reads the stand-ins' pictures out of its panes.
+add_dependencies(tst_clientfailures sdk_layout arkivo_sim)
+target_link_libraries(tst_clientfailures PRIVATE ovx_standins_headers ovx_videopane)
+set_tests_properties(tst_clientfailures PROPERTIES TIMEOUT 300)

@@ -9,6 +9,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
+#include "devicelayer/sessions/PlaybackSession.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
@@ -94,8 +95,9 @@ private:
     // The module's answer to the start of `transfer`, handed over the way
     // the message thread does; `result` 0 is a started transfer.
     void AnswerStart(unsigned transfer, int result);
-    // A transfer error event of `transfer`, handed over the same way.
-    void TransferError(unsigned transfer);
+    // A transfer error event of `transfer` with its reason, handed over the
+    // same way.
+    void TransferError(unsigned transfer, int reason = PLAYBACK_ERROR_UNKNOWN);
     // Stops of `transfer` posted so far.
     int StopsOf(unsigned transfer);
     // Rows whose task is in state running.
@@ -151,28 +153,17 @@ void TestDownloadList::TickNow()
 
 void TestDownloadList::AnswerStart(unsigned transfer, int result)
 {
-    PROCESS_MSG request;
-    for (const PROCESS_MSG &m : m_fixture.tap->Of(CMD_START_PLAYBACK))
-        if (PlaybackStartMsg::From(m).taskId == transfer)
-            request = m;
-    QCOMPARE(PlaybackStartMsg::From(request).taskId, transfer);
-    PROCESS_MSG reply = request;
-    reply.nKind = MSG_RESPONSE;
-    reply.nResult = result;
-    std::thread([this, request, reply] { m_dlg->HandlePlaybackResponse(request, reply); }).join();
-    QVERIFY(playbacktest::Drain(m_dlg));
+    QVERIFY(playbacktest::AnswerStart(m_dlg, *m_fixture.tap, transfer, result));
 }
 
-void TestDownloadList::TransferError(unsigned transfer)
+void TestDownloadList::TransferError(unsigned transfer, int reason)
 {
     PlaybackEventMsg m;
     m.event = PLAYBACK_EVENT_ERROR;
     m.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
     m.taskId = transfer;
-    PROCESS_MSG msg;
-    m.To(msg);
-    std::thread([this, msg] { m_dlg->HandlePlaybackNotify(msg); }).join();
-    QVERIFY(playbacktest::Drain(m_dlg));
+    m.reason = reason;
+    QVERIFY(playbacktest::HandOverEvent(m_dlg, m));
 }
 
 int TestDownloadList::StopsOf(unsigned transfer)
@@ -353,8 +344,8 @@ void TestDownloadList::foldersThatCannotBeWritten_data()
     QTest::newRow("blanks") << QStringLiteral("  ") << Text("Playback.Download no folder");
     const QString file = m_dir.filePath(QStringLiteral("a-file"));
     const QString under = file + QStringLiteral("/remote");
-    QTest::newRow("a file") << file << Text("Playback.Download folder not writable").arg(file);
-    QTest::newRow("under a file") << under << Text("Playback.Download folder not writable").arg(under);
+    QTest::newRow("a file") << file << Text("Tip.Folder not writable").arg(file, QStringLiteral("Not a directory"));
+    QTest::newRow("under a file") << under << Text("Tip.Folder not writable").arg(under, QStringLiteral("Not a directory"));
 }
 
 void TestDownloadList::foldersThatCannotBeWritten()
@@ -534,10 +525,10 @@ void TestDownloadList::failuresNameTheFilesFault_data()
     // How the transfer fails after the folder passed the check at the start,
     // what has happened to the file's side meanwhile, and the row's reason.
     QTest::addColumn<bool>("atStart");  // the start's reply, else a transfer error event
-    QTest::addColumn<QString>("fault"); // "folder", "disk", "name" or none
+    QTest::addColumn<QString>("fault"); // "folder", "disk", "name", the error's reason ("no data", "stalled") or none
     QTest::addColumn<QString>("reason");
     const QString folder = QDir::toNativeSeparators(m_dir.filePath(QStringLiteral("remote")));
-    const QString notWritable = Text("Playback.Download folder not writable").arg(folder);
+    const QString notWritable = Text("Tip.Folder not writable").arg(folder, QStringLiteral("Not a directory"));
     const QString full = Text("Tip.There is no enough disk space!");
     QTest::newRow("start, folder gone") << true << "folder" << notWritable;
     QTest::newRow("start, disk full") << true << "disk" << full;
@@ -545,7 +536,11 @@ void TestDownloadList::failuresNameTheFilesFault_data()
     QTest::newRow("transfer, folder gone") << false << "folder" << notWritable;
     QTest::newRow("transfer, disk full") << false << "disk" << full;
     QTest::newRow("transfer, name taken by a folder") << false << "name" << Text("Tip.Open file failed!");
-    QTest::newRow("transfer, data stops") << false << "" << Text("Tip.Playback or download error!");
+    QTest::newRow("transfer, data stops") << false << "stalled"
+                                          << Text("Playback.Download stalled").arg(CPlaybackSession::kDownloadTimeoutSecs);
+    QTest::newRow("transfer, no data at all") << false << "no data"
+                                              << Text("Playback.Download no data").arg(CPlaybackSession::kDefaultFirstDataWaitSecs);
+    QTest::newRow("transfer fails, no reason given") << false << "" << Text("Tip.Playback or download error!");
 }
 
 void TestDownloadList::failuresNameTheFilesFault()
@@ -590,7 +585,9 @@ void TestDownloadList::failuresNameTheFilesFault()
     if (atStart)
         AnswerStart(transfer, -1);
     else
-        TransferError(transfer);
+        TransferError(transfer, fault == QLatin1String("no data")   ? PLAYBACK_ERROR_NO_DATA
+                                : fault == QLatin1String("stalled") ? PLAYBACK_ERROR_STALLED
+                                                                    : PLAYBACK_ERROR_UNKNOWN);
     QCOMPARE(m_list->Task(m_list->TaskIdAt(0))->nState, int(DOWNLOAD_FAILED));
     QCOMPARE(m_list->Row(0)->StatusText(), Text("Playback.Failed reason").arg(reason));
     QVERIFY(!m_list->IsBusy());

@@ -231,8 +231,8 @@ void QueueAnswers(CPlayBackDlg *dlg, CDownloadList *downloads, const DEVICE_INFO
     latency(kStart, 0);
     Check(replaced, QStringLiteral("the start waits in the recorder while the folder is replaced by a file"));
     const QString notWritable = CatalogueString("Playback.Failed reason")
-                                    .arg(CatalogueString("Playback.Download folder not writable")
-                                             .arg(QDir::toNativeSeparators(folderPath)));
+                                    .arg(CatalogueString("Tip.Folder not writable")
+                                             .arg(QDir::toNativeSeparators(folderPath), QStringLiteral("Not a directory")));
     Check(livetest::WaitUntil([&] { return state(gone) == DOWNLOAD_FAILED; }, 60000)
               && downloads->Row(gone)->StatusText() == notWritable,
           QStringLiteral("the failed row names the folder (%1)")

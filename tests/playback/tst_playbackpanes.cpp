@@ -2,15 +2,19 @@
 // tapped, no decode channels): the pane buttons, multiplay, time playback
 // from the time bar, the seek of a time playback, activation, the names of
 // snapshots and clips on a manual clock, the reason shown for a snapshot or
-// clip that could not be made, and the positions of time tasks.
+// clip that could not be made, the positions of time tasks, and a picture
+// fetched for showing that ends, shown or with its reason, within its bound.
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/FixedText.h"
 #include "core/util/Utility.h"
 #include "devicelayer/protocol/PlaybackMessages.h"
+#include "devicelayer/sessions/PlaybackSession.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
 #include "playback/DevRecordSearchWidget.h"
+#include "playback/DownloadList.h"
 #include "playback/PlayBackDlg.h"
 #include "playback/RecordSearchTree.h"
 #include "playback/SearchResultFrame.h"
@@ -80,6 +84,9 @@ private slots:
     void failedSnapshotsAndClipsSayWhy_data();
     void failedSnapshotsAndClipsSayWhy();
     void timeTaskStopsAtOrPastItsEnd();
+    void pictureFetchesEndWithTheirReason_data();
+    void pictureFetchesEndWithTheirReason();
+    void aLocalPictureThatIsGoneSaysSo();
 
 private:
     CPlayWndInfo *PlayDevice(int pane, int device, int channel);
@@ -366,7 +373,7 @@ void TestPlaybackPanes::failedSnapshotsAndClipsSayWhy_data()
         const QString folder = QDir::toNativeSeparators(m_dir.filePath(kind == 1 ? "pic" : "clip"));
         const char *what = kind == 1 ? "snapshot" : "clip";
         QTest::addRow("%s, folder replaced by a file", what)
-            << kind << "file" << Text("Playback.Download folder not writable").arg(folder);
+            << kind << "file" << Text("Tip.Folder not writable").arg(folder, QStringLiteral("Not a directory"));
         QTest::addRow("%s, disk full", what) << kind << "disk" << full;
         QTest::addRow("%s, no folder set", what) << kind << "unset" << unset;
         QTest::addRow("%s, the player refuses", what) << kind << "" << unknown;
@@ -441,6 +448,100 @@ void TestPlaybackPanes::timeTaskStopsAtOrPastItsEnd()
     position(At(8, 10, 2));
     QCOMPARE(m_fixture.tap->Of(CMD_STOP_PLAYBACK).size(), 1);
     QCOMPARE(m_ctx->GetPlaybackWindow(0)->nState, 0);
+}
+
+void TestPlaybackPanes::pictureFetchesEndWithTheirReason_data()
+{
+    // A picture of a device's search result, fetched for showing outside
+    // the download queue: how its fetch goes, and the prompt it ends with
+    // (empty: shown, no prompt).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("prompt");
+    const QString failed = Text("Playback.Picture failed");
+    QTest::newRow("shown") << "shown" << QString();
+    QTest::newRow("start refused") << "refused" << failed.arg(Text("Tip.The device refused the download!"));
+    QTest::newRow("start not answered")
+        << "unanswered" << failed.arg(Text("Playback.Download no answer").arg(CDownloadList::kDefaultStartWaitSecs));
+    QTest::newRow("no data after the start")
+        << "no data" << failed.arg(Text("Playback.Download no data").arg(CPlaybackSession::kDefaultFirstDataWaitSecs));
+    QTest::newRow("file not put in place") << "not placed" << failed.arg(Text("Playback.Download not placed"));
+}
+
+void TestPlaybackPanes::pictureFetchesEndWithTheirReason()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, prompt);
+    Series_Play_Info_t picture;
+    picture.nSourceId = 0;
+    picture.nDeviceId = 61;
+    picture.nChannel = 0;
+    picture.bOpenPicture = true;
+    picture.bDownload = true;
+    RECORD_FILE_INFO file = File(61, 0);
+    file.byPicture = 1;
+    picture.files.push_back(file);
+    m_dlg->slot_StartFilePlayback(picture);
+    QCOMPARE(m_fixture.tap->Of(CMD_START_PLAYBACK).size(), 1);
+    const PlaybackStartMsg start = PlaybackStartMsg::From(m_fixture.tap->Of(CMD_START_PLAYBACK).first());
+    QCOMPARE(start.taskType, int(PLAYBACK_TASK_DOWNLOAD_FILE));
+    QCOMPARE(m_dlg->PictureFetches(), std::vector<unsigned>{start.taskId});
+    auto stops = [this, &start] {
+        int n = 0;
+        for (const PROCESS_MSG &m : m_fixture.tap->Of(CMD_STOP_PLAYBACK))
+            n += PlaybackStopMsg::From(m).taskId == start.taskId ? 1 : 0;
+        return n;
+    };
+    PlaybackEventMsg event;
+    event.taskType = PLAYBACK_TASK_DOWNLOAD_FILE;
+    event.taskId = start.taskId;
+    const qint64 bound = qint64(CDownloadList::kDefaultStartWaitSecs) * 1000;
+    if (how == QLatin1String("unanswered")) {
+        // Just short of the bound nothing happens (the marker behind the
+        // alarm's look at the clock); at it, the fetch is given up.
+        m_clock->AdvanceMs(bound - 1);
+        QVERIFY(playbacktest::Drain(m_dlg));
+        QVERIFY(m_prompts.texts.isEmpty());
+        m_clock->AdvanceMs(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.texts.isEmpty(), 5000);
+    } else if (how == QLatin1String("refused")) {
+        QVERIFY(playbacktest::AnswerStart(m_dlg, *m_fixture.tap, start.taskId, -1));
+    } else {
+        QVERIFY(playbacktest::AnswerStart(m_dlg, *m_fixture.tap, start.taskId, 0));
+        if (how == QLatin1String("shown")) {
+            event.event = PLAYBACK_EVENT_POSITION;
+            event.value = PLAYBACK_POSITION_FINISHED;
+        } else {
+            event.event = PLAYBACK_EVENT_ERROR;
+            event.reason = how == QLatin1String("no data") ? PLAYBACK_ERROR_NO_DATA : PLAYBACK_ERROR_NOT_PLACED;
+        }
+        QVERIFY(playbacktest::HandOverEvent(m_dlg, event));
+    }
+    QCOMPARE(m_prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+    QVERIFY(m_dlg->PictureFetches().empty());
+    // A refused start leaves nothing to stop; every other end stops the fetch once.
+    QCOMPARE(stops(), how == QLatin1String("refused") ? 0 : 1);
+    // Whatever comes later (the bound's time, a late failure) tells nothing more.
+    m_clock->AdvanceMs(2 * bound);
+    event.event = PLAYBACK_EVENT_ERROR;
+    event.reason = PLAYBACK_ERROR_STALLED;
+    QVERIFY(playbacktest::HandOverEvent(m_dlg, event));
+    QCOMPARE(m_prompts.texts, prompt.isEmpty() ? QStringList() : QStringList{prompt});
+    CPlaybackStore::Instance()->RemoveFilePlayback(start.taskId);
+}
+
+void TestPlaybackPanes::aLocalPictureThatIsGoneSaysSo()
+{
+    // A picture of the local search whose file was removed meanwhile.
+    Series_Play_Info_t picture;
+    picture.nSourceId = 1;
+    RECORD_FILE_INFO file = File(61, 0);
+    file.byPicture = 1;
+    file.byLocal = 1;
+    CopyFixedText(file.szFileName, sizeof file.szFileName, m_dir.filePath(QStringLiteral("gone.jpg")).toUtf8());
+    picture.files.push_back(file);
+    m_dlg->slot_StartFilePlayback(picture);
+    QCOMPARE(m_prompts.texts,
+             QStringList{Text("Playback.Picture failed").arg(Text("Tip.Open file failed!"))});
 }
 
 QTEST_MAIN(TestPlaybackPanes)

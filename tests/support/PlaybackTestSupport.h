@@ -6,6 +6,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
 #include "core/language/InitLanguage.h"
+#include "devicelayer/protocol/PlaybackMessages.h"
 #include "devicelayer/sessions/PlaybackStore.h"
 #include "platform/os/DiskSpace.h"
 #include "mainwindow/fronts/PlaybackHandle.h"
@@ -68,6 +69,39 @@ inline bool Drain(QObject *target, int timeoutMs = 5000)
     while (!*done && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return *done;
+}
+
+// The module's answer to the start of download `transfer` (`result` 0: it
+// started), handed to the playback window `window` from a thread of its own
+// as the message thread does, and handled. False when no start of it was
+// tapped or the handling did not come.
+template <class Window>
+bool AnswerStart(Window *window, fronttest::CPostTap &tap, unsigned transfer, int result)
+{
+    PROCESS_MSG request;
+    bool found = false;
+    for (const PROCESS_MSG &m : tap.Of(CMD_START_PLAYBACK))
+        if (PlaybackStartMsg::From(m).taskId == transfer) {
+            request = m;
+            found = true;
+        }
+    if (!found)
+        return false;
+    PROCESS_MSG reply = request;
+    reply.nKind = MSG_RESPONSE;
+    reply.nResult = result;
+    OnOtherThread([window, request, reply] { window->HandlePlaybackResponse(request, reply); });
+    return Drain(window);
+}
+
+// A playback event handed to `window` the same way, and handled.
+template <class Window>
+bool HandOverEvent(Window *window, const PlaybackEventMsg &event)
+{
+    PROCESS_MSG msg;
+    event.To(msg);
+    OnOtherThread([window, msg] { window->HandlePlaybackNotify(msg); });
+    return Drain(window);
 }
 
 // The registered playback front over a tap of its posts, without decode

@@ -3,7 +3,7 @@
 // drawing into real video panes: a day's search in portions, playback by
 // file and by time (pause, seek, speed, the end), downloads by file and by
 // time to complete files holding exactly the recorded frames, a stalled
-// download timed out once, a finished download that cannot be put in place
+// download timed out once, one that never gets data failed at its bound, a finished download that cannot be put in place
 // or whose disk fills reported as failed, and the refusals. The module's clock is a manual
 // one, so the monitor's seconds-long rules run in milliseconds.
 
@@ -73,6 +73,8 @@ private slots:
     void downloads();
     void stalledDownloadTimesOutOnce_data();
     void stalledDownloadTimesOutOnce();
+    void silentDownloadFailsAtItsFirstDataBound_data();
+    void silentDownloadFailsAtItsFirstDataBound();
     void downloadFilesAreReplacedOnlyWhenComplete();
     void finishedDownloadThatCannotBePutInPlace_data();
     void finishedDownloadThatCannotBePutInPlace();
@@ -575,12 +577,67 @@ void TestPlayBackMdl::stalledDownloadTimesOutOnce()
     for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
         finished += e.nParam8 == PLAYBACK_POSITION_FINISHED ? 1 : 0;
     QCOMPARE(Events(task, PLAYBACK_EVENT_ERROR).size(), event == PLAYBACK_EVENT_ERROR ? 1 : 0);
+    if (event == PLAYBACK_EVENT_ERROR)
+        QCOMPARE(PlaybackEventMsg::From(Events(task, PLAYBACK_EVENT_ERROR).first()).reason, int(PLAYBACK_ERROR_STALLED));
     QCOMPARE(finished, event == PLAYBACK_EVENT_POSITION ? 1 : 0);
     // A failed download leaves no file behind; a finished one is kept.
     QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
     QCOMPARE(QFile::exists(path), event == PLAYBACK_EVENT_POSITION);
     QFile::remove(path);
     CPlaybackStore::Instance()->RemoveFilePlayback(task);
+}
+
+void TestPlayBackMdl::silentDownloadFailsAtItsFirstDataBound_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("boundSecs");  // the setting; 0 absent (the default)
+    QTest::newRow("by file, default bound") << int(PLAYBACK_TASK_DOWNLOAD_FILE) << 0;
+    QTest::newRow("by time, bound of 5 s") << int(PLAYBACK_TASK_DOWNLOAD_TIME) << 5;
+}
+
+void TestPlayBackMdl::silentDownloadFailsAtItsFirstDataBound()
+{
+    // The device takes the download and then sends nothing at all, not even
+    // a position: the download fails, once, when the first-data bound has
+    // passed on the module's clock, with that reason, and leaves no file.
+    QFETCH(int, type);
+    QFETCH(int, boundSecs);
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const QString key = QLatin1String(CPlaybackSession::kFirstDataWaitKey);
+    if (boundSecs > 0)
+        QVERIFY(dc->WriteGlobalSettings({{key, boundSecs}}));
+    struct Restore {
+        CDataCenter *dc;
+        QString key;
+        ~Restore() { dc->WriteGlobalSettings({}, {key}); }
+    } restore{dc, key};
+    const int bound = boundSecs > 0 ? boundSecs : CPlaybackSession::kDefaultFirstDataWaitSecs;
+    const RECORD_FILE_INFO file = NormalFile();
+    const bool byFile = type == PLAYBACK_TASK_DOWNLOAD_FILE;
+    const unsigned task = byFile ? PutFileTask(file, nullptr) : PutTimeTask(file.tmStart, file.tmEnd, nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("silent-%1.rec").arg(type));
+    QVERIFY(m_rec.stall("*", 1) >= 0);
+    QCOMPARE(Start(task, type, path), 0);
+    // A second short of the bound: nothing yet (the monitor's whole turns
+    // at the new time are the marker).
+    QVERIFY(MoveOn(qint64(bound - 1) * 1000));
+    QVERIFY(Events(task, PLAYBACK_EVENT_ERROR).isEmpty());
+    QVERIFY(MoveOn(1000));
+    QVERIFY(WaitUntil([&] { return !Events(task, PLAYBACK_EVENT_ERROR).isEmpty(); }));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(MoveOn(bound * 1000));
+    QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, type), 0);  // the marker
+    const QList<PROCESS_MSG> errors = Events(task, PLAYBACK_EVENT_ERROR);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(PlaybackEventMsg::From(errors.first()).reason, int(PLAYBACK_ERROR_NO_DATA));
+    QCOMPARE(PlaybackEventMsg::From(errors.first()).taskType, type);
+    QVERIFY(Events(task, PLAYBACK_EVENT_POSITION).isEmpty());
+    QVERIFY(!QFile::exists(path) && !QFile::exists(path + QStringLiteral(".part")));
+    m_rec.stall("*", 0);
+    if (byFile)
+        CPlaybackStore::Instance()->RemoveFilePlayback(task);
+    else
+        CPlaybackStore::Instance()->RemoveTimePlayback(task);
 }
 
 void TestPlayBackMdl::downloadFilesAreReplacedOnlyWhenComplete()
@@ -670,8 +727,9 @@ void TestPlayBackMdl::finishedDownloadThatCannotBePutInPlace()
     };
     QVERIFY(Wait(ended, false));
     QCOMPARE(Simple(CMD_STOP_PLAYBACK, task, PLAYBACK_TASK_DOWNLOAD_FILE), 0);  // the marker
-    // Failed, once, and never shown as finished.
+    // Failed, once, for that reason, and never shown as finished.
     QCOMPARE(Events(task, PLAYBACK_EVENT_ERROR).size(), 1);
+    QCOMPARE(PlaybackEventMsg::From(Events(task, PLAYBACK_EVENT_ERROR).first()).reason, int(PLAYBACK_ERROR_NOT_PLACED));
     for (const PROCESS_MSG &e : Events(task, PLAYBACK_EVENT_POSITION))
         QVERIFY(e.nParam8 != PLAYBACK_POSITION_FINISHED);
     // Nothing is left where the operator looks, and what was there stays.

@@ -820,6 +820,8 @@ void TestRealPlayMdl::snapshots()
     capture.nCommand = CMD_CAPTURE_PICTURE;
     capture.nChannel = 10;
     capture.nParam2 = CAPTURE_SOURCE_USER;
+    capture.nParam3 = 1;   // the asking window's kind (live) and number: echoed back
+    capture.nParam9 = 21;
 
     // Not logged in: nothing at all.
     capture.nDeviceId = kYard;
@@ -834,6 +836,7 @@ void TestRealPlayMdl::snapshots()
     QCOMPARE(result.nResult, -1);
     QCOMPARE(QByteArray(result.szText), QByteArray());
     QCOMPARE(result.nParam8, 0);
+    QCOMPARE(CaptureResultMsg::From(result).windowIndex, 21);
 
     CVideoPane &pane = NewPane();
     QCOMPARE(Open(kGate, 10, &pane).nParam2, 0);
@@ -850,6 +853,8 @@ void TestRealPlayMdl::snapshots()
     const QString path = pictures + "/[RealCapture][Gate Recorder_11]20240105_093010.jpg";
     QCOMPARE(QString::fromUtf8(result.szText), path);
     QVERIFY(QFileInfo(path).size() > 0);
+    QCOMPARE(CaptureResultMsg::From(result).windowKind, 1);
+    QCOMPARE(CaptureResultMsg::From(result).windowIndex, 21);
 
     // An alarm snapshot asked for with the open.
     QCOMPARE(Close(kGate, 10, &pane), 0);
@@ -863,10 +868,13 @@ void TestRealPlayMdl::snapshots()
     open.nParam4 = 12;  // motion
     open.nParam5 = reinterpret_cast<intptr_t>(&pane);
     open.nParam8 = 1;
+    open.nParam9 = 6;      // the alarm pane
     Notify(open);
     QCOMPARE(WaitFor(CMD_VIDEO_OPEN_RESULT).nParam2, 0);
     result = WaitFor(CMD_CAPTURE_RESULT);
     QCOMPARE(result.nParam2, 12);
+    QCOMPARE(CaptureResultMsg::From(result).windowKind, int(kAlarmWindow));
+    QCOMPARE(CaptureResultMsg::From(result).windowIndex, 6);
     QCOMPARE(QString::fromUtf8(result.szText),
              pictures + "/" + MakeCaptureFileName("Gate Recorder", "", 10, 12, 0, TestNow()));
     QCOMPARE(Close(kGate, 10, &pane, kAlarmWindow), 0);

@@ -146,9 +146,9 @@ void TestLiveMessages::roundTrip_data()
          {"nParam6", wideB}, {"nParam8", 1}, {"nParam9", 63}, {"nParam10", 30}},
         QStringLiteral("Gate \u00e9").toUtf8());
 
-    CapturePictureMsg capture{5, 6, 14, 1, 3};
+    CapturePictureMsg capture{5, 6, 14, 1, 3, 9};
     QTest::newRow("162 capture") << Make(CMD_CAPTURE_PICTURE, capture,
-        {{"nDeviceId", 5}, {"nChannel", 6}, {"nParam2", 14}, {"nParam8", 1}, {"nParam3", 3}});
+        {{"nDeviceId", 5}, {"nChannel", 6}, {"nParam2", 14}, {"nParam8", 1}, {"nParam3", 3}, {"nParam9", 9}});
 
     OpenSoundMsg sound{5, 6, 1};
     QTest::newRow("163 open sound") << Make(CMD_OPEN_SOUND, sound,
@@ -188,9 +188,10 @@ void TestLiveMessages::roundTrip_data()
     QTest::newRow("12 volume value") << Make(CMD_VOLUME_VALUE, level,
         {{"nDeviceId", 3}, {"nChannel", 4}, {"nParam2", 10}});
 
-    CaptureResultMsg captured{-1, 3, 4, 14, 1700000001, QStringLiteral("/pic/a.jpg")};
+    CaptureResultMsg captured{-1, 3, 4, 14, 1700000001, QStringLiteral("/pic/a.jpg"), 2, 8};
     QTest::newRow("14 capture result") << Make(CMD_CAPTURE_RESULT, captured,
-        {{"nResult", -1}, {"nDeviceId", 3}, {"nChannel", 4}, {"nParam2", 14}, {"nParam8", 1700000001}},
+        {{"nResult", -1}, {"nDeviceId", 3}, {"nChannel", 4}, {"nParam2", 14}, {"nParam8", 1700000001},
+         {"nParam3", 2}, {"nParam9", 8}},
         QByteArray("/pic/a.jpg"));
 
     ColorValueMsg colour{3, 4, 1, 2, 3, 4};

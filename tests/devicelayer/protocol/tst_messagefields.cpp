@@ -378,10 +378,12 @@ const std::vector<std::pair<const char *, std::shared_ptr<RecordCase>>> &Records
         {"PlaybackSeekMsg", Record<PlaybackSeekMsg>(CMD_SEEK_PLAYBACK)},
         {"PlaybackControlMsg", Record<PlaybackControlMsg>(CMD_PLAYBACK_CONTROL)},
         {"PlaybackDecodeParamMsg", Record<PlaybackDecodeParamMsg>(CMD_SET_PLAYBACK_DECODE_PARAM)},
-        // The value travels with position events only.
+        // The value travels with position events only, the reason with
+        // error events only.
         {"PlaybackEventMsg", Record<PlaybackEventMsg>(CMD_PLAYBACK_EVENT, {"nKind"},
                                                       [](PlaybackEventMsg &m) {
                                                           m.event = PLAYBACK_EVENT_POSITION;
+                                                          m.reason = 0;
                                                       })},
 
         {"OperationLogMsg", Record<OperationLogMsg>(CMD_LOG_RECORD)},

@@ -1,6 +1,7 @@
 // The live-video front's requests and replies: what it posts for each case
 // (through a tap in front of the road), what it writes into the window
-// records and the data center, and what the main window is told.
+// records and the data center, and what the main window is told (a failed
+// snapshot or recording says why in its pane).
 
 #include "core/appcontext/AlarmInfo.h"
 #include "core/appcontext/AppContext.h"
@@ -15,9 +16,12 @@
 #include "mainwindow/fronts/RealPlayHandle.h"
 #include "platform/os/DiskSpace.h"
 #include "support/FrontTestSupport.h"
+#include "support/ShippedCatalogue.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -54,6 +58,17 @@ void Store(int id, int handle, int state, int type = DEVICE_TYPE_DVR)
     dc->StoreDevice(d);
     dc->EditDevice(id, [&](DEVICE_INFO &stored) { stored.lLoginHandle = handle; });
     dc->SetDeviceState(id, state);
+}
+
+// Live video of the main stream opened from the live view.
+void ShowLive(CPlayWndInfo *wnd, int device, int channel)
+{
+    wnd->nState = 1;
+    wnd->nPlayStatus = 1;
+    wnd->nOpenPurpose = 1;
+    wnd->nStreamType = 1;
+    wnd->nDeviceId = device;
+    wnd->nChannel = channel;
 }
 
 // The alarm-video pane's side of a parked open: what it gets back.
@@ -93,6 +108,11 @@ private slots:
     void recordFiles_data();
     void recordFiles();
     void captureResults();
+    void snapshotRequests();
+    void failedCapturesSayWhy_data();
+    void failedCapturesSayWhy();
+    void failedRecordingsSayWhy_data();
+    void failedRecordingsSayWhy();
     void lostDeviceMarksOnlyOperatorWindows();
     void decodeParamPairing_data();
     void decodeParamPairing();
@@ -115,6 +135,7 @@ private:
 void TestRealPlayHandle::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QVERIFY(testsupport::LoadShippedCatalogue(m_dir));
     m_clock = std::make_shared<CManualClock>(1700000000000LL);
     MAIN_WIDGET_SERVICES services;
     services.clock = m_clock;
@@ -652,6 +673,188 @@ void TestRealPlayHandle::captureResults()
     QCOMPARE(m_index.files[0].nFileSize, 4u);
 }
 
+namespace {
+
+QString Text(const char *key)
+{
+    return CInitLanguage::Instance()->GetString(QString::fromLatin1(key));
+}
+
+// The texts the panes were told, as "kind:window:text" (kind 0 live, 1 alarm).
+QStringList Told(const QSignalSpy &spy)
+{
+    QStringList told;
+    for (const QList<QVariant> &m : spy)
+        told << QStringLiteral("%1:%2:%3").arg(m.at(1).toInt()).arg(m.at(0).toInt()).arg(m.at(2).toString());
+    return told;
+}
+
+// `text` with its %1 (if any) filled with `folder`.
+QString Filled(const QString &text, const QString &folder)
+{
+    return text.contains(QLatin1String("%1")) ? text.arg(folder) : text;
+}
+
+// A disk source with `freeMiB` left everywhere.
+void FreeSpace(int freeMiB)
+{
+    SetDiskSpaceSource([freeMiB](const QString &, DISK_SPACE_INFO *info) {
+        info->totalBytes = 1ull << 40;
+        info->freeBytes = quint64(freeMiB) << 20;
+        return true;
+    });
+}
+
+} // namespace
+
+void TestRealPlayHandle::snapshotRequests()
+{
+    // A snapshot names its pane for the answer; one of a device that is not
+    // logged in (the live module would answer nothing) is not sent, and the
+    // pane says why.
+    ShowLive(Pane(8), kIdle, 0);
+    ShowLive(Pane(9), kLogged, 3);
+    QSignalSpy messages(m_main.get(), &CMainWidget::sig_SetWndMessage);
+    QVERIFY(!m_front->CapturePicture(8, QStringLiteral("/x.jpg"), 0));
+    QVERIFY(m_tap.Of(CMD_CAPTURE_PICTURE).isEmpty());
+    QCOMPARE(Told(messages), QStringList{QStringLiteral("0:8:") + Text("Tip.Capture error:Login device failed!")});
+    QVERIFY(m_front->CapturePicture(9, QStringLiteral("/x.jpg"), 1));
+    QCOMPARE(m_tap.Of(CMD_CAPTURE_PICTURE).size(), 1);
+    const CapturePictureMsg c = CapturePictureMsg::From(m_tap.Of(CMD_CAPTURE_PICTURE).first());
+    QCOMPARE(c.windowIndex, 9);
+    QCOMPARE(c.windowKind, int(VIDEO_WINDOW_LIVE));
+    QCOMPARE(c.deviceId, kLogged);
+    QCOMPARE(c.channel, 3);
+}
+
+void TestRealPlayHandle::failedCapturesSayWhy_data()
+{
+    // The live module answered -1 for a snapshot asked by a live pane (14)
+    // or an alarm pane's linkage (15); what the picture folder shows by
+    // then, and where the reason goes.
+    QTest::addColumn<int>("kind");       // VIDEO_WINDOW_KIND of the asking pane
+    QTest::addColumn<QString>("fault");  // "file": the folder is a file; "disk": full; "": none
+    QTest::addColumn<bool>("shown");     // the pane still shows the channel
+    QTest::addColumn<QString>("reason"); // %1 the folder; empty: no pane is told
+    const QString notWritable = Text("Tip.Folder not writable").arg(QStringLiteral("%1"), QStringLiteral("Not a directory"));
+    QTest::newRow("live pane, folder replaced by a file") << int(VIDEO_WINDOW_LIVE) << "file" << true << notWritable;
+    QTest::newRow("alarm pane, folder replaced by a file") << int(VIDEO_WINDOW_ALARM) << "file" << true << notWritable;
+    QTest::newRow("live pane, disk full") << int(VIDEO_WINDOW_LIVE) << "disk" << true
+                                          << Text("Tip.There is no enough disk space!");
+    QTest::newRow("live pane, the player refused") << int(VIDEO_WINDOW_LIVE) << "" << true << Text("Tip.Unknown error!");
+    QTest::newRow("the pane shows another channel") << int(VIDEO_WINDOW_LIVE) << "file" << false << QString();
+}
+
+void TestRealPlayHandle::failedCapturesSayWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, fault);
+    QFETCH(bool, shown);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("pictures-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    QVERIFY(QDir().mkpath(folder));
+    if (fault == QLatin1String("file")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FreeSpace(fault == QLatin1String("disk") ? 0 : 500);
+    const bool alarm = kind == VIDEO_WINDOW_ALARM;
+    const int window = alarm ? 3 : 7;
+    CPlayWndInfo *wnd = alarm ? m_ctx->GetAlarmWindow(window) : Pane(window);
+    ShowLive(wnd, kLogged, shown ? 2 : 5);
+    QSignalSpy messages(m_main.get(), &CMainWidget::sig_SetWndMessage);
+    PROCESS_MSG m;
+    m.nKind = MSG_NOTIFY;
+    CaptureResultMsg c{-1, kLogged, 2, alarm ? 15 : 14, 300, folder + QStringLiteral("/snap.jpg")};
+    c.windowKind = kind;
+    c.windowIndex = window;
+    c.To(m);
+    m_front->HandleNotify(m);
+    SetDiskSpaceSource({});
+    QVERIFY(m_index.files.isEmpty());
+    const QStringList expected =
+        reason.isEmpty() ? QStringList()
+                         : QStringList{QStringLiteral("%1:%2:%3")
+                                           .arg(alarm ? 1 : 0)
+                                           .arg(window)
+                                           .arg(Text("Live.Snapshot failed").arg(Filled(reason, folder)))};
+    QCOMPARE(Told(messages), expected);
+    QFile::remove(folder);
+}
+
+void TestRealPlayHandle::failedRecordingsSayWhy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");     // of ToggleRecord
+    QTest::addColumn<int>("starts");     // record starts sent
+    QTest::addColumn<QString>("reason"); // the pane's text; %1 the folder
+    const QString notWritable = Text("Tip.Folder not writable").arg(QStringLiteral("%1"), QStringLiteral("Not a directory"));
+    QTest::newRow("the folder is a file before the start")
+        << "file first" << int(CRealPlayHandle::RECORD_NOT_WRITABLE) << 0
+        << Text("Live.Recording failed").arg(notWritable);
+    QTest::newRow("the folder becomes a file, the module refuses")
+        << "file later" << 0 << 1 << Text("Live.Recording failed").arg(notWritable);
+    QTest::newRow("the module refuses, the folder is fine")
+        << "refused" << 0 << 1 << Text("Live.Recording failed").arg(Text("Tip.Unknown error!"));
+    QTest::newRow("stopped by a full disk")
+        << "disk full" << 0 << 1
+        << Text("Live.Recording stopped").arg(Text("Tip.There is no enough disk space!"));
+}
+
+void TestRealPlayHandle::failedRecordingsSayWhy()
+{
+    QFETCH(QString, how);
+    QFETCH(int, result);
+    QFETCH(int, starts);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("records-%1").arg(how).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(QDir().mkpath(folder));
+    auto makeFile = [&folder] {
+        QDir(folder).removeRecursively();
+        QFile file(folder);
+        return file.open(QIODevice::WriteOnly);
+    };
+    STORAGE_CONFIG &storage = CDataCenter::GetInstance()->GetConfig().storage;
+    storage.strHandleRecordPath = folder;
+    storage.bCover = false;
+    FreeSpace(500);
+    if (how == QLatin1String("file first"))
+        QVERIFY(makeFile());
+    ShowLive(Pane(6), kLogged, 1);
+    QSignalSpy messages(m_main.get(), &CMainWidget::sig_SetWndMessage);
+    QCOMPARE(m_front->ToggleRecord(6), result);
+    QCOMPARE(m_tap.Of(CMD_START_RECORD).size(), starts);
+    const std::string key = MakeChannelKey(kLogged, 1);
+    if (starts) {
+        const PROCESS_MSG request = m_tap.Of(CMD_START_RECORD).first();
+        PROCESS_MSG response = request;
+        response.nKind = MSG_RESPONSE;
+        if (how == QLatin1String("file later"))
+            QVERIFY(makeFile());
+        if (how == QLatin1String("disk full")) {
+            // Started; later the module stops it because the disk is full.
+            CDataCenter::GetInstance()->SetChannelRecording(key, true);
+            m_front->HandleResponse(request, response);
+            PROCESS_MSG done;
+            done.nKind = MSG_NOTIFY;
+            RecordFileDoneMsg{kLogged, 1, 2, 100, 200, QStringLiteral("gone.h264"), folder}.To(done);
+            m_front->HandleNotify(done);
+        } else {
+            response.nResult = -1;
+            m_front->HandleResponse(request, response);
+        }
+    }
+    SetDiskSpaceSource({});
+    QVERIFY(!CDataCenter::GetInstance()->IsChannelRecording(key));
+    QVERIFY(!Pane(6)->bRecording);
+    const QStringList told = Told(messages).filter(QStringLiteral("0:6:"));
+    QVERIFY2(!told.isEmpty(), "pane 6 was told nothing");
+    QCOMPARE(told.last(), QStringLiteral("0:6:") + Filled(reason, folder));
+    if (QFileInfo(folder).isFile())
+        QFile::remove(folder);
+}
+
 void TestRealPlayHandle::lostDeviceMarksOnlyOperatorWindows()
 {
     QSignalSpy alarms(m_main.get(), &CMainWidget::sig_InsertAlarmInfo);
@@ -687,17 +890,6 @@ void TestRealPlayHandle::lostDeviceMarksOnlyOperatorWindows()
 }
 
 namespace {
-
-// Live video of the main stream opened from the live view.
-void ShowLive(CPlayWndInfo *wnd, int device, int channel)
-{
-    wnd->nState = 1;
-    wnd->nPlayStatus = 1;
-    wnd->nOpenPurpose = 1;
-    wnd->nStreamType = 1;
-    wnd->nDeviceId = device;
-    wnd->nChannel = channel;
-}
 
 std::intptr_t WidgetValue(const QWidget *w)
 {
