@@ -52,3 +52,7 @@ set_tests_properties(tst_treeopens PROPERTIES TIMEOUT 300)
 add_dependencies(tst_groupsclient sdk_layout arkivo_sim)
 target_link_libraries(tst_groupsclient PRIVATE ovx_standins_headers)
 set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)
+# The unsaved-map run starts this executable as the client in a temporary
+# tree and closes it three ways.
+add_dependencies(tst_closeunsaved sdk_layout arkivo_sim)
+set_tests_properties(tst_closeunsaved PROPERTIES TIMEOUT 300)
