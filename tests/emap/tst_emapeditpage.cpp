@@ -560,7 +560,7 @@ void TestEMapEditPage::discardLeavesNoPictureCopyBehind()
     QCOMPARE(ReadFile(MapFile()), before);
     QStringList files{"hall.png", "map.info", "shed.png", "yard.png"};
     if (!copied)
-        files.insert(1, QStringLiteral("roof.png"));
+        files.insert(2, QStringLiteral("roof.png"));
     QCOMPARE(QDir(MapsFolder()).entryList(QDir::Files, QDir::Name), files);
 }
 

@@ -7,6 +7,7 @@
 #include "core/language/InitLanguage.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/UnsavedChangesPort.h"
+#include "uikit/Buttons.h"
 
 #include <QAction>
 #include <QMenu>
@@ -67,12 +68,17 @@ class TestMainWidgetClose : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void init()
     {
-        QVERIFY(m_dir.isValid());
-        CDataCenter::GetInstance()->SetUserName(QStringLiteral("admin"));
-        // The log-out writes the settings with automatic log-in off.
-        CDataCenter::GetInstance()->SetDataDirectory(m_dir.path());
+        // Each window releases the data center at its close-down; the next
+        // one starts from a fresh one that writes into the test's folder
+        // (the log-out saves the settings with automatic log-in off).
+        CDataCenter *dc = CDataCenter::GetInstance();
+        dc->SetGlobalConfigDir(m_dir.path());
+        QDir(m_dir.path()).mkpath(QStringLiteral("admin"));
+        dc->SetDataDirectory(m_dir.filePath(QStringLiteral("admin")));
+        dc->SetUserName(QStringLiteral("admin"));
     }
     void cleanupTestCase()
     {
