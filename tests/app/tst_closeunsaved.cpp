@@ -14,6 +14,7 @@
 // The parent reads the maps folder once the child has ended.
 
 #include "core/appcontext/AppContext.h"
+#include "core/language/InitLanguage.h"
 #include "emap/EMapEditPage.h"
 #include "emap/EditMapSources.h"
 #include "emap/MapInfoFile.h"
@@ -192,6 +193,7 @@ void TestCloseUnsaved::closeWithAnUnsavedMap()
     const clientchild::RESULT run = clientchild::Run(
         program, {QString::fromLatin1(kChildSwitch), QString::fromLatin1(how)}, tree.Root(), tree.Environment(), 240000);
     QVERIFY2(run.started && run.ended && run.clean && !run.output.contains("FAIL:"), run.output.constData());
+    QVERIFY2(run.output.contains("PASS: the e-map editor holds unsaved changes"), run.output.constData());
 
     const QString maps = tree.User() + QStringLiteral("/admin/maps/");
     const QStringList files = QDir(maps).entryList(QDir::Files, QDir::Name);
