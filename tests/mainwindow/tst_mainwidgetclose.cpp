@@ -53,6 +53,20 @@ private:
     QStringList *m_log;
 };
 
+// A window without device services whose own questions are logged into
+// `seen` and answered yes, and whose event-loop exits land in `ended`.
+MAIN_WIDGET_SERVICES RecordingServices(QStringList *seen, QList<int> *ended)
+{
+    MAIN_WIDGET_SERVICES services;
+    services.startDeviceServices = false;
+    services.ask = [seen](const QString &text, const QString &) {
+        *seen << QStringLiteral("question ") + text;
+        return 1;
+    };
+    services.exitLoop = [ended](int code) { *ended << code; };
+    return services;
+}
+
 UNSAVED_ANSWER Answer(const QString &text)
 {
     if (text == QLatin1String("save"))
@@ -140,13 +154,7 @@ void TestMainWidgetClose::pagesAreAskedBeforeTheClose()
 
     QStringList seen;
     QList<int> ended;
-    MAIN_WIDGET_SERVICES services;
-    services.startDeviceServices = false;
-    services.ask = [&seen](const QString &text, const QString &) {
-        seen << QStringLiteral("question ") + text;
-        return 1;
-    };
-    services.exitLoop = [&ended](int code) { ended << code; };
+    MAIN_WIDGET_SERVICES services = RecordingServices(&seen, &ended);
     services.runMenu = [](QMenu &menu) {
         for (QAction *action : menu.actions())
             if (action->data().toInt() == MENU_LOGOUT)
@@ -199,13 +207,7 @@ void TestMainWidgetClose::terminationDuringAPageQuestion()
 {
     QStringList seen;
     QList<int> ended;
-    MAIN_WIDGET_SERVICES services;
-    services.startDeviceServices = false;
-    services.ask = [&seen](const QString &text, const QString &) {
-        seen << QStringLiteral("question ") + text;
-        return 1;
-    };
-    services.exitLoop = [&ended](int code) { ended << code; };
+    MAIN_WIDGET_SERVICES services = RecordingServices(&seen, &ended);
     CMainWidget w(nullptr, services);
     auto *first = new FakePage(&w, QStringLiteral("A"), &seen);
     auto *second = new FakePage(&w, QStringLiteral("B"), &seen);
