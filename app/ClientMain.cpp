@@ -138,7 +138,7 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
         QObject::connect(&termination, &CTerminationSignals::sig_terminationRequested, &app, [target](int signo) {
             qCInfo(lcStart) << "close requested by signal" << signo;
             if (target)
-                target->close();
+                target->CloseUnattended();
         });
         window->show();
         window->LoadPreview();

@@ -9,7 +9,8 @@
 // handler; the style sheet "<appDir>/../Resources/Style.conf" (missing: none);
 // the log-in; the main window with the backup-process client, shown; the last
 // live layout (LoadPreview); the event loop. SIGTERM and SIGINT close the main
-// window as a close request of the window system would. When the loop ends
+// window without a question (CMainWidget::CloseUnattended): the pages' unsaved
+// changes are thrown away, then the close-down runs. When the loop ends
 // with EXIT_CODE_RESTART the main window is destroyed first, then one
 // detached client is started with {"-Auto"}.
 //

@@ -13,12 +13,14 @@
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 #include "uikit/Buttons.h"
 #include "uikit/PlainTexts.h"
+#include "uikit/SaveQuestion.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TreeWidth.h"
 #include "uikit/TipsDlg.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QSpacerItem>
 
 #include <tinyxml.h>
@@ -310,7 +313,7 @@ void CEMapEditPage::Load()
 
 // ---------------------------------------------------------------- pictures
 
-bool CEMapEditPage::AskForPicture(QString *image, QString *name, QString *description)
+bool CEMapEditPage::AskForPicture(QString *image, QString *name, QString *description, bool *copied)
 {
     CEditMapSources dialog;
     dialog.SetMapsFolder(m_file->MapsFolder());
@@ -319,6 +322,7 @@ bool CEMapEditPage::AskForPicture(QString *image, QString *name, QString *descri
     *image = dialog.PicturePath();
     *name = dialog.PictureName();
     *description = dialog.PictureDescription();
+    *copied = dialog.PictureCopied();
     return true;
 }
 
@@ -327,11 +331,16 @@ void CEMapEditPage::on_newMapSource_clicked()
     QString image;
     QString name;
     QString description;
-    if (!AskForPicture(&image, &name, &description))
+    bool copied = false;
+    if (!AskForPicture(&image, &name, &description, &copied))
         return;
+    if (copied)
+        m_copiedPictures << image;
     TiXmlElement *picture = m_file->AddPicture(name, image, description);
-    if (!picture)
+    if (!picture) {
+        RemoveUnnamedCopies();
         return;
+    }
     m_nIdCounter = CMapInfoFile::Attribute(picture, "id", m_nIdCounter);
     const QPixmap pixmap = LoadPicture(image);
     if (pixmap.isNull())
@@ -488,6 +497,7 @@ bool CEMapEditPage::Save()
         return false;
     }
     m_bChanged = false;
+    RemoveUnnamedCopies();
     emit sig_updateMap();
     PostEditLog();
     return true;
@@ -517,6 +527,7 @@ void CEMapEditPage::Recover()
     m_file.reset();
     m_leMapName->clear();
     Load();
+    RemoveUnnamedCopies();
     if (shown > 0) {
         m_mapView->ShowScene(shown);
         ShowMapName(shown, "get map's name failed!");
@@ -533,15 +544,64 @@ void CEMapEditPage::on_cancelBtn_clicked()
 {
 }
 
+void CEMapEditPage::RemoveUnnamedCopies()
+{
+    QSet<QString> named;
+    if (TiXmlElement *imgInfo = m_file ? m_file->ImgInfo() : nullptr)
+        for (TiXmlElement *e = imgInfo->FirstChildElement("IMG"); e; e = e->NextSiblingElement("IMG"))
+            named.insert(AttributeText(e, "image"));
+    const QString folder = m_file ? m_file->MapsFolder() : QString();
+    for (const QString &copy : qAsConst(m_copiedPictures)) {
+        // Bare names only: a copy never lies outside the maps folder.
+        if (folder.isEmpty() || named.contains(copy) || copy.contains(QLatin1Char('/'))
+            || copy.startsWith(QLatin1Char('.')))
+            continue;
+        if (!QFile::remove(folder + copy) && QFile::exists(folder + copy))
+            qCWarning(lcEMapEdit) << "the picture copy" << copy << "that no map names could not be removed";
+    }
+    m_copiedPictures.clear();
+}
+
+UNSAVED_ANSWER CEMapEditPage::AskAboutChanges(bool offerCancel)
+{
+    const QString text = CatalogueText("Tip.The map setting has changed,do you want to save now?");
+    const QString title = CatalogueText("System.Prompt");
+    int answer = CSaveQuestion::kCancel;
+    if (offerCancel) {
+        CSaveQuestion question;
+        answer = question.Ask(text, title);
+    } else {
+        TipsDlg tips;
+        answer = tips.ShowMessage(text, title, false, 0) == 1 ? CSaveQuestion::kSave : CSaveQuestion::kDiscard;
+    }
+    switch (answer) {
+    case CSaveQuestion::kSave:
+        // A failed save is told and leaves the page changed.
+        return Save() ? UNSAVED_ANSWER::Saved : UNSAVED_ANSWER::Cancelled;
+    case CSaveQuestion::kDiscard:
+        Recover();
+        return UNSAVED_ANSWER::Discarded;
+    default:
+        return UNSAVED_ANSWER::Cancelled;
+    }
+}
+
 void CEMapEditPage::onShowWaringMesaage()
 {
     if (!m_bChanged)
         return;
-    TipsDlg tips;
-    const int answer = tips.ShowMessage(CatalogueText("Tip.The map setting has changed,do you want to save now?"),
-                                        CatalogueText("System.Prompt"), false, 0);
-    if (answer == 1)
-        Save(); // a failed save leaves the page changed
-    else
+    AskAboutChanges(false);
+}
+
+UNSAVED_ANSWER CEMapEditPage::AskAboutUnsavedChanges()
+{
+    if (!m_bChanged)
+        return UNSAVED_ANSWER::Saved;
+    return AskAboutChanges(true);
+}
+
+void CEMapEditPage::DiscardUnsavedChanges()
+{
+    if (m_bChanged || !m_copiedPictures.isEmpty())
         Recover();
 }

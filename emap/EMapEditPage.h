@@ -16,6 +16,15 @@
 // - "Recover" (and answering Cancel to the leave-page question) discards the
 //   document, the map view and the device model and loads everything again;
 //   the map that was shown is shown again when it was saved.
+// - Picture files the picture dialog copied into the maps folder belong to
+//   the unsaved changes until a save: a discard removes every such copy
+//   that the reloaded map.info does not name, and a save every copy that
+//   the saved document does not name (a picture added and removed again),
+//   so no picture is left behind that no map.info names.
+// - Unsaved changes: leaving the page asks whether to save them (OK saves,
+//   Cancel discards; onShowWaringMesaage); closing the client asks the same
+//   question with Save, Discard and Cancel (IUnsavedChangesPort), and a
+//   close with no one to ask discards them.
 // - Changed: a listed new picture, a removed picture, hot spots added, moved
 //   or removed, "Clear". Cleared by a successful save and by "Recover".
 // - A Ctrl+click on a map link opens the linked map; when its picture is
@@ -27,8 +36,10 @@
 // application context's event store, which copies it under its own lock.
 
 #include "core/util/Clock.h"
+#include "mainwindow/ports/UnsavedChangesPort.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -49,7 +60,7 @@ class QPixmap;
 class QVBoxLayout;
 class TiXmlElement;
 
-class CEMapEditPage : public QWidget
+class CEMapEditPage : public QWidget, public IUnsavedChangesPort
 {
     Q_OBJECT
 public:
@@ -75,6 +86,11 @@ public:
     CListWidgetWithDrag *PictureList() const { return m_mapSourceList; }
     QLineEdit *MapNameEdit() const { return m_leMapName; }
     QMenu *PictureMenu() const { return m_menu; }
+
+    // The close of the client (IUnsavedChangesPort).
+    bool HasUnsavedChanges() const override { return m_bChanged; }
+    UNSAVED_ANSWER AskAboutUnsavedChanges() override;
+    void DiscardUnsavedChanges() override;
 
 signals:
     // After a successful save.
@@ -103,8 +119,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     // Runs the map picture dialog: true with the copied picture's bare file
-    // name, its name and description when the operator accepted it.
-    virtual bool AskForPicture(QString *image, QString *name, QString *description);
+    // name, its name and description when the operator accepted it;
+    // *copied tells whether the dialog made that file.
+    virtual bool AskForPicture(QString *image, QString *name, QString *description, bool *copied);
 
 private:
     void BuildForm();
@@ -117,8 +134,15 @@ private:
     bool Save();
     void PostEditLog();
     // Discards the document, the view and the model and loads them again,
-    // showing the map that was shown (when it was saved).
+    // showing the map that was shown (when it was saved); removes the
+    // copies no saved map.info names.
     void Recover();
+    // The question about unsaved changes: on leaving the page OK saves and
+    // Cancel discards; on closing (offerCancel) Save, Discard or Cancel.
+    UNSAVED_ANSWER AskAboutChanges(bool offerCancel);
+    // Removes each picture copy of this session that the document does not
+    // name and forgets them all.
+    void RemoveUnnamedCopies();
     void OpenPicture(TiXmlElement *picture, const char *emptyNameKey);
     void ShowMapName(int id, const char *emptyNameKey);
 
@@ -149,5 +173,7 @@ private:
     bool m_bCtrl = false;
     int m_nIdCounter = 10000;
     bool m_bChanged = false;
+    // Bare names of the picture files copied in since the last save.
+    QStringList m_copiedPictures;
     std::shared_ptr<CClock> m_clock;
 };

@@ -187,8 +187,9 @@ void CEditMapSources::Prompt(const char *key)
     tips.ShowMessage(CatalogueText(key), CatalogueText("System.Prompt"), true, 0);
 }
 
-bool CEditMapSources::CopyIntoMapsFolder(const QString &source, QString *copyName) const
+bool CEditMapSources::CopyIntoMapsFolder(const QString &source, QString *copyName, bool *copied) const
 {
+    *copied = false;
     const QString folder = MapsFolder();
     if (!QDir().mkpath(folder))
         return false;
@@ -217,6 +218,7 @@ bool CEditMapSources::CopyIntoMapsFolder(const QString &source, QString *copyNam
     if (!QFile::copy(source, folder + candidate))
         return false;
     *copyName = candidate;
+    *copied = true;
     return true;
 }
 
@@ -234,11 +236,13 @@ void CEditMapSources::on_ok_clicked()
         return;
     }
     QString copyName;
-    if (!CopyIntoMapsFolder(path, &copyName)) {
+    bool copied = false;
+    if (!CopyIntoMapsFolder(path, &copyName, &copied)) {
         Prompt("Tip.Failed to copy the picture into the maps folder!");
         return;
     }
     m_strPath = copyName;
+    m_bCopied = copied;
     m_strName = name;
     m_strDescription = description;
     accept();

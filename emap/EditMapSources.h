@@ -78,6 +78,9 @@ public:
     QString PicturePath() const { return m_strPath; }
     QString PictureName() const { return m_strName; }
     QString PictureDescription() const { return m_strDescription; }
+    // After acceptance: true when OK made a new file in the maps folder,
+    // false when the chosen file already lay there.
+    bool PictureCopied() const { return m_bCopied; }
 
     QLineEdit *FilePathEdit() const { return m_filepath; }
     QLineEdit *NameEdit() const { return m_mapName; }
@@ -93,12 +96,13 @@ protected:
     virtual QString ChooseFile();
 
 private:
-    bool CopyIntoMapsFolder(const QString &source, QString *copyName) const;
+    bool CopyIntoMapsFolder(const QString &source, QString *copyName, bool *copied) const;
     void Prompt(const char *key);
 
     QString m_strPath;
     QString m_strName;
     QString m_strDescription;
+    bool m_bCopied = false;
     QString m_mapsFolder;
     QLineEdit *m_filepath = nullptr;
     QPushButton *m_browse = nullptr;

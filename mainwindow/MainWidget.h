@@ -10,11 +10,19 @@
 //   hidden page keeps its state). A page without a factory is an empty slot.
 //   The administrator sees all six tabs; other users see them by their rights
 //   (VisibleTabs, MainTabs.h).
-// - Close: on_closeBtn_clicked asks first (unless told not to), stops the
-//   manual recordings (bounded; a waiting message shows and the window keeps
-//   painting), stops the backup process, then closes; with bExit the event
-//   loop ends with EXIT_CODE_RESTART (773). The live layout is written to
-//   preview.xml on the application's aboutToQuit and read back by LoadPreview.
+// - Close: on_closeBtn_clicked first asks every page that holds unsaved
+//   changes its own question (IUnsavedChangesPort: Save, Discard, Cancel;
+//   Cancel keeps the client open); when none was asked it asks whether to
+//   close (unless told not to). It then stops the manual recordings
+//   (bounded; a waiting message shows and the window keeps painting), stops
+//   the backup process, then closes; with bExit the event loop ends with
+//   EXIT_CODE_RESTART (773). A log-out takes the same way with its own
+//   question, a close of the window system without one. A termination
+//   signal (CloseUnattended) asks nothing: the pages' unsaved changes are
+//   thrown away, with the files made for them only, since no operator
+//   confirmed them and a file is to hold what was saved. The live layout is
+//   written to preview.xml on the application's aboutToQuit and read back
+//   by LoadPreview.
 //
 // - One main window per program: the constructor registers it as the
 //   program-wide main window (Instance), through which the command fronts,
@@ -56,6 +64,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CAppContext;
 class CClient;
@@ -284,6 +293,11 @@ public:
     // meanwhile. True when no recording is left.
     bool StopAllRecordings();
     void closeEvent(QCloseEvent *event) override;
+    // A close that no operator is there to answer (a termination signal),
+    // run from the event loop: no question; every page throws its unsaved
+    // changes away (IUnsavedChangesPort::DiscardUnsavedChanges), then the
+    // close button's close-down runs.
+    void CloseUnattended();
 
     // --- last live layout (GUI thread; only with Basic/RecoverPreview on)
     QString PreviewPath() const;
@@ -490,6 +504,19 @@ private:
     void SelectTab(int tab);
     int Post(PROCESS_MSG &msg);
     int Ask(const QString &text, const QString &title, bool hideCancel = false);
+    // The close-down of every way out: the pages' unsaved changes asked about
+    // or thrown away, then `questionKey`'s question (null: none) unless a
+    // page was asked, then on as the close button describes.
+    enum class CLOSE_PAGES { Ask, Discard };
+    void CloseClient(bool bExit, const char *questionKey, CLOSE_PAGES pages);
+    // The widgets below this window that hold unsaved changes, in the order
+    // they were made.
+    std::vector<QPointer<QWidget>> UnsavedPages() const;
+    // Asks each page with unsaved changes; false when the close is to stop
+    // (Cancel, a failed save, or another close ran meanwhile). *asked tells
+    // whether a page was asked.
+    bool AskUnsavedPages(int runs, bool *asked);
+    void DiscardUnsavedPages();
     std::vector<std::pair<int, int>> RecordingChannels();
     // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
     void CreateSeparateWindows();

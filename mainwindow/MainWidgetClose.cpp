@@ -1,5 +1,5 @@
-// Close-down of the main window: the manual recordings, the close button,
-// the close event.
+// Close-down of the main window: the manual recordings, the pages' unsaved
+// changes, the close button, the close event.
 #include "mainwindow/MainWidget.h"
 
 #include "core/appcontext/AppContext.h"
@@ -10,6 +10,7 @@
 #include "core/util/TextUtil.h"
 #include "mainwindow/MainWindowLog.h"
 #include "mainwindow/backup/BackupClient.h"
+#include "mainwindow/ports/UnsavedChangesPort.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
@@ -117,12 +118,74 @@ bool CMainWidget::StopAllRecordings()
     return left == 0;
 }
 
+std::vector<QPointer<QWidget>> CMainWidget::UnsavedPages() const
+{
+    std::vector<QPointer<QWidget>> out;
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        const auto *page = dynamic_cast<const IUnsavedChangesPort *>(widget);
+        if (page && page->HasUnsavedChanges())
+            out.emplace_back(widget);
+    }
+    return out;
+}
+
+bool CMainWidget::AskUnsavedPages(int runs, bool *asked)
+{
+    *asked = false;
+    for (const QPointer<QWidget> &widget : UnsavedPages()) {
+        // A page that went, or was saved or discarded by an earlier answer,
+        // is not asked.
+        auto *page = dynamic_cast<IUnsavedChangesPort *>(widget.data());
+        if (!page || !page->HasUnsavedChanges())
+            continue;
+        *asked = true;
+        const UNSAVED_ANSWER answer = page->AskAboutUnsavedChanges();
+        if (m_bClosing || m_closeDownRuns != runs)
+            return false; // closed another way while the question was open
+        if (answer == UNSAVED_ANSWER::Cancelled)
+            return false;
+    }
+    return true;
+}
+
+void CMainWidget::DiscardUnsavedPages()
+{
+    for (const QPointer<QWidget> &widget : UnsavedPages()) {
+        if (auto *page = dynamic_cast<IUnsavedChangesPort *>(widget.data())) {
+            qCWarning(lcCloseDown) << "closing without a question: the unsaved changes of" << widget->objectName()
+                                   << "are thrown away";
+            page->DiscardUnsavedChanges();
+        }
+    }
+}
+
 void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
+{
+    CloseClient(bExit, bShowTip ? "Tip.Are you sure to Shutdown?" : nullptr, CLOSE_PAGES::Ask);
+}
+
+void CMainWidget::CloseUnattended()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { CloseClient(false, nullptr, CLOSE_PAGES::Discard); }, Qt::QueuedConnection);
+}
+
+void CMainWidget::CloseClient(bool bExit, const char *questionKey, CLOSE_PAGES pages)
 {
     if (m_bClosing)
         return; // the close under way goes on by itself
     const int runs = m_closeDownRuns;
-    if (bShowTip && Ask(CatalogueText("Tip.Are you sure to Shutdown?"), CatalogueText("System.Prompt")) == 0)
+    if (pages == CLOSE_PAGES::Discard) {
+        DiscardUnsavedPages();
+    } else {
+        bool asked = false;
+        if (!AskUnsavedPages(runs, &asked))
+            return;
+        // The page's question was the confirmation: one question, not two.
+        if (asked)
+            questionKey = nullptr;
+    }
+    if (questionKey && Ask(CatalogueText(questionKey), CatalogueText("System.Prompt")) == 0)
         return;
     if (m_bClosing || m_closeDownRuns != runs)
         return; // closed another way while the question was open
@@ -155,8 +218,9 @@ void CMainWidget::on_closeBtn_clicked(bool bExit, bool bShowTip)
 }
 
 // Every way out runs the close button's close-down: a close of the window
-// system or a termination signal arrives here first, is held back, and runs
-// it without the question; the close-down then closes the windows.
+// system arrives here first, is held back, and runs it without the close
+// question (the pages with unsaved changes still ask theirs); the close-down
+// then closes the windows.
 void CMainWidget::closeEvent(QCloseEvent *event)
 {
     if (m_bClosing) {
@@ -165,7 +229,8 @@ void CMainWidget::closeEvent(QCloseEvent *event)
     }
     if (!m_bClosingWindows && !m_bClosed) {
         event->ignore();
-        QMetaObject::invokeMethod(this, [this] { on_closeBtn_clicked(false, false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CloseClient(false, nullptr, CLOSE_PAGES::Ask); }, Qt::QueuedConnection);
         return;
     }
     if (!m_bClosed)

@@ -100,8 +100,9 @@ void CMainWidget::slot_ButtonClick(QAction *action)
         dc->UpdateConfig([](SYSTEM_CONFIG &c) { c.bAutoLogin = false; });
         if (!dc->SaveConfig())
             qCWarning(lcControls, "the settings could not be saved with automatic log-in off");
-        if (Ask(CatalogueText("Tip.Are you sure to Logout?"), CatalogueText("System.Prompt")) == 1)
-            on_closeBtn_clicked(true, false);
+        // Asked as the close button asks: a page with unsaved changes asks
+        // its own question in place of this one.
+        CloseClient(true, "Tip.Are you sure to Logout?", CLOSE_PAGES::Ask);
         break;
     }
     case MENU_CHANGE_PASSWORD: {

@@ -2,8 +2,8 @@
 // SIGTERM and SIGINT as a request to close, delivered on the thread that owns
 // the watcher (the GUI thread): the handler only writes the signal number to
 // a pipe, and a socket notifier reads it there and emits
-// sig_terminationRequested. The client closes its main window on it, as it
-// would on a close request of the window system.
+// sig_terminationRequested. The client closes its main window on it without
+// a question.
 //
 // One watcher at a time: a second one installs nothing (IsInstalled false).
 // The destructor puts the earlier handlers back.

@@ -57,3 +57,7 @@ set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)
 add_dependencies(tst_clientfailures sdk_layout arkivo_sim)
 target_link_libraries(tst_clientfailures PRIVATE ovx_standins_headers ovx_videopane)
 set_tests_properties(tst_clientfailures PROPERTIES TIMEOUT 300)
+# The unsaved-map run starts this executable as the client in a temporary
+# tree and closes it three ways.
+add_dependencies(tst_closeunsaved sdk_layout arkivo_sim)
+set_tests_properties(tst_closeunsaved PROPERTIES TIMEOUT 300)

@@ -17,6 +17,7 @@
 #include "support/DeviceTreeFixture.h"
 #include "support/EmapFixture.h"
 #include "support/WholeTexts.h"
+#include "uikit/SaveQuestion.h"
 #include "uikit/SliderSplitterTree.h"
 
 #include <QAction>
@@ -59,10 +60,11 @@ public:
     QString name;
     QString description;
     bool accept = true;
+    bool copied = true;   // the dialog made the file (else it lay there)
     int asked = 0;
 
 protected:
-    bool AskForPicture(QString *outImage, QString *outName, QString *outDescription) override
+    bool AskForPicture(QString *outImage, QString *outName, QString *outDescription, bool *outCopied) override
     {
         ++asked;
         if (!accept)
@@ -72,6 +74,7 @@ protected:
         *outImage = image;
         *outName = name;
         *outDescription = description;
+        *outCopied = copied;
         return true;
     }
 };
@@ -161,6 +164,11 @@ private slots:
     void removingAPictureRemovesItsMap();
     void pictureMenuAfterRecovers();
     void leavePageQuestion();
+    void discardLeavesNoPictureCopyBehind_data();
+    void discardLeavesNoPictureCopyBehind();
+    void closeQuestion_data();
+    void closeQuestion();
+    void saveRemovesTheCopyOfAPictureRemovedBefore();
     void addPictureShowsItsWholeText();
 };
 
@@ -499,6 +507,135 @@ void TestEMapEditPage::leavePageQuestion()
     QVERIFY(!page.IsChanged());
     QVERIFY(written.Reopen());
     QCOMPARE(AttributeText(written.FindPicture(10004), "name"), QStringLiteral("Roof"));
+}
+
+// Every way of throwing the changes away removes the picture file the
+// dialog copied in for them; a picture chosen from the maps folder itself,
+// and the pictures map.info names, stay.
+void TestEMapEditPage::discardLeavesNoPictureCopyBehind_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("leaving the page, Cancel") << "leave" << true << 1;
+    QTest::newRow("Recover") << "recover" << true << 0;
+    QTest::newRow("closing, Discard") << "close" << true << 1;
+    QTest::newRow("closing with no one to ask") << "unattended" << true << 0;
+    QTest::newRow("a picture that lay in the folder stays") << "close" << false << 1;
+}
+
+void TestEMapEditPage::discardLeavesNoPictureCopyBehind()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, copied);
+    QFETCH(int, questions);
+    WriteMaps();
+    const QByteArray before = ReadFile(MapFile());
+    PromptRecorder prompts;
+    TestPage page;
+    page.image = QStringLiteral("roof.png");
+    page.name = QStringLiteral("Roof");
+    page.copied = copied;
+    page.on_newMapSource_clicked();
+    // A hot spot on a map as well.
+    page.switchMapScene(Entry(page, 1)->GetElement());
+    page.MapView()->CurrentScene()->removeAll();
+    QVERIFY(page.HasUnsavedChanges());
+    QVERIFY(QFile::exists(MapsFolder() + QStringLiteral("roof.png")));
+
+    if (way == QLatin1String("leave")) {
+        prompts.answer = 0;
+        page.onShowWaringMesaage();
+    } else if (way == QLatin1String("recover")) {
+        page.on_backBtn_clicked();
+    } else if (way == QLatin1String("close")) {
+        prompts.answer = CSaveQuestion::kDiscard;
+        QCOMPARE(page.AskAboutUnsavedChanges(), UNSAVED_ANSWER::Discarded);
+    } else {
+        page.DiscardUnsavedChanges();
+    }
+    QCOMPARE(prompts.texts.size(), questions);
+    QVERIFY(!page.HasUnsavedChanges());
+    QCOMPARE(page.PictureList()->count(), 3);
+    QCOMPARE(ReadFile(MapFile()), before);
+    QStringList files{"hall.png", "map.info", "shed.png", "yard.png"};
+    if (!copied)
+        files.insert(2, QStringLiteral("roof.png"));
+    QCOMPARE(QDir(MapsFolder()).entryList(QDir::Files, QDir::Name), files);
+}
+
+// The question of a close: Save writes, Discard throws away, Cancel and a
+// save that fails keep the changes and the picture.
+void TestEMapEditPage::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("Save") << int(CSaveQuestion::kSave) << false << int(UNSAVED_ANSWER::Saved) << true;
+    QTest::newRow("Discard") << int(CSaveQuestion::kDiscard) << false << int(UNSAVED_ANSWER::Discarded) << false;
+    QTest::newRow("Cancel") << int(CSaveQuestion::kCancel) << false << int(UNSAVED_ANSWER::Cancelled) << false;
+    QTest::newRow("Save that fails") << int(CSaveQuestion::kSave) << true << int(UNSAVED_ANSWER::Cancelled) << false;
+}
+
+void TestEMapEditPage::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(int, result);
+    QFETCH(bool, written);
+    WriteMaps();
+    PromptRecorder prompts;
+    TestPage page;
+    // Unchanged: nothing to ask.
+    QVERIFY(!page.HasUnsavedChanges());
+    page.image = QStringLiteral("roof.png");
+    page.name = QStringLiteral("Roof");
+    page.on_newMapSource_clicked();
+    if (saveFails) {
+        // map.info cannot be replaced: a folder stands in its place.
+        QVERIFY(QFile::remove(MapFile()));
+        QVERIFY(QDir().mkdir(MapFile()));
+    }
+    prompts.answer = answer;
+    QCOMPARE(int(page.AskAboutUnsavedChanges()), result);
+    QStringList texts{Text("Tip.The map setting has changed,do you want to save now?")};
+    if (saveFails)
+        texts << Text("Tip.Failed to save the e-map!");
+    QCOMPARE(prompts.texts, texts);
+    const bool kept = result == int(UNSAVED_ANSWER::Cancelled);
+    QCOMPARE(page.HasUnsavedChanges(), kept);
+    QCOMPARE(page.PictureList()->count(), kept || written ? 4 : 3);
+    QCOMPARE(QFile::exists(MapsFolder() + QStringLiteral("roof.png")), kept || written);
+    if (saveFails)
+        return;
+    CMapInfoFile file;
+    QVERIFY(file.Open(MapsFolder()));
+    QCOMPARE(file.FindPicture(10004) != nullptr, written);
+}
+
+void TestEMapEditPage::saveRemovesTheCopyOfAPictureRemovedBefore()
+{
+    WriteMaps();
+    TestPage page;
+    page.image = QStringLiteral("roof.png");
+    page.name = QStringLiteral("Roof");
+    page.on_newMapSource_clicked();
+    page.image = QStringLiteral("porch.png");
+    page.name = QStringLiteral("Porch");
+    page.on_newMapSource_clicked();
+    page.PictureList()->setCurrentItem(EntryOf(page, 10005));
+    page.removeMapSource();
+    page.on_saveBtn_clicked();
+    QVERIFY(!page.HasUnsavedChanges());
+    QCOMPARE(QDir(MapsFolder()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"hall.png", "map.info", "roof.png", "shed.png", "yard.png"}));
+    // A picture that a save wrote into map.info stays when it is removed
+    // later and the removal saved.
+    page.PictureList()->setCurrentItem(EntryOf(page, 10004));
+    page.removeMapSource();
+    page.on_saveBtn_clicked();
+    QVERIFY(QFile::exists(MapsFolder() + QStringLiteral("roof.png")));
 }
 
 void TestEMapEditPage::addPictureShowsItsWholeText()
