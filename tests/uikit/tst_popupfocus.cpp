@@ -94,6 +94,13 @@ struct CPopup
         layout->addWidget(field);
         window.resize(200, 80);
     }
+
+    // Comes up as an alarm brings it, until the window system shows it.
+    bool ComeUp()
+    {
+        modalstacking::ShowBelowModalDialogs(&window);
+        return QTest::qWaitForWindowExposed(&window);
+    }
 };
 
 } // namespace
@@ -128,8 +135,7 @@ void TestPopupFocus::comesUpWithoutTakingTheKeyboard()
     CPopup popup(&main.window);
     if (alreadyShown) {
         // Up from an earlier alarm, hidden behind the window typed in.
-        modalstacking::ShowBelowModalDialogs(&popup.window);
-        QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+        QVERIFY(popup.ComeUp());
     }
     if (typing) {
         QVERIFY(main.StartTyping());
@@ -172,13 +178,10 @@ void TestPopupFocus::reachedByTheWindowSystemOnceUp()
     QFETCH(bool, alreadyShown);
     CTypingWindow main;
     CPopup popup(&main.window);
-    if (alreadyShown) {
-        modalstacking::ShowBelowModalDialogs(&popup.window);
-        QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
-    }
+    if (alreadyShown)
+        QVERIFY(popup.ComeUp());
     QVERIFY(main.StartTyping());
-    modalstacking::ShowBelowModalDialogs(&popup.window);
-    QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+    QVERIFY(popup.ComeUp());
     QVERIFY(Settle());
     QCOMPARE(QApplication::activeWindow(), &main.window);
     QVERIFY(TypeIntoFocusWindow(QStringLiteral("4")));
