@@ -19,6 +19,7 @@
 #include "platform/os/CrashHandler.h"
 #include "platform/os/TerminationSignals.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/WindowPlace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -90,6 +91,8 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
 
     CMyApplication app(argc, argv, start.instanceKey.isEmpty() ? DefaultInstanceKey() : start.instanceKey,
                        start.instanceFolder);
+    // Windows stand where the client shows them, also under a window manager.
+    windowplace::KeepPlacesOfShownWindows();
     const QString appDir = ClientAppDir(start);
     if (app.isRunning()) {
         qCDebug(lcStart) << "argc:" << argc;

@@ -78,8 +78,9 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     setObjectName(QStringLiteral("CMainWidget"));
 
     BuildForm();
-    InitUI();
-
+    // Flags and place before the pages make the window's native window (the
+    // video panes' native windows need it): made then, it stands where it is
+    // shown, and new flags do not make it anew.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -87,6 +88,7 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
         move(std::max(area.left(), area.left() + (area.width() - width()) / 2),
              std::max(area.top(), area.top() + (area.height() - height()) / 2));
     }
+    InitUI();
     // Keeps the window buttons and the gauge in place, opens the version box.
     m_topWidget->installEventFilter(this);
     m_textLogo->installEventFilter(this);

@@ -146,19 +146,14 @@ stop_client
 
 # 2. A 16-window split: the same build on a scratch copy of its data.
 scratch="$(mktemp -d)"
-mkdir -p "$scratch/bin"
-ln "$build/bin/ovxclient" "$scratch/bin/ovxclient" 2>/dev/null || cp "$build/bin/ovxclient" "$scratch/bin/ovxclient"
-# Programs are linked (or copied), so that they find their data beside them
-# in the scratch tree; folders (SDK/) are symbolic links.
-for f in "$build/bin/"*; do
-  name="$(basename "$f")"
-  case "$name" in ovxclient|tst_*) continue ;; esac
-  if [ -d "$f" ]; then ln -s "$f" "$scratch/bin/$name"
-  else ln "$f" "$scratch/bin/$name" 2>/dev/null || cp "$f" "$scratch/bin/$name"; fi
-done
-ln -s "$build/Resources" "$scratch/Resources"
-ln -s "$build/Language" "$scratch/Language"
-cp -r "$build/User" "$scratch/User"
+. "$root/scripts/client-tree.sh"
+client_tree "$build" "$scratch"
+# Under a window manager (openbox, on a display of its own): where windows
+# and drop-down lists open and who has the keyboard when the alarm pop-up
+# comes (scripts/wm-check.sh, one session; its pictures: the pop-up, the
+# playback window's and the Users page's open drop-down lists).
+"$root/scripts/wm-check.sh" "$out/wm-check" 1 >"$out/wm-check.log" 2>&1 \
+  || echo "wm-check failed (see $out/wm-check.log)" >&2
 cp "$scratch/User/admin/preview.xml" "$scratch/preview.xml"
 for split in 16 1; do
   sed 's/ScreenNumber="[0-9]*"/ScreenNumber="'"$split"'"/' "$scratch/preview.xml" >"$scratch/User/admin/preview.xml"

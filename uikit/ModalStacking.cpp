@@ -66,12 +66,18 @@ void Activate(QWidget *window)
         window->activateWindow();
 }
 
-// Gives the focus back whenever the window becomes the active one against
-// the rules: to the modal dialog that waits, or, while the window came up
-// without the focus and has not been clicked since, to the window that had
-// it (a platform may activate a window that is shown, or clicked although a
-// dialog blocks it). A mouse button pressed in the window (its native
-// window sees every press, over whichever child) lets it take the focus.
+// Keeps a window that comes up by itself from taking the keyboard while it
+// comes up, and lets the operator reach it as any other window once it is up.
+// - Coming up quietly (from its show until the window system has put it on
+//   the screen, its first exposure): it does not accept the focus, and an
+//   activation then (the platform's doing on showing it) goes back to the
+//   window that had the keyboard.
+// - Up: the window system's activation (Alt+Tab, a click under a window
+//   manager) gives it the keyboard; where no window manager activates it on
+//   a click, a mouse button pressed in it (its native window sees every
+//   press, over whichever child) asks for the activation.
+// - Whenever it becomes active while a modal dialog waits, the dialog gets
+//   the focus back.
 class CFocusKeeper : public QObject
 {
 public:
@@ -83,18 +89,23 @@ public:
         window->installEventFilter(this);
     }
 
-    // Up without the focus: `holder` keeps it until a click in the window.
-    void Quiet(QWidget *holder)
+    // About to be shown without the focus (`showing`: it is hidden now and
+    // comes up), or raised where it stands: `holder` keeps the focus.
+    void Quiet(QWidget *holder, bool showing)
     {
         m_holder = holder;
-        m_window->winId();   // the native window, to carry the flag
-        Watch(m_window->windowHandle());
-        SetAcceptsFocus(false);
+        m_comingUp = m_comingUp || showing;
+        // A window with its native window carries the flag at once; one
+        // without gets it when the show has made its native window, before
+        // the window system sees it (no native window is made ahead of the
+        // show: moved between the two, the window could be misplaced).
+        Hold();
     }
 
     void Wake()
     {
         m_holder.clear();
+        m_comingUp = false;
         SetAcceptsFocus(true);
     }
 
@@ -104,23 +115,42 @@ public:
             if (event->type() == QEvent::WindowActivate) {
                 if (QWidget *modal = ModalOver(m_window))
                     RaiseModalDialogs(m_window, modal);
-                else if (m_holder && m_holder->isVisible())
+                else if (m_comingUp && m_holder && m_holder->isVisible())
                     Activate(m_holder);
                 else
                     Wake();
+            } else if (event->type() == QEvent::Show) {
+                if (m_holder)
+                    Hold();
             } else if (event->type() == QEvent::Hide) {
                 // Shown again later, the window decides again.
                 Wake();
             }
-        } else if (watched == m_handle && event->type() == QEvent::MouseButtonPress && m_holder) {
-            Wake();
-            if (!ModalOver(m_window))
-                Activate(m_window);
+        } else if (watched == m_handle) {
+            if (event->type() == QEvent::Expose && m_comingUp && m_handle->isExposed()) {
+                // Up: from now on it is reached as any other window.
+                m_comingUp = false;
+                SetAcceptsFocus(true);
+            } else if (event->type() == QEvent::MouseButtonPress && m_holder) {
+                Wake();
+                if (!ModalOver(m_window))
+                    Activate(m_window);
+            }
         }
         return false;
     }
 
 private:
+    // Once the window has its native window: watches it for its exposure and
+    // the presses in it, and while the window comes up, it does not accept
+    // the focus.
+    void Hold()
+    {
+        Watch(m_window->windowHandle());
+        if (m_comingUp)
+            SetAcceptsFocus(false);
+    }
+
     void Watch(QWindow *handle)
     {
         if (handle == m_handle)
@@ -141,7 +171,10 @@ private:
 
     QWidget *const m_window;
     QPointer<QWindow> m_handle;
+    // The window that had the keyboard when this one came up quietly; kept
+    // until this one is activated or clicked.
     QPointer<QWidget> m_holder;
+    bool m_comingUp = false;
 };
 
 CFocusKeeper *Keeper(QWidget *window)
@@ -175,7 +208,7 @@ void ShowBelowModalDialogs(QWidget *window)
         return;
     }
     if (QWidget *holder = KeyboardHolder(window)) {
-        keeper->Quiet(holder);
+        keeper->Quiet(holder, !window->isVisible());
         ShowQuietly(window);
         return;
     }

@@ -8,7 +8,8 @@
 //   longer be seen).
 // - While another window of the client is the active one (the operator may
 //   be typing in it), the new window comes up above it without taking the
-//   focus, and keeps it that way until the operator clicks it.
+//   focus. Once it is up, the operator reaches it as any other window: the
+//   window system's activation (Alt+Tab, a click) gives it the keyboard.
 //
 // GUI thread only; no locks.
 
@@ -22,14 +23,16 @@ namespace modalstacking {
 //   is raised above it again, the active one last, which keeps the input
 //   focus.
 // - Otherwise, while another window of the client is active, `window` is
-//   shown without taking the focus and does not accept it until a mouse
-//   button is pressed in it; then it becomes the active window.
+//   shown (or, shown already, raised) without taking the focus: while it
+//   comes up, until the window system has put it on the screen, it does not
+//   accept the focus, and an activation then (the platform's doing on
+//   showing it) goes back to the window that had the focus. Once up, an
+//   activation by the window system gives it the focus, and so does a mouse
+//   button pressed in it.
 // - Otherwise (the client has no active window, or `window` is the active
 //   one) it is shown and activated.
-// From the first call on, `window` hands the focus back whenever it becomes
-// active against these rules (the platform's doing on showing it, or a click
-// while a dialog waits): to the modal dialog, or to the window that had the
-// focus when `window` came up without taking it.
+// From the first call on, `window` hands the focus back to the modal dialog
+// whenever it becomes active while one waits.
 void ShowBelowModalDialogs(QWidget *window);
 
 // Shows, raises and activates `window`, which the operator asked for. A

@@ -5,6 +5,7 @@
 #include "alarms/AlarmNoticeBar.h"
 #include "core/language/InitLanguage.h"
 #include "support/AlarmNoticeFixture.h"
+#include "support/NoticeBarSteps.h"
 
 #include <QAbstractAnimation>
 #include <QFile>
@@ -79,6 +80,8 @@ private slots:
     void passTimingFollowsTheClock();
     void aLongNoticeTravelsWhole();
     void rollsOnlyWhileItHasANoticeToShow();
+    void rollingToANoticeTakesTheBarsOwnPasses_data();
+    void rollingToANoticeTakesTheBarsOwnPasses();
 
 private:
     QTemporaryDir m_lang;
@@ -329,6 +332,58 @@ void TestAlarmNoticeBar::rollsOnlyWhileItHasANoticeToShow()
     b.bar->slot_InsertOneOperatetoTalbe(long(b.inst.ctx->NewAlarmInfo(op)), QStringLiteral("Tip.Add device"));
     QVERIFY(roll->IsRunning());
     QCOMPARE(b.bar->ShownText(), QStringLiteral("Tip.Add device"));
+}
+
+// The whole-client tests' step that rolls the bar to a notice by the bar's
+// own passes (support/NoticeBarSteps.h) finds the notice on a bar that
+// rolls, and fails on a bar that does not.
+void TestAlarmNoticeBar::rollingToANoticeTakesTheBarsOwnPasses_data()
+{
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("it rolls to the notice") << "rolling" << true << QString();
+    QTest::newRow("it never rolled") << "not started" << false << "stopped rolling after 0 passes";
+    QTest::newRow("it stops rolling") << "stops" << false << "stopped rolling after 1 passes";
+    QTest::newRow("its passes are not on the clock moved") << "other clock" << false << "did not end pass 1";
+    QTest::newRow("the notice never comes") << "no notice" << false << "did not show it within 7 passes";
+}
+
+void TestAlarmNoticeBar::rollingToANoticeTakesTheBarsOwnPasses()
+{
+    QFETCH(QString, bar);
+    QFETCH(bool, shown);
+    QFETCH(QString, trouble);
+    Installation inst;
+    auto clock = std::make_shared<clientchild::CShiftedClock>();
+    ALARM_NOTICE_BAR_SERVICES s;
+    s.context = inst.ctx.get();
+    s.clock = bar == "other clock" ? std::make_shared<CManualClock>(clock->NowMs()) : std::shared_ptr<CClock>(clock);
+    CAlarmNoticeBar noticeBar(nullptr, s);
+    noticeBar.resize(631, 25);
+    if (bar != "not started")
+        noticeBar.StartRolling();
+    // An earlier notice is shown, and one that came after the one looked
+    // for is shown before it: two passes.
+    const qint64 now = clock->NowSecs();
+    noticeBar.slot_InsertOneAlarmToTalbe(long(inst.Take(kYard, 0, 3, now)));
+    if (bar != "no notice")
+        noticeBar.slot_InsertOneAlarmToTalbe(long(inst.Take(kGate, 2, 1, now)));
+    noticeBar.slot_InsertOneAlarmToTalbe(long(inst.Take(kYard, 1, 2, now)));
+    CRollingSubtitles *roll = noticeBar.Subtitles();
+    int passes = 0;
+    connect(roll, &CRollingSubtitles::sig_nextItem, this, [&] {
+        if (++passes == 1 && bar == "stops")
+            QTimer::singleShot(0, roll, [roll] { roll->Stop(); });
+    });
+
+    const clientchild::BAR_ROLL result = clientchild::RollBarTo(
+        &noticeBar, *clock, [](const QString &text) { return text.endsWith(QStringLiteral(" Gate_Channel3")); });
+    QCOMPARE(result.shown, shown);
+    QCOMPARE(result.text, noticeBar.ShownText());
+    QVERIFY2(result.trouble.contains(trouble), qPrintable(result.Describe()));
+    if (shown)
+        QCOMPARE(passes, 2);
 }
 
 QTEST_MAIN(TestAlarmNoticeBar)

@@ -144,9 +144,12 @@ struct Burst
 int RunNoticesChild(char *program)
 {
     CLIENT_START start = ChildStart();
+    // The notice bar's passes end when the checks move its clock.
+    auto barClock = std::make_shared<clientchild::CShiftedClock>();
+    clientchild::NoticeBarOnClock(start.services, barClock);
 
     auto burst = std::make_shared<Burst>();
-    start.shown = [burst](CMainWidget &window) {
+    start.shown = [burst, barClock](CMainWidget &window) {
         auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
         auto *bar = qobject_cast<CAlarmNoticeBar *>(window.NoticeBar());
         Check(notice && notice->isHidden(), QStringLiteral("the alarm notice window is made, hidden"));
@@ -200,13 +203,12 @@ int RunNoticesChild(char *program)
                 const std::vector<ALARM_INFO> rows = LogRows(NETSDK_DEVMSG_MOTION);
                 Check(rows.size() == 1 && rows[0].byChannel == 2,
                       QStringLiteral("one alarm-log row in ProcessInfo.db (%1)").arg(rows.size()));
-                const QString shown = clientchild::RollBarTo(bar, [](const QString &text) {
+                const clientchild::BAR_ROLL roll = clientchild::RollBarTo(bar, *barClock, [](const QString &text) {
                     return text.endsWith(QStringLiteral(" Front DVR_Channel3"))
                            && text.startsWith(QStringLiteral("[Motion detection] "));
                 });
-                Check(shown.endsWith(QStringLiteral(" Front DVR_Channel3"))
-                          && shown.startsWith(QStringLiteral("[Motion detection] ")) && bar->Subtitles()->IsRunning(),
-                      QStringLiteral("the bar rolls with the notice: %1").arg(shown));
+                Check(roll.shown && bar->Subtitles()->IsRunning(),
+                      QStringLiteral("the bar rolls with the notice: %1").arg(roll.Describe()));
                 // The burst, from a thread of its own: a start on alarm
                 // input i % 4 each time (an input's end counts at once), so
                 // the log's order shows.
@@ -339,17 +341,6 @@ int RunLinkageChild(char *program)
     return RunChildClient(program, start);
 }
 
-// The system clock moved ahead by hand: the live front stamps panes with
-// the real time, the pop-up closes them by this one.
-class CShiftedClock : public CClock
-{
-public:
-    qint64 NowMs() const override { return CClock::NowMs() + m_offsetMs.load(); }
-    void AdvanceMs(qint64 ms) { m_offsetMs.fetch_add(ms); }
-
-private:
-    std::atomic<qint64> m_offsetMs{0};
-};
 
 int CountFiles(const QString &folder)
 {
@@ -365,7 +356,9 @@ int CountFiles(const QString &folder)
 int RunPopupChild(char *program)
 {
     CLIENT_START start = ChildStart();
-    auto clock = std::make_shared<CShiftedClock>();
+    // The system clock moved ahead by hand: the live front stamps panes with
+    // the real time, the pop-up closes them by this one.
+    auto clock = std::make_shared<clientchild::CShiftedClock>();
     auto sounds = std::make_shared<QStringList>();
     ALARM_PAGES_SERVICES alarms;
     alarms.clock = clock;

@@ -88,7 +88,7 @@ std::vector<ALARM_INFO> AlarmInputRows()
     return rows;
 }
 
-void WatchTheScheduledAlarm(CMainWidget &window)
+void WatchTheScheduledAlarm(CMainWidget &window, clientchild::CShiftedClock &barClock)
 {
     CAppContext *ctx = window.Context();
     auto *notice = qobject_cast<CAlarmNoticeWidget *>(window.Page(PAGE_ALARM_NOTICE));
@@ -110,9 +110,9 @@ void WatchTheScheduledAlarm(CMainWidget &window)
     if (!raised)
         return;
 
-    const QString shown =
-        clientchild::RollBarTo(bar, [](const QString &text) { return text.contains(QLatin1String("Front DVR")); });
-    Check(shown.contains(QLatin1String("Front DVR")), QStringLiteral("the notice bar shows it: %1").arg(shown));
+    const clientchild::BAR_ROLL roll = clientchild::RollBarTo(
+        bar, barClock, [](const QString &text) { return text.contains(QLatin1String("Front DVR")); });
+    Check(roll.shown, QStringLiteral("the notice bar shows it: %1").arg(roll.Describe()));
     notice->TabButton(CAlarmNoticeWidget::TAB_ALARM_INPUT)->click();
     QTableWidget *table = notice->Table();
     Check(table->rowCount() >= 1 && table->item(0, 1)->text().contains(QLatin1String("[Front DVR].")),
@@ -313,15 +313,20 @@ void WatchTheDisplays(CMainWidget &window)
 int RunChild(char *program, const char *mode)
 {
     const QByteArray which(mode);
-    return clientchild::RunClientChild(program, [which](CMainWidget &window, QStringList &) {
-        if (which == "alarm")
-            WatchTheScheduledAlarm(window);
-        else if (which == "modal")
-            AnswerADialogWhenTheAlarmComes(window);
-        else
-            WatchTheDisplays(window);
-        window.on_closeBtn_clicked(false, false);
-    });
+    // The notice bar's passes end when the drive moves its clock.
+    auto barClock = std::make_shared<clientchild::CShiftedClock>();
+    return clientchild::RunClientChild(
+        program,
+        [which, barClock](CMainWidget &window, QStringList &) {
+            if (which == "alarm")
+                WatchTheScheduledAlarm(window, *barClock);
+            else if (which == "modal")
+                AnswerADialogWhenTheAlarmComes(window);
+            else
+                WatchTheDisplays(window);
+            window.on_closeBtn_clicked(false, false);
+        },
+        nullptr, barClock);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/ClientMain.h"
 #include "mainwindow/MainWidget.h"
 #include "support/ClientChild.h"
+#include "support/NoticeBarSteps.h"
 #include "uikit/TipsDlg.h"
 
 #include <QApplication>
@@ -44,9 +45,12 @@ inline void RunClientToEnd(char *program, const CLIENT_START &start)
 
 // `drive` gets the shown window and the texts of the prompts answered so far,
 // and closes the window when it is done. A clock given is the client's (set
-// before the pages are installed: they take it). Returns the failed checks.
+// before the pages are installed: they take it); a bar clock given is the
+// alarm notice bar's alone (support/NoticeBarSteps.h). Returns the failed
+// checks.
 inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive,
-                          const std::shared_ptr<CClock> &clock = nullptr)
+                          const std::shared_ptr<CClock> &clock = nullptr,
+                          const std::shared_ptr<CClock> &barClock = nullptr)
 {
     QStringList prompts;
     TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
@@ -57,6 +61,8 @@ inline int RunClientChild(char *program, const std::function<void(CMainWidget &,
     if (clock)
         start.services.clock = clock;
     InstallClientPages(start.services);
+    if (barClock)
+        NoticeBarOnClock(start.services, barClock);
     start.services.ask = [](const QString &, const QString &) { return 1; };
     start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
     start.shown = [&](CMainWidget &window) {

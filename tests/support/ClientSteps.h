@@ -2,7 +2,8 @@
 // Steps a whole-client child (support/ClientDrive.h) takes inside the
 // running client: reaching a test control of the network SDK stand-in the
 // client loaded, searching yesterday's recordings of a recorder's channel 2
-// in the playback window, and rolling the alarm notice bar to a notice.
+// in the playback window, and rolling the alarm notice bar to a notice
+// (support/NoticeBarSteps.h).
 // Header only; GUI thread.
 
 #include "alarms/AlarmNoticeBar.h"
@@ -14,6 +15,7 @@
 #include "playback/SearchResultFrame.h"
 #include "support/ClientChild.h"
 #include "support/LiveTestSupport.h"
+#include "support/NoticeBarSteps.h"
 #include "uikit/Buttons.h"
 
 #include <QCalendarWidget>
@@ -33,23 +35,6 @@ F NetExport(int vendor, const char *name)
     LibraryHandle lib = LoadLibraryInFolder(
         sdk->SdkDir() + QLatin1Char('/') + QString::fromUtf8(sdk->NetCatalogue()[vendor].path), QString());
     return lib ? reinterpret_cast<F>(LookupExport(lib, name)) : nullptr;
-}
-
-// Rolls the alarm notice bar through its ring, as its passes would, until it
-// shows a notice that `wanted` accepts, and answers the text it shows then.
-// Other notices (a recorder's log-in, say) may have come after the one
-// looked for and be shown first, and a queued notice may still be on its way.
-inline QString RollBarTo(CAlarmNoticeBar *bar, const std::function<bool(const QString &)> &wanted)
-{
-    livetest::WaitUntil([bar, &wanted] {
-        for (int i = 0; i <= bar->Ring().Size(); ++i) {
-            bar->slot_nextItem();
-            if (wanted(bar->ShownText()))
-                return true;
-        }
-        return false;
-    });
-    return bar->ShownText();
 }
 
 // Searches yesterday's files of channel 2 of the recorder `device` in the

@@ -1,10 +1,11 @@
 // A window the client brings up by itself (the alarm pop-up) never takes the
 // keyboard from a client window the operator is typing in: it comes up
 // above it, and the keys typed go on reaching the field (the platform may
-// activate a window it shows; the window hands the focus back). It takes
-// the focus when the operator clicks it, or when the client had no active
-// window; a window the operator asks for takes it at once. The keys go where the window system sends them: to the focus
-// window.
+// activate a window it shows; the window hands the focus back). Once up, it
+// takes the focus as any other window: by the window system's activation or
+// a click; it takes it at once when the client had no active window, and a
+// window the operator asks for takes it at once. The keys go where the
+// window system sends them: to the focus window.
 
 #include "uikit/ModalStacking.h"
 #include "support/EventRound.h"
@@ -93,6 +94,13 @@ struct CPopup
         layout->addWidget(field);
         window.resize(200, 80);
     }
+
+    // Comes up as an alarm brings it, until the window system shows it.
+    bool ComeUp()
+    {
+        modalstacking::ShowBelowModalDialogs(&window);
+        return QTest::qWaitForWindowExposed(&window);
+    }
 };
 
 } // namespace
@@ -103,6 +111,8 @@ class TestPopupFocus : public QObject
 private slots:
     void comesUpWithoutTakingTheKeyboard_data();
     void comesUpWithoutTakingTheKeyboard();
+    void reachedByTheWindowSystemOnceUp_data();
+    void reachedByTheWindowSystemOnceUp();
     void takesTheFocusWhenClicked();
     void comesUpAgainAfterItWasUsed();
     void theOperatorsRequestTakesTheFocus();
@@ -125,8 +135,7 @@ void TestPopupFocus::comesUpWithoutTakingTheKeyboard()
     CPopup popup(&main.window);
     if (alreadyShown) {
         // Up from an earlier alarm, hidden behind the window typed in.
-        modalstacking::ShowBelowModalDialogs(&popup.window);
-        QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+        QVERIFY(popup.ComeUp());
     }
     if (typing) {
         QVERIFY(main.StartTyping());
@@ -152,6 +161,45 @@ void TestPopupFocus::comesUpWithoutTakingTheKeyboard()
     QCOMPARE(main.field->text(), QStringLiteral("43200"));
     QCOMPARE(popup.field->text(), QString());
     QVERIFY(popup.window.isVisible());
+}
+
+void TestPopupFocus::reachedByTheWindowSystemOnceUp_data()
+{
+    QTest::addColumn<bool>("alreadyShown");
+    QTest::newRow("it came up") << false;
+    QTest::newRow("it was up already and was raised") << true;
+}
+
+void TestPopupFocus::reachedByTheWindowSystemOnceUp()
+{
+    // Up without the keyboard, the pop-up is reached as any other window:
+    // one activation by the window system (Alt+Tab under a window manager)
+    // gives it the keyboard, and a key typed then reaches its field.
+    QFETCH(bool, alreadyShown);
+    CTypingWindow main;
+    CPopup popup(&main.window);
+    if (alreadyShown)
+        QVERIFY(popup.ComeUp());
+    QVERIFY(main.StartTyping());
+    QVERIFY(popup.ComeUp());
+    QVERIFY(Settle());
+    QCOMPARE(QApplication::activeWindow(), &main.window);
+    QVERIFY(TypeIntoFocusWindow(QStringLiteral("4")));
+
+    popup.window.windowHandle()->requestActivate();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &popup.window; }, 10000));
+    QVERIFY(Settle());
+    QCOMPARE(QApplication::activeWindow(), &popup.window);
+    QCOMPARE(QGuiApplication::focusWindow(), popup.window.windowHandle());
+    QVERIFY(!popup.window.windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(TypeIntoFocusWindow(QStringLiteral("9")));
+    QCOMPARE(popup.field->text(), QStringLiteral("9"));
+    QCOMPARE(main.field->text(), QStringLiteral("4"));
+
+    // And back to the window typed in, as Alt+Tab goes back.
+    QVERIFY(main.Activate());
+    QVERIFY(Settle());
+    QCOMPARE(QApplication::activeWindow(), &main.window);
 }
 
 void TestPopupFocus::takesTheFocusWhenClicked()
