@@ -174,7 +174,6 @@ void CStorePlanPage::BuildForm()
     m_treeDevice->setObjectName(QStringLiteral("m_TreeDevice"));
     m_treeDevice->setHeaderHidden(true);
     m_treeDevice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_addCamera = new QToolButton(m_search);
     m_addCamera->setObjectName(QStringLiteral("addCamera"));
     m_addCamera->setMinimumSize(119, 26);

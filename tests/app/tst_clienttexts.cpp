@@ -69,6 +69,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -211,7 +212,8 @@ bool ShowsTip(QAbstractItemView *view, const QModelIndex &index)
 }
 
 // Every row of a tree shows its name whole, or cut with its whole name as
-// the tool tip; the columns after the first stay in view.
+// the tool tip; the columns after the first stay in view, with no scroll bar
+// across.
 QStringList CutOrTipped(QTreeView *tree)
 {
     tree->expandAll();
@@ -219,6 +221,8 @@ QStringList CutOrTipped(QTreeView *tree)
     QStringList cut;
     if (tree->header()->length() > tree->viewport()->width())
         cut << QStringLiteral("columns %1 wide in %2").arg(tree->header()->length()).arg(tree->viewport()->width());
+    if (tree->horizontalScrollBar()->isVisible())
+        cut << QStringLiteral("a horizontal scroll bar under the names");
     const QStringList rows = wholetexts::CutTreeRows(tree);
     const QAbstractItemModel *model = tree->model();
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
