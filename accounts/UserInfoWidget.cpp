@@ -5,6 +5,7 @@
 #include "core/language/InitLanguage.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "uikit/NameFit.h"
 #include "uikit/ToolBox.h"
 
 #include <QDir>
@@ -100,6 +101,7 @@ CUserInfoWidget::CUserInfoWidget(bool alwaysExpanded, QWidget *parent) : QFrame(
     m_tableDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableDevice->setAlternatingRowColors(true);
     m_tableDevice->verticalHeader()->setDefaultSectionSize(22);
+    namefit::OneLineCells(m_tableDevice);
     m_tableDevice->verticalHeader()->hide();
 
     if (CAppContext *ctx = CAppContext::Instance()) {

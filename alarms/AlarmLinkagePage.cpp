@@ -36,6 +36,7 @@ const char kPictures[] = "PicSetting.Conf";
 const char kRestartQuestion[] = "Tip.The alarmlink record configure is changed,to restart the backup progress to use the new configure?";
 
 // The device tree's column grows with the names up to this.
+constexpr int kTreeMinWidth = 150;
 constexpr int kTreeMaxWidth = 320;
 // The decoder lists: at least this wide, wider for longer names up to the
 // cap (a longer name is cut in the closed list, whole in its tool tip and
@@ -262,15 +263,15 @@ void CAlarmLinkagePage::BuildForm()
     m_treeDevice = new QTreeView(m_widgetRight);
     m_treeDevice->setObjectName(QStringLiteral("m_treeDevice"));
     m_treeDevice->setHeaderHidden(true);
-    // Names longer than the column can take scroll.
-    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_treeDevice->setMinimumHeight(150);
     m_treeDevice->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeDevice->setModel(CMyDeviceListModel::Instance());
-    m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     right->addWidget(m_treeDevice);
-    // As wide as its rows need (the left border of the column aside).
-    treewidth::FitTreeWidth(m_treeDevice, m_widgetRight, kTreeMaxWidth, 1);
+    // As wide as its rows need (the left border of the column aside) up to
+    // the cap; a longer name is cut with an ellipsis and shown whole as a
+    // tool tip.
+    treewidth::FitPaneWidth(m_treeDevice, m_widgetRight, kTreeMinWidth, kTreeMaxWidth, 1);
     namefit::ShowCutNameTips(m_treeDevice);
 
     m_widgetLink = new QWidget(this);
@@ -298,6 +299,7 @@ void CAlarmLinkagePage::BuildForm()
     m_tableAlarm->horizontalHeader()->setStretchLastSection(true);
     m_tableAlarm->verticalHeader()->hide();
     m_tableAlarm->verticalHeader()->setDefaultSectionSize(25);
+    namefit::OneLineCells(m_tableAlarm);
     m_tableAlarm->setAlternatingRowColors(true);
     m_tableAlarm->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableAlarm->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -4,6 +4,7 @@
 #include "core/appcontext/AppContext.h"
 #include "core/database/LogDatabase.h"
 #include "core/datacenter/DataCenter.h"
+#include "uikit/NameFit.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -14,10 +15,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kUnread(Qt::red);
 const QColor kRead(Qt::black);
+
+// The width a cell of `table` takes for a search row's date and time (the
+// record tabs' times are shorter).
+int TimeCellWidth(const QTableWidget *table)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("0000-00-00 00:00:00");
+    // The grid line beside the cell.
+    return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width() + 1;
+}
 
 } // namespace
 
@@ -91,10 +108,11 @@ void CAlarmNoticeWidget::BuildForm()
     m_tableAlarm->setColumnCount(2);
     m_tableAlarm->setHorizontalHeaderLabels({CatalogueText("Alarm.Alarm time"),
         CatalogueText("Alarm.Event Description")});
-    m_tableAlarm->setColumnWidth(0, 150);
+    m_tableAlarm->setColumnWidth(0, std::max(150, TimeCellWidth(m_tableAlarm)));
     m_tableAlarm->horizontalHeader()->setStretchLastSection(true);
     m_tableAlarm->verticalHeader()->hide();
     m_tableAlarm->verticalHeader()->setDefaultSectionSize(21);
+    namefit::OneLineCells(m_tableAlarm);
     m_tableAlarm->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableAlarm->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableAlarm->setEditTriggers(QAbstractItemView::NoEditTriggers);

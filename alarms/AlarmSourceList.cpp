@@ -107,6 +107,11 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
     m_lbMessages->setObjectName(QStringLiteral("m_lbMessages"));
     m_lbMessages->setTextFormat(Qt::PlainText);
     m_lbMessages->setEnabled(false);
+    // Disabled, it would take the style's faint grey: the refusal reads in
+    // the dialog's text colour.
+    QPalette readable = m_lbMessages->palette();
+    readable.setColor(QPalette::Disabled, QPalette::WindowText, readable.color(QPalette::Active, QPalette::WindowText));
+    m_lbMessages->setPalette(readable);
     m_lbMessages->hide();
     vertical->addWidget(m_lbMessages);
     auto *buttons = new QHBoxLayout;

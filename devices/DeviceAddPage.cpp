@@ -217,7 +217,7 @@ void CDeviceAddPage::InitTables()
         table->horizontalHeader()->setStretchLastSection(true);
         table->verticalHeader()->setDefaultSectionSize(25);
         table->verticalHeader()->hide();
-        namefit::ShowCutNameTips(table);
+        namefit::OneLineCells(table);
     }
     m_tableWidget->setAlternatingRowColors(true);
     InitTexts();

@@ -13,10 +13,11 @@
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 #include "uikit/Buttons.h"
 #include "uikit/PlainTexts.h"
+#include "uikit/NameFit.h"
 #include "uikit/SaveQuestion.h"
 #include "uikit/SliderSplitterTree.h"
-#include "uikit/TreeWidth.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -25,7 +26,6 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +45,7 @@ Q_LOGGING_CATEGORY(lcEMapEdit, "ovx.emap.editor", QtWarningMsg)
 namespace {
 
 // The device tree grows with its names up to this; longer names scroll.
+constexpr int kTreeMinWidth = 150;
 constexpr int kTreeMaxWidth = 320;
 
 CPictureButton *Button(QWidget *parent, const char *name, QSize size)
@@ -67,8 +68,11 @@ CEMapEditPage::CEMapEditPage(QWidget *parent, CEMapDlg *emapWindow, const QStrin
     BuildForm();
     m_cancelBtn->hide();
     Load();
-    // The view shows its proxy whichever model a load gives it.
-    treewidth::FitTreeWidth(m_deviceTreeView, m_deviceTreeView, kTreeMaxWidth);
+    // The view shows its proxy whichever model a load gives it. As wide as
+    // its names up to the cap; a longer name is cut with an ellipsis and
+    // shown whole as a tool tip.
+    treewidth::FitPaneWidth(m_deviceTreeView, m_deviceTreeView, kTreeMinWidth, kTreeMaxWidth);
+    namefit::ShowCutNameTips(m_deviceTreeView);
     SetTexts();
     m_bCtrl = false;
     m_bChanged = false;
@@ -282,10 +286,7 @@ void CEMapEditPage::Load()
     std::unique_ptr<CMyDeviceListModeModel> model = std::make_unique<CMyDeviceListModeModel>(kDeviceListMode);
     m_deviceTreeView->setModel(model.get());
     m_deviceModel = std::move(model);
-    if (QHeaderView *header = m_deviceTreeView->header()) {
-        header->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header->setStretchLastSection(false);
-    }
+    treewidth::FillViewWidth(m_deviceTreeView);
 
     m_file = std::make_unique<CMapInfoFile>();
     m_file->Open(m_mapsFolder.isEmpty() ? CMapInfoFile::UserMapsFolder() : m_mapsFolder);

@@ -3,16 +3,21 @@
 #include "core/appcontext/AppContext.h"
 #include "core/language/InitLanguage.h"
 #include "plans/PlanLog.h"
+#include "uikit/NameFit.h"
+#include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,6 +28,13 @@ const char kCellSplitterStyle[] =
 const char kDetailStyle[] =
     "QWidget#center{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, "
     "stop:0 rgba(249, 249, 249, 255),stop:1 rgba(221, 218, 217, 255));}";
+
+// The delete button: its size, and the room it takes right of a row's cells
+// (its distance from the row's right edge).
+constexpr int kDeleteSize = 15;
+constexpr int kDeleteRoom = 20;
+// The detail area's margin left and right of its contents.
+constexpr int kDetailMargin = 6;
 
 // The outer two widths 3 pixels narrower (the rows' frame), when there are two.
 void NarrowOuter(QList<int> &sizes)
@@ -39,11 +51,38 @@ void NarrowOuter(QList<int> &sizes)
 
 CMyHeaderLabel::CMyHeaderLabel(const QString &text, QWidget *parent) : QFrame(parent), m_text(text) {}
 
+void CMyHeaderLabel::SetText(const QString &text)
+{
+    m_text = text;
+    UpdateTip();
+}
+
+QRect CMyHeaderLabel::TextRect() const
+{
+    return rect().adjusted(3, 0, 0, 0);
+}
+
+QString CMyHeaderLabel::ShownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, TextRect().width());
+}
+
+void CMyHeaderLabel::UpdateTip()
+{
+    setToolTip(ShownText() == m_text ? QString() : PlainTexts::ToolTip(m_text));
+}
+
 void CMyHeaderLabel::paintEvent(QPaintEvent *e)
 {
     QFrame::paintEvent(e);
     QPainter painter(this);
-    painter.drawText(rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter, ShownText());
+}
+
+void CMyHeaderLabel::resizeEvent(QResizeEvent *e)
+{
+    QFrame::resizeEvent(e);
+    UpdateTip();
 }
 
 // ---------------------------------------------------------------- CMyTableItem
@@ -78,11 +117,17 @@ void CMyTableItem::BuildCommon()
     m_cellSplitter->setMaximumHeight(20);
     m_cellSplitter->setHandleWidth(1);
     m_cellSplitter->setStyleSheet(QString::fromLatin1(kCellSplitterStyle));
-    m_layout->addWidget(m_cellSplitter);
+    QHBoxLayout *cells = new QHBoxLayout;
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    cells->addWidget(m_cellSplitter);
+    m_deleteRoom = new QSpacerItem(kDeleteRoom, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    cells->addItem(m_deleteRoom);
+    m_layout->addLayout(cells);
 
     m_deleteBtn = new QToolButton(this);
     m_deleteBtn->setText(QStringLiteral("X"));
-    m_deleteBtn->setFixedSize(15, 15);
+    m_deleteBtn->setFixedSize(kDeleteSize, kDeleteSize);
     m_deleteBtn->setStyleSheet(QStringLiteral("QToolButton{border:0px;}"));
     m_deleteBtn->installEventFilter(this);
 
@@ -95,7 +140,7 @@ void CMyTableItem::BuildCommon()
     m_detailCaption->setMinimumHeight(20);
     m_detailCaption->installEventFilter(this);
     m_detailLayout = new QVBoxLayout(m_detail);
-    m_detailLayout->setContentsMargins(6, 0, 6, 0);
+    m_detailLayout->setContentsMargins(kDetailMargin, 0, kDeleteRoom, 0);
     m_detailLayout->setAlignment(Qt::AlignTop);
     m_detailLayout->addWidget(m_detailCaption);
     m_layout->addWidget(m_detail);
@@ -178,10 +223,27 @@ bool CMyTableItem::IsDetailShown() const
 void CMyTableItem::SetDeleteButtonVisible(bool visible)
 {
     m_deleteBtn->setVisible(visible);
+    m_deleteRoom->changeSize(visible ? kDeleteRoom : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    // The detail caption ends left of the button as well.
+    m_detailLayout->setContentsMargins(kDetailMargin, 0, visible ? kDeleteRoom : kDetailMargin, 0);
+    m_layout->invalidate();
+    ApplySizes();
 }
 
 void CMyTableItem::setSizes(QList<int> &sizes)
 {
+    // A copy: the same list goes to every row.
+    m_sizes = sizes;
+    ApplySizes();
+}
+
+void CMyTableItem::ApplySizes()
+{
+    // The last cell gives the delete button its room, so the other cells
+    // stay under their captions.
+    QList<int> sizes = m_sizes;
+    if (!sizes.isEmpty() && !m_deleteBtn->isHidden())
+        sizes.last() = std::max(0, sizes.last() - kDeleteRoom);
     m_cellSplitter->setSizes(sizes);
 }
 
@@ -206,7 +268,7 @@ bool CMyTableItem::eventFilter(QObject *watched, QEvent *event)
 void CMyTableItem::resizeEvent(QResizeEvent *e)
 {
     QFrame::resizeEvent(e);
-    m_deleteBtn->move(width() - 20, 5);
+    m_deleteBtn->move(width() - kDeleteRoom, 5);
     m_deleteBtn->raise();
 }
 
@@ -265,8 +327,11 @@ CMyCtrlTable::CMyCtrlTable(QWidget *parent) : QFrame(parent), m_owner(parent)
 
 void CMyCtrlTable::SetHeaderLabels(const QStringList &texts)
 {
+    // A caption asks for its text's room but takes less when the table has
+    // no more: it is then cut with an ellipsis and whole as its tool tip,
+    // and the table never widens the page it sits on.
     for (const QString &text : texts) {
-        QLabel *label = new QLabel(text, m_header);
+        QLabel *label = new CElidingLabel(text, m_header);
         label->setStyleSheet(QStringLiteral("QLabel{padding:3px;}"));
         m_header->addWidget(label);
         m_headerLabels.append(label);

@@ -2,13 +2,17 @@
 // A small framed table whose rows are widgets of their own:
 // - CMyCtrlTable: a header strip of captions (a CSplitter) over a scroll
 //   area with the rows; the header's column widths go to every row, so the
-//   cells line up under the captions. Rows are kept by index in a map; an
+//   cells line up under the captions. A caption narrower than its text is
+//   cut with an ellipsis, so the table takes the width its page gives it. Rows are kept by index in a map; an
 //   index is never reused until Clear.
 // - CMyTableItem: one row: a strip of cells, or in its place a detail area
 //   (a caption line over a details grid or over a content widget). A press
 //   on a cell unfolds the detail area, a press on the caption folds it. A
-//   small "X" button at the top right asks the table to remove the row.
-// - CMyHeaderLabel: one cell, a frame that paints its text.
+//   small "X" button at the top right asks the table to remove the row;
+//   while it is shown, the last cell ends left of it.
+// - CMyHeaderLabel: one cell, a frame that paints its text, cut with an
+//   ellipsis when the cell is too narrow for it and then given whole as
+//   the cell's tool tip.
 //
 // Removing a row takes it out of the map and the layout at once and deletes
 // it when control returns to the event loop: the removal runs inside the
@@ -24,6 +28,7 @@
 class CSplitter;
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QSplitter;
 class QToolButton;
 class QVBoxLayout;
@@ -35,13 +40,19 @@ public:
     explicit CMyHeaderLabel(const QString &text = QString(), QWidget *parent = nullptr);
 
     // Replaces the text; shown at the next paint.
-    void SetText(const QString &text) { m_text = text; }
+    void SetText(const QString &text);
     QString Text() const { return m_text; }
+    // The text as the cell draws it.
+    QString ShownText() const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    QRect TextRect() const;
+    void UpdateTip();
+
     QString m_text;
 };
 
@@ -92,8 +103,12 @@ protected:
 
 private:
     void BuildCommon();
+    void ApplySizes();
 
     QSplitter *m_cellSplitter = nullptr;
+    // Room right of the cells for the delete button, while it is shown.
+    QSpacerItem *m_deleteRoom = nullptr;
+    QList<int> m_sizes;
     QList<CMyHeaderLabel *> m_cells;
     QWidget *m_detail = nullptr;
     QLabel *m_detailCaption = nullptr;

@@ -45,9 +45,10 @@ void RenameTask(XMLTask *task, const QByteArray &name)
     task->CopyFrom(&renamed);
 }
 
-// The device tree's width bounds.
-constexpr int kTreeWidth = 240;
-constexpr int kTreeMaxWidth = 320;
+// The device tree's width bounds. The cap leaves the channel table beside
+// it the room its five captions take at the window's default width.
+constexpr int kTreeWidth = 200;
+constexpr int kTreeMaxWidth = 240;
 
 QSpinBox *MakeSpin(QWidget *parent, int min, int max, int value)
 {
@@ -70,9 +71,8 @@ CMonitorPlanWidget::CMonitorPlanWidget(QWidget *parent) : QWidget(parent)
     m_proxy->setDynamicSortFilter(false);
     m_proxy->setSourceModel(CMyDeviceListModel::Instance());
     m_treeView->setModel(m_proxy);
-    // As wide as its names need, from room for a channel row below its
-    // group and device ("Channel 1") up to the cap; a longer name is cut
-    // with an ellipsis and shown whole as a tool tip.
+    // As wide as its names need up to the cap; a longer name is cut with an
+    // ellipsis and shown whole as a tool tip.
     treewidth::FitPaneWidth(m_treeView, m_treeView, kTreeWidth, kTreeMaxWidth);
     namefit::ShowCutNameTips(m_treeView);
     m_treeView->expandAll();

@@ -10,13 +10,13 @@
 #include "plans/PlanLog.h"
 #include "plans/StorePlanTable.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/PlainTexts.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TreeWidth.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,7 +33,8 @@ const char kCameraListStyle[] =
     "background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1,stop:0 rgba(255, 255, 255, 255),"
     "stop:1 rgba(241, 240, 240, 255));}";
 
-// The tree panel grows with the names up to this; longer names scroll.
+// The tree panel grows with the names from the least to the cap.
+constexpr int kTreeMinWidth = 180;
 constexpr int kTreeMaxWidth = 320;
 
 } // namespace
@@ -50,8 +51,7 @@ CCameraItem::CCameraItem(QListWidgetItem *item, QListWidget *list) : QWidget(nul
     m_label = new QLabel(this);
     m_label->setMinimumWidth(16);
     m_label->setPixmap(QPixmap(ctx->GetIconPath(QStringLiteral("camera_gray"), QStringLiteral("MainWnd"))));
-    m_name = new QLabel(QStringLiteral("Camera"), this);
-    m_name->setTextFormat(Qt::PlainText);
+    m_name = new CElidingLabel(QStringLiteral("Camera"), this);
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font(QStringLiteral("Arial"), 8);
@@ -72,7 +72,7 @@ CCameraItem::CCameraItem(QListWidgetItem *item, QListWidget *list) : QWidget(nul
 
 void CCameraItem::SetName(const QString &text)
 {
-    m_name->setText(text);
+    m_name->SetText(text);
     setToolTip(PlainTexts::ToolTip(text));
 }
 
@@ -98,12 +98,13 @@ CStorePlanPage::CStorePlanPage(QWidget *parent) : QWidget(parent)
     BuildForm();
     m_addCamera->hide();
     m_treeDevice->setModel(CMyDeviceListModel::Instance());
-    m_treeDevice->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_treeDevice->header()->setStretchLastSection(false);
     m_treeDevice->expandAll();
     {
+        // As wide as the names need up to the cap; a longer name is cut
+        // with an ellipsis and shown whole as a tool tip.
         const QMargins m = m_search->layout()->contentsMargins();
-        treewidth::FitTreeWidth(m_treeDevice, m_search, kTreeMaxWidth, m.left() + m.right());
+        treewidth::FitPaneWidth(m_treeDevice, m_search, kTreeMinWidth, kTreeMaxWidth, m.left() + m.right());
+        namefit::ShowCutNameTips(m_treeDevice);
     }
     ApplySkin();
 
@@ -165,7 +166,7 @@ void CStorePlanPage::BuildForm()
     camerasLayout->addWidget(m_cameraList, 1);
 
     m_search = planpages::Region(this, "search");
-    m_search->setMinimumWidth(180);
+    m_search->setMinimumWidth(kTreeMinWidth);
     m_search->setMaximumWidth(kTreeMaxWidth);
     QVBoxLayout *search = new QVBoxLayout(m_search);
     search->setAlignment(Qt::AlignCenter);
@@ -173,15 +174,14 @@ void CStorePlanPage::BuildForm()
     m_treeDevice->setObjectName(QStringLiteral("m_TreeDevice"));
     m_treeDevice->setHeaderHidden(true);
     m_treeDevice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_treeDevice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_addCamera = new QToolButton(m_search);
     m_addCamera->setObjectName(QStringLiteral("addCamera"));
     m_addCamera->setMinimumSize(119, 26);
     search->addWidget(m_treeDevice);
     search->addWidget(m_addCamera);
     // The week grid keeps its width; the tree sits under it beside the
-    // cameras, as wide as its rows need, so the page fits the window's
-    // default width and no device name is cut.
+    // cameras, as wide as its rows need up to a cap, so the page fits the
+    // window's default width.
     const bool treeLeft = CAppContext::Instance()->nLeftRight != 0;
     QHBoxLayout *lower = new QHBoxLayout;
     lower->setContentsMargins(0, 0, 0, 0);

@@ -28,6 +28,7 @@ class CCameraItem;
 class CMyFilterTreeView;
 class CPictureButton;
 class CStorePlanTable;
+class CElidingLabel;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -42,7 +43,8 @@ struct STORE_CHANNEL_INFO {
 };
 
 // One row of the camera list: a camera picture, the row's name and a close
-// button that removes the row.
+// button that removes the row. A name too long for the row is drawn cut with
+// an ellipsis; the row's tool tip gives it whole.
 class CCameraItem : public QWidget
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
 
     void SetName(const QString &text);
     QString Name() const;
+    // The name as the row draws it.
+    const CElidingLabel *NameLabel() const { return m_name; }
     QListWidgetItem *Item() const { return m_item; }
     QPushButton *CloseButton() const { return m_closeBtn; }
 
@@ -65,7 +69,7 @@ private:
     QListWidget *m_list;
     QListWidgetItem *m_item;
     QLabel *m_label = nullptr;
-    QLabel *m_name = nullptr;
+    CElidingLabel *m_name = nullptr;
     QPushButton *m_closeBtn = nullptr;
 };
 

@@ -18,6 +18,9 @@ namespace {
 constexpr int kAxisX = 36;
 constexpr int kAxisWidth = 539;
 constexpr int kDaySeconds = 86400;
+// The day names' colour: the picture's hour labels', dark enough to read on
+// its white rows.
+const QColor kDayNameColour(0x4A, 0x55, 0x63);
 
 void CopyWeek(const WEEK_SECTIONS &from, WEEK_SECTIONS &to)
 {
@@ -137,7 +140,7 @@ void CStorePlanTable::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!m_back.isNull())
         painter.drawPixmap(0, 0, m_back);
-    painter.setPen(Qt::gray);
+    painter.setPen(kDayNameColour);
     painter.setFont(DayNameFont());
     for (int d = 0; d < kWeekDays; ++d)
         painter.drawText(DayNameRect(d), Qt::AlignCenter, CatalogueText(kDayNames[d]));

@@ -10,13 +10,14 @@
 #include "devicelayer/media/DecodeChannelPool.h"
 #include "playback/RecordSearchTree.h"
 #include "uikit/Buttons.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTimerEvent>
 #include <QTreeWidget>
@@ -87,8 +88,10 @@ void CLocalRecordSearchWidget::BuildForm()
     m_deviceTree->setObjectName(QStringLiteral("m_deviceTree"));
     m_deviceTree->setColumnCount(1);
     m_deviceTree->setHeaderHidden(true);
-    m_deviceTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_deviceTree->header()->setStretchLastSection(false);
+    // The names fill the panel's width: a longer one is cut with an
+    // ellipsis and shown whole as a tool tip.
+    treewidth::FillViewWidth(m_deviceTree);
+    namefit::ShowCutNameTips(m_deviceTree);
     m_deviceTree->setFocusPolicy(Qt::NoFocus);
     treeLayout->addWidget(m_deviceTree);
     layout->addWidget(m_gbDevice, 1);

@@ -25,12 +25,23 @@ void ShowPrompt(const char *titleKey, const char *key, PROMPT_PICTURE picture)
     box.ShowMessage(CatalogueText(key), CatalogueText(titleKey), true, picture);
 }
 
+namespace {
+
+// The calendar's type size against the panel's, and the room between the
+// panel's parts.
+constexpr qreal kCalendarScale = 0.65;
+constexpr int kPartSpacing = 2;
+
+} // namespace
+
 void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *context, SEARCH_PANEL_PARTS *p)
 {
+    layout->setSpacing(kPartSpacing);
     p->param = new QGroupBox(parent);
     p->param->setObjectName(QStringLiteral("m_group2"));
     auto *param = new QGridLayout(p->param);
     param->setContentsMargins(2, 2, 2, 2);
+    param->setVerticalSpacing(kPartSpacing);
     p->calendar = new QCalendarWidget(p->param);
     p->calendar->setObjectName(QStringLiteral("m_calendar"));
     p->calendar->setGridVisible(true);
@@ -45,9 +56,15 @@ void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *co
     gray.setBackground(QColor(200, 200, 200));
     p->calendar->setDateTextFormat(QDate::currentDate(), gray);
     p->calendar->setHeaderTextFormat(gray);
-    if (context)
-        p->calendar->setStyleSheet(
-            context->GetStyleValue(QStringLiteral("/MultiView/CALENDER_BKGround"), QStringLiteral("OEMStyle.conf")));
+    // The month in a smaller type than the panel's texts: six weeks of day
+    // numbers then leave the device tree above its rows at the window's
+    // default height. (The calendar takes a style sheet, so the size is a
+    // rule of it.)
+    const QString dayType = QStringLiteral("font-size:%1pt;").arg(p->calendar->font().pointSizeF() * kCalendarScale, 0, 'f', 1);
+    p->calendar->setStyleSheet(
+        (context ? context->GetStyleValue(QStringLiteral("/MultiView/CALENDER_BKGround"), QStringLiteral("OEMStyle.conf"))
+                 : QString())
+        + dayType);
     param->addWidget(p->calendar, 0, 0, 1, 2);
     p->lbStartTime = new QLabel(p->param);
     p->lbStartTime->setObjectName(QStringLiteral("m_lbStartTime"));
@@ -72,6 +89,7 @@ void BuildSearchPanelParts(QWidget *parent, QVBoxLayout *layout, CAppContext *co
     p->typeBox->setObjectName(QStringLiteral("groupBox"));
     auto *type = new QGridLayout(p->typeBox);
     type->setContentsMargins(2, 2, 2, 2);
+    type->setVerticalSpacing(kPartSpacing);
     p->radioRecord = new QRadioButton(p->typeBox);
     p->radioRecord->setObjectName(QStringLiteral("m_radioRecord"));
     p->radioPicture = new QRadioButton(p->typeBox);

@@ -59,7 +59,9 @@ pages() {
     playback-device-list playback-device-list.png users users.png device-groups device-groups.png \
     alarm-log-search-long-name alarm-log-search-long-name.png \
     playback-device-list-long-name playback-device-list-long-name.png users-long-name users-long-name.png \
-    tour-plan-long-name tour-plan-long-name.png device-groups-long-name device-groups-long-name.png
+    tour-plan-long-name tour-plan-long-name.png device-groups-long-name device-groups-long-name.png \
+    tour-plan-window-1 tour-plan-window-1.png live-device-tree-long-name live-device-tree-long-name.png \
+    storage-plan-long-name storage-plan-long-name.png
 }
 
 if [ ${#need[@]} -gt 0 ] && [ "$(id -u)" -ne 0 ]; then

@@ -4,11 +4,12 @@
 #include "core/language/InitLanguage.h"
 #include "mainwindow/devicemodels/MyDeviceListModeModel.h"
 #include "uikit/MyMimeData.h"
+#include "uikit/NameFit.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QDropEvent>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -55,6 +56,10 @@ CTVWallOption::CTVWallOption(QWidget *parent)
     m_deviceTree->setDragDropMode(QAbstractItemView::DragOnly);
     m_deviceTree->setHeaderHidden(true);
     m_deviceTree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The names fill the pane's width: a longer one is cut with an ellipsis
+    // and shown whole as a tool tip.
+    treewidth::FillViewWidth(m_deviceTree);
+    namefit::ShowCutNameTips(m_deviceTree);
     grid->addWidget(m_deviceTree, 1, 0, 1, 2);
     m_deviceTree->setModel(m_decoderModel.get());
 

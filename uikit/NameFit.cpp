@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTableView>
 #include <QToolTip>
 
 #include <algorithm>
@@ -80,6 +82,69 @@ void CNameComboBox::resizeEvent(QResizeEvent *event)
     UpdateTip();
 }
 
+CElidingLabel::CElidingLabel(const QString &text, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    // No implied indent: the label asks for the room its text takes.
+    setIndent(0);
+    SetText(text);
+}
+
+void CElidingLabel::SetText(const QString &text)
+{
+    setText(text);
+    UpdateTip();
+}
+
+QRect CElidingLabel::TextRect() const
+{
+    // Where QLabel lays out its text: the contents less the margin and the
+    // indent (none unless set).
+    QRect rect = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    if (indent() > 0) {
+        if (alignment() & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indent());
+        else if (alignment() & Qt::AlignRight)
+            rect.setRight(rect.right() - indent());
+    }
+    return rect;
+}
+
+QString CElidingLabel::ShownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, TextRect().width()));
+}
+
+QSize CElidingLabel::minimumSizeHint() const
+{
+    // Any width down to an ellipsis: the layout may give the text less room
+    // than it asks, and the label cuts it.
+    QSize size = QLabel::minimumSizeHint();
+    const int least = fontMetrics().horizontalAdvance(QChar(0x2026)) + (width() - TextRect().width());
+    size.setWidth(std::min(size.width(), least));
+    return size;
+}
+
+void CElidingLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, TextRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), ShownText(), foregroundRole());
+}
+
+void CElidingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    UpdateTip();
+}
+
+void CElidingLabel::UpdateTip()
+{
+    setToolTip(ShownText() == text() ? QString() : PlainTexts::ToolTip(text()));
+}
+
 namespace namefit {
 
 QString CutNameTip(const QAbstractItemView *view, const QModelIndex &index)
@@ -137,6 +202,15 @@ void ShowCutNameTips(QAbstractItemView *view)
 {
     if (view)
         view->viewport()->installEventFilter(new CCutNameTips(view));
+}
+
+void OneLineCells(QTableView *table)
+{
+    if (!table)
+        return;
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    ShowCutNameTips(table);
 }
 
 } // namespace namefit

@@ -4,6 +4,7 @@
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
 #include "core/xmlstores/XMLMonitorScheme.h"
+#include "uikit/NameFit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -37,6 +38,7 @@ CPathListEditer::CPathListEditer(QWidget *parent)
     m_pathList->verticalHeader()->setVisible(false);
     m_pathList->horizontalHeader()->setStretchLastSection(true);
     m_pathList->verticalHeader()->setDefaultSectionSize(16);
+    namefit::OneLineCells(m_pathList);
     m_pathList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pathList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_gridLayout->addWidget(m_pathList, 0, 0, 1, 5);

@@ -81,16 +81,16 @@ void FollowRows(QTreeView *tree, QWidget *holder, Fit apply)
 
 } // namespace
 
-void FitTreeWidth(QTreeView *tree, QWidget *holder, int cap, int extra)
-{
-    FollowRows(tree, holder, [holder, cap, extra](int rows) { holder->setMinimumWidth(std::min(cap, rows + extra)); });
-}
-
-void FitPaneWidth(QTreeView *tree, QWidget *holder, int least, int cap, int extra)
+void FillViewWidth(QTreeView *tree)
 {
     tree->header()->setStretchLastSection(false);
     tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     tree->setTextElideMode(Qt::ElideRight);
+}
+
+void FitPaneWidth(QTreeView *tree, QWidget *holder, int least, int cap, int extra)
+{
+    FillViewWidth(tree);
     FollowRows(tree, holder, [holder, least, cap, extra](int rows) {
         holder->setFixedWidth(std::clamp(rows + extra, least, std::max(least, cap)));
     });

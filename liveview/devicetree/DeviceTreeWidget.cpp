@@ -9,8 +9,10 @@
 #include "core/util/FixedText.h"
 #include "liveview/devicetree/DeviceTreeCommands.h"
 #include "liveview/devicetree/MyTreeWidget.h"
+#include "uikit/NameFit.h"
 #include "uikit/SliderSplitterTree.h"
 #include "uikit/TipsDlg.h"
+#include "uikit/TreeWidth.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -78,9 +80,11 @@ CDeviceTreeWidget::CDeviceTreeWidget(QWidget *parent) : QWidget(parent)
     m_devTreeView->setFocusPolicy(Qt::NoFocus);
     m_devTreeView->setStyleSheet(QString());
     m_devTreeView->setDropIndicatorShown(true);
+    // The rows take the panel's width: a name too long for it is cut with
+    // an ellipsis and shown whole as a tool tip.
     m_devTreeView->header()->setDefaultSectionSize(0);
-    m_devTreeView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_devTreeView->header()->setStretchLastSection(false);
+    treewidth::FillViewWidth(m_devTreeView);
+    namefit::ShowCutNameTips(m_devTreeView);
     m_devTreeView->SetDoubleClickExpand(false);
     verticalLayout->addWidget(m_devTreeView);
 

@@ -42,6 +42,8 @@
 #include "playback/PlayBackDlg.h"
 #include "playback/SearchResultFrame.h"
 #include "plans/BusManagePage.h"
+#include "plans/CtrlTable.h"
+#include "plans/MonitorPlanTable.h"
 #include "plans/MonitorPlanWidget.h"
 #include "plans/StorePlanPage.h"
 #include "plans/StorePlanTable.h"
@@ -50,6 +52,7 @@
 #include "support/ClientSteps.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
+#include "support/TextContrast.h"
 #include "support/WholeTexts.h"
 #include "uikit/Buttons.h"
 #include "uikit/ButtonLists.h"
@@ -60,10 +63,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +88,15 @@ constexpr int kLobbyCamera = 6;   // "Lobby Camera"
 const char kLongName[] = "Store NVR at the North Warehouse Loading Dock";
 const char kLongGroup[] = "Cameras of the North Warehouse Loading Dock";
 constexpr int kDefaultWidth = 1010;
+// The rows the playback device list shows at the default window size.
+constexpr int kLeastDeviceRows = 4;
+const char kTourScheme[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+    "<MonitorScheme><Tasks idCreator=\"1\">"
+    "<Task id=\"1\" name=\"Store tour\" windows=\"4\"><Window wndNO=\"1\">"
+    "<Channel id=\"4\" no=\"0\" subStream=\"0\" timeSpan=\"20\" presetPos=\"0\"/>"
+    "<Channel id=\"6\" no=\"0\" subStream=\"1\" timeSpan=\"30\" presetPos=\"0\"/>"
+    "</Window></Task></Tasks><Projects/></MonitorScheme>\n";
 
 using clientchild::Check;
 
@@ -182,22 +197,23 @@ QStringList CutNameList(const QComboBox *list)
     return cut;
 }
 
-// Hovering the row of `index` shows its whole name as a tool tip.
-bool ShowsTip(QTreeView *tree, const QModelIndex &index)
+// Hovering the row or cell of `index` shows its whole name as a tool tip.
+bool ShowsTip(QAbstractItemView *view, const QModelIndex &index)
 {
-    tree->scrollTo(index);
+    view->scrollTo(index);
     Settle();
-    const QRect rect = tree->visualRect(index);
+    const QRect rect = view->visualRect(index);
     const QPoint at(rect.left() + std::min(rect.width() - 1, 40), rect.center().y());
-    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(tree->viewport(), &help);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &help);
     const bool shown = QToolTip::isVisible() && QToolTip::text().contains(index.data().toString().toHtmlEscaped());
     QToolTip::hideText();
     return shown;
 }
 
 // Every row of a tree shows its name whole, or cut with its whole name as
-// the tool tip; the columns after the first stay in view.
+// the tool tip; the columns after the first stay in view, with no scroll bar
+// across.
 QStringList CutOrTipped(QTreeView *tree)
 {
     tree->expandAll();
@@ -205,6 +221,8 @@ QStringList CutOrTipped(QTreeView *tree)
     QStringList cut;
     if (tree->header()->length() > tree->viewport()->width())
         cut << QStringLiteral("columns %1 wide in %2").arg(tree->header()->length()).arg(tree->viewport()->width());
+    if (tree->horizontalScrollBar()->isVisible())
+        cut << QStringLiteral("a horizontal scroll bar under the names");
     const QStringList rows = wholetexts::CutTreeRows(tree);
     const QAbstractItemModel *model = tree->model();
     std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
@@ -222,6 +240,45 @@ QStringList CutOrTipped(QTreeView *tree)
         }
     };
     walk(tree->rootIndex());
+    return cut;
+}
+
+// Every cell of a table shows its text on one line: whole, or cut with an
+// ellipsis and whole as a tool tip that hovering shows. A text wrapped into
+// more lines than its row has room for shows neither.
+QStringList CutOrTippedCells(QTableView *table)
+{
+    Settle();
+    QStringList cut;
+    const QAbstractItemModel *model = table->model();
+    for (int r = 0; model && r < model->rowCount(); ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            if (text.isEmpty() || table->isColumnHidden(c))
+                continue;
+            const QRect rect = table->visualRect(index);
+            QStyleOptionViewItem option;
+            option.initFrom(table);
+            option.font = table->font();
+            option.fontMetrics = table->fontMetrics();
+            option.features = QStyleOptionViewItem::HasDisplay;
+            const int oneLine = table->itemDelegate(index)->sizeHint(option, index).width();
+            // The lines the view lays the text out in, in the cell's width.
+            option.rect = rect;
+            if (table->wordWrap())
+                option.features |= QStyleOptionViewItem::WrapText;
+            const int high = table->itemDelegate(index)->sizeHint(option, index).height();
+            if (high > rect.height())
+                cut << QStringLiteral("\"%1\" wrapped into %2 px in a row of %3 px").arg(text).arg(high).arg(rect.height());
+            else if (oneLine > rect.width() && table->textElideMode() == Qt::ElideNone)
+                cut << QStringLiteral("\"%1\" cut without an ellipsis").arg(text);
+            else if (oneLine > rect.width() && namefit::CutNameTip(table, index) != text)
+                cut << QStringLiteral("\"%1\" cut without its tool tip").arg(text);
+            else if (oneLine > rect.width() && !ShowsTip(table, index))
+                cut << QStringLiteral("\"%1\" cut, and hovering it shows no tool tip with it").arg(text);
+        }
+    }
     return cut;
 }
 
@@ -244,6 +301,15 @@ void SearchResults(CMainWidget &window)
     Settle();
     Whole(QStringLiteral("the playback window's search panel"), wholetexts::CutTexts(dlg->DeviceSearch()));
     Whole(QStringLiteral("the playback device list"), CutOrTipped(dlg->DeviceSearch()->Tree()));
+    // The playback window lies over the main window, no taller, and its
+    // device list shows rows to choose from.
+    Check(dlg->size() == window.size(), QStringLiteral("the playback window takes the main window's size %1x%2 (%3x%4)")
+                                            .arg(window.width()).arg(window.height()).arg(dlg->width()).arg(dlg->height()));
+    QTreeWidget *devices = dlg->DeviceSearch()->Tree();
+    const int rowHeight = devices->topLevelItemCount() > 0 ? devices->visualItemRect(devices->topLevelItem(0)).height() : 0;
+    Check(rowHeight > 0 && devices->viewport()->height() >= kLeastDeviceRows * rowHeight,
+          QStringLiteral("the playback device list shows %1 rows or more (%2 px for rows of %3 px)")
+              .arg(kLeastDeviceRows).arg(devices->viewport()->height()).arg(rowHeight));
     Shot(dlg, "playback-device-list");
     CSearchResultFrame *results = clientchild::SearchYesterdaysChannel2(dlg, kFrontDvr, 2);
     if (!results)
@@ -300,6 +366,13 @@ void CameraSource(CMainWidget &window, CAlarmSourceList *sources, CAlarmLinkageP
         Check(form != nullptr, QStringLiteral("the add dialog has its form"));
         if (form)
             Whole(QStringLiteral("the add dialog's refusal"), wholetexts::CutTexts(form));
+        // The sentence reads on the dialog's face.
+        Settle();
+        const QLabel *message = dialog.MessageLabel();
+        const double ratio = contrasttest::TextContrast(
+            dialog.grab().toImage(), QRect(message->mapTo(&dialog, QPoint(0, 0)), message->size()));
+        Check(ratio >= 4.5, QStringLiteral("the refusal's sentence reads at a contrast of 4.5:1 or more (%1:1)")
+                                .arg(ratio, 0, 'f', 2));
         Shot(&dialog, "add-alarm-source-prompt");
         dialog.DeviceList()->setCurrentIndex(dialog.DeviceList()->findData(kLobbyCamera));
         Settle();
@@ -368,6 +441,9 @@ void Users(CMainWidget &window, const char *shot)
         for (QLabel *label : card->findChildren<QLabel *>())
             if (label->text() == Text("User.Powers"))
                 cards << WholeLabel(label, "User.Powers");
+        for (QTableWidget *devices : card->findChildren<QTableWidget *>())
+            if (devices->isVisible())
+                cards << CutOrTippedCells(devices);
     }
     Check(shown > 0, QStringLiteral("the Users page shows a user card"));
     Whole(QStringLiteral("each user card in view"), cards);
@@ -422,11 +498,58 @@ void DeviceGroups(CMainWidget &window, const char *longGroup, const char *shot)
         listed |= (*it)->text(0) == QLatin1String(longGroup);
     Check(listed, QStringLiteral("the group tree shows the new group"));
     Whole(QStringLiteral("the device page's group tree with a long group name"), CutOrTipped(tree));
+    Whole(QStringLiteral("the managed devices with a long device name"),
+          CutOrTippedCells(page->DevicePage()->m_tableWidget));
     KeepsItsWidth(window, QStringLiteral("the Devices tab with a long group name"));
     Shot(&window, shot);
 }
 
 // --- the Business tab
+
+// The tour plan's Window 1 tab: the main window keeps its width, the
+// channel rows show their texts whole or cut with an ellipsis and a tool
+// tip, and no row's delete button covers its last cell's text. The window's
+// row on the All windows tab unfolds its channels within the width too.
+void TourWindow(CMainWidget &window, CMonitorPlanWidget *editor, const char *shot)
+{
+    KeepsItsWidth(window, QStringLiteral("the tour plan before its Window 1 tab"));
+    editor->TabBar()->setCurrentIndex(1);
+    Settle();
+    KeepsItsWidth(window, QStringLiteral("the tour plan's Window 1 tab"));
+    CMonitorPlanTable *table = editor->ChannelTable(1);
+    Check(table && table->isVisible() && !table->Rows().isEmpty(), QStringLiteral("Window 1 lists the tour's channels"));
+    if (!table)
+        return;
+    QStringList cut;
+    for (CMyTableItem *row : table->Rows()) {
+        for (CMyHeaderLabel *cell : row->Cells()) {
+            const QString text = cell->Text();
+            const int room = cell->width() - 3;
+            const bool whole = cell->fontMetrics().horizontalAdvance(text) <= room;
+            if (!whole && (!cell->ShownText().endsWith(QChar(0x2026)) || !cell->toolTip().contains(text)))
+                cut << QStringLiteral("\"%1\" shown as \"%2\" in %3 px, tool tip \"%4\"")
+                           .arg(text, cell->ShownText()).arg(room).arg(cell->toolTip());
+            cut << wholetexts::CutWidget(cell, text);
+        }
+        const CMyHeaderLabel *last = row->Cells().isEmpty() ? nullptr : row->Cells().last();
+        QToolButton *x = row->DeleteButton();
+        if (last && x->isVisible()) {
+            const QRect text(last->mapTo(row, QPoint(3, 0)),
+                             QSize(last->fontMetrics().horizontalAdvance(last->ShownText()), last->height()));
+            if (text.intersects(x->geometry()))
+                cut << QStringLiteral("\"%1\" under its row's delete button").arg(last->ShownText());
+        }
+    }
+    Whole(QStringLiteral("the tour plan's Window 1 tab"), cut);
+    Shot(&window, shot);
+    editor->TabBar()->setCurrentIndex(0);
+    Settle();
+    if (CMyTableItem *row = editor->WindowTable()->RowAt(0)) {
+        row->ShowDetail(true);
+        KeepsItsWidth(window, QStringLiteral("the tour plan's Window 1 unfolded on the All windows tab"));
+        row->ShowDetail(false);
+    }
+}
 
 void Business(CMainWidget &window)
 {
@@ -449,6 +572,19 @@ void Business(CMainWidget &window)
                 days << wholetexts::Cut(text, room, metrics.horizontalAdvance(text));
         }
         Whole(QStringLiteral("the week grid's day names"), days);
+        // The day names and the hours read on the grid's picture.
+        Settle();
+        const QImage grid = storage->WeekGrid()->grab().toImage();
+        QStringList faint;
+        for (int d = 0; d < 7; ++d) {
+            const double ratio = contrasttest::TextContrast(grid, CStorePlanTable::DayNameRect(d));
+            if (ratio < 4.5)
+                faint << QStringLiteral("day %1 at %2:1").arg(d).arg(ratio, 0, 'f', 2);
+        }
+        const double hours = contrasttest::TextContrast(grid, QRect(0, 8, CStorePlanTable::DayNameRect(0).width() + 560, 16));
+        if (hours < 4.5)
+            faint << QStringLiteral("the hours at %1:1").arg(hours, 0, 'f', 2);
+        Check(faint.isEmpty(), QStringLiteral("the week grid's texts read at a contrast of 4.5:1 or more %1").arg(faint.join(QStringLiteral(", "))));
         Shot(&window, "storage-plan");
     }
 
@@ -458,6 +594,7 @@ void Business(CMainWidget &window)
         Whole(QStringLiteral("the tour plan's device tree"), wholetexts::CutTreeRows(editor->DeviceTree()));
         Whole(QStringLiteral("the tour plan editor"), wholetexts::CutTexts(editor));
         Shot(&window, "tour-plan");
+        TourWindow(window, editor, "tour-plan-window-1");
     }
 
     page->ToolBox()->setCurrentItem(page->SectionIndex(CBusManagePage::KIND_TVWALL));
@@ -554,6 +691,83 @@ void AlarmLogSearch(CMainWidget &window)
 
 // --- a device with a long name
 
+// The alarm log's rows of the device at `deviceIndex` of the search's
+// device list: one motion alarm of its first channel, logged within the
+// search's times, found and shown on one line per row.
+void AlarmLogResults(CAlarmNoticeWidget *notice, int deviceIndex)
+{
+    ALARM_INFO alarm;
+    alarm.nDeviceId = notice->DeviceList()->itemData(deviceIndex).toInt();
+    alarm.byChannel = 0;
+    alarm.byType = 1;
+    alarm.byKind = 1;
+    auto *begin = notice->SearchPanel()->findChild<QDateTimeEdit *>(QStringLiteral("m_timeBeg"));
+    Check(begin != nullptr, QStringLiteral("the log search has its start time"));
+    if (!begin)
+        return;
+    alarm.tReceived = begin->dateTime().addSecs(3600).toSecsSinceEpoch();
+    Check(CDataCenter::GetInstance()->GetLogDatabase()->InsertAlarm(alarm),
+          QStringLiteral("the alarm log takes a motion alarm of the device"));
+    notice->TypeList()->setCurrentIndex(notice->TypeList()->findData(1));
+    notice->slot_cmbDevChange(deviceIndex);
+    notice->ChannelList()->setCurrentIndex(notice->ChannelList()->findData(0));
+    // A prompt (no rows) would wait for the operator: it is closed and told.
+    QString prompt;
+    QTimer::singleShot(0, notice, [&prompt] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            prompt = modal->objectName();
+            modal->close();
+        }
+    });
+    notice->slot_btnSearchClicked();
+    Settle();
+    Check(prompt.isEmpty() && notice->Table()->rowCount() > 0,
+          QStringLiteral("the log search finds the device's alarm (%1)").arg(prompt));
+    Whole(QStringLiteral("the alarm log search's rows with a long device name"), CutOrTippedCells(notice->Table()));
+}
+
+// The storage plan's device tree, and the device's channel added to the
+// plan: its camera tag shows the name whole or cut with an ellipsis, and
+// whole as the tag's tool tip. The plan is then loaded again unchanged.
+void StorageLongName(CMainWidget &window, CStorePlanPage *storage)
+{
+    Settle();
+    QTreeView *tree = storage->DeviceTree();
+    Whole(QStringLiteral("the storage plan's device tree with a long device name"), CutOrTipped(tree));
+    const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                       QString::fromLatin1(kLongName), 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+    Check(!found.isEmpty() && tree->model()->hasChildren(found.first()),
+          QStringLiteral("the storage plan's device tree shows the new name with its channels"));
+    if (found.isEmpty() || !tree->model()->hasChildren(found.first()))
+        return;
+    // A double click on its first channel.
+    const QModelIndex channel = tree->model()->index(0, 0, found.first());
+    QMetaObject::invokeMethod(storage, "slot_DbClickDeviceTree", Q_ARG(QModelIndex, channel));
+    Settle();
+    const QString name = QStringLiteral("%1_1").arg(QLatin1String(kLongName));
+    const CCameraItem *tag = nullptr;
+    for (int row = 0; row < storage->CameraList()->count() && !tag; ++row)
+        if (storage->RowWidget(row) && storage->RowWidget(row)->Name() == name)
+            tag = storage->RowWidget(row);
+    Check(tag != nullptr, QStringLiteral("the storage plan lists the device's first channel"));
+    if (tag) {
+        const CElidingLabel *label = tag->NameLabel();
+        QStringList cut = wholetexts::CutWidget(label, name);
+        const QString shown = label->ShownText();
+        const int room = (label->contentsRect() & wholetexts::VisibleRect(label)).width();
+        if (label->fontMetrics().horizontalAdvance(shown) > room)
+            cut << wholetexts::Cut(shown, room, label->fontMetrics().horizontalAdvance(shown));
+        if (shown != name && (!shown.endsWith(QChar(0x2026)) || !tag->toolTip().contains(name)))
+            cut << QStringLiteral("\"%1\" shown as \"%2\", tool tip \"%3\"").arg(name, shown, tag->toolTip());
+        Whole(QStringLiteral("the storage plan's camera tag with a long device name"), cut);
+    }
+    KeepsItsWidth(window, QStringLiteral("the storage plan with a long device name"));
+    Shot(&window, "storage-plan-long-name");
+    QMetaObject::invokeMethod(storage, "slot_CancelStoragePlan");
+    Settle();
+}
+
 void LongName(CMainWidget &window)
 {
     CDataCenter *dc = CDataCenter::GetInstance();
@@ -590,9 +804,18 @@ void LongName(CMainWidget &window)
                 cut << CutDateTimeEdit(edit);
             cut << CutNameList(devices);
             Whole(QStringLiteral("the alarm log search with a long device name"), cut);
+            AlarmLogResults(notice, devices->currentIndex());
             Shot(notice, "alarm-log-search-long-name");
         }
         notice->hide();
+    }
+
+    // The Monitor page's device tree.
+    window.TabButton(TAB_MONITOR)->click();
+    if (auto *panel = qobject_cast<CRTMonitorOption *>(window.Page(PAGE_LIVE_SIDE))) {
+        Settle();
+        Whole(QStringLiteral("the live device tree with a long device name"), CutOrTipped(panel->DeviceTree()->View()));
+        Shot(&window, "live-device-tree-long-name");
     }
 
     // The playback device list: the Search column stays in view.
@@ -614,9 +837,12 @@ void LongName(CMainWidget &window)
         dlg->hide();
     }
 
-    // The tour plan's device tree.
+    // The Business tab's sections.
     window.TabButton(TAB_BUSINESS)->click();
     if (auto *business = qobject_cast<CBusManagePage *>(window.Page(PAGE_BUSINESS))) {
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_STORAGE));
+        if (CStorePlanPage *storage = business->StoragePage())
+            StorageLongName(window, storage);
         business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_TOURPLAN));
         if (CMonitorPlanWidget *editor = business->PlanEditor()) {
             Settle();
@@ -628,6 +854,24 @@ void LongName(CMainWidget &window)
             Whole(QStringLiteral("the tour plan's device tree with a long device name"), CutOrTipped(tree));
             KeepsItsWidth(window, QStringLiteral("the tour plan with a long device name"));
             Shot(&window, "tour-plan-long-name");
+            TourWindow(window, editor, "tour-plan-window-1-long-name");
+        }
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_TVWALL));
+        if (CTVWallOption *wall = business->TVWallOption()) {
+            Settle();
+            Whole(QStringLiteral("the TV wall's device tree with a long device name"), CutOrTipped(wall->deviceTree()));
+        }
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_EMAP));
+        if (CEMapEditPage *emap = business->EMapPage()) {
+            Settle();
+            Whole(QStringLiteral("the e-map editor's device tree with a long device name"), CutOrTipped(emap->DeviceTree()));
+        }
+        business->ToolBox()->setCurrentItem(business->SectionIndex(CBusManagePage::KIND_ALARMLINK));
+        if (CAlarmLinkagePage *rules = business->AlarmLinkPage()) {
+            Settle();
+            Whole(QStringLiteral("the alarm-linkage page's device tree with a long device name"),
+                  CutOrTipped(rules->DeviceTree()));
+            KeepsItsWidth(window, QStringLiteral("the alarm linkage with a long device name"));
         }
     }
 
@@ -681,6 +925,11 @@ void TestClientTexts::pagesShowTheirTextsWhole()
 {
     clienttree::CClientTree tree;
     QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    // A tour whose first window shows the Store NVR and the Lobby Camera.
+    QFile scheme(tree.User() + QStringLiteral("/admin/MonitorScheme.xml"));
+    QVERIFY(scheme.open(QIODevice::WriteOnly));
+    scheme.write(kTourScheme);
+    scheme.close();
     const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_texts"));
     QVERIFY(!program.isEmpty());
     QProcessEnvironment env = tree.Environment();
