@@ -55,4 +55,5 @@ set_tests_properties(tst_groupsclient PROPERTIES TIMEOUT 300)
 # The dialog-keys run types into dialogs of the whole client on the default
 # data.
 add_dependencies(tst_dialogkeys sdk_layout arkivo_sim)
+target_link_libraries(tst_dialogkeys PRIVATE ovx_standins_headers)
 set_tests_properties(tst_dialogkeys PROPERTIES TIMEOUT 300)

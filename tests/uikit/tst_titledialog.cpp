@@ -283,6 +283,7 @@ void TestTitleDialog::keyboardStartsInTheFirstField()
     QFETCH(QString, before);
     QFETCH(int, focused);
     CFormDialog dlg(shape);
+    QWidget other;
     QCOMPARE(dlg.CloseButton()->focusPolicy(), Qt::NoFocus);
     if (before == QLatin1String("focus the last part")) {
         dlg.parts.last()->setFocus();
@@ -291,6 +292,8 @@ void TestTitleDialog::keyboardStartsInTheFirstField()
         dlg.parts.first()->setFocus();
         QVERIFY(dlg.parts.first()->hasFocus());
         dlg.hide();
+        // The operator works in another window before it comes again.
+        QVERIFY(ShowActive(&other));
     }
     QVERIFY(ShowActive(&dlg));
     QWidget *expected = dlg.parts.value(focused);
