@@ -138,6 +138,10 @@ void CEMapDlg::BuildForm()
     sys->addWidget(m_miniBtn);
     sys->addWidget(m_maxBtn);
     sys->addWidget(m_closeBtn);
+    // For the mouse only, as the main window's: Space never minimises or
+    // closes the window.
+    for (CPictureButton *b : {m_miniBtn, m_maxBtn, m_closeBtn})
+        b->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(m_topWiget, 0, 0, 1, 2);
 
     m_structureTree = new QTreeWidget(this);

@@ -146,6 +146,10 @@ CEditMapSources::CEditMapSources(QWidget *parent)
 
     // A path comes only from the file chooser.
     m_filepath->setEnabled(false);
+    // The keyboard starts in the first field typed in; Return in a field is
+    // OK (never Browse or Cancel).
+    m_mapName->setFocus();
+    m_ok->setDefault(true);
 
     connect(m_browse, &QPushButton::clicked, this, &CEditMapSources::on_browse_clicked);
     connect(m_ok, &QPushButton::clicked, this, &CEditMapSources::on_ok_clicked);

@@ -62,6 +62,8 @@ CChannelNameWidget::CChannelNameWidget(QWidget *parent, IChannelNameFront *front
     connect(m_bound, &CClockAlarm::sig_due, this, [this] { EndWait(false, CatalogueText("Tip.Network time out")); });
 
     m_btnOK->setEnabled(false);  // until a read has succeeded
+    // Return in a name is OK (never a page turn or Cancel).
+    m_btnOK->setDefault(true);
     connect(m_btnOK, &QPushButton::clicked, this, &CChannelNameWidget::slot_onOkClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &CChannelNameWidget::slot_onCancelClick);
     connect(m_btnPre, &QPushButton::clicked, this, &CChannelNameWidget::slot_onPrevious);

@@ -2,9 +2,15 @@
 
 #include "core/appcontext/AppContext.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +23,28 @@ constexpr int kDragZoneHeight = 50;
 // the room above and below the title and the close button.
 constexpr int kBarHeight = 23;
 constexpr int kBarMargin = 1;
+
+// A widget the operator types a value into or picks one in.
+bool IsField(const QWidget *w)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        return !edit->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(w))
+        return !spin->isReadOnly();
+    if (qobject_cast<const QComboBox *>(w))
+        return true;
+    if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    return false;
+}
+
+// `w` takes the keyboard by Tab in `dialog` as it is about to show.
+bool TakesTabFocus(const QWidget *dialog, const QWidget *w)
+{
+    return w->isEnabled() && w->isVisibleTo(dialog) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
 
 } // namespace
 
@@ -64,6 +92,8 @@ CTitleDialog::CTitleDialog(QWidget *parent)
     barLayout->setContentsMargins(6, kBarMargin, 1, kBarMargin);
 
     m_closeButton.setFixedSize(21, 21);
+    // For the mouse only: the keyboard never lands on it.
+    m_closeButton.setFocusPolicy(Qt::NoFocus);
     m_closeButton.setIcon(QIcon(ctx->GetIconPath(QStringLiteral("close_gray"), QStringLiteral("MainWnd"))));
 
     m_titleLabel.setTextFormat(Qt::PlainText);
@@ -95,6 +125,28 @@ bool CTitleDialog::eventFilter(QObject *watched, QEvent *e)
     if (watched == &m_titleLabel && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
         FitTitleBar();
     return QDialog::eventFilter(watched, e);
+}
+
+QWidget *CTitleDialog::FirstField() const
+{
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && IsField(w) && TakesTabFocus(this, w))
+            return w;
+    return nullptr;
+}
+
+void CTitleDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    // A field the dialog or the operator put the focus in keeps it; a button
+    // left with it from an earlier showing does not.
+    QWidget *current = focusWidget();
+    if (current && current != this && IsField(current) && TakesTabFocus(this, current))
+        return;
+    if (QWidget *field = FirstField())
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void CTitleDialog::SetCloseButtonVisible(bool visible)

@@ -5,6 +5,15 @@
 // pop-up background, moved by dragging its top 50 pixels), and the frame that
 // moves a large window when its top part is dragged.
 //
+// The keyboard: the close button is for the mouse only (it never takes the
+// focus, so Space or Return never close a dialog by it). A dialog comes up
+// with the focus in its first field (the first enabled line edit, spin box,
+// combo box or text edit in its tab order) unless the focus is already in
+// one of its fields; a dialog without a field leaves it to Qt (its first
+// button in the tab order, or the one the dialog gave the focus). Setting
+// the focus does not activate the dialog: a dialog shown without activation
+// stays in the background until the operator turns to it.
+//
 // GUI thread only; no locks.
 
 #include <QDialog>
@@ -39,6 +48,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     // Follows the title's font (the bar's height).
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // Puts the focus into the first field (see above).
+    void showEvent(QShowEvent *e) override;
 
     // Subclasses add their content here.
     QVBoxLayout *m_bodyLayout = nullptr;
@@ -46,6 +57,9 @@ protected:
 private:
     // The title bar as high as its title and close button need, 23 at least.
     void FitTitleBar();
+    // The first field in the tab order that can take the keyboard now, or
+    // null.
+    QWidget *FirstField() const;
 
     bool m_bDragging = false;
     QPoint m_windowPosAtPress;

@@ -108,7 +108,15 @@ LoginDialog::LoginDialog(QWidget *parent)
 
     m_usrCombo->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("[a-zA-Z0-9]*"), Qt::CaseSensitive), this));
-    m_OKBtn->setFocus();
+    // The keyboard starts in the first field still to fill (a password
+    // typed at once never lands in the name's clear text), on OK when both
+    // are filled from the stored choices.
+    if (m_usrCombo->currentText().isEmpty())
+        m_usrCombo->setFocus();
+    else if (m_PswEdit->text().isEmpty())
+        m_PswEdit->setFocus();
+    else
+        m_OKBtn->setFocus();
 }
 
 LoginDialog::~LoginDialog() = default;

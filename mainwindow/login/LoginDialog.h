@@ -15,6 +15,8 @@
 // - The password is checked before anything of the user is set or loaded: a
 //   wrong password leaves the data center and the settings as they were.
 // - Without remember-password "Login/PW" is removed.
+// - It opens with the keyboard in the user name when that is empty, else in
+//   the password when that is empty, else on OK.
 // - Return and Enter act only on the focused OK or Cancel button; Escape does
 //   not close the dialog.
 // - Nothing here changes the process's current directory.

@@ -61,3 +61,8 @@ set_tests_properties(tst_clientfailures PROPERTIES TIMEOUT 300)
 # tree and closes it three ways.
 add_dependencies(tst_closeunsaved sdk_layout arkivo_sim)
 set_tests_properties(tst_closeunsaved PROPERTIES TIMEOUT 300)
+# The dialog-keys run types into dialogs of the whole client on the default
+# data.
+add_dependencies(tst_dialogkeys sdk_layout arkivo_sim)
+target_link_libraries(tst_dialogkeys PRIVATE ovx_standins_headers)
+set_tests_properties(tst_dialogkeys PROPERTIES TIMEOUT 300)

@@ -9,6 +9,7 @@
 
 #include "uikit/ModalStacking.h"
 #include "support/EventRound.h"
+#include "support/FocusKeys.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -43,13 +44,7 @@ bool Settle()
 // Types `text` key by key into whichever window has the keyboard.
 bool TypeIntoFocusWindow(const QString &text)
 {
-    for (const QChar c : text) {
-        QWindow *focus = QGuiApplication::focusWindow();
-        if (!focus)
-            return false;
-        QTest::keyClick(focus, c.toLatin1());
-    }
-    return true;
+    return focuskeys::Type(text);
 }
 
 // A client window with a field the operator types in.

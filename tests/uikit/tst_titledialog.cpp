@@ -1,9 +1,15 @@
 #include "core/appcontext/AppContext.h"
+#include "support/EventRound.h"
+#include "support/FocusKeys.h"
+#include "uikit/ModalStacking.h"
 #include "uikit/TitleDialog.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -23,6 +29,49 @@ public:
     void slot_Closewindow() override { ++closes; }
 };
 
+// A titled dialog whose body holds, in this order (the tab order), the
+// parts of `shape`: "button" (OK, which accepts), "edit", "off-edit" (a
+// disabled edit), "hidden-edit", "spin".
+class CFormDialog : public CTitleDialog
+{
+public:
+    explicit CFormDialog(const QString &shape, QWidget *parent = nullptr)
+        : CTitleDialog(parent)
+    {
+        auto *body = new QWidget(this);
+        auto *layout = new QVBoxLayout(body);
+        for (const QString &part : shape.split(QLatin1Char(' '))) {
+            QWidget *w = nullptr;
+            if (part == QLatin1String("button")) {
+                auto *ok = new QToolButton(body);
+                ok->setText(QStringLiteral("OK"));
+                connect(ok, &QToolButton::clicked, this, &QDialog::accept);
+                w = ok;
+            } else if (part == QLatin1String("spin")) {
+                w = new QSpinBox(body);
+            } else {
+                w = new QLineEdit(body);
+                w->setEnabled(part != QLatin1String("off-edit"));
+                w->setVisible(part != QLatin1String("hidden-edit"));
+            }
+            layout->addWidget(w);
+            parts << w;
+        }
+        m_bodyLayout->addWidget(body);
+        resize(240, 200);
+    }
+    QList<QWidget *> parts;
+};
+
+// Shows and activates `window`; true once it is the active window and the
+// events of its activation are delivered.
+bool ShowActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, 20000) && eventround::Settle(20000);
+}
+
 } // namespace
 
 class TestTitleDialog : public QObject
@@ -39,6 +88,9 @@ private slots:
     void topMoveFrame();
     void titleShowsWhole_data();
     void titleShowsWhole();
+    void keyboardStartsInTheFirstField_data();
+    void keyboardStartsInTheFirstField();
+    void quietDialogLeavesTheKeyboardWhereItIs();
 };
 
 void TestTitleDialog::buildsTheFrame()
@@ -206,6 +258,91 @@ void TestTitleDialog::titleShowsWhole()
              qPrintable(QStringLiteral("%1 of %2 px high").arg(title->contentsRect().height()).arg(title->fontMetrics().height())));
     QVERIFY(bar->rect().contains(title->geometry()));
     QVERIFY(bar->rect().contains(dlg.CloseButton()->geometry()));
+}
+
+void TestTitleDialog::keyboardStartsInTheFirstField_data()
+{
+    // The dialog's parts in tab order, what happens before it is shown, the
+    // part that must have the keyboard then (-1: none of them).
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("focused");
+    QTest::newRow("an edit below a button") << "button edit" << "" << 1;
+    QTest::newRow("disabled and hidden edits are passed over") << "off-edit hidden-edit spin edit" << "" << 2;
+    QTest::newRow("an edit the dialog chose keeps it") << "edit button edit" << "focus the last part" << 2;
+    QTest::newRow("shown again after its button had it") << "button edit" << "shown with the button focused" << 1;
+    QTest::newRow("no field: the first button") << "button" << "" << 0;
+}
+
+// The close button never takes the keyboard: keys typed at once reach the
+// first field, Space and Return leave the dialog open, and the close button
+// still closes it with the mouse without taking the focus on the way.
+void TestTitleDialog::keyboardStartsInTheFirstField()
+{
+    QFETCH(QString, shape);
+    QFETCH(QString, before);
+    QFETCH(int, focused);
+    CFormDialog dlg(shape);
+    QWidget other;
+    QCOMPARE(dlg.CloseButton()->focusPolicy(), Qt::NoFocus);
+    if (before == QLatin1String("focus the last part")) {
+        dlg.parts.last()->setFocus();
+    } else if (before == QLatin1String("shown with the button focused")) {
+        QVERIFY(ShowActive(&dlg));
+        dlg.parts.first()->setFocus();
+        QVERIFY(dlg.parts.first()->hasFocus());
+        dlg.hide();
+        // The operator works in another window before it comes again.
+        QVERIFY(ShowActive(&other));
+    }
+    QVERIFY(ShowActive(&dlg));
+    QWidget *expected = dlg.parts.value(focused);
+    QCOMPARE(QApplication::focusWidget(), expected);
+
+    auto *field = qobject_cast<QLineEdit *>(expected);
+    if (field) {
+        QVERIFY(focuskeys::Type(QStringLiteral("a b")));
+        QVERIFY(focuskeys::Press(Qt::Key_Return));
+        QCOMPARE(field->text(), QStringLiteral("a b"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+    }
+
+    QTest::mousePress(dlg.CloseButton(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), expected);
+    QTest::mouseRelease(dlg.CloseButton(), Qt::LeftButton);
+    QVERIFY(dlg.isHidden());
+    QCOMPARE(dlg.result(), 0);
+}
+
+// A dialog the client brings up by itself while the operator types in
+// another window takes no key; once the operator turns to it, the keys
+// reach its first field.
+void TestTitleDialog::quietDialogLeavesTheKeyboardWhereItIs()
+{
+    QWidget typing;
+    auto *typed = new QLineEdit(&typing);
+    typing.resize(300, 100);
+    QVERIFY(ShowActive(&typing));
+    typed->setFocus();
+    QVERIFY(typed->hasFocus());
+
+    CFormDialog dlg(QStringLiteral("button edit"), &typing);
+    modalstacking::ShowBelowModalDialogs(&dlg);
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(eventround::Settle(10000));
+    QCOMPARE(QApplication::activeWindow(), &typing);
+    QVERIFY(focuskeys::Type(QStringLiteral("12")));
+    QCOMPARE(typed->text(), QStringLiteral("12"));
+
+    // The operator clicks the dialog's title bar, as the window system
+    // delivers it.
+    QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(QTest::qWaitForWindowActive(&dlg, 20000) && eventround::Settle(20000));
+    QCOMPARE(QApplication::focusWidget(), dlg.parts.at(1));
+    QVERIFY(focuskeys::Type(QStringLiteral("3")));
+    QCOMPARE(qobject_cast<QLineEdit *>(dlg.parts.at(1))->text(), QStringLiteral("3"));
+    QCOMPARE(typed->text(), QStringLiteral("12"));
 }
 
 QTEST_MAIN(TestTitleDialog)

@@ -6,6 +6,8 @@
 #include "mainwindow/login/LoginDialog.h"
 
 #include "core/appcontext/AppContext.h"
+#include "support/EventRound.h"
+#include "support/FocusKeys.h"
 #include "support/LoginTestSupport.h"
 #include "uikit/Buttons.h"
 
@@ -47,6 +49,8 @@ private slots:
     void checkButtonsFollowEachOther();
     void shippedAdministratorLogsInWithEmptyPassword();
     void typedLogInWithReturn();
+    void keyboardStartsInTheFirstFieldToFill_data();
+    void keyboardStartsInTheFirstFieldToFill();
 
 private:
     QString Users() const { return m_dir->filePath(QStringLiteral("User")); }
@@ -390,6 +394,49 @@ void TestLoginDialog::typedLogInWithReturn()
     QCOMPARE(ini.value("Login/AutoLogin").toBool(), false);
     QVERIFY(!ini.contains("Login/PW"));
     QCOMPARE(ini.value("Basic/Language").toString(), QStringLiteral("English"));
+}
+
+void TestLoginDialog::keyboardStartsInTheFirstFieldToFill_data()
+{
+    // The stored name and remembered password, the widget that must have
+    // the keyboard when the dialog comes up.
+    QTest::addColumn<QString>("iniUser");
+    QTest::addColumn<QString>("iniPassword");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("nothing stored: the name") << QString() << QString() << "name";
+    QTest::newRow("a stored name: the password") << "Guard1" << QString() << "password";
+    QTest::newRow("name and password stored: OK") << "Guard1" << kGuardPassword << "ok";
+}
+
+// What is typed at once reaches the field to fill; a password never lands
+// in the name's clear text.
+void TestLoginDialog::keyboardStartsInTheFirstFieldToFill()
+{
+    QFETCH(QString, iniUser);
+    QFETCH(QString, iniPassword);
+    QFETCH(QString, focused);
+    {
+        QSettings ini(Settings(), QSettings::IniFormat);
+        if (!iniUser.isNull())
+            ini.setValue("Login/User", iniUser);
+        if (!iniPassword.isNull()) {
+            ini.setValue("Login/RemeberPW", true);
+            ini.setValue("Login/PW", QString::fromLatin1(Encipher(iniPassword)));
+        }
+    }
+    LoginDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, 20000) && eventround::Settle(20000));
+    QWidget *expected = focused == QLatin1String("name")       ? static_cast<QWidget *>(dialog.UserCombo())
+                        : focused == QLatin1String("password") ? static_cast<QWidget *>(dialog.PasswordEdit())
+                                                               : static_cast<QWidget *>(dialog.OkButton());
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (focused == QLatin1String("ok"))
+        return;
+    QVERIFY(focuskeys::Type(QStringLiteral("g1 ")));
+    QCOMPARE(dialog.UserCombo()->currentText(), focused == QLatin1String("name") ? QStringLiteral("g1") : iniUser);
+    QCOMPARE(dialog.PasswordEdit()->text(), focused == QLatin1String("name") ? QString() : QStringLiteral("g1 "));
+    QVERIFY(dialog.isVisible());
 }
 
 QTEST_MAIN(TestLoginDialog)
