@@ -1,6 +1,7 @@
 #include "app/ClientMain.h"
 
 #include "core/appcontext/MyApplication.h"
+#include "core/datacenter/DataCenter.h"
 #include "core/datacenter/SystemConfig.h"
 #include "core/language/InitLanguage.h"
 #include "core/util/ThreadJoin.h"
@@ -121,6 +122,10 @@ int RunClient(int &argc, char **argv, const CLIENT_START &start)
 
     app.setStyleSheet(ReadStyleSheet(appDir));
 
+    // The device files' savers tick on the client's clock; the log-in
+    // starts the user's.
+    if (start.services.clock)
+        CDataCenter::GetInstance()->SetClock(start.services.clock);
     if (start.login && start.login(appDir) != 1)
         return 0;
 

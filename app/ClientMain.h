@@ -55,7 +55,9 @@ struct CLIENT_START {
     std::function<void(CMainWidget &window)> shown;
     // The main window's services (pages, bounds); appDir is filled in, and
     // an unset startBackup becomes true: the window makes the backup client
-    // and starts it with the user's Basic/StartRecordPlan.
+    // and starts it with the user's Basic/StartRecordPlan. A clock given is
+    // also the one the data center's device-file savers tick on (set before
+    // the log-in).
     MAIN_WIDGET_SERVICES services;
     // Installs the crash dump handler.
     bool installCrashFilter = true;

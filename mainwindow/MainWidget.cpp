@@ -23,6 +23,8 @@
 #include "core/util/ThreadJoin.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -95,6 +97,13 @@ CMainWidget::CMainWidget(QWidget *parent, const MAIN_WIDGET_SERVICES &services)
     m_statusBar->installEventFilter(this);
 
     m_road.StartMessageThread();
+
+    // A device file that could not be saved is told on this thread; the
+    // saver only posts, and the call goes with the window (the handler is
+    // removed before the window goes).
+    CDataCenter::GetInstance()->SetSaveFailureHandler([this](const QString &path, const QString &) {
+        QMetaObject::invokeMethod(this, [this, path] { ShowSaveFailure(path); }, Qt::QueuedConnection);
+    });
 
     // Made here, on the GUI thread, so the dispatcher finds it from the first
     // alarm on.
@@ -210,6 +219,15 @@ void CMainWidget::InitDeviceServices()
     m_ctx->GetLogicMdl();
 }
 
+void CMainWidget::ShowSaveFailure(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString name = file.dir().dirName() + QLatin1Char('/') + file.fileName();
+    TipsDlg box(this);
+    box.ShowMessage(CatalogueText("Tip.The file could not be saved!").arg(name), CatalogueText("System.Prompt"),
+                    true, 0);
+}
+
 int CMainWidget::ThreadJoinMs() const
 {
     if (m_threadJoinMs >= 0)
@@ -273,7 +291,9 @@ bool CMainWidget::CloseAllWork()
     qCDebug(lcCloseDown, "message thread stopped");
 
     // The last save of every store, whether or not the threads ended: a
-    // thread that is stuck costs no change the GUI thread made.
+    // thread that is stuck costs no change the GUI thread made. A save that
+    // fails now is logged; the window that would tell it is going.
+    CDataCenter::GetInstance()->SetSaveFailureHandler(nullptr);
     ended = CDataCenter::GetInstance()->FinishStores() && ended;
     qCDebug(lcCloseDown, "stores saved");
 

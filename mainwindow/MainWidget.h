@@ -225,6 +225,12 @@ public:
     void InitDeviceServices();
     // Stops the message thread (bounded); true when it has ended.
     bool StopMessageThread() { return m_road.StopMessageThread(); }
+    // Tells the operator that the user's device file (its path) could not
+    // be saved, naming it by its user folder and file name; the change is
+    // kept and saved again. The data center's save-failure handler posts it
+    // here from the saver (installed by the constructor, removed by
+    // CloseAllWork before the last saves). GUI thread.
+    void ShowSaveFailure(const QString &path);
     // Releases the services in order; runs once (later calls answer the
     // first's result). Every thread it stops is joined by one deadline, the
     // "thread joins" setting (Wait/ThreadJoinSeconds, 5 s) from its start,

@@ -133,6 +133,19 @@ XMLDeviceInfo *CDataCenter::GetAdminDeviceStore()
     return m_adminStore.get();
 }
 
+void CDataCenter::SetClock(std::shared_ptr<CClock> clock)
+{
+    m_userStore->SetClock(clock);
+    m_adminStore->SetClock(std::move(clock));
+}
+
+void CDataCenter::SetSaveFailureHandler(SaveFailureHandler handler)
+{
+    // Only the user's file is written by the session; the administrator's
+    // is read.
+    m_userStore->SetSaveFailureHandler(std::move(handler));
+}
+
 void CDataCenter::StoreGroup(const ORG_INFO &group)
 {
     QMutexLocker lock(&m_deviceLock);

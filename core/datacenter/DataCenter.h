@@ -50,6 +50,7 @@
 #include "core/datacenter/DeviceInfoRef.h"
 #include "core/records/DeviceInfo.h"
 #include "core/datacenter/SystemConfig.h"
+#include "core/util/Clock.h"
 #include "core/util/ThreadCursor.h"
 #include "platform/sdkabi/NetSdkTypes.h"
 
@@ -107,6 +108,18 @@ public:
     // The logged-in user's and the administrator's device files.
     XMLDeviceInfo *GetUserDeviceStore();
     XMLDeviceInfo *GetAdminDeviceStore();
+    // The clock the device files' savers tick on (the client's one clock;
+    // null: the system clock). Set before the log-in starts the saver.
+    void SetClock(std::shared_ptr<CClock> clock);
+    // Told when the user's device file, which saves on its own, could not be
+    // written: the file's path and the reason, once per failure run (the
+    // change is kept and tried again; see XMLDeviceInfo). Called on the
+    // thread that tried the save, holding no lock of the data center's but
+    // possibly the device lock of an edit under way: it only posts. The user
+    // interface installs it at start-up and removes it (empty) before the
+    // close-down's last saves; removing it waits for a call under way.
+    using SaveFailureHandler = std::function<void(const QString &path, const QString &reason)>;
+    void SetSaveFailureHandler(SaveFailureHandler handler);
 
     // Puts a group or a device read from the device file into memory, under
     // the device lock: the building blocks of loading the user's data. A

@@ -155,39 +155,109 @@ void XMLDeviceInfo::AdoptLoadedDocument()
 
 int XMLDeviceInfo::SaveFile()
 {
-    QMutexLocker lock(&m_mutex);
-    return SaveFileLocked();
+    int result = XmlResult::Ok;
+    {
+        QMutexLocker lock(&m_mutex);
+        result = SaveFileLocked();
+    }
+    TellSaveFailure();
+    return result;
 }
 
 int XMLDeviceInfo::SaveFileLocked()
 {
     if (m_filePath.isEmpty() || !m_pDoc)
         return XmlResult::NoPath;
-    if (m_guard.BlocksSaveTo(m_filePath))
+    QString reason;
+    const int result = WriteFileLocked(&reason);
+    if (result == XmlResult::Ok) {
+        m_bInfoChange = false;
+        m_bSaveSoon = false;
+        if (m_nRetryTicks > 0)
+            qCInfo(lcDeviceFile) << "the device file is written again:" << m_filePath;
+        m_nRetryTicks = 0;
+        m_nTicksToRetry = 0;
+        m_bFailureUntold = false;
+        m_failureReason.clear();
+        return result;
+    }
+    // The change stays in memory and marked; the saver tries again after the
+    // back-off. Only the first failure of a run is logged and told.
+    if (m_nRetryTicks == 0) {
+        qCWarning(lcDeviceFile).noquote() << "the device file" << m_filePath << "could not be saved:" << reason
+                                          << "- the change is kept and saved again later";
+        m_failureReason = reason;
+        m_bFailureUntold = true;
+        m_nRetryTicks = 1;
+    } else {
+        qCDebug(lcDeviceFile).noquote() << "the device file" << m_filePath << "could still not be saved:" << reason;
+        m_nRetryTicks = std::min(2 * m_nRetryTicks, kSaveTicks);
+    }
+    m_nTicksToRetry = m_nRetryTicks;
+    return result;
+}
+
+int XMLDeviceInfo::WriteFileLocked(QString *reason)
+{
+    m_nSaveAttempts.fetch_add(1);
+    if (m_guard.BlocksSaveTo(m_filePath)) {
+        *reason = QStringLiteral("the file could not be read when it was loaded, and is not written over");
         return XmlResult::FileFailed;
+    }
     // A store of ids (a user's device rights) never writes over a device file
     // whose devices carry whole records: their addresses and credentials
     // would be lost. A file of ids and the user's own groups it writes over.
     if (!m_bFullRecord && FileHoldsDeviceRecords(m_filePath)) {
-        qCWarning(lcDeviceFile) << "a device file with whole records is not written over with ids:" << m_filePath;
+        *reason = QStringLiteral("the file holds whole device records, which a file of ids would replace");
         return XmlResult::FileFailed;
     }
     // Every file of the client starts with the declaration, also one that was
     // loaded without it.
     UseOwnXmlDeclaration(*m_pDoc);
-    if (SaveXmlFile(*m_pDoc, m_filePath, XmlFileAccess::OwnerOnly) != XmlResult::Ok)
-        return XmlResult::FileFailed;
-    m_bInfoChange = false;
-    m_bSaveSoon = false;
-    return XmlResult::Ok;
+    return SaveXmlFile(*m_pDoc, m_filePath, XmlFileAccess::OwnerOnly, reason);
+}
+
+void XMLDeviceInfo::TellSaveFailure()
+{
+    QMutexLocker handlerLock(&m_handlerLock);
+    if (!m_saveFailureHandler)
+        return; // told once a handler is installed
+    QString path;
+    QString reason;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_bFailureUntold)
+            return;
+        m_bFailureUntold = false;
+        path = m_filePath;
+        reason = m_failureReason;
+    }
+    m_saveFailureHandler(path, reason);
+}
+
+void XMLDeviceInfo::SetSaveFailureHandler(SaveFailureHandler handler)
+{
+    {
+        QMutexLocker handlerLock(&m_handlerLock);
+        m_saveFailureHandler = std::move(handler);
+    }
+    TellSaveFailure();
+}
+
+bool XMLDeviceInfo::IsSaveFailing() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_nRetryTicks > 0;
 }
 
 void XMLDeviceInfo::run()
 {
     int tickMs = 0;
+    std::shared_ptr<CClock> clock;
     {
         QMutexLocker lock(&m_mutex);
         tickMs = m_nTickMs;
+        clock = m_clock;
         m_bSaverRan = true;
     }
     // While a change waits, ticks fall on a fixed schedule of the clock, so
@@ -196,7 +266,7 @@ void XMLDeviceInfo::run()
     // With nothing to save it sleeps until a change or a save is asked for;
     // its next check falls a tick after that, so a burst of changes is
     // saved once.
-    qint64 nextTick = m_clock->NowMs();
+    qint64 nextTick = clock->NowMs();
     while (!m_stop.IsStopped()) {
         // Re-armed before the flags are read: a change made after the read
         // rings it again, and the idle wait below ends at once.
@@ -208,18 +278,21 @@ void XMLDeviceInfo::run()
             }
             pending = m_bInfoChange;
         }
+        // Told before the tick counts, so that whoever sees the count sees
+        // what the check posted.
+        TellSaveFailure();
         m_nCheckedTicks.fetch_add(1);
         if (pending) {
-            nextTick = std::max(nextTick + tickMs, m_clock->NowMs());
+            nextTick = std::max(nextTick + tickMs, clock->NowMs());
         } else {
             m_nIdleWaits.fetch_add(1);
             m_changeBell.WaitReal(kIdleWaitMs);
             if (m_stop.IsStopped())
                 break;
-            nextTick = m_clock->NowMs() + tickMs;
+            nextTick = clock->NowMs() + tickMs;
             m_nWakes.fetch_add(1);
         }
-        if (!m_clock->WaitUntil(nextTick, m_stop))
+        if (!clock->WaitUntil(nextTick, m_stop))
             break;
     }
 }
@@ -228,6 +301,16 @@ int XMLDeviceInfo::CheckSave()
 {
     if (!m_bInfoChange)
         return 1;
+    if (m_nRetryTicks > 0) {
+        // A failure run: the next try waits for its back-off, whatever asked
+        // for a save meanwhile.
+        if (--m_nTicksToRetry > 0)
+            return 1;
+        m_nTickCount = 0;
+        const int result = SaveFileLocked();
+        qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile again----%d", result);
+        return 1;
+    }
     if (m_bSaveSoon) {
         m_nTickCount = 0;
         const int result = SaveFileLocked();
@@ -267,6 +350,7 @@ bool XMLDeviceInfo::Stop()
             qCWarning(lcDeviceFile) << "the last change of the device file could not be written:" << result;
     }
     m_mutex.unlock();
+    TellSaveFailure();
     return joined;
 }
 
@@ -307,6 +391,12 @@ void XMLDeviceInfo::SetTickInterval(int milliseconds)
 {
     QMutexLocker lock(&m_mutex);
     m_nTickMs = std::max(1, milliseconds);
+}
+
+void XMLDeviceInfo::SetClock(std::shared_ptr<CClock> clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = clock ? std::move(clock) : CClock::System();
 }
 
 // ---------------------------------------------------------------- groups
@@ -546,16 +636,22 @@ TiXmlElement *XMLDeviceInfo::AddDevice(DEVICE_INFO &device, const std::set<int> 
 
 TiXmlElement *XMLDeviceInfo::UpdateDevice(int nDeviceId, const DEVICE_INFO &device)
 {
-    QMutexLocker lock(&m_mutex);
-    TiXmlElement *element = FindDeviceElement(nDeviceId);
-    if (!element)
-        return nullptr;
-    WriteDevice(element, device);
-    // Marked first, so that a save that fails now is retried by the saver.
-    m_bInfoChange = true;
-    if (SaveFileLocked() != XmlResult::Ok)
-        MarkChangedLocked();
-    qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
+    TiXmlElement *element = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        element = FindDeviceElement(nDeviceId);
+        if (!element)
+            return nullptr;
+        WriteDevice(element, device);
+        // Marked first, so that a save that fails now is retried by the
+        // saver. While a failure run waits for its back-off, the saver
+        // writes it then.
+        m_bInfoChange = true;
+        if ((m_bSaverRan && m_nRetryTicks > 0) || SaveFileLocked() != XmlResult::Ok)
+            MarkChangedLocked();
+        qCDebug(lcDeviceFile, "XMLDevinfo change the m_bInfoChange=true");
+    }
+    TellSaveFailure();
     return element;
 }
 

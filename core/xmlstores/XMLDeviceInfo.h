@@ -27,6 +27,20 @@
 // once, joins the saver and, whether or not it ended, saves on the stopping
 // thread what it had not written yet (taking m_mutex within kLastSaveLockMs).
 //
+// A save that fails keeps the change in memory (the file on disk stays as it
+// was) and begins a failure run: the first failure is logged as a warning
+// with the file and the reason and handed once to the save-failure handler;
+// later failures of the run say nothing more. The saver tries again after a
+// back-off that doubles from one tick to kSaveTicks (1, 2, 4, 8, 16, then
+// every 30 ticks), whatever asks for a save meanwhile: a save-soon request
+// or an UpdateDevice waits for the back-off (UpdateDevice still writes at
+// once on a store whose saver never ran). The first save that succeeds ends
+// the run; the next failure is told again. The handler is called on the
+// thread that tried the save, after m_mutex is released, under m_handlerLock
+// (a leaf apart from what the handler takes: it only posts), so that
+// SetSaveFailureHandler returns only once no call of the handler it replaced
+// is running.
+//
 // Files: every save writes a temporary file and renames it into place, readable
 // by the owner only (the file holds device passwords). A store whose file
 // exists but could not be loaded refuses to save over it until a later load
@@ -45,6 +59,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -81,6 +96,19 @@ public:
     // The saver's tick (1000 ms of the store's clock unless changed; set before
     // start).
     void SetTickInterval(int milliseconds);
+    // The clock the saver's ticks are counted on (set before start; null:
+    // the system clock).
+    void SetClock(std::shared_ptr<CClock> clock);
+
+    // Told of a save that failed: the file's path and the reason, once per
+    // failure run (see above). It must not block: it only posts. A handler
+    // installed while a run has not been told yet is told at once.
+    using SaveFailureHandler = std::function<void(const QString &path, const QString &reason)>;
+    void SetSaveFailureHandler(SaveFailureHandler handler);
+    // True from a failed save until a save succeeds.
+    bool IsSaveFailing() const;
+    // The writes the store has tried (successful or not), whatever asked.
+    int SaveAttempts() const { return m_nSaveAttempts.load(); }
     // How many ticks the saver has checked so far (its first check at start
     // counts as one); the saver then waits for the next tick. Lets a caller
     // that moves a manual clock know the saver has seen a tick.
@@ -91,6 +119,7 @@ public:
     int IdleWaits() const { return m_nIdleWaits.load(); }
     int Wakes() const { return m_nWakes.load(); }
     static constexpr int kSaveTicks = 30;      // periodic save on the 30th tick
+                                               // and the longest retry back-off
     static constexpr int kStopTimeoutMs = kDefaultThreadJoinMs;
     // Longest wait of Stop's last save for the store's lock, real time.
     static constexpr int kLastSaveLockMs = 1000;
@@ -133,6 +162,10 @@ protected:
 private:
     int CheckSave();
     int SaveFileLocked();
+    // The write itself: the result, and the reason of a failure.
+    int WriteFileLocked(QString *reason);
+    // Hands a failure run's first failure to the handler (m_mutex not held).
+    void TellSaveFailure();
     // Marks the document changed and wakes an idle saver (m_mutex held).
     void MarkChangedLocked();
     void EnsureDocument(bool bWithGlobalId);
@@ -174,6 +207,16 @@ private:
     CStopFlag m_stop;                   // the saver ends
     CWakeBell m_changeBell;             // rung by every change and by Stop
     bool m_bSaverRan = false;           // run() has begun: Stop saves what is left
+    // The failure run: the reason of its first failure, whether the handler
+    // still has to be told, the back-off in ticks (0: no run) and the ticks
+    // left before the next try.
+    QString m_failureReason;
+    bool m_bFailureUntold = false;
+    int m_nRetryTicks = 0;
+    int m_nTicksToRetry = 0;
+    std::atomic<int> m_nSaveAttempts{0};
+    QMutex m_handlerLock;               // guards m_saveFailureHandler; held over its call
+    SaveFailureHandler m_saveFailureHandler;
     std::atomic<int> m_nCheckedTicks{0};
     std::atomic<int> m_nIdleWaits{0};
     std::atomic<int> m_nWakes{0};

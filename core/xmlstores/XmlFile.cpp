@@ -148,28 +148,39 @@ int LoadXmlFile(const QString &path, TiXmlDocument &doc)
     return ParseXmlBytes(data, doc);
 }
 
-int SaveXmlFile(const TiXmlDocument &doc, const QString &path, XmlFileAccess access)
+int SaveXmlFile(const TiXmlDocument &doc, const QString &path, XmlFileAccess access, QString *error)
 {
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no file name");
         return XmlResult::NoPath;
+    }
     TiXmlPrinter printer;
     printer.SetIndent("    ");
     doc.Accept(&printer);
 
     QSaveFile f(path);
+    const auto fail = [&f, error] {
+        if (error)
+            *error = f.errorString();
+        if (f.isOpen())
+            f.cancelWriting();
+        return XmlResult::FileFailed;
+    };
     if (!f.open(QIODevice::WriteOnly))
-        return XmlResult::FileFailed;
+        return fail();
     if (access == XmlFileAccess::OwnerOnly
-        && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        f.cancelWriting();
-        return XmlResult::FileFailed;
-    }
+        && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail();
     const qint64 size = static_cast<qint64>(printer.Size());
-    if (f.write(printer.CStr(), size) != size) {
-        f.cancelWriting();
+    if (f.write(printer.CStr(), size) != size)
+        return fail();
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
         return XmlResult::FileFailed;
     }
-    return f.commit() ? XmlResult::Ok : XmlResult::FileFailed;
+    return XmlResult::Ok;
 }
 
 void AddXmlDeclaration(TiXmlDocument &doc)

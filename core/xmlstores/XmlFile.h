@@ -49,9 +49,9 @@ bool IsStrictUtf8(const char *data, std::size_t size);
 
 // Writes the document to a temporary file beside `path` and renames it into
 // place. Returns Ok, NoPath for an empty path, FileFailed on any I/O error (the
-// old file is then untouched).
+// old file is then untouched); `error`, when given, then gets the reason.
 int SaveXmlFile(const TiXmlDocument &doc, const QString &path,
-                XmlFileAccess access = XmlFileAccess::Normal);
+                XmlFileAccess access = XmlFileAccess::Normal, QString *error = nullptr);
 
 // Appends the declaration every file of the client starts with:
 // version "1.0", encoding "UTF-8".

@@ -13,17 +13,25 @@
 // groups are that user's to see, not to delete, and adding a device, which
 // that user's file of the administrator's device ids could not keep, is
 // refused with the reason.
+// A folder that takes data.xml's name while the administrator adds a group:
+// the operator is told once which file could not be saved, the saver tries
+// again on its back-off rather than on every tick of the client's clock, and
+// once the name is free its next try writes the whole file with the group.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
+#include "core/language/InitLanguage.h"
 #include "core/records/DeviceInfo.h"
+#include "core/util/Clock.h"
 #include "core/util/FixedText.h"
 #include "core/xmlstores/XMLDeviceInfo.h"
+#include "core/xmlstores/XmlFile.h"
 #include "devices/DeviceAddPage.h"
 #include "devices/DeviceInfoPage.h"
 #include "devices/DeviceManagePage.h"
 #include "devices/DevicePageServices.h"
 #include "devices/GroupManagerWidget.h"
 #include "mainwindow/MainWidget.h"
+#include "support/CategoryLog.h"
 #include "support/ClientChildRun.h"
 #include "support/ClientDrive.h"
 #include "support/ClientTree.h"
@@ -33,6 +41,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QDir>
 #include <QMap>
@@ -55,6 +64,7 @@ const char kUserAddSwitch[] = "--groups-user-add";
 const char kUserCheckSwitch[] = "--groups-user-check";
 const char kUserGroup[] = "Keeper rounds";
 const char kCheckSwitch[] = "--groups-check";
+const char kSaveFailsSwitch[] = "--groups-save-fails";
 const char kKillMarker[] = "KILL-NOW";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 // The default data's groups: the root 0, "Recorders" 1, "Cameras" 2 with the
@@ -90,6 +100,23 @@ QTreeWidgetItem *GroupItem(CGroupManagerWidget &groups, int id)
     return nullptr;
 }
 
+// Adds a group named `name` under `parent` through the page's Add button,
+// filling the modal name dialog once it is up.
+void AddGroupThroughPage(CGroupManagerWidget &groups, QTreeWidgetItem *parent, const char *name)
+{
+    groups.Tree()->setCurrentItem(parent);
+    QTimer fill;
+    QObject::connect(&fill, &QTimer::timeout, [&fill, name] {
+        if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
+            fill.stop();
+            QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(name));
+            dialog->m_btnOK->click();
+        }
+    });
+    fill.start(10);
+    groups.m_btnAdd->click();
+}
+
 CGroupManagerWidget *GroupPage(CMainWidget &window)
 {
     window.intPageDevManage(true);
@@ -109,18 +136,7 @@ void Change(CMainWidget &window, const QString &change)
     XMLDeviceInfo *store = dc->GetUserDeviceStore();
     const int ticksBefore = store->CheckedTicks();
     if (change == QLatin1String("add")) {
-        groups->Tree()->setCurrentItem(groups->Tree()->topLevelItem(0));
-        // The name dialog is modal: it is filled once it is up.
-        QTimer fill;
-        QObject::connect(&fill, &QTimer::timeout, [&fill] {
-            if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
-                fill.stop();
-                QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(kNewGroup));
-                dialog->m_btnOK->click();
-            }
-        });
-        fill.start(10);
-        groups->m_btnAdd->click();
+        AddGroupThroughPage(*groups, groups->Tree()->topLevelItem(0), kNewGroup);
     } else if (change == QLatin1String("rename")) {
         ORG_INFO group;
         Check(dc->GetGroup(kRecorders, &group) == 0, QStringLiteral("the recorders' group is there"));
@@ -208,22 +224,12 @@ void UserAdds(CMainWidget &window, QStringList &prompts)
     Check(dc->GetUserName() == QLatin1String("keeper") && !dc->IsAdmin() && dc->HasRight(4),
           QStringLiteral("logged in as keeper with the device power"));
     const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
-    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("keeper sees the administrator's groups"));
+    Check(admin.size() == 4 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("keeper sees the administrator's groups"));
     CGroupManagerWidget *groups = GroupPage(window);
     if (groups) {
         QTreeWidgetItem *cameras = GroupItem(*groups, kCameras);
-        groups->Tree()->setCurrentItem(cameras);
-        QTimer fill;
-        QObject::connect(&fill, &QTimer::timeout, [&fill] {
-            if (auto *dialog = qobject_cast<CGroupAddDialog *>(QApplication::activeModalWidget())) {
-                fill.stop();
-                QTest::keyClicks(dialog->m_edGroupName, QString::fromUtf8(kUserGroup));
-                dialog->m_btnOK->click();
-            }
-        });
-        fill.start(10);
         const int ticksBefore = dc->GetUserDeviceStore()->CheckedTicks();
-        groups->m_btnAdd->click();
+        AddGroupThroughPage(*groups, cameras, kUserGroup);
         const int id = UserGroupId();
         Check(id > 0 && !admin.contains(id), QStringLiteral("the group gets an id of its own (%1)").arg(id));
         Check(ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("no other group changes"));
@@ -283,7 +289,7 @@ void UserAdds(CMainWidget &window, QStringList &prompts)
 void UserChecks(CMainWidget &window)
 {
     const QMap<int, QPair<int, QByteArray>> admin = AdminGroups();
-    Check(admin.size() == 3 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("the administrator's groups as they are"));
+    Check(admin.size() == 4 && ShowsAdminGroupsAsTheyAre(admin), QStringLiteral("the administrator's groups as they are"));
     const int id = UserGroupId();
     ORG_INFO group;
     Check(id > 0 && !admin.contains(id) && CDataCenter::GetInstance()->GetGroup(id, &group) == 0
@@ -292,6 +298,104 @@ void UserChecks(CMainWidget &window)
     CGroupManagerWidget *groups = GroupPage(window);
     QTreeWidgetItem *item = groups ? GroupItem(*groups, id) : nullptr;
     Check(item && item->parent() == GroupItem(*groups, kCameras), QStringLiteral("the group tree shows keeper's group"));
+}
+
+// The client's clock in the save-failure run: it moves only when the run
+// moves it, a tick of the device file's saver at a time.
+std::shared_ptr<CManualClock> SaverClock()
+{
+    static const auto clock = std::make_shared<CManualClock>();
+    return clock;
+}
+
+// Moves the client's clock by one tick of the saver, which waits for it
+// with a change pending: true once the saver has checked that tick (and
+// posted what the check had to tell).
+bool SaverTick(XMLDeviceInfo *store)
+{
+    const int before = store->CheckedTicks();
+    SaverClock()->AdvanceMs(1000);
+    return livetest::WaitUntil([store, before] { return store->CheckedTicks() > before; });
+}
+
+// Nothing half written stands at the name: a folder, nothing, or a file that
+// loads whole.
+bool NothingPartialAt(const QString &path)
+{
+    const QFileInfo info(path);
+    TiXmlDocument doc;
+    return !info.exists() || info.isDir() || LoadXmlFile(path, doc) == XmlResult::Ok;
+}
+
+void SaveFails(CMainWidget &window, QStringList &prompts)
+{
+    CDataCenter *dc = CDataCenter::GetInstance();
+    XMLDeviceInfo *store = dc->GetUserDeviceStore();
+    const QString path = dc->GetDataDirectory() + QStringLiteral("/data.xml");
+    testsupport::CategoryLog warnings("ovx.store.devicefile", QtWarningMsg);
+    CGroupManagerWidget *groups = GroupPage(window);
+    if (!groups) {
+        window.on_closeBtn_clicked(false, false);
+        return;
+    }
+    Check(livetest::WaitUntil([store] { return store->IdleWaits() == store->Wakes() + 1 && !store->IsSaveFailing(); }),
+          QStringLiteral("the saver sleeps with nothing to save"));
+    Check(QFile::rename(path, path + QStringLiteral(".before")) && QDir().mkdir(path),
+          QStringLiteral("a folder takes data.xml's name"));
+
+    const int wakes = store->Wakes();
+    const int attempts = store->SaveAttempts();
+    AddGroupThroughPage(*groups, groups->Tree()->topLevelItem(0), kNewGroup);
+    ORG_INFO group;
+    bool added = false;
+    for (int r = dc->GetFirstGroup(&group); r == 0; r = dc->GetNextGroup(&group))
+        added = added || QByteArray(group.szOrgName) == kNewGroup;
+    Check(added, QStringLiteral("the group is added"));
+    Check(livetest::WaitUntil([store, wakes] { return store->Wakes() > wakes; }),
+          QStringLiteral("the change wakes the saver"));
+    Check(SaverTick(store) && store->IsSaveFailing() && store->SaveAttempts() == attempts + 1,
+          QStringLiteral("the save on the saver's next tick fails"));
+    Check(livetest::WaitUntil([&prompts] { return !prompts.isEmpty(); }), QStringLiteral("the operator is told"));
+    const QString told = CatalogueText("Tip.The file could not be saved!").arg(QStringLiteral("admin/data.xml"));
+    Check(prompts == QStringList{told} && told.contains(QStringLiteral("admin/data.xml")),
+          QStringLiteral("the prompt names the file (%1)").arg(prompts.join(QLatin1Char('|'))));
+
+    // Nine more ticks, on each of which a busy saver would try again.
+    bool partial = false;
+    bool ticked = true;
+    for (int i = 0; i < 9; ++i) {
+        ticked = SaverTick(store) && ticked;
+        partial = partial || !QFileInfo(path).isDir();
+    }
+    const int tries = store->SaveAttempts() - attempts;
+    Check(ticked && tries >= 2 && tries <= 4,
+          QStringLiteral("ten ticks of the saver, %1 tries: it tries again, but not on every tick").arg(tries));
+    // A marker posted behind whatever the failures posted.
+    bool marker = false;
+    QMetaObject::invokeMethod(&window, [&marker] { marker = true; }, Qt::QueuedConnection);
+    Check(livetest::WaitUntil([&marker] { return marker; }) && prompts.size() == 1,
+          QStringLiteral("the operator is told once (%1)").arg(prompts.size()));
+    const QStringList logged = warnings.Lines();
+    Check(logged.size() == 1 && logged.first().contains(path),
+          QStringLiteral("one warning names the file (%1)").arg(logged.join(QLatin1Char('|'))));
+
+    // The name is free: the next try, within the back-off of 8 ticks the
+    // failures have reached, writes the whole file with the group.
+    Check(QDir().rmdir(path), QStringLiteral("the name is free again"));
+    const int beforeFree = store->SaveAttempts();
+    int ticks = 0;
+    while (!QFileInfo(path).isFile() && ticks < XMLDeviceInfo::kSaveTicks && SaverTick(store)) {
+        ++ticks;
+        partial = partial || !NothingPartialAt(path);
+    }
+    Check(QFileInfo(path).isFile() && ticks <= 8 && store->SaveAttempts() > beforeFree && !store->IsSaveFailing(),
+          QStringLiteral("the next try writes data.xml (%1 ticks)").arg(ticks));
+    const QByteArray xml = DataXml();
+    Check(!partial && NothingPartialAt(path) && FileShows(QStringLiteral("add"), xml)
+              && xml.contains("DevName=\"Lobby Camera\""),
+          QStringLiteral("data.xml is whole throughout and holds the group beside the devices"));
+    Check(prompts.size() == 1 && warnings.Lines().size() == 1, QStringLiteral("nothing more is told"));
+    window.on_closeBtn_clicked(false, false);
 }
 
 int RunChangeChild(char *program, const QString &change)
@@ -340,20 +444,33 @@ QByteArray RunAndKill(const clienttree::CClientTree &tree, const QString &progra
 }
 
 // Adds the user "keeper" with the device power (bit 4) and an empty password
-// to the tree, its data.xml granting the devices 3 and 6 with a counter that
-// stands on the id of "Cameras", and makes it the user that logs in.
+// to the tree, its data.xml granting the devices 3 and 6 with a counter of 8,
+// and makes it the user that logs in. The administrator's tree gets the group
+// "Annex" with the id 8: keeper's file alone would give keeper's next group
+// Annex's id.
 bool AddKeeper(const clienttree::CClientTree &tree)
 {
     const QString folder = tree.User() + QStringLiteral("/keeper");
     QFile adminInfo(tree.User() + QStringLiteral("/admin/userinfo.xml"));
     if (!QDir().mkpath(folder) || !adminInfo.open(QIODevice::ReadOnly))
         return false;
+    QFile adminData(tree.User() + QStringLiteral("/admin/data.xml"));
+    if (!adminData.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray adminXml = adminData.readAll();
+    adminXml.replace("<GlobalID ID=\"8\" />", "<GlobalID ID=\"9\" />")
+        .replace("<Org ID=\"2\" OrgID=\"0\" OrgName=\"Cameras\" />",
+                 "<Org ID=\"2\" OrgID=\"0\" OrgName=\"Cameras\" />\n<Org ID=\"8\" OrgID=\"0\" OrgName=\"Annex\" />");
+    if (!adminXml.contains("Annex") || !adminXml.contains("<GlobalID ID=\"9\" />") || !adminData.resize(0)
+        || adminData.write(adminXml) != adminXml.size())
+        return false;
+    adminData.close();
     QByteArray info = adminInfo.readAll();
     info.replace("UserName=\"admin\"", "UserName=\"keeper\"")
         .replace("UserID=\"1\"", "UserID=\"2\"")
         .replace("UserType=\"1\"", "UserType=\"0\"")
         .replace("UserPower=\"255\"", "UserPower=\"16\"");
-    const QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"2\" />\n"
+    const QByteArray data = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<GlobalID ID=\"8\" />\n"
                             "<DeviceInfo>\n    <Device ID=\"3\" />\n    <Device ID=\"6\" />\n</DeviceInfo>\n";
     QFile infoFile(folder + QStringLiteral("/userinfo.xml"));
     QFile dataFile(folder + QStringLiteral("/data.xml"));
@@ -381,6 +498,7 @@ private slots:
     void changeSurvivesAKill_data();
     void changeSurvivesAKill();
     void userGroupKeptBesideTheAdministrators();
+    void failedSaveToldOnceAndWrittenWhenFree();
 };
 
 void TestGroupsClient::changeSurvivesAKill_data()
@@ -437,8 +555,22 @@ void TestGroupsClient::userGroupKeptBesideTheAdministrators()
     QCOMPARE(ReadFile(adminFile), adminBytes);
 }
 
+void TestGroupsClient::failedSaveToldOnceAndWrittenWhenFree()
+{
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_groups"));
+    QVERIFY(!program.isEmpty());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kSaveFailsSwitch)}, tree.Root(), tree.Environment());
+    QVERIFY2(run.started && run.ended && run.clean, run.output.constData());
+    QVERIFY2(!run.output.contains("FAIL: ") && run.output.contains("PASS: nothing more is told"), run.output.constData());
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && qstrcmp(argv[1], kSaveFailsSwitch) == 0)
+        return clientchild::RunClientChild(argv[0], SaveFails, SaverClock());
     if (argc >= 2 && qstrcmp(argv[1], kUserAddSwitch) == 0)
         return clientchild::RunClientChild(argv[0], UserAdds);
     if (argc >= 2 && qstrcmp(argv[1], kUserCheckSwitch) == 0)

@@ -562,15 +562,24 @@ void TestUserData::groupChangesReachTheFileSoon()
 // touched. A group given an id that is held is refused.
 void TestUserData::userAddsAGroupOfItsOwn()
 {
+    // The administrator added "East" (10) after bob's counter came to 10,
+    // past every device bob may use: bob's file alone would give the new
+    // group East's id.
+    const QString adminFile = Users() + "/admin/data.xml";
+    QByteArray admin = ReadBytes(adminFile);
+    admin.replace("<Org ID=\"2\" OrgID=\"0\" OrgName=\"South\" />",
+                  "<Org ID=\"2\" OrgID=\"0\" OrgName=\"South\" />\n<Org ID=\"10\" OrgID=\"0\" OrgName=\"East\" />");
+    QVERIFY(admin.contains("East") && WriteFile(adminFile, admin));
     const QString bobFile = Users() + "/bob/data.xml";
     QByteArray bob = ReadBytes(bobFile);
-    bob.replace("<GlobalID ID=\"20\" />", "<GlobalID ID=\"2\" />");
-    QVERIFY(WriteFile(bobFile, bob));
-    const QByteArray adminBytes = ReadBytes(Users() + "/admin/data.xml");
+    bob.replace("<GlobalID ID=\"20\" />", "<GlobalID ID=\"10\" />");
+    QVERIFY(bob.contains("<GlobalID ID=\"10\" />") && WriteFile(bobFile, bob));
+    const QByteArray adminBytes = ReadBytes(adminFile);
 
     CDataCenter *dc = LogIn(QStringLiteral("bob"));
     const QMap<QString, GROUP_SEEN> tree = GroupsByName(dc);
-    QCOMPARE(tree.size(), 4);
+    QCOMPARE(tree.size(), 5);
+    QCOMPARE(tree.value(QStringLiteral("East")).id, 10);
     XMLDeviceInfo *store = dc->GetUserDeviceStore();
     const int before = store->CheckedTicks();
 

@@ -3,10 +3,13 @@
 #include "core/xmlstores/XMLDeviceInfo.h"
 #include "core/xmlstores/XmlFile.h"
 #include "core/xmlstores/XmlStoreTestUtil.h"
+#include "support/CategoryLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -103,6 +106,8 @@ private slots:
     void saverSleepsWithoutChange();
     void stopSavesWhatWaits();
     void saverStopsPromptly();
+    void failedSaveIsToldOnceAndRetriedWithBackOff();
+    void failureToldWhenAHandlerComes();
 };
 
 void TestXMLDeviceInfo::roundTripFullRecords()
@@ -952,6 +957,134 @@ void TestXMLDeviceInfo::saverStopsPromptly()
     }
     qInstallMessageHandler(previous);
     QCOMPARE(reports, QStringList());
+}
+
+namespace {
+
+// What the store's save-failure handler was told, from whichever thread.
+struct FAILURES_TOLD {
+    QMutex lock;
+    QStringList paths;
+    QStringList reasons;
+    int Count()
+    {
+        QMutexLocker locker(&lock);
+        return paths.size();
+    }
+};
+
+} // namespace
+
+// A save that fails (data.xml's name taken by a folder) keeps the change,
+// logs one warning and tells the handler once; the saver tries again on a
+// back-off of 1, 2, 4, 8, 16, then 30 ticks, which neither a save-soon
+// request nor a device update brings forward; once the name is free the next
+// try writes the whole file, and a later failure is a new run, told again.
+void TestXMLDeviceInfo::failedSaveIsToldOnceAndRetriedWithBackOff()
+{
+    QTemporaryDir dir;
+    const QString path = CopyFixture(dir, "full.xml");
+    auto clock = std::make_shared<CManualClock>();
+    XMLDeviceInfo store(clock);
+    store.SetFullRecord(true);
+    QCOMPARE(store.LoadFile(Utf8(path)), 0);
+    FAILURES_TOLD told;
+    store.SetSaveFailureHandler([&told](const QString &file, const QString &reason) {
+        QMutexLocker locker(&told.lock);
+        told.paths.append(file);
+        told.reasons.append(reason);
+    });
+    testsupport::CategoryLog warnings("ovx.store.devicefile", QtWarningMsg);
+    QVERIFY(StartSaver(store));
+
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    DEVICE_INFO d = MakeDevice(LOGIN_TYPE_IP, "10.9.8.7", 80, 1);
+    QVERIFY(store.AddDevice(d));
+    store.SaveSoon();
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::Wakes, 1));
+    // Check n after the change tries a save exactly when n is one of these.
+    const std::set<int> tries{1, 2, 4, 8, 16, 32, 62};
+    int expected = 0;
+    for (int check = 1; check <= 62; ++check) {
+        if (check == 9)
+            store.SaveSoon();
+        if (check == 10) {
+            const int before = store.SaveAttempts();
+            QVERIFY(store.UpdateDevice(d.nID, d));
+            QCOMPARE(store.SaveAttempts(), before);
+        }
+        QVERIFY(Tick(*clock, store, kTickMs));
+        expected += int(tries.count(check));
+        QVERIFY2(store.SaveAttempts() == expected,
+                 qPrintable(QStringLiteral("check %1: %2 tries").arg(check).arg(store.SaveAttempts())));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+    QVERIFY(store.IsSaveFailing());
+    QCOMPARE(told.Count(), 1);
+    QCOMPARE(told.paths.first(), path);
+    QVERIFY(!told.reasons.first().isEmpty());
+    QCOMPARE(warnings.Lines().size(), 1);
+    QVERIFY(warnings.Lines().first().contains(path) && warnings.Lines().first().contains(told.reasons.first()));
+
+    // The name is free: the next try (30 ticks on) writes the whole file.
+    QVERIFY(QDir().rmdir(path));
+    for (int check = 63; check < 92; ++check) {
+        QVERIFY(Tick(*clock, store, kTickMs));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QCOMPARE(store.SaveAttempts(), expected + 1);
+    TiXmlDocument written;
+    QCOMPARE(LoadXmlFile(path, written), int(XmlResult::Ok));
+    XMLDeviceInfo back;
+    back.SetFullRecord(true);
+    QCOMPARE(back.LoadFile(Utf8(path)), 0);
+    QVERIFY(back.HasDeviceAddress("10.9.8.7", 80));
+    QCOMPARE(ReadAllDevices(back).size(), ReadAllDevices(store).size());
+    QVERIFY(!store.IsSaveFailing());
+
+    // Taken again: a new run, told again, its first retry a tick later.
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    QVERIFY(store.RemoveDevice(d.nID) == 0);
+    store.SaveSoon();
+    QVERIFY(WaitCount(store, &XMLDeviceInfo::Wakes, 2));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QVERIFY(Tick(*clock, store, kTickMs));
+    QCOMPARE(store.SaveAttempts(), expected + 3);
+    QCOMPARE(told.Count(), 2);
+    QCOMPARE(warnings.Lines().size(), 2);
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(store.Stop());
+    QVERIFY(back.LoadFile(Utf8(path)) == 0 && !back.HasDeviceAddress("10.9.8.7", 80));
+    QCOMPARE(told.Count(), 2);
+}
+
+// A failure that comes before anyone listens (a save at the log-in) is told
+// to the handler installed later, once; a removed handler hears nothing.
+void TestXMLDeviceInfo::failureToldWhenAHandlerComes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data.xml");
+    XMLDeviceInfo store;
+    QCOMPARE(store.LoadFile(Utf8(path)), -102); // no file yet
+    DEVICE_INFO d;
+    d.nID = 3;
+    QVERIFY(store.AddDevice(d));
+    QVERIFY(QDir().mkdir(path));
+    QCOMPARE(store.SaveFile(), -102);
+    QVERIFY(store.IsSaveFailing());
+
+    QStringList told;
+    store.SetSaveFailureHandler([&told](const QString &file, const QString &) { told.append(file); });
+    QCOMPARE(told, QStringList{path});
+    QCOMPARE(store.SaveFile(), -102);
+    store.SetSaveFailureHandler(nullptr);
+    QVERIFY(QDir().rmdir(path));
+    QCOMPARE(store.SaveFile(), 0);
+    QVERIFY(!store.IsSaveFailing());
+    QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    QCOMPARE(store.SaveFile(), -102);
+    QCOMPARE(told, QStringList{path});
 }
 
 QTEST_GUILESS_MAIN(TestXMLDeviceInfo)
