@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 using backuptest::OnWaitingDialog;
@@ -490,13 +491,18 @@ void TestBackupClient::leftBehindProgramIsAskedToQuit()
     QProcess left;
     QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false, executable));
     QVERIFY(Record(IdOf(left), EndedProcess()));
+    // The update's new file: a copy, not a link to the file that runs.
+    auto writeNew = [](const QString &path) {
+        return QFile::copy(CClient::DefaultProgram(), path)
+               && QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
     if (update == QLatin1String("rename")) {
         const QString fresh = executable + QStringLiteral(".new");
-        QVERIFY(clienttree::PlaceExecutable(CClient::DefaultProgram(), fresh));
+        QVERIFY(writeNew(fresh));
         QCOMPARE(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(executable).constData()), 0);
     } else if (update == QLatin1String("rewrite")) {
         QVERIFY(QFile::remove(executable));
-        QVERIFY(clienttree::PlaceExecutable(CClient::DefaultProgram(), executable));
+        QVERIFY(writeNew(executable));
     }
     BACKUP_CLIENT_OPTIONS options = Options();
     options.program = executable;
