@@ -98,11 +98,12 @@ public:
     // "TimeRecord" or "NoTimeRecord") unless one runs, and records it with
     // this client in the record file once it listens on the port (one that
     // loses the port to another client's program ends and is not recorded).
-    // A backup process that an earlier
-    // client of this same tree left behind on the port (the record names it
-    // and that client has ended) is asked to quit first, and awaited
-    // (leftBehindQuitMs); any other program on the port (another client's,
-    // another tree's, another user's) is left alone. True when it runs
+    // A backup process that an earlier client of this same tree left behind
+    // on the port (the record names it, that client has ended, and it runs
+    // from this tree's program file, even one replaced since) is asked to
+    // quit first, and awaited (leftBehindQuitMs); any other program on the
+    // port (another client's, another tree's, another user's) is left
+    // alone. True when it runs
     // afterwards; a failed start (also a port that stays held) shows
     // "Tip.Start backup error!", releases the process object and answers
     // false. State 2 (timeRecord) or 3.
