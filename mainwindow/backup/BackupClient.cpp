@@ -33,6 +33,10 @@ constexpr int kMaxReplyBytes = 1024;
 constexpr int kRetryMs = 20;
 // What a caller's wait adds to the bounds that end its command anyway.
 constexpr int kBackstopMs = 1000;
+// How often a started program is looked at until it listens (and is
+// recorded); after startTimeoutMs without, the slower pace.
+constexpr int kRecordPollMs = 20;
+constexpr int kRecordSlowPollMs = 1000;
 
 QByteArray CommandText(int code)
 {
@@ -110,6 +114,7 @@ CClient::CClient(QObject *parent, BACKUP_CLIENT_OPTIONS options)
             ConnectToServer();
     });
     connect(&m_answerBound, &QTimer::timeout, this, &CClient::OnAnswerBound);
+    connect(&m_recordPoll, &QTimer::timeout, this, &CClient::TryRecord);
     CAppContext::Instance();  // made here, on the GUI thread, before the watchdog reads it
 }
 
@@ -225,32 +230,59 @@ bool CClient::StartBackup(bool timeRecord)
     }
     m_process = process;
     CAppContext::Instance()->nBackupState = timeRecord ? BACKUP_RECORDING : BACKUP_PAUSED;
-    const qint64 pid = process->processId();
+    m_started = BACKUP_PROCESS_ID();
+    backuprecord::Identify(process->processId(), &m_started);
     lock.unlock();
-    WriteRecord(pid);
+    m_recordBound = QDeadlineTimer(m_options.startTimeoutMs);
+    m_recordPoll.setInterval(kRecordPollMs);
+    TryRecord();
     CreateSocket();
     return true;
 }
 
-void CClient::WriteRecord(qint64 pid)
+// The record names the program that runs: the started one is recorded once
+// it listens on the port. Another client of this tree started at the same
+// moment may have started one too; only one of them gets the port, and the
+// other ends without being recorded (its end then leaves the record alone).
+void CClient::TryRecord()
 {
-    BACKUP_RECORD record;
-    record.client = backuprecord::Self();
-    if (!backuprecord::Identify(pid, &record.program) || !backuprecord::Write(m_recordPath, record)) {
-        // Without it a program left behind later is not asked to quit by
-        // the next client; this one runs as usual.
-        qCWarning(lcBackupClient) << "the backup process could not be recorded in" << m_recordPath;
+    if (m_started.pid == 0 || m_recorded.pid != 0 || !HasProcess()) {
+        m_recordPoll.stop();
         return;
     }
-    m_recordedPid = pid;
+    BACKUP_RECORD record;
+    record.program = m_started;
+    record.client = backuprecord::Self();
+    if (backuprecord::WriteIfListening(m_recordPath, record, m_options.port, m_options.recordLockMs)) {
+        m_recorded = m_started;
+        m_recordPoll.stop();
+        return;
+    }
+    if (!backuprecord::IsRunning(m_started)) {
+        m_recordPoll.stop();  // its end is on its way to slot_Finished
+        return;
+    }
+    if (m_recordBound.hasExpired() && m_recordPoll.interval() != kRecordSlowPollMs) {
+        // Until it is recorded, a program left behind later is not asked to
+        // quit by the next client; this one runs as usual.
+        qCWarning(lcBackupClient) << "the backup process does not listen on port" << m_options.port
+                                  << "yet, or could not be recorded in" << m_recordPath;
+        m_recordPoll.setInterval(kRecordSlowPollMs);
+    }
+    if (!m_recordPoll.isActive())
+        m_recordPoll.start();
 }
 
 void CClient::RemoveRecord()
 {
-    if (m_recordedPid == 0)
+    m_recordPoll.stop();
+    m_started = BACKUP_PROCESS_ID();
+    if (m_recorded.pid == 0)
         return;
-    backuprecord::RemoveIfProgram(m_recordPath, m_recordedPid);
-    m_recordedPid = 0;
+    // Only while it still names this client's program: a record that names
+    // another program by now is not ours to take away.
+    backuprecord::RemoveIfProgram(m_recordPath, m_recorded, m_options.recordLockMs);
+    m_recorded = BACKUP_PROCESS_ID();
 }
 
 bool CClient::LeftBehindByThisTree() const
@@ -262,6 +294,8 @@ bool CClient::LeftBehindByThisTree() const
         return false;  // its client still runs: it is that client's program
     if (!backuprecord::IsRunning(record.program))
         return false;
+    // Started from this tree's program file, also when an update has put a
+    // new file in its place since.
     const QString ours = QFileInfo(m_options.program).canonicalFilePath();
     if (ours.isEmpty() || backuprecord::ExecutableOf(record.program.pid) != ours)
         return false;

@@ -29,13 +29,17 @@
 // is not woken before it.
 // m_mutex (recursive) guards the process pointer and the stopping flag; it is
 // never held while a dialog or a local event loop runs. The watchdog's state
-// is its own: a stop flag and values fixed before it starts.
+// is its own: a stop flag and values fixed before it starts. The record's
+// lock file (BackupRecord.h) is taken on the GUI thread, only while the
+// record is written or removed, for at most recordLockMs.
 
 #include "core/util/Clock.h"
+#include "mainwindow/backup/BackupRecord.h"
 #include "uikit/TipsDlg.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -70,6 +74,8 @@ struct BACKUP_CLIENT_OPTIONS {
     int leftBehindQuitMs = 10000;
     // Bound of the wait for the watchdog thread and of a kill.
     int joinTimeoutMs = 5000;
+    // Bound of the wait for the record's lock file.
+    int recordLockMs = 1000;
     // The folder of the record of the started program (BackupRecord.h);
     // empty: the users folder of the program's tree ("../User" beside it).
     QString recordFolder;
@@ -90,11 +96,14 @@ public:
 
     // Starts the backup executable (arguments: the logged-in user's name and
     // "TimeRecord" or "NoTimeRecord") unless one runs, and records it with
-    // this client in the record file. A backup process that an earlier
-    // client of this same tree left behind on the port (the record names it
-    // and that client has ended) is asked to quit first, and awaited
-    // (leftBehindQuitMs); any other program on the port (another client's,
-    // another tree's, another user's) is left alone. True when it runs
+    // this client in the record file once it listens on the port (one that
+    // loses the port to another client's program ends and is not recorded).
+    // A backup process that an earlier client of this same tree left behind
+    // on the port (the record names it, that client has ended, and it runs
+    // from this tree's program file, even one replaced since) is asked to
+    // quit first, and awaited (leftBehindQuitMs); any other program on the
+    // port (another client's, another tree's, another user's) is left
+    // alone. True when it runs
     // afterwards; a failed start (also a port that stays held) shows
     // "Tip.Start backup error!", releases the process object and answers
     // false. State 2 (timeRecord) or 3.
@@ -174,9 +183,13 @@ private:
     // this tree left behind.
     bool EndLeftBehind();
     // Whether the program on the port is the one of the record, started
-    // from this client's program, and its client has ended.
+    // from this client's program file (also one replaced since), and its
+    // client has ended.
     bool LeftBehindByThisTree() const;
-    void WriteRecord(qint64 pid);
+    // Records the started program once it listens; tried again on
+    // m_recordPoll until it does or ends (at a slower pace once
+    // startTimeoutMs has passed).
+    void TryRecord();
     void RemoveRecord();
     void ReleaseProcess();
     void HandleReplyLine(const QByteArray &line);
@@ -188,7 +201,10 @@ private:
     bool m_bStopping = false;          // guarded by m_mutex
     bool m_bStarting = false;          // a start waits for the port
     QString m_recordPath;
-    qint64 m_recordedPid = 0;          // the program this client recorded
+    BACKUP_PROCESS_ID m_started;       // the program this client started (pid 0: none)
+    BACKUP_PROCESS_ID m_recorded;      // the program this client recorded (pid 0: none)
+    QTimer m_recordPoll;               // until the started program listens (or ends)
+    QDeadlineTimer m_recordBound;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_reply;                // an answer until its line feed
 

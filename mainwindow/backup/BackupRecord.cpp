@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
 
 #include <unistd.h>
 
@@ -128,7 +131,14 @@ QString ExecutableOf(qint64 pid)
 {
     if (pid <= 0 || pid > INT_MAX)
         return QString();
-    return ReadLink(ProcPath(pid, "exe"));
+    // Once the file a process runs from is removed or replaced by another
+    // under its name (an update writes the new file and renames it into
+    // place), the kernel gives the old path with this mark behind it.
+    static const QLatin1String kRemovedMark(" (deleted)");
+    QString path = ReadLink(ProcPath(pid, "exe"));
+    if (path.endsWith(kRemovedMark))
+        path.chop(kRemovedMark.size());
+    return path;
 }
 
 bool ListensOn(qint64 pid, quint16 port)
@@ -178,11 +188,43 @@ bool Read(const QString &path, BACKUP_RECORD *out)
     return true;
 }
 
-void RemoveIfProgram(const QString &path, qint64 pid)
+namespace {
+
+// The lock of the record at `path`, taken within `lockMs`; null when it
+// could not be had. A lock left by a process that has ended is taken over.
+std::unique_ptr<QLockFile> LockRecord(const QString &path, int lockMs)
 {
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    if (!lock->tryLock(std::max(0, lockMs)))
+        return nullptr;
+    return lock;
+}
+
+} // namespace
+
+bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port, int lockMs)
+{
+    const std::unique_ptr<QLockFile> lock = LockRecord(path, lockMs);
+    if (!lock)
+        return false;
+    // Only one program listens on the port: once this one does, a record
+    // naming any other is out of date.
+    if (!IsRunning(record.program) || !ListensOn(record.program.pid, port))
+        return false;
+    return Write(path, record);
+}
+
+bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program, int lockMs)
+{
+    if (program.pid <= 0)
+        return false;
+    const std::unique_ptr<QLockFile> lock = LockRecord(path, lockMs);
+    if (!lock)
+        return false;
     BACKUP_RECORD record;
-    if (pid > 0 && Read(path, &record) && record.program.pid == pid)
-        QFile::remove(path);
+    if (!Read(path, &record) || record.program.pid != program.pid || record.program.startTicks != program.startTicks)
+        return false;
+    return QFile::remove(path);
 }
 
 } // namespace backuprecord

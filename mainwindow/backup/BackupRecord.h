@@ -1,6 +1,6 @@
 #pragma once
-// The record of the backup program that a client started, kept in the
-// client tree's users folder as "Arkivo.<port>.pid":
+// The record of the backup program that runs for a client tree, kept in the
+// tree's users folder as "Arkivo.<port>.pid":
 //   program=<pid> <start time>
 //   client=<pid> <start time>
 // (the start time in clock ticks since boot, as the kernel gives it, so that
@@ -9,7 +9,15 @@
 // its tree left behind and whose client is gone; any other program on the
 // port is left alone.
 //
-// Threads: plain functions without shared state; any thread.
+// A client records its program only once that program listens on the port
+// (so the record names the program that runs, never one that lost the port
+// to another client's), and removes the record only while it still names
+// that very program. Both happen under a lock file beside the record
+// ("Arkivo.<port>.pid.lock"), so that clients of one tree started together
+// never undo each other's record.
+//
+// Threads: plain functions without shared state; any thread. The lock file
+// orders processes; within one process the calls come one at a time.
 
 #include <QString>
 #include <QtGlobal>
@@ -36,8 +44,9 @@ bool Identify(qint64 pid, BACKUP_PROCESS_ID *out);
 BACKUP_PROCESS_ID Self();
 // True while the very process of `id` runs (same id, same start time).
 bool IsRunning(const BACKUP_PROCESS_ID &id);
-// The executable of a running process (its path as started); empty when it
-// cannot be read, as for a process of another user.
+// The executable of a running process: the path of the file it was started
+// from, also when that file has since been removed or replaced (an update);
+// empty when it cannot be read, as for a process of another user.
 QString ExecutableOf(qint64 pid);
 // True when the process holds the listening socket of `port` on the local
 // host; false when it does not or that cannot be seen.
@@ -45,9 +54,14 @@ bool ListensOn(qint64 pid, quint16 port);
 
 // Writes the record (through a temporary file); false on failure.
 bool Write(const QString &path, const BACKUP_RECORD &record);
+// Under the record's lock: writes the record when its program runs and
+// listens on `port`; false otherwise (not yet listening, gone, or the lock
+// or the file could not be had). Waits at most `lockMs` for the lock.
+bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port, int lockMs);
 // Reads a record; false when it is missing or not a record.
 bool Read(const QString &path, BACKUP_RECORD *out);
-// Removes the record when it names the program `pid`.
-void RemoveIfProgram(const QString &path, qint64 pid);
+// Under the record's lock: removes the record when it names the very
+// process `program` (id and start time); true when it did.
+bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program, int lockMs);
 
 } // namespace backuprecord

@@ -46,5 +46,10 @@ constexpr const char kIgnoreQuitVariable[] = "OVX_ARKIVO_IGNORE_QUIT";
 constexpr const char kGarbageVariable[] = "OVX_ARKIVO_GARBAGE";
 // Sends each answer in two parts, 50 ms apart.
 constexpr const char kSplitVariable[] = "OVX_ARKIVO_SPLIT";
+// A folder: the program opens its port only once the file
+// "<folder>/listen.<its process id>" is there (looked at every 10 ms), so
+// that programs started together take the port in an order the test
+// chooses. One that finds the port taken then ends as at any start.
+constexpr const char kListenGateVariable[] = "OVX_ARKIVO_LISTEN_GATE";
 
 } // namespace arkivo

@@ -278,9 +278,27 @@ int main(int argc, char **argv)
         return 1;
     }
     Arkivo arkivo(args.at(1), args.at(2) == QLatin1String("TimeRecord"));
-    if (!arkivo.Listen()) {
+    auto listen = [&arkivo] {
+        if (arkivo.Listen())
+            return true;
         std::fprintf(stderr, "Arkivo: cannot listen on the backup port\n");
-        return 1;
+        return false;
+    };
+    const QByteArray gate = qgetenv(arkivo::kListenGateVariable);
+    if (gate.isEmpty()) {
+        if (!listen())
+            return 1;
+    } else {
+        const QString gateFile = QString::fromLocal8Bit(gate) + QStringLiteral("/listen.%1").arg(::getpid());
+        auto *watch = new QTimer(&app);
+        QObject::connect(watch, &QTimer::timeout, &app, [watch, gateFile, listen] {
+            if (!QFile::exists(gateFile))
+                return;
+            watch->stop();
+            if (!listen())
+                QCoreApplication::exit(1);
+        });
+        watch->start(10);
     }
     return app.exec();
 }

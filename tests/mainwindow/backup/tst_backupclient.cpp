@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 using backuptest::OnWaitingDialog;
@@ -46,10 +47,12 @@ private slots:
     void quitWithoutConnectionKillsAtOnce();
     void breakDownThenStartAgain();
     void missingProgram();
+    void leftBehindProgramIsAskedToQuit_data();
     void leftBehindProgramIsAskedToQuit();
     void leftBehindProgramThatStays();
     void programNotLeftBehindByThisTreeIsLeftAlone_data();
     void programNotLeftBehindByThisTreeIsLeftAlone();
+    void clientsStartedTogetherRecordTheProgramThatListens();
     void connectWaitKeepsTheWindowPainting();
     void owedAnswerComesInWhileTheNextCommandWaits();
 
@@ -96,6 +99,7 @@ void TestBackupClient::init()
     qunsetenv(arkivo::kIgnoreQuitVariable);
     qunsetenv(arkivo::kGarbageVariable);
     qunsetenv(arkivo::kSplitVariable);
+    qunsetenv(arkivo::kListenGateVariable);
     m_prompts.clear();
     m_clock = std::make_shared<CWaitLogClock>(1000000);
     CAppContext *context = CAppContext::Instance();
@@ -293,9 +297,9 @@ void TestBackupClient::quitSequenceEndsWithTheProcess()
     CClient client(nullptr, Options());
     QSignalSpy ended(&client, &CClient::sig_closeDownEnded);
     QVERIFY(client.StartBackup(true));
-    // The started program is recorded with this client.
+    // The started program is recorded with this client once it listens.
     BACKUP_RECORD record;
-    QVERIFY(backuprecord::Read(client.RecordPath(), &record));
+    QTRY_VERIFY_WITH_TIMEOUT(backuprecord::Read(client.RecordPath(), &record), 20000);
     QCOMPARE(record.program.pid, client.ProcessId());
     QVERIFY(backuprecord::IsRunning(record.program));
     QCOMPARE(record.client.pid, backuprecord::Self().pid);
@@ -466,14 +470,43 @@ bool TestBackupClient::StartLeftBehind(QProcess &program, const QString &statusN
 }
 
 // A backup program that an earlier client of this tree left behind on the
-// port (that client was killed) is asked to quit; the start then runs the
-// client's own, the only one, which answers.
+// port (that client was killed) is asked to quit, also when an update has
+// put a new program file in place of the one it runs from; the start then
+// runs the client's own, the only one, which answers.
+void TestBackupClient::leftBehindProgramIsAskedToQuit_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::newRow("its file as it was") << QString();
+    QTest::newRow("a new file renamed over its file") << QStringLiteral("rename");
+    QTest::newRow("its file removed and written anew") << QStringLiteral("rewrite");
+}
+
 void TestBackupClient::leftBehindProgramIsAskedToQuit()
 {
+    QFETCH(QString, update);
+    // The tree's program file, which the update replaces.
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("bin")));
+    const QString executable = m_dir->filePath(QStringLiteral("bin/Arkivo"));
+    QVERIFY(clienttree::PlaceExecutable(CClient::DefaultProgram(), executable));
     QProcess left;
-    QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false));
+    QVERIFY(StartLeftBehind(left, QStringLiteral("left.status"), false, executable));
     QVERIFY(Record(IdOf(left), EndedProcess()));
-    CClient client(nullptr, Options());
+    // The update's new file: a copy, not a link to the file that runs.
+    auto writeNew = [](const QString &path) {
+        return QFile::copy(CClient::DefaultProgram(), path)
+               && QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    if (update == QLatin1String("rename")) {
+        const QString fresh = executable + QStringLiteral(".new");
+        QVERIFY(writeNew(fresh));
+        QCOMPARE(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(executable).constData()), 0);
+    } else if (update == QLatin1String("rewrite")) {
+        QVERIFY(QFile::remove(executable));
+        QVERIFY(writeNew(executable));
+    }
+    BACKUP_CLIENT_OPTIONS options = Options();
+    options.program = executable;
+    CClient client(nullptr, options);
     QVERIFY(client.StartBackup(false));
     QVERIFY(m_prompts.isEmpty());
     QVERIFY(client.HasProcess());
@@ -493,8 +526,8 @@ void TestBackupClient::leftBehindProgramIsAskedToQuit()
     QVERIFY(m_prompts.isEmpty());
     // The record now names the client's own program.
     BACKUP_RECORD record;
-    QVERIFY(backuprecord::Read(client.RecordPath(), &record));
-    QCOMPARE(record.program.pid, client.ProcessId());
+    QTRY_VERIFY_WITH_TIMEOUT(backuprecord::Read(client.RecordPath(), &record)
+                                 && record.program.pid == client.ProcessId(), 20000);
 }
 
 // One that will not quit keeps the port: no second program is started (it
@@ -598,6 +631,53 @@ void TestBackupClient::programNotLeftBehindByThisTreeIsLeftAlone()
         elsewhere.kill();
         QVERIFY(elsewhere.waitForFinished(10000));
     }
+}
+
+// Two clients of one tree start at the same moment: both find the port free
+// and start a program, and only one of those gets the port. The record names
+// the one that listens, whichever client wrote last, and the other client's
+// end of its program leaves it alone. Each program opens its port once the
+// test lets it; the port goes to the program that the record does not name
+// yet, if it names one.
+void TestBackupClient::clientsStartedTogetherRecordTheProgramThatListens()
+{
+    const QString gates = m_dir->filePath(QStringLiteral("gates"));
+    QVERIFY(QDir().mkpath(gates));
+    qputenv(arkivo::kListenGateVariable, QFile::encodeName(gates));
+    auto letListen = [&](qint64 pid) {
+        QFile gate(gates + QStringLiteral("/listen.%1").arg(pid));
+        return gate.open(QIODevice::WriteOnly);
+    };
+    auto first = std::make_unique<CClient>(nullptr, Options());
+    auto second = std::make_unique<CClient>(nullptr, Options());
+    QVERIFY(first->StartBackup(true));
+    QVERIFY(second->StartBackup(true));
+    QVERIFY(first->HasProcess() && second->HasProcess());
+    BACKUP_RECORD early;
+    if (backuprecord::Read(first->RecordPath(), &early) && early.program.pid == first->ProcessId())
+        std::swap(first, second);
+    CClient &winner = *first;
+    CClient &loser = *second;
+    BACKUP_PROCESS_ID program;
+    QVERIFY(backuprecord::Identify(winner.ProcessId(), &program));
+
+    QVERIFY(letListen(winner.ProcessId()));
+    QTRY_VERIFY_WITH_TIMEOUT(StatusIs(QStringLiteral("port"), QString::number(m_port)), 20000);
+    QVERIFY(letListen(loser.ProcessId()));
+    QTRY_VERIFY_WITH_TIMEOUT(!loser.HasProcess(), 20000);
+    QCOMPARE(m_prompts, QStringList{Text("Tip.The backup progress brake down!")});
+    BACKUP_RECORD record;
+    QTRY_VERIFY_WITH_TIMEOUT(backuprecord::Read(winner.RecordPath(), &record), 20000);
+    QCOMPARE(record.program.pid, program.pid);
+    QCOMPARE(record.program.startTicks, program.startTicks);
+    QVERIFY(backuprecord::ListensOn(program.pid, m_port));
+    // The program that runs is the winner's, and answers it.
+    QVERIFY(winner.PauseBackup());
+    QTRY_VERIFY(StatusIs(QStringLiteral("state"), QStringLiteral("paused")));
+    // Its client's end takes the record along.
+    const QString recordPath = winner.RecordPath();
+    first.reset();
+    QVERIFY(!QFile::exists(recordPath));
 }
 
 namespace {
