@@ -6,16 +6,6 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-namespace {
-
-// The button row of the prompt box, widened for a third button and kept at
-// its right edge.
-constexpr int kRowRight = 391;
-constexpr int kRowTop = 110;
-constexpr int kRowHeight = 36;
-
-} // namespace
-
 CSaveQuestion::CSaveQuestion(QWidget *parent)
     : TipsDlg(parent)
 {
@@ -33,9 +23,11 @@ CSaveQuestion::CSaveQuestion(QWidget *parent)
 
     OkButton()->setText(CatalogueText("Save"));
     m_discardBtn->setText(CatalogueText("Discard"));
-    row->adjustSize();
+    // The prompt box's button row, widened leftwards for the third button:
+    // its right edge, top and height stay where the prompt box put them.
+    const QRect place = row->geometry();
     const int width = row->sizeHint().width();
-    row->setGeometry(kRowRight - width, kRowTop, width, kRowHeight);
+    row->setGeometry(place.x() + place.width() - width, place.y(), width, place.height());
 
     connect(m_discardBtn, &QToolButton::clicked, this, [this] { done(kDiscard); });
 }

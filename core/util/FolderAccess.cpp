@@ -66,8 +66,3 @@ QString FolderWriteFault(const QString &folder)
     RemoveMade(made);
     return fd >= 0 ? QString() : Reason(error);
 }
-
-bool FolderCanBeWritten(const QString &folder)
-{
-    return FolderWriteFault(folder).isEmpty();
-}

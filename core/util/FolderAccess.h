@@ -11,6 +11,3 @@
 // are removed again; nothing is left behind. An empty text has no folder
 // ("No such file or directory").
 QString FolderWriteFault(const QString &folder);
-
-// FolderWriteFault(folder) is empty.
-bool FolderCanBeWritten(const QString &folder);

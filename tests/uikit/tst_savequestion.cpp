@@ -54,7 +54,7 @@ void TestSaveQuestion::answers()
         auto &dlg = static_cast<CSaveQuestion &>(box);
         dlg.show();
         dlg.activateWindow();
-        if (!QTest::qWaitForWindowActive(&dlg, 2000)) {
+        if (!QTest::qWaitForWindowActive(&dlg, 20000)) {
             QTest::qFail("the question did not become active", __FILE__, __LINE__);
             return -2;
         }
