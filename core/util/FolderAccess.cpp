@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +17,6 @@ QString Reason(int error)
     return qt_error_string(error);
 }
 
-// Removes the folders made for the probe, the deepest first.
-void RemoveMade(const std::vector<QByteArray> &made)
-{
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        ::rmdir(it->constData());
-}
-
 } // namespace
 
 QString FolderWriteFault(const QString &folder)
@@ -32,37 +24,41 @@ QString FolderWriteFault(const QString &folder)
     if (folder.trimmed().isEmpty())
         return Reason(ENOENT);
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    // Walk down from the root: a part that is no folder ends the path, a
-    // missing one is made (and removed afterwards).
+    // Walk down from the root to the deepest part that exists: a part that
+    // is no folder ends the path.
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    std::vector<QByteArray> made;
+    QByteArray deepest = "/";
+    bool whole = true;
     QString sofar;
     for (const QString &part : parts) {
         sofar += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(sofar);
         struct stat st = {};
-        if (::stat(native.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                RemoveMade(made);
-                return Reason(ENOTDIR);
-            }
-            continue;
+        if (::stat(native.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return Reason(errno);
+            whole = false;
+            break;
         }
-        const int missing = errno;
-        if (missing != ENOENT || ::mkdir(native.constData(), 0777) != 0) {
-            const int error = missing != ENOENT ? missing : errno;
-            RemoveMade(made);
-            return Reason(error);
-        }
-        made.push_back(native);
+        if (!S_ISDIR(st.st_mode))
+            return Reason(ENOTDIR);
+        deepest = native;
     }
-    QByteArray probe = QFile::encodeName(path) + "/.ovx-write-probe-XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    const int error = errno;
-    if (fd >= 0) {
+    // Tried for real under a name of the probe's own: a file in the folder,
+    // or, where the folder is still to be made, a folder in its deepest part
+    // that exists. No folder or file that another thread makes or writes is
+    // made or removed here.
+    QByteArray probe = deepest + (deepest.endsWith('/') ? "" : "/") + ".ovx-write-probe-XXXXXX";
+    if (whole) {
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0)
+            return Reason(errno);
         ::close(fd);
         ::unlink(probe.constData());
+    } else {
+        if (!::mkdtemp(probe.data()))
+            return Reason(errno);
+        ::rmdir(probe.constData());
     }
-    RemoveMade(made);
-    return fd >= 0 ? QString() : Reason(error);
+    return QString();
 }

@@ -6,8 +6,10 @@
 
 // Empty when files can be made in `folder`, else the system's reason in its
 // own words ("Not a directory", "Permission denied", ...). It is tried for
-// real, so a reason holds for root too: each missing folder of the path is
-// made, a probe file is made and removed in the folder, and the folders made
-// are removed again; nothing is left behind. An empty text has no folder
-// ("No such file or directory").
+// real, so a reason holds for root too: a probe file is made and removed in
+// the folder, or, where the folder is still to be made, a probe folder in its
+// deepest part that exists. Only the probe's own names are made and removed,
+// so nothing is left behind and another thread may make or write the same
+// folder meanwhile. An empty text has no folder ("No such file or
+// directory").
 QString FolderWriteFault(const QString &folder);

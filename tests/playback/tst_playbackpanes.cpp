@@ -520,8 +520,13 @@ void TestPlaybackPanes::pictureFetchesEndWithTheirReason()
     QVERIFY(m_dlg->PictureFetches().empty());
     // A refused start leaves nothing to stop; every other end stops the fetch once.
     QCOMPARE(stops(), how == QLatin1String("refused") ? 0 : 1);
-    // Whatever comes later (the bound's time, a late failure) tells nothing more.
+    // Whatever comes later (the bound's time, a start's answer after the
+    // bound, a late failure) tells nothing more.
     m_clock->AdvanceMs(2 * bound);
+    if (how == QLatin1String("unanswered")) {
+        QVERIFY(playbacktest::AnswerStart(m_dlg, *m_fixture.tap, start.taskId, 0));
+        QVERIFY(m_dlg->PictureFetches().empty());
+    }
     event.event = PLAYBACK_EVENT_ERROR;
     event.reason = PLAYBACK_ERROR_STALLED;
     QVERIFY(playbacktest::HandOverEvent(m_dlg, event));

@@ -1,14 +1,19 @@
 #include "core/language/ErrorTips.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/FolderAccess.h"
 #include "core/util/Utility.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +47,18 @@ struct TipMessage {
     int nResult;
     int nParam2;
 };
+
+// Every entry below `root`, as paths relative to it.
+QStringList Entries(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
 
 QStringList g_debugLines;
 void CaptureDebug(QtMsgType, const QMessageLogContext &, const QString &text)
@@ -88,6 +105,9 @@ private slots:
     void alarmCodes();
     void backupCommands_data();
     void backupCommands();
+    void folderWriteFaults_data();
+    void folderWriteFaults();
+    void folderCheckLeavesOtherWritersAlone();
 
     void diskSpace_data();
     void diskSpace();
@@ -777,6 +797,79 @@ void TestUtility::debugPrintIsBounded()
     QCOMPARE(g_debugLines.size(), 2);
     QCOMPARE(g_debugLines.at(0), QString(255, QLatin1Char('z')));
     QCOMPARE(g_debugLines.at(1), QStringLiteral("device 7 stopped"));
+}
+
+void TestUtility::folderWriteFaults_data()
+{
+    // The folder asked about, below a temporary folder holding "folder/",
+    // "file" and "folder/inner": the system's reason expected (empty: files
+    // can be made there).
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << "folder" << QString();
+    QTest::newRow("a folder still to be made") << "folder/new/deeper" << QString();
+    QTest::newRow("a file in its place") << "file" << qt_error_string(ENOTDIR);
+    QTest::newRow("a path through a file") << "file/below" << qt_error_string(ENOTDIR);
+    QTest::newRow("a path through a file, deeper") << "folder/inner/x/y" << qt_error_string(ENOTDIR);
+    QTest::newRow("no folder at all") << "" << qt_error_string(ENOENT);
+}
+
+void TestUtility::folderWriteFaults()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    for (const char *name : {"file", "folder/inner"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = Entries(dir.path());
+    QCOMPARE(FolderWriteFault(folder.isEmpty() ? QString() : dir.filePath(folder)), reason);
+    // Tried for real, and nothing is left behind.
+    QCOMPARE(Entries(dir.path()), before);
+}
+
+void TestUtility::folderCheckLeavesOtherWritersAlone()
+{
+    // Another thread makes folders and writes into them while the same
+    // folders are checked, round by round at the same moment: the check
+    // never reports a fault for a folder another thread is making, and
+    // never takes one away that another thread has made.
+    QTemporaryDir dir;
+    constexpr int kRounds = 400;
+    std::atomic<int> arrived{0};
+    const auto meet = [&arrived](int round) {
+        arrived.fetch_add(1);
+        while (arrived.load() < 2 * (round + 1))
+            QThread::yieldCurrentThread();
+    };
+    const auto folderOf = [&dir](int round) { return dir.filePath(QStringLiteral("%1/rec").arg(round)); };
+    std::atomic<int> writerFaults{0};
+    QThread *writer = QThread::create([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            const QString folder = folderOf(i);
+            meet(i);
+            QFile clip(folder + QStringLiteral("/clip"));
+            if (!QDir().mkpath(folder) || !clip.open(QIODevice::WriteOnly))
+                ++writerFaults;
+        }
+    });
+    writer->start();
+    QStringList faults;
+    for (int i = 0; i < kRounds; ++i) {
+        const QString folder = folderOf(i);
+        meet(i);
+        const QString fault = FolderWriteFault(folder);
+        if (!fault.isEmpty())
+            faults << QStringLiteral("%1: %2").arg(i).arg(fault);
+    }
+    const bool ended = writer->wait(60000);
+    if (ended)
+        delete writer;
+    QVERIFY(ended);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join(QStringLiteral("; "))));
+    QCOMPARE(writerFaults.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestUtility)
