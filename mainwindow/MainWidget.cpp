@@ -221,6 +221,15 @@ void CMainWidget::InitDeviceServices()
 
 void CMainWidget::ShowSaveFailure(const QString &path)
 {
+    if (m_bLeaving || m_bClosed) {
+        // The store has logged it; telling the operator now that the change
+        // is kept would be untrue, and nobody may be there to answer.
+        qCInfo(lcCloseDown).noquote() << "closing:" << path
+                                      << "could not be saved; the changes it lacks are lost (not shown)";
+        return;
+    }
+    if (m_bSaveFailureAsked)
+        return;
     const QFileInfo file(path);
     const QString name = file.dir().dirName() + QLatin1Char('/') + file.fileName();
     TipsDlg box(this);

@@ -229,7 +229,9 @@ public:
     // be saved, naming it by its user folder and file name; the change is
     // kept and saved again. The data center's save-failure handler posts it
     // here from the saver (installed by the constructor, removed by
-    // CloseAllWork before the last saves). GUI thread.
+    // CloseAllWork before the last saves). Once the client is on its way out
+    // nothing is shown (the store has logged it; no change is kept), nor
+    // while the close's own question tells of that file. GUI thread.
     void ShowSaveFailure(const QString &path);
     // Releases the services in order; runs once (later calls answer the
     // first's result). Every thread it stops is joined by one deadline, the
@@ -512,7 +514,13 @@ private:
     int Ask(const QString &text, const QString &title, bool hideCancel = false);
     // The close-down of every way out: the pages' unsaved changes asked about
     // or thrown away, then `questionKey`'s question (null: none) unless a
-    // page was asked, then on as the close button describes.
+    // page was asked, then on as the close button describes. With Ask, the
+    // user's device file is saved first when it holds changes; when that
+    // fails the operator is told once, with the file, that closing now
+    // loses them, and may stay (Cancel: the client stays open and the store
+    // tries again); that question stands for `questionKey`'s. With Discard
+    // (nobody to answer) nothing is asked: a file that cannot be saved is
+    // only logged.
     enum class CLOSE_PAGES { Ask, Discard };
     void CloseClient(bool bExit, const char *questionKey, CLOSE_PAGES pages);
     // The widgets below this window that hold unsaved changes, in the order
@@ -523,6 +531,11 @@ private:
     // whether a page was asked.
     bool AskUnsavedPages(int runs, bool *asked);
     void DiscardUnsavedPages();
+    // Saves the user's device file when it holds changes; when it cannot,
+    // asks whether to close without them. False when the close is to stop
+    // (the operator stays, or another close ran meanwhile). *asked tells
+    // whether the question came.
+    bool AskUnsavedFile(int runs, bool *asked);
     std::vector<std::pair<int, int>> RecordingChannels();
     // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
     void CreateSeparateWindows();
@@ -604,6 +617,12 @@ private:
     // closing the windows: their close events are accepted.
     bool m_bClosingWindows = false;
     int m_closeDownRuns = 0;   // close-downs run so far
+    // The client is on its way out (a close-down that no question can stop
+    // any more): a failed save is only logged.
+    bool m_bLeaving = false;
+    // The close's question tells of the device file that could not be
+    // saved: the save-failure message posted for it is not shown as well.
+    bool m_bSaveFailureAsked = false;
     // The close button's close-down has waited for the recordings: CloseDown
     // does not wait for them a second time.
     bool m_bRecordingsWaited = false;

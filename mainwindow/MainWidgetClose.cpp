@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLoggingCategory>
 
@@ -148,6 +149,37 @@ bool CMainWidget::AskUnsavedPages(int runs, bool *asked)
     return true;
 }
 
+bool CMainWidget::AskUnsavedFile(int runs, bool *asked)
+{
+    *asked = false;
+    // A failure of this save is the question's to tell: the message the
+    // store's handler posts for it (now, or from the saver meanwhile) is not
+    // shown as well. Cleared behind whatever is queued by then.
+    m_bSaveFailureAsked = true;
+    const auto allowMessages = [this] {
+        QMetaObject::invokeMethod(this, [this] { m_bSaveFailureAsked = false; }, Qt::QueuedConnection);
+    };
+    QString path;
+    if (CDataCenter::GetInstance()->SaveDeviceFileChanges(&path)) {
+        allowMessages();
+        return true;
+    }
+    *asked = true;
+    const QFileInfo file(path);
+    const QString name = file.dir().dirName() + QLatin1Char('/') + file.fileName();
+    const int answer = Ask(CatalogueText("Tip.Close without the changes that could not be saved?").arg(name),
+                           CatalogueText("System.Prompt"));
+    allowMessages();
+    if (m_bClosing || m_closeDownRuns != runs)
+        return false; // closed another way while the question was open
+    if (answer == 0) {
+        qCInfo(lcCloseDown).noquote() << "the close is called off:" << path << "could not be saved";
+        return false;
+    }
+    qCWarning(lcCloseDown).noquote() << "closing without the changes that could not be saved in" << path;
+    return true;
+}
+
 void CMainWidget::DiscardUnsavedPages()
 {
     for (const QPointer<QWidget> &widget : UnsavedPages()) {
@@ -176,19 +208,26 @@ void CMainWidget::CloseClient(bool bExit, const char *questionKey, CLOSE_PAGES p
         return; // the close under way goes on by itself
     const int runs = m_closeDownRuns;
     if (pages == CLOSE_PAGES::Discard) {
+        // Nobody answers: nothing is asked nor shown from here on.
+        m_bLeaving = true;
         DiscardUnsavedPages();
     } else {
         bool asked = false;
         if (!AskUnsavedPages(runs, &asked))
             return;
-        // The page's question was the confirmation: one question, not two.
-        if (asked)
+        bool askedFile = false;
+        if (!AskUnsavedFile(runs, &askedFile))
+            return;
+        // The page's or the file's question was the confirmation: one
+        // question, not two.
+        if (asked || askedFile)
             questionKey = nullptr;
     }
     if (questionKey && Ask(CatalogueText(questionKey), CatalogueText("System.Prompt")) == 0)
         return;
     if (m_bClosing || m_closeDownRuns != runs)
         return; // closed another way while the question was open
+    m_bLeaving = true;
     qCDebug(lcCloseDown, "Ovx3.0----on_closeBtn_clicked");
     m_bClosing = true;
     m_ctx->bRestartAfterClose = bExit;

@@ -613,6 +613,15 @@ int CDataCenter::SaveDeviceFile()
     return m_userStore->SaveFile();
 }
 
+bool CDataCenter::SaveDeviceFileChanges(QString *failedPath)
+{
+    if (!m_userStore->HasUnsavedChanges() || m_userStore->SaveFile() != XmlResult::FileFailed)
+        return true;
+    if (failedPath)
+        *failedPath = m_userStore->FilePath();
+    return false;
+}
+
 bool CDataCenter::FinishStores()
 {
     bool ended = m_userStore->Stop();

@@ -205,6 +205,11 @@ public:
     void RemoveDevice(int id);
     void SaveDevice(int id);
     int SaveDeviceFile();
+    // Saves the user's device file now when it holds changes its file
+    // lacks. False, with the file's path, when they could not be written
+    // (a failure run of the store, told to its handler as any other); true
+    // when nothing is left unsaved or the store has no file.
+    bool SaveDeviceFileChanges(QString *failedPath);
     // The last save of every store that writes in the background, on the
     // closing thread, whether or not the stores' workers end: the device
     // files' saver threads are stopped and what they had not written is

@@ -25,7 +25,8 @@ QString FolderWriteFault(const QString &folder)
         return Reason(ENOENT);
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
     // Walk down from the root to the deepest part that exists: a part that
-    // is no folder ends the path.
+    // is no folder (a file, a link to a file or to nothing, a link loop)
+    // ends the path.
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QByteArray deepest = "/";
     bool whole = true;
@@ -37,6 +38,11 @@ QString FolderWriteFault(const QString &folder)
         if (::stat(native.constData(), &st) != 0) {
             if (errno != ENOENT)
                 return Reason(errno);
+            // A link to nothing takes the name: no folder can be made there
+            // nor under it.
+            struct stat link = {};
+            if (::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+                return Reason(ENOENT);
             whole = false;
             break;
         }

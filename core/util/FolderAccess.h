@@ -5,7 +5,9 @@
 #include <QString>
 
 // Empty when files can be made in `folder`, else the system's reason in its
-// own words ("Not a directory", "Permission denied", ...). It is tried for
+// own words ("Not a directory", "Permission denied", ...); a symbolic link
+// counts as what it leads to, so one to nothing refuses ("No such file or
+// directory"), as does any path under it. It is tried for
 // real, so a reason holds for root too: a probe file is made and removed in
 // the folder, or, where the folder is still to be made, a probe folder in its
 // deepest part that exists. Only the probe's own names are made and removed,

@@ -185,7 +185,8 @@ int XMLDeviceInfo::SaveFileLocked()
     // back-off. Only the first failure of a run is logged and told.
     if (m_nRetryTicks == 0) {
         qCWarning(lcDeviceFile).noquote() << "the device file" << m_filePath << "could not be saved:" << reason
-                                          << "- the change is kept and saved again later";
+                                          << (m_stop.IsStopped() ? "- the store stops: the change is lost"
+                                                                 : "- the change is kept and saved again later");
         m_failureReason = reason;
         m_bFailureUntold = true;
         m_nRetryTicks = 1;
@@ -248,6 +249,18 @@ bool XMLDeviceInfo::IsSaveFailing() const
 {
     QMutexLocker lock(&m_mutex);
     return m_nRetryTicks > 0;
+}
+
+bool XMLDeviceInfo::HasUnsavedChanges() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bInfoChange;
+}
+
+QString XMLDeviceInfo::FilePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_filePath;
 }
 
 void XMLDeviceInfo::run()
@@ -344,10 +357,10 @@ bool XMLDeviceInfo::Stop()
         return false;
     }
     if (m_bSaverRan && m_bInfoChange) {
+        // A failure is logged by the save itself: as a warning when it is
+        // the first of its run, else as a debug line (the run was logged).
         const int result = SaveFileLocked();
         qCDebug(lcDeviceFile, "XMLDeviceInfo saveFile at the stop----%d", result);
-        if (result != XmlResult::Ok)
-            qCWarning(lcDeviceFile) << "the last change of the device file could not be written:" << result;
     }
     m_mutex.unlock();
     TellSaveFailure();

@@ -107,6 +107,10 @@ public:
     void SetSaveFailureHandler(SaveFailureHandler handler);
     // True from a failed save until a save succeeds.
     bool IsSaveFailing() const;
+    // True while the document holds changes its file lacks.
+    bool HasUnsavedChanges() const;
+    // The path given to LoadFile (empty until then).
+    QString FilePath() const;
     // The writes the store has tried (successful or not), whatever asked.
     int SaveAttempts() const { return m_nSaveAttempts.load(); }
     // How many ticks the saver has checked so far (its first check at start

@@ -253,7 +253,8 @@ void CClient::TryRecord()
     BACKUP_RECORD record;
     record.program = m_started;
     record.client = backuprecord::Self();
-    if (backuprecord::WriteIfListening(m_recordPath, record, m_options.port, m_options.recordLockMs)) {
+    ++m_recordTries;
+    if (backuprecord::WriteIfListening(m_recordPath, record, m_options.port)) {
         m_recorded = m_started;
         m_recordPoll.stop();
         return;
@@ -281,7 +282,7 @@ void CClient::RemoveRecord()
         return;
     // Only while it still names this client's program: a record that names
     // another program by now is not ours to take away.
-    backuprecord::RemoveIfProgram(m_recordPath, m_recorded, m_options.recordLockMs);
+    backuprecord::RemoveIfProgram(m_recordPath, m_recorded);
     m_recorded = BACKUP_PROCESS_ID();
 }
 

@@ -30,8 +30,11 @@
 // m_mutex (recursive) guards the process pointer and the stopping flag; it is
 // never held while a dialog or a local event loop runs. The watchdog's state
 // is its own: a stop flag and values fixed before it starts. The record's
-// lock file (BackupRecord.h) is taken on the GUI thread, only while the
-// record is written or removed, for at most recordLockMs.
+// lock file (BackupRecord.h) is tried on the GUI thread, only while the
+// record is written or removed, and never waited for: held by another
+// process, the record is tried again on the next tick of the record poll
+// (its removal at the end is given up; a record that names an ended program
+// is taken for none by the next client).
 
 #include "core/util/Clock.h"
 #include "mainwindow/backup/BackupRecord.h"
@@ -74,8 +77,6 @@ struct BACKUP_CLIENT_OPTIONS {
     int leftBehindQuitMs = 10000;
     // Bound of the wait for the watchdog thread and of a kill.
     int joinTimeoutMs = 5000;
-    // Bound of the wait for the record's lock file.
-    int recordLockMs = 1000;
     // The folder of the record of the started program (BackupRecord.h);
     // empty: the users folder of the program's tree ("../User" beside it).
     QString recordFolder;
@@ -139,6 +140,9 @@ public:
     qint64 ProcessId() const;
     // The record file of the started program.
     QString RecordPath() const { return m_recordPath; }
+    // How often the client has tried to record its started program (lets a
+    // caller know a try has come and gone).
+    int RecordTries() const { return m_recordTries; }
 
 signals:
     void sig_stateChanged();
@@ -205,6 +209,7 @@ private:
     BACKUP_PROCESS_ID m_recorded;      // the program this client recorded (pid 0: none)
     QTimer m_recordPoll;               // until the started program listens (or ends)
     QDeadlineTimer m_recordBound;
+    int m_recordTries = 0;
     QTcpSocket *m_socket = nullptr;
     QByteArray m_reply;                // an answer until its line feed
 

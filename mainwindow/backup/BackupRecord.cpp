@@ -190,21 +190,24 @@ bool Read(const QString &path, BACKUP_RECORD *out)
 
 namespace {
 
-// The lock of the record at `path`, taken within `lockMs`; null when it
-// could not be had. A lock left by a process that has ended is taken over.
-std::unique_ptr<QLockFile> LockRecord(const QString &path, int lockMs)
+// The lock of the record at `path` when it is free now; null when another
+// process holds it (never waited for: the caller tries again later). A lock
+// left by a process that has ended is taken over: QLockFile takes it for
+// stale once its holder no longer runs (or another program has its process
+// id), and removes it only while no process holds its file lock.
+std::unique_ptr<QLockFile> LockRecord(const QString &path)
 {
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    if (!lock->tryLock(std::max(0, lockMs)))
+    if (!lock->tryLock(0))
         return nullptr;
     return lock;
 }
 
 } // namespace
 
-bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port, int lockMs)
+bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port)
 {
-    const std::unique_ptr<QLockFile> lock = LockRecord(path, lockMs);
+    const std::unique_ptr<QLockFile> lock = LockRecord(path);
     if (!lock)
         return false;
     // Only one program listens on the port: once this one does, a record
@@ -214,11 +217,11 @@ bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 
     return Write(path, record);
 }
 
-bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program, int lockMs)
+bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program)
 {
     if (program.pid <= 0)
         return false;
-    const std::unique_ptr<QLockFile> lock = LockRecord(path, lockMs);
+    const std::unique_ptr<QLockFile> lock = LockRecord(path);
     if (!lock)
         return false;
     BACKUP_RECORD record;

@@ -14,7 +14,10 @@
 // to another client's), and removes the record only while it still names
 // that very program. Both happen under a lock file beside the record
 // ("Arkivo.<port>.pid.lock"), so that clients of one tree started together
-// never undo each other's record.
+// never undo each other's record. The lock is only tried, never waited for
+// (another process may hold it for any time): a call that finds it held
+// does nothing and says so, and its caller tries again later. A lock whose
+// holder has ended is taken over.
 //
 // Threads: plain functions without shared state; any thread. The lock file
 // orders processes; within one process the calls come one at a time.
@@ -56,12 +59,13 @@ bool ListensOn(qint64 pid, quint16 port);
 bool Write(const QString &path, const BACKUP_RECORD &record);
 // Under the record's lock: writes the record when its program runs and
 // listens on `port`; false otherwise (not yet listening, gone, or the lock
-// or the file could not be had). Waits at most `lockMs` for the lock.
-bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port, int lockMs);
+// or the file could not be had, or another process holds the lock now).
+bool WriteIfListening(const QString &path, const BACKUP_RECORD &record, quint16 port);
 // Reads a record; false when it is missing or not a record.
 bool Read(const QString &path, BACKUP_RECORD *out);
 // Under the record's lock: removes the record when it names the very
-// process `program` (id and start time); true when it did.
-bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program, int lockMs);
+// process `program` (id and start time); true when it did (false also when
+// another process holds the lock now).
+bool RemoveIfProgram(const QString &path, const BACKUP_PROCESS_ID &program);
 
 } // namespace backuprecord

@@ -17,6 +17,13 @@
 // the operator is told once which file could not be saved, the saver tries
 // again on its back-off rather than on every tick of the client's clock, and
 // once the name is free its next try writes the whole file with the group.
+// The same folder, the client closed before the saver's next tick (the
+// first failure comes from the close): a termination ends the client
+// without a question or a message and logs one warning naming the file; the
+// window system's close asks once, naming the file and that the change is
+// lost, and ends without saying it is kept; the close button answered with
+// Cancel keeps the client and the group, which is written once the name is
+// free.
 #include "app/ClientMain.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
@@ -52,10 +59,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QAbstractButton>
+
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +76,7 @@ const char kUserCheckSwitch[] = "--groups-user-check";
 const char kUserGroup[] = "Keeper rounds";
 const char kCheckSwitch[] = "--groups-check";
 const char kSaveFailsSwitch[] = "--groups-save-fails";
+const char kCloseFailsSwitch[] = "--groups-close-fails";
 const char kKillMarker[] = "KILL-NOW";
 const char kDefaultUserData[] = OVX_SOURCE_DIR "/runtime/User";
 // The default data's groups: the root 0, "Recorders" 1, "Cameras" 2 with the
@@ -398,6 +410,103 @@ void SaveFails(CMainWidget &window, QStringList &prompts)
     window.on_closeBtn_clicked(false, false);
 }
 
+// A folder takes data.xml's name once the saver sleeps, and a group is added
+// through the page; the saver's clock stays, so nothing tries the save
+// before the close.
+bool AddWhileTheNameIsTaken(CMainWidget &window, const QString &path)
+{
+    XMLDeviceInfo *store = CDataCenter::GetInstance()->GetUserDeviceStore();
+    CGroupManagerWidget *groups = GroupPage(window);
+    if (!groups)
+        return false;
+    Check(livetest::WaitUntil([store] { return store->IdleWaits() == store->Wakes() + 1 && !store->IsSaveFailing(); }),
+          QStringLiteral("the saver sleeps with nothing to save"));
+    Check(QFile::rename(path, path + QStringLiteral(".before")) && QDir().mkdir(path),
+          QStringLiteral("a folder takes data.xml's name"));
+    AddGroupThroughPage(*groups, groups->Tree()->topLevelItem(0), kNewGroup);
+    Check(store->HasUnsavedChanges() && store->SaveAttempts() == 0, QStringLiteral("the group waits for the saver"));
+    return true;
+}
+
+// how: "signal" (SIGTERM), "system" (a close of the window system, the
+// question answered Close) or "stay" (the close button, answered Cancel,
+// then the name freed and the client closed again).
+int RunCloseFailsChild(char *program, const QString &how)
+{
+    QStringList asked;
+    QStringList shown;
+    std::unique_ptr<testsupport::CategoryLog> warnings;
+    QString path;
+    const auto ask = [&asked, how](const QString &text, const QString &) {
+        asked << text;
+        return how == QLatin1String("stay") && asked.size() == 1 ? 0 : 1;
+    };
+    clientchild::RunClientChild(
+        program,
+        [&](CMainWidget &window, QStringList &) {
+            // Every message of the client from here to its end, answered OK.
+            TipsDlg::SetAnswerer([&shown](TipsDlg &box) {
+                shown << box.TextLabel()->text();
+                return 1;
+            });
+            CDataCenter *dc = CDataCenter::GetInstance();
+            XMLDeviceInfo *store = dc->GetUserDeviceStore();
+            path = dc->GetDataDirectory() + QStringLiteral("/data.xml");
+            warnings = std::make_unique<testsupport::CategoryLog>("ovx.store.devicefile", QtWarningMsg);
+            if (!AddWhileTheNameIsTaken(window, path)) {
+                window.on_closeBtn_clicked(false, false);
+                return;
+            }
+            if (how == QLatin1String("signal")) {
+                ::kill(::getpid(), SIGTERM);
+                return;
+            }
+            if (how == QLatin1String("system")) {
+                window.close();
+                return;
+            }
+            QAbstractButton *close = window.SysButtonBox()->findChild<QAbstractButton *>(QStringLiteral("closeBtn"));
+            close->click();
+            // Anything the close posted comes before the second marker.
+            for (int round = 0; round < 2; ++round) {
+                bool marker = false;
+                QMetaObject::invokeMethod(&window, [&marker] { marker = true; }, Qt::QueuedConnection);
+                Check(livetest::WaitUntil([&marker] { return marker; }), QStringLiteral("the marker comes"));
+            }
+            Check(window.isVisible() && store->HasUnsavedChanges() && store->IsSaveFailing(),
+                  QStringLiteral("Cancel keeps the client open with the group unsaved"));
+            Check(shown.isEmpty(), QStringLiteral("nothing else is told (%1)").arg(shown.join(QLatin1Char('|'))));
+            Check(QDir().rmdir(path), QStringLiteral("the name is free again"));
+            int ticks = 0;
+            while (!QFileInfo(path).isFile() && ticks < XMLDeviceInfo::kSaveTicks && SaverTick(store))
+                ++ticks;
+            Check(QFileInfo(path).isFile() && FileShows(QStringLiteral("add"), DataXml()) && !store->IsSaveFailing(),
+                  QStringLiteral("the saver writes the group once the name is free (%1 ticks)").arg(ticks));
+            close->click();
+        },
+        SaverClock(), nullptr, ask);
+    // The client has ended.
+    const QString question =
+        CatalogueText("Tip.Close without the changes that could not be saved?").arg(QStringLiteral("admin/data.xml"));
+    const QString kept = CatalogueText("Tip.The file could not be saved!").arg(QStringLiteral("admin/data.xml"));
+    const QStringList logged = warnings ? warnings->Lines() : QStringList();
+    warnings.reset();
+    if (how == QLatin1String("signal")) {
+        Check(asked.isEmpty(), QStringLiteral("SIGTERM asks nothing (%1)").arg(asked.join(QLatin1Char('|'))));
+        Check(logged.size() == 1 && logged.first().contains(path),
+              QStringLiteral("one warning names the file (%1)").arg(logged.join(QLatin1Char('|'))));
+    } else if (how == QLatin1String("system")) {
+        Check(asked == QStringList{question},
+              QStringLiteral("the close asks once, naming the file (%1)").arg(asked.join(QLatin1Char('|'))));
+    } else {
+        Check(asked == (QStringList{question, CatalogueText("Tip.Are you sure to Shutdown?")}),
+              QStringLiteral("the first close asks about the file, the second only its own question (%1)")
+                  .arg(asked.join(QLatin1Char('|'))));
+    }
+    Check(!shown.contains(kept), QStringLiteral("nothing says the change is kept (%1)").arg(shown.join(QLatin1Char('|'))));
+    return clientchild::Failures();
+}
+
 int RunChangeChild(char *program, const QString &change)
 {
     // The window is left open: the parent kills the client.
@@ -499,6 +608,8 @@ private slots:
     void changeSurvivesAKill();
     void userGroupKeptBesideTheAdministrators();
     void failedSaveToldOnceAndWrittenWhenFree();
+    void failedSaveAtTheClose_data();
+    void failedSaveAtTheClose();
 };
 
 void TestGroupsClient::changeSurvivesAKill_data()
@@ -567,8 +678,37 @@ void TestGroupsClient::failedSaveToldOnceAndWrittenWhenFree()
     QVERIFY2(!run.output.contains("FAIL: ") && run.output.contains("PASS: nothing more is told"), run.output.constData());
 }
 
+void TestGroupsClient::failedSaveAtTheClose_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("last");  // the child's last check
+    QTest::newRow("SIGTERM") << "signal" << "one warning names the file";
+    QTest::newRow("window system's close") << "system" << "the close asks once, naming the file";
+    QTest::newRow("close button, stay") << "stay" << "the first close asks about the file";
+}
+
+void TestGroupsClient::failedSaveAtTheClose()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, last);
+    clienttree::CClientTree tree;
+    QVERIFY(tree.Create(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDefaultUserData)));
+    const QString program = tree.AddProgram(QCoreApplication::applicationFilePath(), QStringLiteral("ovxclient_groups"));
+    QVERIFY(!program.isEmpty());
+    const clientchild::RESULT run =
+        clientchild::Run(program, {QString::fromLatin1(kCloseFailsSwitch), how}, tree.Root(), tree.Environment());
+    QVERIFY2(run.started && run.ended && run.clean, run.output.constData());
+    QVERIFY2(!run.output.contains("FAIL: ") && run.output.contains("PASS: " + last.toUtf8())
+                 && run.output.contains("PASS: nothing says the change is kept"),
+             run.output.constData());
+    const QString path = tree.User() + QStringLiteral("/admin/data.xml");
+    QCOMPARE(FileShows(QStringLiteral("add"), ReadFile(path)), how == QLatin1String("stay"));
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && qstrcmp(argv[1], kCloseFailsSwitch) == 0)
+        return RunCloseFailsChild(argv[0], QString::fromLatin1(argv[2]));
     if (argc >= 2 && qstrcmp(argv[1], kSaveFailsSwitch) == 0)
         return clientchild::RunClientChild(argv[0], SaveFails, SaverClock());
     if (argc >= 2 && qstrcmp(argv[1], kUserAddSwitch) == 0)

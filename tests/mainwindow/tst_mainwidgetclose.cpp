@@ -5,9 +5,12 @@
 #include "core/appcontext/AppContext.h"
 #include "core/datacenter/DataCenter.h"
 #include "core/language/InitLanguage.h"
+#include "core/util/FixedText.h"
+#include "core/xmlstores/XMLDeviceInfo.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ports/UnsavedChangesPort.h"
 #include "uikit/Buttons.h"
+#include "uikit/TipsDlg.h"
 
 #include <QAction>
 #include <QMenu>
@@ -102,6 +105,8 @@ private slots:
     void pagesAreAskedBeforeTheClose_data();
     void pagesAreAskedBeforeTheClose();
     void terminationDuringAPageQuestion();
+    void deviceFileThatCannotBeSaved_data();
+    void deviceFileThatCannotBeSaved();
 
 private:
     QTemporaryDir m_dir;
@@ -223,6 +228,108 @@ void TestMainWidgetClose::terminationDuringAPageQuestion()
     QCOMPARE(seen, (QStringList{"A asked", "A discarded", "B discarded"}));
     QCOMPARE(ended, QList<int>{0});
     QVERIFY(!second->HasUnsavedChanges());
+}
+
+void TestMainWidgetClose::deviceFileThatCannotBeSaved_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("answer");  // to the file's question: 1 close, 0 stay
+    QTest::newRow("button, close without them") << "button" << 1;
+    QTest::newRow("button, stay") << "button" << 0;
+    QTest::newRow("window system, close without them") << "system" << 1;
+    QTest::newRow("window system, stay") << "system" << 0;
+    QTest::newRow("log-out, stay") << "logout" << 0;
+    QTest::newRow("termination") << "signal" << 1;
+}
+
+// A group added while a folder takes data.xml's name, the client closed
+// before the saver's next tick: the first failure comes from the close. The
+// operator's close asks once, naming the file and that the change is lost
+// (it stands for the close question); nothing says the change is kept while
+// the client goes. Staying keeps the change, unsaid twice, and it is written
+// once the name is free. A termination asks and shows nothing.
+void TestMainWidgetClose::deviceFileThatCannotBeSaved()
+{
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+
+    QStringList prompts;
+    TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
+        prompts << box.TextLabel()->text();
+        return 1;
+    });
+    QStringList seen;
+    QList<int> ended;
+    MAIN_WIDGET_SERVICES services = RecordingServices(&seen, &ended);
+    const QString fileQuestion =
+        CatalogueText("Tip.Close without the changes that could not be saved?").arg(QStringLiteral("admin/data.xml"));
+    services.ask = [&seen, answer, fileQuestion](const QString &text, const QString &) {
+        seen << QStringLiteral("question ") + text;
+        return text == fileQuestion ? answer : 1;
+    };
+    services.runMenu = [](QMenu &menu) {
+        for (QAction *action : menu.actions())
+            if (action->data().toInt() == MENU_LOGOUT)
+                action->trigger();
+    };
+    CDataCenter *dc = CDataCenter::GetInstance();
+    const QString path = m_dir.filePath(QStringLiteral("admin/data.xml"));
+    QFile::remove(path);
+    XMLDeviceInfo *store = dc->GetUserDeviceStore();
+    store->LoadFile(QFile::encodeName(path).constData());
+    QCOMPARE(store->SaveFile(), int(XmlResult::Ok));
+    {
+        CMainWidget w(nullptr, services);
+        w.Context()->bRestartAfterClose = false;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        ORG_INFO group;
+        CopyFixedText(group.szOrgName, "Night shift");
+        QVERIFY(store->AddGroup(group));
+        QVERIFY(store->HasUnsavedChanges() && !store->IsSaveFailing());
+
+        if (way == QLatin1String("button")) {
+            w.SysButtonBox()->findChild<QAbstractButton *>(QStringLiteral("closeBtn"))->click();
+        } else if (way == QLatin1String("logout")) {
+            w.KeyMenuButton()->click();
+        } else if (way == QLatin1String("system")) {
+            QVERIFY(!w.close()); // held back until the close-down has run
+        } else {
+            w.CloseUnattended();
+        }
+        // The close runs from the event loop or at once; whatever it posted
+        // comes before the second marker.
+        for (int round = 0; round < 2; ++round) {
+            bool marker = false;
+            QMetaObject::invokeMethod(&w, [&marker] { marker = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY(marker);
+        }
+
+        const QString question = QStringLiteral("question ") + fileQuestion;
+        QCOMPARE(seen, way == QLatin1String("signal") ? QStringList() : QStringList{question});
+        QCOMPARE(prompts, QStringList());
+        const bool stays = answer == 0 && way != QLatin1String("signal");
+        QCOMPARE(ended.isEmpty(), stays);
+        QCOMPARE(w.isVisible(), stays);
+        if (stays) {
+            // The change is kept, and written once the name is free.
+            QVERIFY(store->HasUnsavedChanges() && store->IsSaveFailing());
+            QVERIFY(QDir().rmdir(path));
+            QCOMPARE(store->SaveFile(), int(XmlResult::Ok));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly) && file.readAll().contains("OrgName=\"Night shift\""));
+            // Now nothing is unsaved: the close asks its own question only.
+            seen.clear();
+            w.SysButtonBox()->findChild<QAbstractButton *>(QStringLiteral("closeBtn"))->click();
+            QCOMPARE(seen, QStringList{QStringLiteral("question ") + CatalogueText("Tip.Are you sure to Shutdown?")});
+            QCOMPARE(ended, QList<int>{0});
+        }
+    }
+    TipsDlg::SetAnswerer(nullptr);
+    QCOMPARE(prompts, QStringList());
+    QDir(path).removeRecursively();
+    QFile::remove(path);
 }
 
 QTEST_MAIN(TestMainWidgetClose)

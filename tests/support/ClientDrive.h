@@ -46,11 +46,13 @@ inline void RunClientToEnd(char *program, const CLIENT_START &start)
 // `drive` gets the shown window and the texts of the prompts answered so far,
 // and closes the window when it is done. A clock given is the client's (set
 // before the pages are installed: they take it); a bar clock given is the
-// alarm notice bar's alone (support/NoticeBarSteps.h). Returns the failed
-// checks.
+// alarm notice bar's alone (support/NoticeBarSteps.h). The window's own
+// questions (the close's) are answered yes, or by `ask` when one is given.
+// Returns the failed checks.
 inline int RunClientChild(char *program, const std::function<void(CMainWidget &, QStringList &)> &drive,
                           const std::shared_ptr<CClock> &clock = nullptr,
-                          const std::shared_ptr<CClock> &barClock = nullptr)
+                          const std::shared_ptr<CClock> &barClock = nullptr,
+                          const std::function<int(const QString &, const QString &)> &ask = nullptr)
 {
     QStringList prompts;
     TipsDlg::SetAnswerer([&prompts](TipsDlg &box) {
@@ -63,7 +65,10 @@ inline int RunClientChild(char *program, const std::function<void(CMainWidget &,
     InstallClientPages(start.services);
     if (barClock)
         NoticeBarOnClock(start.services, barClock);
-    start.services.ask = [](const QString &, const QString &) { return 1; };
+    if (ask)
+        start.services.ask = ask;
+    else
+        start.services.ask = [](const QString &, const QString &) { return 1; };
     start.login = [](const QString &appDir) { return ExecLoginDialog(appDir); };
     start.shown = [&](CMainWidget &window) {
         QPointer<CMainWidget> target(&window);

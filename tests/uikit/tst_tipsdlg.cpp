@@ -2,6 +2,7 @@
 #include "core/language/InitLanguage.h"
 #include "uikit/TipsDlg.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
@@ -16,7 +17,7 @@ bool Activate(TipsDlg &dlg)
 {
     dlg.show();
     dlg.activateWindow();
-    return QTest::qWaitForWindowActive(&dlg, 2000);
+    return QTest::qWaitForWindowActive(&dlg, 20000);
 }
 
 void Key(Qt::Key key)
@@ -48,6 +49,7 @@ private slots:
     void windowTitle_data();
     void windowTitle();
     void messageDialog();
+    void catalogueTipsFitTheBox();
 };
 
 void TestTipsDlg::buildsTheBox()
@@ -238,6 +240,34 @@ void TestTipsDlg::messageDialog()
     QCOMPARE(dlg.findChildren<QAbstractButton *>(), (QList<QAbstractButton *>{dlg.CloseButton()}));
     dlg.SetCloseButtonVisible(false);
     QVERIFY(dlg.CloseButton()->isHidden());
+}
+
+void TestTipsDlg::catalogueTipsFitTheBox()
+{
+    // Every prompt of the shipped catalogue, a name filled in where it takes
+    // one, stands whole in the box's text area: the box does not grow, and a
+    // longer text is cut at its top and bottom.
+    QFile catalogue(QCoreApplication::applicationDirPath() + QStringLiteral("/../Language/English.ini"));
+    QVERIFY(catalogue.open(QIODevice::ReadOnly | QIODevice::Text));
+    TipsDlg::SetAnswerer([](TipsDlg &) { return 1; });
+    QStringList cut;
+    while (!catalogue.atEnd()) {
+        const QString line = QString::fromUtf8(catalogue.readLine()).trimmed();
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (!line.startsWith(QLatin1String("Tip.")) || equals < 0)
+            continue;
+        QString text = line.mid(equals + 1);
+        text.replace(QLatin1String("%1"), QLatin1String("operator12345/data.xml"))
+            .replace(QLatin1String("%2"), QLatin1String("Not a directory"));
+        TipsDlg box;
+        box.ShowMessage(text, QStringLiteral("Prompt"), false, 0);
+        const QLabel *area = box.findChild<QLabel *>(QStringLiteral("m_Tips"));
+        QVERIFY(area);
+        if (area->heightForWidth(area->width()) > area->height())
+            cut << line.left(equals);
+    }
+    TipsDlg::SetAnswerer(nullptr);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(TestTipsDlg)

@@ -802,8 +802,9 @@ void TestUtility::debugPrintIsBounded()
 void TestUtility::folderWriteFaults_data()
 {
     // The folder asked about, below a temporary folder holding "folder/",
-    // "file" and "folder/inner": the system's reason expected (empty: files
-    // can be made there).
+    // "file", "folder/inner" and the links "dangling" (to nothing),
+    // "tofolder", "tofile" and "loop" (to itself): the system's reason
+    // expected (empty: files can be made there).
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << "folder" << QString();
@@ -812,6 +813,13 @@ void TestUtility::folderWriteFaults_data()
     QTest::newRow("a path through a file") << "file/below" << qt_error_string(ENOTDIR);
     QTest::newRow("a path through a file, deeper") << "folder/inner/x/y" << qt_error_string(ENOTDIR);
     QTest::newRow("no folder at all") << "" << qt_error_string(ENOENT);
+    QTest::newRow("a link to nothing") << "dangling" << qt_error_string(ENOENT);
+    QTest::newRow("a path under a link to nothing") << "dangling/new" << qt_error_string(ENOENT);
+    QTest::newRow("a link to a folder") << "tofolder" << QString();
+    QTest::newRow("a path under a link to a folder") << "tofolder/new" << QString();
+    QTest::newRow("a link to a file") << "tofile" << qt_error_string(ENOTDIR);
+    QTest::newRow("a link loop") << "loop" << qt_error_string(ELOOP);
+    QTest::newRow("a path under a link loop") << "loop/new" << qt_error_string(ELOOP);
 }
 
 void TestUtility::folderWriteFaults()
@@ -824,10 +832,22 @@ void TestUtility::folderWriteFaults()
         QFile file(dir.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    const QList<QPair<const char *, const char *>> links = {
+        {"dangling", "nowhere"}, {"tofolder", "folder"}, {"tofile", "file"}, {"loop", "loop"}};
+    for (const auto &link : links)
+        QVERIFY(QFile::link(QLatin1String(link.second), dir.filePath(QLatin1String(link.first))));
     const QStringList before = Entries(dir.path());
     QCOMPARE(FolderWriteFault(folder.isEmpty() ? QString() : dir.filePath(folder)), reason);
     // Tried for real, and nothing is left behind.
     QCOMPARE(Entries(dir.path()), before);
+    // The verdict holds: a folder the check passes is made and written the
+    // way the client makes its folders, and one it refuses is not.
+    if (folder.isEmpty())
+        return;
+    const QString path = dir.filePath(folder);
+    QFile file(path + QStringLiteral("/clip"));
+    const bool written = QDir().mkpath(path) && file.open(QIODevice::WriteOnly) && file.write("x", 1) == 1;
+    QCOMPARE(written, reason.isEmpty());
 }
 
 void TestUtility::folderCheckLeavesOtherWritersAlone()

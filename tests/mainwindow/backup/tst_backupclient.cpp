@@ -22,9 +22,41 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QApplication>
+#include <QLockFile>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// This program started with it holds the record lock named after it (a
+// client of the same tree at work on the record): it says "held" once it
+// has it, and lets go at the end of its input; with kLeaveLockSwitch it
+// ends at once, leaving the lock file behind.
+constexpr char kHoldLockSwitch[] = "--hold-record-lock";
+constexpr char kLeaveLockSwitch[] = "--leave";
+
+int HoldLock(const QString &lockPath, bool leave)
+{
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(30000))
+        return 2;
+    std::cout << "held" << std::endl;
+    if (leave)
+        std::_Exit(0);  // no unlock: the lock file stays with this process's id
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    lock.unlock();
+    return 0;
+}
+
+} // namespace
 
 using backuptest::OnWaitingDialog;
 
@@ -55,6 +87,8 @@ private slots:
     void clientsStartedTogetherRecordTheProgramThatListens();
     void connectWaitKeepsTheWindowPainting();
     void owedAnswerComesInWhileTheNextCommandWaits();
+    void recordLockOfAnotherProcess_data();
+    void recordLockOfAnotherProcess();
 
 private:
     BACKUP_CLIENT_OPTIONS Options() const;
@@ -775,5 +809,63 @@ void TestBackupClient::owedAnswerComesInWhileTheNextCommandWaits()
     QCOMPARE(CAppContext::Instance()->nBackupState.load(), int(BACKUP_RECORDING));
 }
 
-QTEST_MAIN(TestBackupClient)
+void TestBackupClient::recordLockOfAnotherProcess_data()
+{
+    QTest::addColumn<bool>("holderRuns");
+    QTest::newRow("held by a process that runs") << true;
+    QTest::newRow("left by a process that has ended") << false;
+}
+
+// The record's lock is only tried on the window's thread: while another
+// process holds it, the record poll goes on without it and the record is
+// written once the holder lets go; a lock whose holder has ended is taken
+// over.
+void TestBackupClient::recordLockOfAnotherProcess()
+{
+    QFETCH(bool, holderRuns);
+    CClient client(nullptr, Options());
+    QProcess holder;
+    QStringList arguments{QString::fromLatin1(kHoldLockSwitch), client.RecordPath() + QStringLiteral(".lock")};
+    if (!holderRuns)
+        arguments << QString::fromLatin1(kLeaveLockSwitch);
+    holder.start(QCoreApplication::applicationFilePath(), arguments);
+    QVERIFY(holder.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine(), 20000);
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    if (!holderRuns) {
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(client.RecordPath() + QStringLiteral(".lock")));
+    }
+
+    QVERIFY(client.StartBackup(true));
+    if (holderRuns) {
+        // The program listens, and tries after that find the lock held: no
+        // record yet.
+        QTRY_VERIFY_WITH_TIMEOUT(backuprecord::ListensOn(client.ProcessId(), m_port), 20000);
+        const int tries = client.RecordTries();
+        QTRY_VERIFY_WITH_TIMEOUT(client.RecordTries() >= tries + 5, 20000);
+        QVERIFY(!QFile::exists(client.RecordPath()));
+        QCOMPARE(holder.state(), QProcess::Running);
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(holder.exitCode(), 0);
+    }
+    BACKUP_RECORD record;
+    QTRY_VERIFY_WITH_TIMEOUT(backuprecord::Read(client.RecordPath(), &record), 20000);
+    QCOMPARE(record.program.pid, client.ProcessId());
+    QCOMPARE(record.client.pid, backuprecord::Self().pid);
+    // Its end takes the record along, under the lock it took over.
+    QVERIFY(client.StopBackup());
+    QVERIFY(!QFile::exists(client.RecordPath()));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], kHoldLockSwitch) == 0)
+        return HoldLock(QString::fromLocal8Bit(argv[2]), argc >= 4 && qstrcmp(argv[3], kLeaveLockSwitch) == 0);
+    QApplication app(argc, argv);
+    TestBackupClient test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backupclient.moc"
