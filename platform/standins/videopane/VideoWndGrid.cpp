@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QTextDocument>
 #include <QSlider>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -716,9 +716,10 @@ void CVideoWndGrid::PlaceMessage(int index)
     for (const QString &line : lines)
         widest = qMax(widest, fm.horizontalAdvance(line));
     label->setText(lines.join(QLatin1Char('\n')));
-    // A pixel to spare each way for the text's own rounding.
-    const QSize box(qMin(area.width(), widest + pad.left() + pad.right() + 2),
-                    qMin(qMax(area.height(), 0), int(lines.size()) * fm.lineSpacing() + pad.top() + pad.bottom()));
+    // Two pixels to spare for the text's own rounding; never beyond the
+    // area (nothing before the video has a size).
+    const QSize box(qBound(0, widest + pad.left() + pad.right() + 2, qMax(0, area.width())),
+                    qBound(0, int(lines.size()) * fm.lineSpacing() + pad.top() + pad.bottom(), qMax(0, area.height())));
     QRect geometry(QPoint(0, 0), box);
     geometry.moveCenter(pane->video->rect().center());
     label->setGeometry(geometry);

@@ -482,16 +482,21 @@ void TestVideoWnd::messageFitsThePane()
     QVERIFY(video->toolTip().isEmpty());
 }
 
-// A message set on a small pane shows whole once the pane is shown alone,
-// and fits again when the split comes back.
+// A message given to a hidden pane fits it once the split shows it; it shows
+// whole once the pane is shown alone, and fits again when the split comes
+// back.
 void TestVideoWnd::messageFollowsThePaneSize()
 {
     const QString text = QStringLiteral("The recording could not be started: Permission denied (the folder "
                                         "\"/srv/client/User/admin/ManualRecord\" cannot be written)");
     m_grid->resize(kDefaultLiveGrid);
-    m_grid->SetShowWndNo(16);
+    m_grid->SetShowWndNo(4);
     m_grid->SetMessage(5, text);
+    m_grid->SetShowWndNo(16);
     auto *label = m_grid->GetHWND(5)->findChild<QLabel *>(QStringLiteral("message"));
+    QVERIFY(label->isVisible() && m_grid->GetHWND(5)->rect().contains(label->geometry()));
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
     QVERIFY(label->text().contains(QChar(0x2026)));
     const QSize small = label->size();
     QTest::mouseDClick(m_grid->GetHWND(5), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
