@@ -17,7 +17,7 @@
 # output of the Wall Decoder, the storage plan page, and the pages whose
 # texts the texts run checks (search results, tour plan, e-map editor,
 # alarm linkage, alarm log search, playback device list, Users page, device
-# groups).
+# groups), and a live window saying why its snapshot failed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${OVX_BUILD_DIR:-$root/build}"
@@ -45,6 +45,9 @@ page_shot() {   # test executable, variable naming its picture prefix, then pair
 pages() {
   page_shot tst_tvwallclient OVX_TVWALL_SHOT tour tvwall-output.png
   page_shot tst_businessclient OVX_PLANS_SHOT storage storage-plan.png
+  # Window 3 of the default split after a snapshot into a picture folder that
+  # has become a file: the reason, then the folder shortened in the middle.
+  page_shot tst_clientfailures OVX_FAILURES_SHOT live-snapshot-failed live-snapshot-failed.png
   # The pages whose texts the texts run checks, at the default window size:
   # the recording search's results, the Business tab's sections with their
   # device trees, the alarm-linkage rules (also of a camera's source added

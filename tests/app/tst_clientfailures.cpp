@@ -5,7 +5,12 @@
 // the system's reason, and stores writable picture and record folders; once
 // those have become files, the snapshot and record buttons of window 3 (the
 // Store NVR's channel 1 in the restored layout) say in the window why
-// nothing was taken or recorded.
+// nothing was taken or recorded. At the client's default size the
+// snapshot's reason reads whole on window 3: wrapped inside the window, the
+// reason first, the folder shortened in the middle to its start and its own
+// name, white on a dark box over the picture, and the whole text as the
+// window's tool tip. With OVX_FAILURES_SHOT set, it saves the main window
+// showing it under that prefix (scripts/screenshots.sh).
 #include "accounts/SystemManagePage.h"
 #include "core/appcontext/AppContext.h"
 #include "core/appcontext/PlayWndInfo.h"
@@ -17,13 +22,18 @@
 #include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
+#include "support/TextContrast.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -49,6 +59,73 @@ QString FolderReason(const char *key, const QString &folder)
 {
     return CatalogueText(key).arg(
         CatalogueText("Tip.Folder not writable").arg(QDir::toNativeSeparators(folder), QLatin1String(kNotADirectory)));
+}
+
+// What a tool tip shows, as plain text.
+QString ShownTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// Window `index` shows `text` readably at the main window's size: its lines
+// within the window, the reason and the folder's start and own name among
+// them, light on a dark box over the picture, the whole text as its tool tip
+// that pointing at the message shows.
+void MessageReads(CMainWidget &window, CVideoWnd *panes, int index, const QString &text, const QString &folder)
+{
+    QWidget *video = panes->GetHWND(index);
+    auto *label = video->findChild<QLabel *>(QStringLiteral("message"));
+    Check(label && label->isVisible(), QStringLiteral("window %1 shows a message").arg(index));
+    if (!label)
+        return;
+    const QFontMetrics fm = label->fontMetrics();
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    QStringList cut;
+    if (!video->rect().contains(label->geometry()))
+        cut << QStringLiteral("the box reaches out of the window");
+    for (const QString &line : lines)
+        if (fm.horizontalAdvance(line) > label->contentsRect().width())
+            cut << QStringLiteral("\"%1\" wider than the box").arg(line);
+    if (lines.size() * fm.lineSpacing() > label->contentsRect().height())
+        cut << QStringLiteral("%1 lines taller than the box").arg(lines.size());
+    const QString shown = lines.join(QLatin1Char(' '));
+    const QString native = QDir::toNativeSeparators(folder);
+    const QString start = native.left(native.indexOf(QLatin1Char('/'), 1) + 1);
+    const QString ownName = native.mid(native.lastIndexOf(QLatin1Char('/')));
+    for (const QString &part : {QString::fromLatin1(kNotADirectory), QLatin1Char('"') + start, ownName + QLatin1Char('"')})
+        if (!shown.contains(part))
+            cut << QStringLiteral("\"%1\" not shown").arg(part);
+    Check(cut.isEmpty(), QStringLiteral("window %1 (%2 x %3 in a main window of %4 x %5) shows the reason whole (%6)%7")
+                             .arg(index).arg(video->width()).arg(video->height()).arg(window.width())
+                             .arg(window.height()).arg(shown, cut.isEmpty() ? QString() : QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
+    const double contrast = contrasttest::TextContrast(video->grab().toImage(), label->geometry());
+    Check(contrast >= 4.5, QStringLiteral("window %1's message reads on its picture (contrast %2:1)").arg(index).arg(contrast, 0, 'f', 1));
+
+    const QPoint at = label->mapTo(&window, label->rect().center());
+    QWidget *under = window.childAt(at);
+    bool tipShown = false;
+    if (under) {
+        const QPoint local = under->mapFrom(&window, at);
+        QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+        QCoreApplication::sendEvent(under, &help);
+        tipShown = QToolTip::isVisible() && ShownTip(QToolTip::text()) == text;
+        QToolTip::hideText();
+    }
+    Check(ShownTip(video->toolTip()) == text && tipShown,
+          QStringLiteral("pointing at window %1's message shows the whole text (%2)").arg(index).arg(video->toolTip()));
+}
+
+void Shot(QWidget *widget, const char *name)
+{
+    const QString prefix = qEnvironmentVariable("OVX_FAILURES_SHOT");
+    if (prefix.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    widget->grab().save(prefix + QLatin1Char('.') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 void RefuseAndFail(CMainWidget &window, const QStringList &prompts)
@@ -107,6 +184,8 @@ void RefuseAndFail(CMainWidget &window, const QStringList &prompts)
     const QString snapshotReason = FolderReason("Live.Snapshot failed", shots);
     Check(livetest::WaitUntil([&] { return panes->Message(kLiveWindow) == snapshotReason; }),
           QStringLiteral("window 3 says why the snapshot failed (%1)").arg(panes->Message(kLiveWindow)));
+    MessageReads(window, panes, kLiveWindow, snapshotReason, shots);
+    Shot(&window, "live-snapshot-failed");
     QTest::mouseClick(panes->PaneButton(kLiveWindow, BTN_RECORD), Qt::LeftButton);
     const QString recordReason = FolderReason("Live.Recording failed", recordings);
     Check(livetest::WaitUntil([&] { return panes->Message(kLiveWindow) == recordReason; }),
@@ -142,6 +221,8 @@ void TestClientFailures::unwritableFoldersSayWhy()
     QVERIFY2(!run.output.contains("FAIL:"), run.output.constData());
     for (const char *line : {"PASS: OK refuses the picture folder under a file with its reason",
                              "PASS: window 3 says why the snapshot failed",
+                             "PASS: window 3 (", "PASS: window 3's message reads on its picture",
+                             "PASS: pointing at window 3's message shows the whole text",
                              "PASS: window 3 says why the recording did not start"})
         QVERIFY2(run.output.contains(line), run.output.constData());
 }

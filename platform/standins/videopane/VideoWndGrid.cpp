@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -68,6 +69,79 @@ int PlaySlot(Btn_type_EX button)
         if (kPlayButtons[i] == button)
             return i;
     return -1;
+}
+
+// A pane's message: white on a dark box, readable on any picture; the box
+// keeps kMessageMargin from the video's edges and kMessagePadX/Y around its
+// lines.
+constexpr int kMessageMargin = 4;
+constexpr int kMessagePadX = 6;
+constexpr int kMessagePadY = 3;
+const QChar kEllipsis(0x2026);
+
+// `word` within `width`: whole when it fits, else shortened in the middle.
+// A path keeps its start and its last part (the folder's or file's own
+// name) when that part leaves room for some of the start.
+QString FitWord(const QString &word, const QFontMetrics &fm, int width)
+{
+    if (fm.horizontalAdvance(word) <= width)
+        return word;
+    const int cut = qMax(word.lastIndexOf(QLatin1Char('/')), word.lastIndexOf(QLatin1Char('\\')));
+    if (cut > 0) {
+        const QString tail = word.mid(cut);
+        const int room = width - fm.horizontalAdvance(tail);
+        if (room >= fm.horizontalAdvance(word.left(qMin(cut, 4)) + kEllipsis)) {
+            QString head = word.left(cut);
+            while (!head.isEmpty() && fm.horizontalAdvance(head + kEllipsis + tail) > width)
+                head.chop(1);
+            return head + kEllipsis + tail;
+        }
+    }
+    return fm.elidedText(word, Qt::ElideMiddle, width);
+}
+
+// The lines a message shows within `width` and at most `maxLines`: its
+// words wrapped at spaces (its own line breaks kept), a word wider than a
+// line shortened (FitWord); when more would follow the last line, the last
+// line takes what fits of the next one and ends with an ellipsis.
+QStringList FitLines(const QString &text, const QFontMetrics &fm, int width, int maxLines)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString fitted = FitWord(word, fm, width);
+            const QString longer = line.isEmpty() ? fitted : line + QLatin1Char(' ') + fitted;
+            if (line.isEmpty() || fm.horizontalAdvance(longer) <= width) {
+                line = longer;
+            } else {
+                lines << line;
+                line = fitted;
+            }
+        }
+        lines << line;
+    }
+    maxLines = qMax(1, maxLines);
+    if (lines.size() > maxLines) {
+        QString last = fm.elidedText(lines.at(maxLines - 1) + QLatin1Char(' ') + lines.at(maxLines), Qt::ElideRight,
+                                     width);
+        if (!last.endsWith(kEllipsis)) {
+            while (!last.isEmpty() && fm.horizontalAdvance(last + kEllipsis) > width)
+                last.chop(1);
+            last += kEllipsis;
+        }
+        lines = lines.mid(0, maxLines);
+        lines.last() = last;
+    }
+    return lines;
+}
+
+// A tool tip that shows `text` as it stands, markup-like or not.
+QString PlainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
 }
 
 } // namespace
@@ -195,6 +269,9 @@ protected:
         case QEvent::Wheel:
             wheelEvent(static_cast<QWheelEvent *>(event));
             return true;
+        case QEvent::Resize:
+            m_grid->PlaceMessage(m_index);
+            return false;
         default:
             return QWidget::eventFilter(watched, event);
         }
@@ -211,6 +288,7 @@ struct CVideoWndGrid::Pane {
     QLabel *title = nullptr;
     QLabel *mode = nullptr;
     QLabel *message = nullptr;
+    QString messageText;  // the whole message; the label shows it fitted
     QToolButton *tools[4] = {};
     QSlider *volume = nullptr;
     int states[4] = {0, 0, 0, 0};
@@ -321,7 +399,9 @@ CVideoWndGrid::CVideoWndGrid(QWidget *parent, _WND_TYPE type, int count)
         pane->message->setObjectName(QStringLiteral("message"));
         pane->message->setTextFormat(Qt::PlainText);
         pane->message->setAlignment(Qt::AlignCenter);
-        pane->message->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+        pane->message->setStyleSheet(
+            QStringLiteral("QLabel#message{color: rgb(255, 255, 255); background-color: rgba(0, 0, 0, 200);}"));
+        pane->message->setContentsMargins(kMessagePadX, kMessagePadY, kMessagePadX, kMessagePadY);
         pane->message->setAttribute(Qt::WA_TransparentForMouseEvents);
         pane->message->hide();
         m_panes.push_back(pane);
@@ -580,8 +660,9 @@ void CVideoWndGrid::ResetWnd(int index)
         return;
     Pane *pane = m_panes[static_cast<size_t>(index)];
     pane->title->clear();
-    pane->message->clear();
-    pane->message->hide();
+    pane->messageText.clear();
+    pane->video->setToolTip(QString());
+    PlaceMessage(index);
     for (int &state : pane->states)
         state = 0;
     pane->functionMode = VIDEO_FUNCTION_NONE;
@@ -607,11 +688,42 @@ void CVideoWndGrid::SetMessage(int index, const QString &text)
 {
     if (index < 0 || index >= Count())
         return;
-    QLabel *label = m_panes[static_cast<size_t>(index)]->message;
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        label->setGeometry(label->parentWidget()->rect());
+    Pane *pane = m_panes[static_cast<size_t>(index)];
+    pane->messageText = text;
+    // The whole text where the pointer reaches it: the message itself lets
+    // the mouse through to the video.
+    pane->video->setToolTip(text.isEmpty() ? QString() : PlainToolTip(text));
+    PlaceMessage(index);
+}
+
+void CVideoWndGrid::PlaceMessage(int index)
+{
+    Pane *pane = m_panes[static_cast<size_t>(index)];
+    QLabel *label = pane->message;
+    if (pane->messageText.isEmpty()) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    label->ensurePolished();
+    const QFontMetrics fm = label->fontMetrics();
+    const QRect area = pane->video->rect().adjusted(kMessageMargin, kMessageMargin, -kMessageMargin, -kMessageMargin);
+    const QMargins pad = label->contentsMargins();
+    const int width = qMax(1, area.width() - pad.left() - pad.right());
+    const int maxLines = (area.height() - pad.top() - pad.bottom()) / fm.lineSpacing();
+    const QStringList lines = FitLines(pane->messageText, fm, width, maxLines);
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    label->setText(lines.join(QLatin1Char('\n')));
+    // Two pixels to spare for the text's own rounding; never beyond the
+    // area (nothing before the video has a size).
+    const QSize box(qBound(0, widest + pad.left() + pad.right() + 2, qMax(0, area.width())),
+                    qBound(0, int(lines.size()) * fm.lineSpacing() + pad.top() + pad.bottom(), qMax(0, area.height())));
+    QRect geometry(QPoint(0, 0), box);
+    geometry.moveCenter(pane->video->rect().center());
+    label->setGeometry(geometry);
+    label->show();
 }
 
 void CVideoWndGrid::SetToolBtnEnable(bool hasVideo, bool channelFlag)
@@ -701,7 +813,7 @@ QString CVideoWndGrid::Title(int index) const
 
 QString CVideoWndGrid::Message(int index) const
 {
-    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->message->text() : QString();
+    return index >= 0 && index < Count() ? m_panes[static_cast<size_t>(index)]->messageText : QString();
 }
 
 int CVideoWndGrid::WndBtnState(int index, Btn_type_EX button) const
@@ -789,11 +901,6 @@ void CVideoWndGrid::Relayout()
         const int rows = (m_shown + cols - 1) / cols;
         for (int i = 0; i < m_shown; ++i)
             place(i, i % cols, i / cols, cols, rows, 1, 1);
-    }
-    for (int i = 0; i < Count(); ++i) {
-        QLabel *message = m_panes[static_cast<size_t>(i)]->message;
-        if (message->isVisible())
-            message->setGeometry(message->parentWidget()->rect());
     }
 }
 

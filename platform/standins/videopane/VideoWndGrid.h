@@ -3,6 +3,13 @@
 // makes (platform/uilibs/VideoWnd.h tells what it does). Each pane is a cell
 // with a title bar and a CVideoPane, the surface the renderers draw into.
 //
+// A pane's message (SetMessage) is drawn white on a dark box in the middle
+// of the video, fitted to the pane whenever its size changes: wrapped at
+// spaces, a word wider than a line shortened in the middle (a path keeps its
+// start and its last part), and, when the lines outnumber the pane's room,
+// the last one that fits ends with an ellipsis. The whole text stays the
+// pane's tool tip and what Message() answers.
+//
 // Threads: GUI thread only; no locks.
 
 #include "platform/standins/videopane/VideoPane.h"
@@ -74,6 +81,8 @@ private:
     struct Pane;
 
     void Relayout();
+    // Fits a pane's message to its video's size now.
+    void PlaceMessage(int index);
     void BuildPlaybackBar();
     void ApplyPlaybackBar();
     void Activate(int index, bool byUser);

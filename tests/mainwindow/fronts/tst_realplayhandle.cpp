@@ -780,6 +780,11 @@ void TestRealPlayHandle::failedCapturesSayWhy()
                                            .arg(window)
                                            .arg(Text("Live.Snapshot failed").arg(Filled(reason, folder)))};
     QCOMPARE(Told(messages), expected);
+    // The reason before the folder: a pane too small for the path still
+    // shows why.
+    if (fault == QLatin1String("file") && !expected.isEmpty())
+        QVERIFY2(Told(messages).first().indexOf(QLatin1String("Not a directory")) < Told(messages).first().indexOf(folder),
+                 qPrintable(Told(messages).first()));
     QFile::remove(folder);
 }
 
@@ -851,6 +856,8 @@ void TestRealPlayHandle::failedRecordingsSayWhy()
     const QStringList told = Told(messages).filter(QStringLiteral("0:6:"));
     QVERIFY2(!told.isEmpty(), "pane 6 was told nothing");
     QCOMPARE(told.last(), QStringLiteral("0:6:") + Filled(reason, folder));
+    if (told.last().contains(folder))
+        QVERIFY2(told.last().indexOf(QLatin1String("Not a directory")) < told.last().indexOf(folder), qPrintable(told.last()));
     if (QFileInfo(folder).isFile())
         QFile::remove(folder);
 }

@@ -1,13 +1,16 @@
 // The video window library under QTest mouse events: splits, activation,
-// gestures in each function mode, tool buttons, volume, and what the setters
-// show (without signals).
+// gestures in each function mode, tool buttons, volume, what the setters
+// show (without signals), and a pane's message fitted to the pane.
 #include "platform/standins/videopane/VideoWndGrid.h"
+#include "support/TextContrast.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 class TestVideoWnd : public QObject
@@ -29,6 +32,9 @@ private slots:
     void settersShowWithoutSignals();
     void toolButtonsAndVolume();
     void textsFromTheLanguageFile();
+    void messageFitsThePane_data();
+    void messageFitsThePane();
+    void messageFollowsThePaneSize();
 
 private:
     // Spies on every signal; Total() counts all emissions.
@@ -309,8 +315,10 @@ void TestVideoWnd::settersShowWithoutSignals()
     }
     m_grid->SetVoiceValue(-1, 3);
 
+    m_grid->SetMessage(2, QStringLiteral("Lost"));
     m_grid->ResetWnd(2);
     QVERIFY(m_grid->Title(2).isEmpty());
+    QVERIFY(m_grid->Message(2).isEmpty() && !message->isVisible() && m_grid->GetHWND(2)->toolTip().isEmpty());
     QCOMPARE(m_grid->WndBtnState(2, BTN_RECORD), 0);
     QCOMPARE(m_grid->WndBtnState(2, BTN_SOUND), 0);
     QCOMPARE(m_grid->FunctionMode(2), int(VIDEO_FUNCTION_NONE));
@@ -365,6 +373,140 @@ void TestVideoWnd::textsFromTheLanguageFile()
     QCOMPARE(grid.Count(), 9);
     QCOMPARE(grid.PaneButton(0, BTN_RECORD)->toolTip(), QStringLiteral("Record video"));
     QCOMPARE(grid.PaneButton(0, BTN_CLOSE)->toolTip(), QStringLiteral("VideoWnd.Close"));
+}
+
+namespace {
+
+// The live grid's size in the main window at its default size.
+const QSize kDefaultLiveGrid(742, 610);
+const QString kLongFolder =
+    QStringLiteral("/home/operator/surveillance/central-management-client/build/User/admin/ManualRecord");
+
+// What a tool tip shows, as plain text.
+QString ShownTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+} // namespace
+
+void TestVideoWnd::messageFitsThePane_data()
+{
+    QTest::addColumn<int>("split");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");   // parts the pane shows as they stand; empty: the whole text
+    const QString snapshot = QStringLiteral("The snapshot could not be taken: Not a directory (the folder \"%1\" cannot be written)")
+                                 .arg(kLongFolder);
+    QTest::newRow("a short message") << 4 << QStringLiteral("Connecting") << QStringList();
+    QTest::newRow("a sentence over lines") << 4
+        << QStringLiteral("The recording could not be started: There is not enough disk space! Free some space or choose another folder.")
+        << QStringList();
+    // The reason first, then the folder shortened in the middle: its start
+    // and its own name stay.
+    QTest::newRow("a failed snapshot, 4 windows")
+        << 4 << snapshot
+        << QStringList{QStringLiteral("The snapshot could not be taken: Not a directory"), QStringLiteral("\"/home/"),
+                       QStringLiteral("/ManualRecord\""), QStringLiteral("cannot be written")};
+    QTest::newRow("a failed snapshot, 9 windows")
+        << 9 << snapshot << QStringList{QStringLiteral("Not a directory"), QStringLiteral("/ManualRecord\"")};
+    QTest::newRow("a failed snapshot, 64 windows") << 64 << snapshot << QStringList{QStringLiteral("The")};
+    QTest::newRow("a name that looks like markup") << 4 << QStringLiteral("<b>Gate</b> & <i>Yard</i>: connection lost")
+                                                   << QStringList();
+}
+
+void TestVideoWnd::messageFitsThePane()
+{
+    QFETCH(int, split);
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    m_grid->resize(kDefaultLiveGrid);
+    m_grid->SetShowWndNo(split);
+    const int pane = split - 1;
+    CVideoPane *video = m_grid->GetHWND(pane);
+    // A bright picture under the message.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(128, 180, 255));
+    video->SetFrameImage(picture);
+    m_grid->SetMessage(pane, text);
+    QCoreApplication::processEvents();
+
+    auto *label = video->findChild<QLabel *>(QStringLiteral("message"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(m_grid->Message(pane), text);
+    // The box lies inside the video, every line within the box.
+    QVERIFY2(video->rect().contains(label->geometry()),
+             qPrintable(QStringLiteral("box %1,%2 %3x%4 in a video of %5x%6")
+                            .arg(label->x()).arg(label->y()).arg(label->width()).arg(label->height())
+                            .arg(video->width()).arg(video->height())));
+    const QFontMetrics fm = label->fontMetrics();
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(fm.horizontalAdvance(line) <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("\"%1\" is %2 px wide in %3 px").arg(line).arg(fm.horizontalAdvance(line))
+                                .arg(label->contentsRect().width())));
+    QVERIFY(lines.size() * fm.lineSpacing() <= label->contentsRect().height());
+    const QString joined = lines.join(QLatin1Char(' '));
+    if (shown.isEmpty()) {
+        QCOMPARE(joined, text.simplified());
+    } else {
+        for (const QString &part : shown)
+            QVERIFY2(joined.contains(part), qPrintable(QStringLiteral("\"%1\" not in \"%2\"").arg(part, joined)));
+        QVERIFY(joined.contains(QChar(0x2026)));
+    }
+
+    // The whole text is the pane's tool tip, and pointing at the message
+    // shows it.
+    QCOMPARE(ShownTip(video->toolTip()), text);
+    const QPoint at = label->mapTo(m_grid.get(), label->rect().center());
+    QWidget *under = m_grid->childAt(at);
+    QVERIFY(under);
+    const QPoint local = under->mapFrom(m_grid.get(), at);
+    QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+    QCoreApplication::sendEvent(under, &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(ShownTip(QToolTip::text()), text);
+    QToolTip::hideText();
+
+    // Readable on the picture.
+    const QImage drawn = video->grab().toImage();
+    const double contrast = contrasttest::TextContrast(drawn, label->geometry());
+    QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(contrast)));
+
+    // Cleared: no box, no tool tip.
+    m_grid->SetMessage(pane, QString());
+    QVERIFY(!label->isVisible());
+    QVERIFY(video->toolTip().isEmpty());
+}
+
+// A message given to a hidden pane fits it once the split shows it; it shows
+// whole once the pane is shown alone, and fits again when the split comes
+// back.
+void TestVideoWnd::messageFollowsThePaneSize()
+{
+    const QString text = QStringLiteral("The recording could not be started: Permission denied (the folder "
+                                        "\"/srv/client/User/admin/ManualRecord\" cannot be written)");
+    m_grid->resize(kDefaultLiveGrid);
+    m_grid->SetShowWndNo(4);
+    m_grid->SetMessage(5, text);
+    m_grid->SetShowWndNo(16);
+    auto *label = m_grid->GetHWND(5)->findChild<QLabel *>(QStringLiteral("message"));
+    QVERIFY(label->isVisible() && m_grid->GetHWND(5)->rect().contains(label->geometry()));
+    for (const QString &line : label->text().split(QLatin1Char('\n')))
+        QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+    QVERIFY(label->text().contains(QChar(0x2026)));
+    const QSize small = label->size();
+    QTest::mouseDClick(m_grid->GetHWND(5), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QVERIFY(m_grid->IsPaneVisible(5) && !m_grid->IsPaneVisible(0));
+    QCOMPARE(label->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), text);
+    QVERIFY(m_grid->GetHWND(5)->rect().contains(label->geometry()));
+    QTest::mouseDClick(m_grid->GetHWND(5), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QCOMPARE(m_grid->ShownCount(), 16);
+    QCOMPARE(label->size(), small);
+    QCOMPARE(m_grid->Message(5), text);
 }
 
 QTEST_MAIN(TestVideoWnd)
