@@ -4,7 +4,8 @@
 // has a title bar (title, function-mode mark, tool buttons for close,
 // record, snapshot and sound, a volume step 0-10), a video surface
 // (a widget whose native handle the renderers draw into, GetHWND) and a message
-// line over the video; the active pane wears a frame.
+// over the video (fitted to the pane, its whole text the surface's tool
+// tip); the active pane wears a frame.
 //
 // Split: SetShowWndNo(n) shows panes 0..n-1 (n kept within 1..count) in a
 // near-square grid; 6 and 8 are one large pane with five or seven small
