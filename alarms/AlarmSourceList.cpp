@@ -138,6 +138,8 @@ CAddAlarmSourceDlg::CAddAlarmSourceDlg(QWidget *parent)
 
     connect(m_cmbDevice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CAddAlarmSourceDlg::slot_DeviceChanged);
+    // Return on a closed list is OK.
+    SetOkButton(m_btnOk);
     connect(m_btnOk, &QToolButton::clicked, this, &CAddAlarmSourceDlg::slot_onOk);
     connect(m_btnCancel, &QToolButton::clicked, this, &QDialog::reject);
 }

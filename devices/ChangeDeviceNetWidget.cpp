@@ -64,6 +64,8 @@ CChangeDeviceNetWidget::CChangeDeviceNetWidget(QWidget *parent)
     m_lbGroup->hide();
     comboBox_group->hide();
     m_edUserName->setEnabled(false);
+    // Return in a field is OK.
+    SetOkButton(m_btnOk);
     connect(m_btnOk, &QToolButton::clicked, this, &CChangeDeviceNetWidget::slot_onbtnOk);
     connect(m_btnCancel, &QToolButton::clicked, this, &CChangeDeviceNetWidget::slot_onbtnCancel);
 }

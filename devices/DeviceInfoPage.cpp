@@ -54,6 +54,8 @@ DeviceInfoPage::DeviceInfoPage(QWidget *parent, const DEVICE_PAGE_SERVICES &serv
     setObjectName(QStringLiteral("DeviceInfoPage"));
     BuildForm();
     InitForm();
+    // Return in a field saves, as the save button does.
+    SetOkButton(m_btnSave);
     connect(m_btnSave, &QToolButton::clicked, this, &DeviceInfoPage::onOkClicked);
     connect(m_btnCancel, &QToolButton::clicked, this, &DeviceInfoPage::onCancelClicked);
     connect(m_cmbDevModel, QOverload<int>::of(&QComboBox::activated), this, &DeviceInfoPage::slot_onCmbDevModel);

@@ -67,6 +67,8 @@ CGroupAddDialog::CGroupAddDialog(QWidget *parent)
     }
     layout->addLayout(buttons);
     m_bodyLayout->addWidget(body);
+    // Return in the name is OK.
+    SetOkButton(m_btnOK);
     connect(m_btnOK, &QToolButton::clicked, this, &CGroupAddDialog::slot_btnOk);
     connect(m_btnCancel, &QToolButton::clicked, this, &CGroupAddDialog::slot_btnCancel);
 }

@@ -13,8 +13,9 @@
 // its Tree_Item_Node by value under role 33 (group node, the group id).
 //
 // CGroupAddDialog asks for the new group's name (at most 63 bytes of UTF-8,
-// the record's field). OK with an empty name shows the refusal and leaves the
-// dialog open on what was typed; it applies no other rule.
+// the record's field). OK (or Return in the name) with an empty name shows
+// the refusal and leaves the dialog open on what was typed; it applies no
+// other rule.
 //
 // Threads: GUI thread.
 

@@ -177,7 +177,10 @@ QString CEditMapSources::ChooseFile()
 
 void CEditMapSources::on_browse_clicked()
 {
-    m_filepath->setText(ChooseFile());
+    // A cancelled chooser keeps the picture chosen before.
+    const QString chosen = ChooseFile();
+    if (!chosen.isEmpty())
+        m_filepath->setText(chosen);
 }
 
 void CEditMapSources::on_cancel_clicked()

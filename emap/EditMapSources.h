@@ -1,7 +1,8 @@
 #pragma once
 // The map editor's picture components:
 // - CEditMapSources: the map picture dialog. The operator picks a picture
-//   file and gives it a name and a description; OK copies the file into the
+//   file (a cancelled chooser keeps the one chosen before) and gives it a
+//   name and a description; OK (Return in a field) copies the file into the
 //   maps folder and keeps the copy's bare file name, name and description
 //   for the page, which adds the IMG entry. A name already taken in the maps
 //   folder by another file gives the copy a new free name; a failed copy is

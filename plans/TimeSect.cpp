@@ -82,6 +82,8 @@ CTimeSect::CTimeSect(QWidget *parent) : CTitleDialog(parent)
     ctx->SetPictureButtonStyle(m_btnOK, QStringLiteral("Login_Operate_Btn"), QStringLiteral("PicSetting.Conf"));
     ctx->SetPictureButtonStyle(m_btnCancel, QStringLiteral("Login_Operate_Btn"), QStringLiteral("PicSetting.Conf"));
 
+    // Return in a time is OK.
+    SetOkButton(m_btnOK);
     connect(m_btnOK, &QToolButton::clicked, this, &CTimeSect::slot_onBtnOk);
     connect(m_btnCancel, &QToolButton::clicked, this, &CTimeSect::slot_onBtnCancel);
     connect(m_copyall_checkbox, &QCheckBox::clicked, this, &CTimeSect::slot_CheckAll);

@@ -2,10 +2,13 @@
 
 #include "core/appcontext/AppContext.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -44,6 +47,26 @@ bool IsField(const QWidget *w)
 bool TakesTabFocus(const QWidget *dialog, const QWidget *w)
 {
     return w->isEnabled() && w->isVisibleTo(dialog) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// Return or Enter as OK takes them: unmodified, or Enter on the keypad.
+bool IsReturnKey(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return)
+        return e->modifiers() == Qt::NoModifier;
+    if (e->key() == Qt::Key_Enter)
+        return (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return false;
+}
+
+// A widget that has a use of its own for a Return it passes on: an item
+// view (its item) or a button other than OK (pressed by Space only).
+bool KeepsReturn(const QWidget *w, const QAbstractButton *ok)
+{
+    if (qobject_cast<const QAbstractItemView *>(w))
+        return true;
+    const auto *button = qobject_cast<const QAbstractButton *>(w);
+    return button && button != ok;
 }
 
 } // namespace
@@ -147,6 +170,22 @@ void CTitleDialog::showEvent(QShowEvent *e)
         return;
     if (QWidget *field = FirstField())
         field->setFocus(Qt::OtherFocusReason);
+}
+
+void CTitleDialog::keyPressEvent(QKeyEvent *e)
+{
+    // A key reaches the dialog only when its focus widget passed it on: a
+    // text edit or an open list has already taken Return.
+    if (m_okButton && IsReturnKey(e)) {
+        QWidget *focus = focusWidget();
+        if (!(focus && KeepsReturn(focus, m_okButton))) {
+            e->accept();
+            if (m_okButton->isVisible() && m_okButton->isEnabled())
+                m_okButton->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void CTitleDialog::SetCloseButtonVisible(bool visible)

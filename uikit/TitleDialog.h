@@ -14,12 +14,22 @@
 // the focus does not activate the dialog: a dialog shown without activation
 // stays in the background until the operator turns to it.
 //
+// Return and Enter are OK: a dialog that names its OK button (SetOkButton)
+// has it pressed by Return wherever the keyboard is, unless it is in a
+// widget that takes Return itself (a multi-line text edit and an open
+// drop-down list keep the key; a tree, list or table uses it for its item;
+// another button, Cancel say, is pressed by Space and never turns Return
+// into OK). A hidden or disabled OK makes Return do nothing. A dialog
+// without a named OK leaves Return to Qt (its default push button, if any).
+// Escape cancels (reject) as in any dialog.
+//
 // GUI thread only; no locks.
 
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QPoint>
+#include <QPointer>
 #include <QToolButton>
 
 class QVBoxLayout;
@@ -32,6 +42,8 @@ public:
 
     void SetTitle(const QString &text);
     void SetCloseButtonVisible(bool visible);
+    // The button that Return and Enter press (see above); null for none.
+    void SetOkButton(QAbstractButton *ok) { m_okButton = ok; }
 
     // The title bar's widgets.
     QLabel *TitleLabel() { return &m_titleLabel; }
@@ -50,6 +62,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     // Puts the focus into the first field (see above).
     void showEvent(QShowEvent *e) override;
+    // Return and Enter press the OK button (see above).
+    void keyPressEvent(QKeyEvent *e) override;
 
     // Subclasses add their content here.
     QVBoxLayout *m_bodyLayout = nullptr;
@@ -68,6 +82,7 @@ private:
     QLabel m_titleLabel;
     QToolButton m_closeButton;
     QVBoxLayout *m_mainLayout = nullptr;
+    QPointer<QAbstractButton> m_okButton;
 };
 
 // A frame at the top of a window's form that moves the window (its parent's

@@ -74,6 +74,8 @@ ChangePW::ChangePW(QWidget *parent)
 
     SetTexts();
     m_bodyLayout->addWidget(m_form);
+    // Return in any of the edits is OK.
+    SetOkButton(m_OKBtn);
     connect(m_OKBtn, &QAbstractButton::clicked, this, &ChangePW::onOkClicked);
     connect(m_CancelBtn, &QAbstractButton::clicked, this, &ChangePW::onCancelClicked);
 }

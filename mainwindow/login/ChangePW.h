@@ -4,7 +4,8 @@
 //
 // - The old password must match the stored one and the new password its
 //   confirmation; otherwise a prompt says so and the dialog stays open.
-// - Every edit takes up to 32 characters (the user page's limit).
+// - Every edit takes up to 32 characters (the user page's limit); Return in
+//   an edit is OK.
 // - A password the cipher refuses is not stored; the change is refused with a
 //   prompt.
 // - The new record is written to the user's userinfo.xml and "Login/RemeberPW"

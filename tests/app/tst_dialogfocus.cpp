@@ -1,10 +1,12 @@
 // Every dialog of the client comes up with the keyboard in its first field
 // (on its first button where it has none): keys typed at once, Space
-// included, reach that field, and neither Space nor Return closes the dialog
-// with what was typed. No window button (a titled dialog's close button, a
-// window's minimise, maximise and close buttons) ever takes the keyboard.
-// Keys go to the window that has the keyboard, as the window system sends
-// them.
+// included, reach that field, Space does not close the dialog, and Return
+// is OK: OK refuses what was typed (the dialog stays open and says why) or
+// takes it (the dialog closes accepted); a dialog whose OK is not enabled
+// yet, or that has none, stays open and says nothing. No window button (a
+// titled dialog's close button, a window's minimise, maximise and close
+// buttons) ever takes the keyboard. Keys go to the window that has the
+// keyboard, as the window system sends them.
 
 #include "alarms/AlarmSourceList.h"
 #include "core/appcontext/AppContext.h"
@@ -47,8 +49,12 @@ struct DIALOG_CASE {
     // Keys typed at once must leave it open (false: its first button has the
     // keyboard, and Space may press it).
     bool typesInto = true;
-    // The refusal Return brings (OK checking what was typed), if any.
+    // The refusal Return brings (OK checking what was typed), if any: in a
+    // prompt box, or in the label `refusalLabel` gives.
     const char *returnPrompt = nullptr;
+    // Return takes what was typed: the dialog closes accepted.
+    bool returnAccepts = false;
+    std::function<QLabel *(QWidget *)> refusalLabel = nullptr;
 };
 
 template <typename Dialog, typename... Args>
@@ -130,22 +136,24 @@ void TestDialogFocus::keysTypedAtOnceReachTheFirstField_data()
 {
     QTest::addColumn<DIALOG_CASE>("dialog");
     const QString maps = m_dir.path() + QStringLiteral("/maps");
-    QTest::newRow("password change") << DIALOG_CASE{Make<ChangePW>(nullptr), Named("m_originPW")};
+    QTest::newRow("password change")
+        << DIALOG_CASE{Make<ChangePW>(nullptr), Named("m_originPW"), true, "Tip.The password error!"};
     QTest::newRow("screen lock")
         << DIALOG_CASE{Make<LockDlg>(nullptr), Named("Edit_Input"), true, "Tip.The password error!"};
     QTest::newRow("group name")
-        << DIALOG_CASE{Make<CGroupAddDialog>(nullptr), MemberOf(&CGroupAddDialog::m_edGroupName)};
+        << DIALOG_CASE{Make<CGroupAddDialog>(nullptr), MemberOf(&CGroupAddDialog::m_edGroupName), true, nullptr, true};
     QTest::newRow("device record")
         << DIALOG_CASE{Make<DeviceInfoPage>(nullptr, DEVICE_PAGE_SERVICES()),
-                       MemberOf(&DeviceInfoPage::m_devName)};
+                       MemberOf(&DeviceInfoPage::m_devName), true, "Tip.DomainName or Ip address error"};
     // The user name is fixed: the password comes first.
     QTest::newRow("found device's network")
         << DIALOG_CASE{Make<CChangeDeviceNetWidget>(nullptr),
-                       MemberOf(&CChangeDeviceNetWidget::m_edPassWord)};
+                       MemberOf(&CChangeDeviceNetWidget::m_edPassWord), true, "Tip.DomainName or Ip address error"};
     QTest::newRow("channel names")
         << DIALOG_CASE{Make<CChannelNameWidget>(nullptr),
                        [](QWidget *w) { return static_cast<QWidget *>(static_cast<CChannelNameWidget *>(w)->NameEdit(0)); }};
-    // The line-scan buttons above the preset number take no key at once.
+    // Channel names: OK waits for the names read. PTZ: no OK. The line-scan
+    // buttons above the preset number take no key at once.
     QTest::newRow("PTZ presets and tours")
         << DIALOG_CASE{Make<CPtzFuncSetWidgetEx>(nullptr, PTZ_SERVICES()),
                        MemberOf(&CPtzFuncSetWidgetEx::m_spinPoint)};
@@ -154,8 +162,11 @@ void TestDialogFocus::keysTypedAtOnceReachTheFirstField_data()
                        MemberOf(&CPtzFunctionSetWidget::m_spinPoint)};
     QTest::newRow("alarm source")
         << DIALOG_CASE{Make<CAddAlarmSourceDlg>(nullptr),
-                       [](QWidget *w) { return static_cast<QWidget *>(static_cast<CAddAlarmSourceDlg *>(w)->DeviceList()); }};
-    QTest::newRow("plan time sections") << DIALOG_CASE{Make<CTimeSect>(nullptr), Named("m_edbeg1")};
+                       [](QWidget *w) { return static_cast<QWidget *>(static_cast<CAddAlarmSourceDlg *>(w)->DeviceList()); },
+                       true, "Tip.Please select the device and channel!", false,
+                       [](QWidget *w) { return static_cast<CAddAlarmSourceDlg *>(w)->MessageLabel(); }};
+    QTest::newRow("plan time sections")
+        << DIALOG_CASE{Make<CTimeSect>(nullptr), Named("m_edbeg1"), true, nullptr, true};
     // The path comes from the chooser: the name is the first field typed in.
     QTest::newRow("e-map picture")
         << DIALOG_CASE{Make<CQuietMapSources>(), Named("mapName"), true, "Tip.The path of picture is empty!"};
@@ -186,13 +197,33 @@ void TestDialogFocus::keysTypedAtOnceReachTheFirstField()
         return;
 
     QVERIFY(focuskeys::Type(QStringLiteral("a b")));
-    QVERIFY(focuskeys::Press(Qt::Key_Return));
     QVERIFY(eventround::Settle(20000));
     QVERIFY(window->isVisible());
     if (auto *edit = qobject_cast<QLineEdit *>(focus))
         QCOMPARE(edit->text(), QStringLiteral("a b"));
-    const QStringList refusals = dialog.returnPrompt ? QStringList{CatalogueText(dialog.returnPrompt)} : QStringList();
-    QCOMPARE(m_prompts, refusals);
+    QVERIFY(m_prompts.isEmpty());
+
+    QVERIFY(focuskeys::Press(Qt::Key_Return));
+    QVERIFY(eventround::Settle(20000));
+    auto *shown = qobject_cast<QDialog *>(window.get());
+    if (dialog.returnAccepts) {
+        QVERIFY(window->isHidden());
+        QVERIFY(shown);
+        QCOMPARE(shown->result(), int(QDialog::Accepted));
+    } else {
+        QVERIFY(window->isVisible());
+        if (shown)
+            QCOMPARE(shown->result(), 0);
+    }
+    const QString refusal = dialog.returnPrompt ? CatalogueText(dialog.returnPrompt) : QString();
+    if (dialog.refusalLabel) {
+        QLabel *label = dialog.refusalLabel(window.get());
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), refusal);
+        QVERIFY(m_prompts.isEmpty());
+    } else {
+        QCOMPARE(m_prompts, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+    }
 }
 
 QTEST_MAIN(TestDialogFocus)

@@ -94,6 +94,7 @@ private slots:
     void cleanupTestCase() { CAppContext::DestroyInstance(); }
     void buildsTheForm();
     void emptyFieldsKeepTheDialogOpen();
+    void cancelledChooserKeepsThePicture();
     void copiesIntoTheMapsFolder();
     void takenNameGetsAFreeName();
     void pictureAlreadyInTheFolder();
@@ -133,6 +134,32 @@ void TestEditMapSources::emptyFieldsKeepTheDialogOpen()
     QCOMPARE(prompts.texts.last(), Tip("Tip.The name of picture is empty!"));
     QCOMPARE(dlg.result(), 0);
     QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/maps"))); // nothing copied
+}
+
+// Browse, a picture chosen, Browse again and the chooser cancelled: the
+// picture stays and OK takes it; a later choice replaces it.
+void TestEditMapSources::cancelledChooserKeepsThePicture()
+{
+    Prompts prompts;
+    QTemporaryDir dir;
+    const QString hall = MakePicture(dir.path() + QStringLiteral("/hall.png"), Qt::red);
+    const QString yard = MakePicture(dir.path() + QStringLiteral("/yard.png"), Qt::blue);
+    ScriptedSources dlg;
+    dlg.SetMapsFolder(dir.path() + QStringLiteral("/maps"));
+    dlg.answers = QStringList{hall, QString(), yard, QString()};
+    auto *browse = dlg.findChild<QPushButton *>(QStringLiteral("browse"));
+    browse->click();
+    browse->click(); // cancelled
+    QCOMPARE(dlg.FilePathEdit()->text(), hall);
+    browse->click();
+    browse->click(); // cancelled
+    QCOMPARE(dlg.FilePathEdit()->text(), yard);
+    QVERIFY(dlg.answers.isEmpty());
+    dlg.NameEdit()->setText(QStringLiteral("Yard"));
+    dlg.findChild<QPushButton *>(QStringLiteral("ok"))->click();
+    QVERIFY(prompts.texts.isEmpty());
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(dlg.PicturePath(), QStringLiteral("yard.png"));
 }
 
 void TestEditMapSources::copiesIntoTheMapsFolder()

@@ -4,10 +4,14 @@
 #include "uikit/ModalStacking.h"
 #include "uikit/TitleDialog.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -30,8 +34,11 @@ public:
 };
 
 // A titled dialog whose body holds, in this order (the tab order), the
-// parts of `shape`: "button" (OK, which accepts), "edit", "off-edit" (a
-// disabled edit), "hidden-edit", "spin".
+// parts of `shape`: "button" (a button that accepts), "ok" (the dialog's OK
+// button, which accepts), "off-ok" (its OK, disabled), "cancel" (a button
+// that rejects), "edit", "off-edit" (a disabled edit), "hidden-edit", "spin",
+// "combo" (a drop-down list of two), "text" (a multi-line text edit), "tree"
+// (a tree with a current item).
 class CFormDialog : public CTitleDialog
 {
 public:
@@ -42,13 +49,35 @@ public:
         auto *layout = new QVBoxLayout(body);
         for (const QString &part : shape.split(QLatin1Char(' '))) {
             QWidget *w = nullptr;
-            if (part == QLatin1String("button")) {
+            if (part == QLatin1String("button") || part.endsWith(QLatin1String("ok"))) {
                 auto *ok = new QToolButton(body);
                 ok->setText(QStringLiteral("OK"));
-                connect(ok, &QToolButton::clicked, this, &QDialog::accept);
+                connect(ok, &QToolButton::clicked, this, [this] {
+                    ++okClicks;
+                    accept();
+                });
+                if (part != QLatin1String("button"))
+                    SetOkButton(ok);
+                ok->setEnabled(part != QLatin1String("off-ok"));
                 w = ok;
+            } else if (part == QLatin1String("cancel")) {
+                auto *cancel = new QToolButton(body);
+                cancel->setText(QStringLiteral("Cancel"));
+                connect(cancel, &QToolButton::clicked, this, &QDialog::reject);
+                w = cancel;
             } else if (part == QLatin1String("spin")) {
                 w = new QSpinBox(body);
+            } else if (part == QLatin1String("combo")) {
+                auto *list = new QComboBox(body);
+                list->addItems({QStringLiteral("first"), QStringLiteral("second")});
+                w = list;
+            } else if (part == QLatin1String("text")) {
+                w = new QTextEdit(body);
+            } else if (part == QLatin1String("tree")) {
+                auto *tree = new QTreeWidget(body);
+                tree->addTopLevelItem(new QTreeWidgetItem(QStringList(QStringLiteral("item"))));
+                tree->setCurrentItem(tree->topLevelItem(0));
+                w = tree;
             } else {
                 w = new QLineEdit(body);
                 w->setEnabled(part != QLatin1String("off-edit"));
@@ -61,6 +90,7 @@ public:
         resize(240, 200);
     }
     QList<QWidget *> parts;
+    int okClicks = 0;
 };
 
 // Shows and activates `window`; true once it is the active window and the
@@ -91,6 +121,8 @@ private slots:
     void keyboardStartsInTheFirstField_data();
     void keyboardStartsInTheFirstField();
     void quietDialogLeavesTheKeyboardWhereItIs();
+    void returnIsOk_data();
+    void returnIsOk();
 };
 
 void TestTitleDialog::buildsTheFrame()
@@ -343,6 +375,73 @@ void TestTitleDialog::quietDialogLeavesTheKeyboardWhereItIs()
     QVERIFY(focuskeys::Type(QStringLiteral("3")));
     QCOMPARE(qobject_cast<QLineEdit *>(dlg.parts.at(1))->text(), QStringLiteral("3"));
     QCOMPARE(typed->text(), QStringLiteral("12"));
+}
+
+void TestTitleDialog::returnIsOk_data()
+{
+    // The dialog's parts in tab order, the part that has the keyboard (its
+    // list opened first when "open list"), the key, and what becomes of the
+    // dialog: "accepted" (by its OK), "rejected" or "open".
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+    const int ret = Qt::Key_Return;
+    QTest::newRow("Return in a line edit") << "edit ok cancel" << 0 << "" << ret << "accepted";
+    QTest::newRow("Enter in a line edit") << "edit ok cancel" << 0 << "" << int(Qt::Key_Enter) << "accepted";
+    QTest::newRow("Return in a spin box") << "spin ok cancel" << 0 << "" << ret << "accepted";
+    QTest::newRow("Return on a closed list") << "combo ok cancel" << 0 << "" << ret << "accepted";
+    QTest::newRow("Return on OK itself") << "edit ok cancel" << 1 << "" << ret << "accepted";
+    QTest::newRow("a multi-line text edit keeps Return") << "text ok cancel" << 0 << "" << ret << "open";
+    QTest::newRow("an open list keeps Return") << "combo ok cancel" << 0 << "open list" << ret << "open";
+    QTest::newRow("a tree keeps Return") << "tree ok cancel" << 0 << "" << ret << "open";
+    QTest::newRow("Return on Cancel is not OK") << "edit ok cancel" << 2 << "" << ret << "open";
+    QTest::newRow("a disabled OK: nothing") << "edit off-ok cancel" << 0 << "" << ret << "open";
+    QTest::newRow("Escape cancels") << "edit ok cancel" << 0 << "" << int(Qt::Key_Escape) << "rejected";
+}
+
+// Return and Enter press a titled dialog's OK wherever the keyboard is,
+// unless the widget that has it takes Return itself or is another button.
+void TestTitleDialog::returnIsOk()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, focused);
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    CFormDialog dlg(shape);
+    QVERIFY(ShowActive(&dlg));
+    QWidget *field = dlg.parts.at(focused);
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+    auto *list = qobject_cast<QComboBox *>(field);
+    if (before == QLatin1String("open list")) {
+        list->showPopup();
+        QVERIFY(QTest::qWaitForWindowExposed(list->view()->window()) && eventround::Settle(20000));
+        QVERIFY(QApplication::activePopupWidget());
+    }
+
+    QVERIFY(focuskeys::Press(Qt::Key(key)));
+    // Whatever the key did has been delivered.
+    QVERIFY(eventround::Settle(20000));
+    if (outcome == QLatin1String("accepted")) {
+        QCOMPARE(dlg.okClicks, 1);
+        QVERIFY(dlg.isHidden());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    } else if (outcome == QLatin1String("rejected")) {
+        QCOMPARE(dlg.okClicks, 0);
+        QVERIFY(dlg.isHidden());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    } else {
+        QCOMPARE(dlg.okClicks, 0);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+    }
+    if (auto *text = qobject_cast<QTextEdit *>(field))
+        QCOMPARE(text->toPlainText(), QStringLiteral("\n"));
+    if (list && before == QLatin1String("open list"))
+        QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(TestTitleDialog)
