@@ -1622,6 +1622,34 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     // port per device besides the shared further ones.
     QVERIFY(heldOnNet0 + heldOnNet3 <= heldDevices + CRealPlayMdl::kSharedStarts);
 
+    // Two held windows close: one whose open waits for a start of its
+    // device (answered at once) and one whose start the device holds (its
+    // close waits behind that start). While their first windows play, the
+    // healthy devices open in the places of those windows and in a free one.
+    Window &waiting = hung.back();
+    QVERIFY(!waiting.started);
+    Window &holding = *std::find_if(hung.begin(), hung.end(), [&](const Window &w) {
+        return w.device == held.back().id;
+    });
+    QVERIFY(holding.started);
+    QVERIFY2(AnsweredWithZero(SendClose(waiting.device, waiting.channel, waiting.pane)),
+             "the close of a window whose open waits for a start waits for the device");
+    const unsigned holdingClose = SendClose(holding.device, holding.channel, holding.pane);
+    waiting.closed = holding.closed = true;
+    for (size_t i = 0; i < healthy.size(); ++i) {
+        const Device &h = healthy[i];
+        std::vector<CVideoPane *> panes{waiting.pane, holding.pane, &NewPane()};
+        for (int channel = 1; channel <= int(panes.size()); ++channel) {
+            CVideoPane *pane = panes[channel - 1];
+            const PROCESS_MSG opened = Open(h.id, channel, pane, kLiveWindow, 2000 + 10 * int(i) + channel);
+            QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT), "a healthy open waits behind the held devices");
+            QCOMPARE(opened.nParam2, 0);
+            QVERIFY(WaitForPicture(pane, h.tag.constData(), channel, 0, nullptr));
+        }
+        for (int channel = 1; channel <= int(panes.size()); ++channel)
+            QCOMPARE(Close(h.id, channel, panes[channel - 1]), 0);
+    }
+
     for (size_t i = 0; i < healthy.size(); ++i) {
         // The healthy device's playing window closes and another window
         // opens on the channel: the open is queued behind the close, so its
@@ -1652,33 +1680,6 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
         // Its videos close as a device.
         QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, h.id), 0);
         QCOMPARE(PlayState(h.id, 0).state, 0);
-    }
-
-    // Two held windows close: one whose open waits for a start of its
-    // device (answered at once) and one whose start the device holds (its
-    // close waits behind that start). Healthy devices open in their places.
-    Window &waiting = hung.back();
-    QVERIFY(!waiting.started);
-    Window &holding = *std::find_if(hung.begin(), hung.end(), [&](const Window &w) {
-        return w.device == held.back().id;
-    });
-    QVERIFY(holding.started);
-    QVERIFY2(AnsweredWithZero(SendClose(waiting.device, waiting.channel, waiting.pane)),
-             "the close of a window whose open waits for a start waits for the device");
-    const unsigned holdingClose = SendClose(holding.device, holding.channel, holding.pane);
-    waiting.closed = holding.closed = true;
-    for (size_t i = 0; i < healthy.size(); ++i) {
-        const Device &h = healthy[i];
-        int channel = 1;
-        for (CVideoPane *pane : {waiting.pane, holding.pane}) {
-            const PROCESS_MSG opened = Open(h.id, channel, pane, kLiveWindow, 2000 + 10 * int(i) + channel);
-            QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT),
-                     "a healthy open in a closed held window waits behind the held devices");
-            QCOMPARE(opened.nParam2, 0);
-            QVERIFY(WaitForPicture(pane, h.tag.constData(), channel, 0, nullptr));
-            QCOMPARE(Close(h.id, channel, pane), 0);
-            ++channel;
-        }
     }
 
     // None of that took time of the module's clock; the held devices hold
