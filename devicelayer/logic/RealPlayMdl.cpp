@@ -224,6 +224,17 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
     bool startWorker = false;
     {
         QMutexLocker lock(&m_sessionsMutex);
+        if (open) {
+            // The close of the channel's last window may have taken the
+            // channel out of the map since the open found it (its queue was
+            // empty then): the open puts it back, or the stream it makes
+            // would belong to no channel of the map and end with the
+            // channel's last reference. Only the module thread adds
+            // channels, so the key is free or still names this channel.
+            ChannelPtr &slot = m_sessions[MakeChannelKey(channel->deviceId, channel->session.GetChannel())];
+            if (!slot)
+                slot = channel;
+        }
         queued = mayBlock || channel->draining || !channel->work.empty();
         if (queued) {
             channel->work.push_back(LIVE_STEP{std::move(step), std::move(open)});

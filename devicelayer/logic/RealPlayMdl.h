@@ -319,7 +319,8 @@ private:
     // lock itself. Other threads queue only (`mayBlock` true). With
     // `beyondShare` a worker started for the channel is taken at once even
     // when its device holds all its share. `open` names the open the step
-    // makes (see DropWaitingOpens).
+    // makes (see DropWaitingOpens); a channel that a close took out of the
+    // map since the open found it is put back.
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
                       bool beyondShare = false, std::shared_ptr<PendingOpen> open = nullptr);
     // Gives the channel an open worker that runs its queued steps: at once
