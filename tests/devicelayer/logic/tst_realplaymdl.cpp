@@ -691,7 +691,10 @@ void TestRealPlayMdl::packRollover()
     QCOMPARE(done.nParam9, int(kBase.toSecsSinceEpoch() + rollAfter));
     QCOMPARE(QString::fromUtf8(done.szText), QStringLiteral("00_Gate Recorder_5_20240105_093007.h264"));
 
-    // A new file goes on at once.
+    // A new file goes on at once: the turn that rolled over starts it after
+    // its report, and has ended once the next turn is counted.
+    const int rolled = Live()->DiskWatchTurns();
+    QVERIFY(WaitUntil([&] { return Live()->DiskWatchTurns() > rolled; }));
     m_ui.Clear();
     SetNowSecs(rollAfter + 5);
     QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 4), 0);
@@ -1677,9 +1680,11 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
             QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
                      "a healthy window's sound switch waits behind the held devices");
         }
-        // Its videos close as a device.
+        // Its videos close as a device. The worker that answered the volume
+        // query may not have let the channel go yet: its close then runs
+        // behind that step and does not hold the answer back.
         QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, h.id), 0);
-        QCOMPARE(PlayState(h.id, 0).state, 0);
+        QVERIFY(WaitUntil([&] { return PlayState(h.id, 0).state == 0; }));
     }
 
     // None of that took time of the module's clock; the held devices hold
