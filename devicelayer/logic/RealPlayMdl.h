@@ -47,8 +47,9 @@
 //   however many windows, leave every live port but (their number + 16) to
 //   the others (one port each when they hang with one start each), so they
 //   fill the 64 ports only when 48 of them hang at once (fewer by the
-//   streams that play). A start that finds no free port at all fails at
-//   once, as it always has.
+//   streams that play). While held starts take all the shared ones, the
+//   other devices still start, one stream at a time each. A start that
+//   finds no free port at all fails at once, as it always has.
 //   Bound: a step waits for a device only while its channel holds one of the
 //   64 live ports (a start or stop of its stream, a sound switch of it), so
 //   at most 64 workers wait for devices at once, and the other
