@@ -224,6 +224,17 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
     bool startWorker = false;
     {
         QMutexLocker lock(&m_sessionsMutex);
+        if (open) {
+            // The close of the channel's last window may have taken the
+            // channel out of the map since the open found it (its queue was
+            // empty then): the open puts it back, or the stream it makes
+            // would belong to no channel of the map and end with the
+            // channel's last reference. Only the module thread adds
+            // channels, so the key is free or still names this channel.
+            ChannelPtr &slot = m_sessions[MakeChannelKey(channel->deviceId, channel->session.GetChannel())];
+            if (!slot)
+                slot = channel;
+        }
         queued = mayBlock || channel->draining || !channel->work.empty();
         if (queued) {
             channel->work.push_back(LIVE_STEP{std::move(step), std::move(open)});
@@ -257,7 +268,7 @@ void CRealPlayMdl::RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::f
     StartDrain(channel, false);
 }
 
-bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare)
+bool CRealPlayMdl::TakeWorkerLocked(LIVE_CHANNEL &channel, bool beyondShare)
 {
     // Only the device's own share bounds it: devices that share an address
     // never wait for each other's workers. The pool's limit leaves threads
@@ -266,8 +277,55 @@ bool CRealPlayMdl::TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShar
     const auto held = m_deviceWorkers.find(channel.deviceId);
     if (!beyondShare && held != m_deviceWorkers.end() && held->second >= kDeviceWorkers)
         return false;
+    // A start that may not go now takes no worker: it would only wait.
+    if (!LetStartThroughLocked(channel))
+        return false;
     ++m_deviceWorkers[channel.deviceId];
     return true;
+}
+
+bool CRealPlayMdl::LetStartThroughLocked(LIVE_CHANNEL &channel)
+{
+    if (channel.work.empty())
+        return true;
+    LIVE_STEP &step = channel.work.front();
+    if (!step.open || step.startLetThrough)
+        return true;
+    {
+        // An open already answered as failed starts nothing (it is skipped).
+        QMutexLocker queue(&m_queueMutex);
+        if (step.open->answered)
+            return true;
+    }
+    // Only the step's own channel changes its stream, and no step of the
+    // channel runs now: an open that finds no stream, or the broken one,
+    // starts a stream; any other shares the stream it finds.
+    const quint64 stream = channel.stream.load();
+    if (stream != 0 && channel.brokenStream.load() != stream)
+        return true;
+    int &starts = m_deviceStarts[channel.deviceId];
+    if (starts > 0) {
+        // A further start of a device: it waits while the shared ones are
+        // all in progress (see the header), so devices that hang never hold
+        // more than one live port each beyond those.
+        if (m_nFurtherStarts >= kSharedStarts)
+            return false;
+        ++m_nFurtherStarts;
+    }
+    ++starts;
+    step.startLetThrough = true;
+    return true;
+}
+
+void CRealPlayMdl::EndStartLocked(int deviceId)
+{
+    const auto device = m_deviceStarts.find(deviceId);
+    if (device == m_deviceStarts.end())
+        return;
+    if (--device->second > 0)
+        --m_nFurtherStarts;  // the device's starts beyond its first are one fewer
+    else
+        m_deviceStarts.erase(device);
 }
 
 std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LIVE_CHANNEL &channel)
@@ -275,6 +333,11 @@ std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::ReleaseWorkerLocked(const LI
     const auto device = m_deviceWorkers.find(channel.deviceId);
     if (device != m_deviceWorkers.end() && --device->second <= 0)
         m_deviceWorkers.erase(device);
+    return TakeWorkersForWaitingLocked();
+}
+
+std::vector<CRealPlayMdl::ChannelPtr> CRealPlayMdl::TakeWorkersForWaitingLocked()
+{
     std::vector<ChannelPtr> start;
     for (auto it = m_waitingForWorker.begin(); it != m_waitingForWorker.end();) {
         // A channel the module thread holds keeps its place.
@@ -294,8 +357,8 @@ void CRealPlayMdl::StartDrain(const ChannelPtr &channel, bool beyondShare)
     {
         QMutexLocker lock(&m_sessionsMutex);
         if (!TakeWorkerLocked(*channel, beyondShare)) {
-            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker of its device", channel->deviceId,
-                    channel->session.GetChannel());
+            qCDebug(lcLiveVideo, "device %d channel %d: waits for a worker or a start of its device",
+                    channel->deviceId, channel->session.GetChannel());
             channel->waitingForWorker = true;
             m_waitingForWorker.push_back(channel);
             return;
@@ -319,6 +382,16 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
             if (done) {
                 channel->draining = false;
                 next = ReleaseWorkerLocked(*channel);
+            } else if (!LetStartThroughLocked(*channel)) {
+                // A start queued behind this worker's earlier steps may not
+                // go now: the channel gives its worker back and waits (still
+                // draining) until a start of its device ends.
+                qCDebug(lcLiveVideo, "device %d channel %d: waits for a start of its device", channel->deviceId,
+                        channel->session.GetChannel());
+                done = true;
+                channel->waitingForWorker = true;
+                m_waitingForWorker.push_back(channel);
+                next = ReleaseWorkerLocked(*channel);
             } else {
                 step = std::move(channel->work.front());
                 channel->work.pop_front();
@@ -332,6 +405,17 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
             return;
         }
         step.run();
+        if (step.startLetThrough) {
+            // The start has ended (opened, failed or skipped): a start that
+            // waited for it may go.
+            {
+                QMutexLocker lock(&m_sessionsMutex);
+                EndStartLocked(channel->deviceId);
+                next = TakeWorkersForWaitingLocked();
+            }
+            for (const ChannelPtr &waiting : next)
+                m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+        }
     }
 }
 
@@ -339,6 +423,7 @@ bool CRealPlayMdl::DropWaitingOpens(const ChannelPtr &channel, std::intptr_t win
 {
     *claimed = false;
     bool dropped = false;
+    std::vector<ChannelPtr> next;
     {
         QMutexLocker lock(&m_sessionsMutex);
         auto &work = channel->work;
@@ -355,6 +440,12 @@ bool CRealPlayMdl::DropWaitingOpens(const ChannelPtr &channel, std::intptr_t win
                 m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), it->open),
                                      m_pendingOpens.end());
             }
+            // A start let through for a worker that has not begun it yet
+            // ends here.
+            if (it->startLetThrough) {
+                EndStartLocked(channel->deviceId);
+                next = TakeWorkersForWaitingLocked();
+            }
             it = work.erase(it);
             dropped = true;
         }
@@ -365,6 +456,8 @@ bool CRealPlayMdl::DropWaitingOpens(const ChannelPtr &channel, std::intptr_t win
             *claimed = true;
         }
     }
+    for (const ChannelPtr &waiting : next)
+        m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
     if (dropped)
         qCDebug(lcLiveVideo, "device %d channel %d: the window closed before its open began", channel->deviceId,
                 channel->session.GetChannel());

@@ -34,6 +34,22 @@
 //   a window whose open still waits (for a worker or behind the channel's
 //   step in progress) drops that open: it never starts, and when no step of
 //   the channel runs the close is answered at once.
+//   Stream starts: a start takes its live port before it waits for the
+//   device, so starts are let through by device. A device's first start (it
+//   has none in progress) goes at once; its further starts, while one of its
+//   starts is in progress, share kSharedStarts among all devices. An open
+//   that would start a stream and may not now waits, in the order it came,
+//   with the channels waiting for a worker (it is tried again whenever a
+//   start ends or a worker is given back): its open's bounded wait answers
+//   it meanwhile as any open, and the close of its window drops it and is
+//   answered at once. Starts in progress therefore hold at most one live
+//   port per device plus kSharedStarts in all: devices that hang, with
+//   however many windows, leave every live port but (their number + 16) to
+//   the others (one port each when they hang with one start each), so they
+//   fill the 64 ports only when 48 of them hang at once (fewer by the
+//   streams that play). While held starts take all the shared ones, the
+//   other devices still start, one stream at a time each. A start that
+//   finds no free port at all fails at once, as it always has.
 //   Bound: a step waits for a device only while its channel holds one of the
 //   64 live ports (a start or stop of its stream, a sound switch of it), so
 //   at most 64 workers wait for devices at once, and the other
@@ -59,8 +75,9 @@
 // Both workers wait on their stop flag, so they end at once when stopped.
 //
 // Locks:
-// - m_sessionsMutex guards the map, each channel's work queue and the
-//   workers' shares (held per device, the channels waiting for one); it is
+// - m_sessionsMutex guards the map, each channel's work queue, the
+//   workers' shares (held per device, the channels waiting for one) and the
+//   starts let through (per device, and the further ones in all); it is
 //   held only for map, queue and share operations, never across a session
 //   or SDK call.
 // - each channel's lock (LIVE_CHANNEL::lock) guards its session and is held
@@ -129,6 +146,9 @@ struct LIVE_PENDING_OPEN {
 struct LIVE_STEP {
     std::function<void()> run;
     std::shared_ptr<LIVE_PENDING_OPEN> open;
+    // The step starts a stream and is counted among its device's starts
+    // until it ends (guarded by CRealPlayMdl::m_sessionsMutex).
+    bool startLetThrough = false;
 };
 
 // One channel of the map: its session and the work queued for it.
@@ -156,9 +176,11 @@ struct LIVE_CHANNEL {
     std::deque<LIVE_STEP> work;  // steps waiting for the channel
     // A step runs: an open worker runs the queued steps, or the module
     // thread runs one at once; later steps queue behind it. Also set while
-    // the channel waits for a worker its device has no room for.
+    // the channel waits for a worker its device has no room for, or for its
+    // device's start to be let through.
     bool draining = false;
-    // In CRealPlayMdl's list of channels waiting for a worker.
+    // In CRealPlayMdl's list of channels waiting for a worker (or for a
+    // start to be let through).
     bool waitingForWorker = false;
     // The module thread works on the waiting channel itself (a close that
     // dropped an open): no worker is given to it meanwhile.
@@ -212,6 +234,9 @@ public:
     // most steps that can wait for devices at once) and as many again as two
     // devices' shares for the steps that do not wait.
     static constexpr int kOpenWorkerLimit = CDecodeChannelPool::LIVE_PORT_COUNT + 2 * kDeviceWorkers;
+    // Stream starts in progress beyond each device's first, over all
+    // devices (see the header's notes on starts).
+    static constexpr int kSharedStarts = 2 * kDeviceWorkers;
 
     void StartDiskWatch();
     void StopDiskWatch();
@@ -295,7 +320,8 @@ private:
     // lock itself. Other threads queue only (`mayBlock` true). With
     // `beyondShare` a worker started for the channel is taken at once even
     // when its device holds all its share. `open` names the open the step
-    // makes (see DropWaitingOpens).
+    // makes (see DropWaitingOpens); a channel that a close took out of the
+    // map since the open found it is put back.
     void RunOnChannel(const ChannelPtr &channel, bool mayBlock, std::function<void()> step,
                       bool beyondShare = false, std::shared_ptr<PendingOpen> open = nullptr);
     // Gives the channel an open worker that runs its queued steps: at once
@@ -304,12 +330,21 @@ private:
     void StartDrain(const ChannelPtr &channel, bool beyondShare);
     void DrainChannel(const ChannelPtr &channel);
     // Under m_sessionsMutex: counts a worker for the channel's device and
-    // true, or false when the device holds all it may and not `beyondShare`.
-    bool TakeWorkerLocked(const LIVE_CHANNEL &channel, bool beyondShare);
+    // true, or false when the device holds all it may and not `beyondShare`,
+    // or when the channel's next step starts a stream that may not start now.
+    bool TakeWorkerLocked(LIVE_CHANNEL &channel, bool beyondShare);
     // Under m_sessionsMutex: gives the channel's worker back and takes one
     // for each waiting channel that has room now (in the order they came),
     // which the caller starts without the mutex.
     std::vector<ChannelPtr> ReleaseWorkerLocked(const LIVE_CHANNEL &channel);
+    // Under m_sessionsMutex: takes a worker for each waiting channel that
+    // may have one now, in the order they came (the caller starts them).
+    std::vector<ChannelPtr> TakeWorkersForWaitingLocked();
+    // Under m_sessionsMutex: true when the channel's next step may run now:
+    // it starts no stream, or its start is let through (and counted) now.
+    bool LetStartThroughLocked(LIVE_CHANNEL &channel);
+    // Under m_sessionsMutex: a start let through for the device has ended.
+    void EndStartLocked(int deviceId);
     // Takes the queued opens of `window` that have not begun off the
     // channel's queue; they are never started nor answered (their window is
     // gone). True when one was dropped; *claimed then tells whether the
@@ -369,6 +404,10 @@ private:
     // the order they came). Both guarded by m_sessionsMutex.
     std::map<int, int> m_deviceWorkers;
     std::deque<ChannelPtr> m_waitingForWorker;
+    // Starts let through and not ended, per device id, and those beyond
+    // each device's first in all. Both guarded by m_sessionsMutex.
+    std::map<int, int> m_deviceStarts;
+    int m_nFurtherStarts = 0;
 
     CMyThread m_diskWatchThread;
     CStopFlag m_diskWatchStop;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -690,7 +691,10 @@ void TestRealPlayMdl::packRollover()
     QCOMPARE(done.nParam9, int(kBase.toSecsSinceEpoch() + rollAfter));
     QCOMPARE(QString::fromUtf8(done.szText), QStringLiteral("00_Gate Recorder_5_20240105_093007.h264"));
 
-    // A new file goes on at once.
+    // A new file goes on at once: the turn that rolled over starts it after
+    // its report, and has ended once the next turn is counted.
+    const int rolled = Live()->DiskWatchTurns();
+    QVERIFY(WaitUntil([&] { return Live()->DiskWatchTurns() > rolled; }));
     m_ui.Clear();
     SetNowSecs(rollAfter + 5);
     QCOMPARE(Simple(CMD_STOP_RECORD, kGate, 4), 0);
@@ -1524,6 +1528,11 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps_data()
     // Twenty devices behind that address, three windows each: the open
     // workers stay within their bound.
     QTest::newRow("twenty at one address") << 20 << 3 << true;
+    // More windows on held devices than there are live ports and open
+    // workers: their starts never take every port, and healthy devices of
+    // that address and of another one open beside them.
+    QTest::newRow("twenty-four at one address, eight windows each") << 24 << 8 << true;
+    QTest::newRow("twenty at one address, sixteen windows each") << 20 << 16 << true;
 }
 
 void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
@@ -1532,38 +1541,48 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     // device's window is closed and another opened, its sound switched and
     // its videos closed meanwhile, each answered while the holds stand, and
     // so is the close of a held device's videos while one of its channels
-    // plays. The module's clock stands, so no open can be answered by its
-    // bounded wait: every answer comes from a device, and none took any time
-    // of that clock.
+    // plays; healthy devices open in the places of closed held windows. The
+    // module's clock stands, so no open can be answered by its bounded wait:
+    // every answer comes from a device, and none took any time of that
+    // clock.
     QFETCH(int, heldDevices);
     QFETCH(int, windowsEach);
     QFETCH(bool, oneAddress);
     struct Device { int id; QByteArray tag; SimNet *net; };
     std::vector<Device> held;
-    Device healthy{0, QByteArray(), nullptr};
+    // Healthy devices: one behind the held devices' address (when they share
+    // one) and one of another address.
+    std::vector<Device> healthy;
     if (oneAddress) {
         QVERIFY(UseSiteDevices(heldDevices + 1));
         for (int i = 0; i < heldDevices; ++i)
             held.push_back({kSiteA + i, SiteTag(i), &m_sim.net0});
-        healthy = {kSiteA + heldDevices, SiteTag(heldDevices), &m_sim.net0};
+        healthy.push_back({kSiteA + heldDevices, SiteTag(heldDevices), &m_sim.net0});
     } else {
         held = {{kGate, "CAMA", &m_sim.net0}, {kYard, "CAMB", &m_sim.net0}, {kStore, "NVRA", &m_sim.net3}};
-        healthy = {kHall, "NVRB", &m_sim.net3};
     }
+    healthy.push_back({kHall, "NVRB", &m_sim.net3});
     QCOMPARE(int(held.size()), heldDevices);
     std::vector<std::unique_ptr<HoldGuard>> holds;
     for (const Device &h : held) {
         QVERIFY(LogIn(h.id));
         holds.push_back(std::unique_ptr<HoldGuard>(new HoldGuard{*h.net, h.tag}));
     }
-    QVERIFY(LogIn(healthy.id));
+    for (const Device &h : healthy)
+        QVERIFY(LogIn(h.id));
+    auto isHealthy = [&](int id) {
+        return std::any_of(healthy.begin(), healthy.end(), [id](const Device &h) { return h.id == id; });
+    };
     auto clock = std::make_shared<CManualClock>(kBase.toMSecsSinceEpoch());
     Live()->SetClock(clock);
     const qint64 start = clock->NowMs();
 
-    CVideoPane &playing = NewPane();
-    QCOMPARE(Open(healthy.id, 0, &playing, kLiveWindow, 1000).nParam2, 0);
-    QVERIFY(WaitForPicture(&playing, healthy.tag.constData(), 0, 0, nullptr));
+    std::vector<CVideoPane *> playing;
+    for (size_t i = 0; i < healthy.size(); ++i) {
+        playing.push_back(&NewPane());
+        QCOMPARE(Open(healthy[i].id, 0, playing.back(), kLiveWindow, 1000 + 10 * int(i)).nParam2, 0);
+        QVERIFY(WaitForPicture(playing.back(), healthy[i].tag.constData(), 0, 0, nullptr));
+    }
     // The first held device's last channel plays before the hold.
     const int idleChannel = 15;
     CVideoPane &idle = NewPane();
@@ -1572,22 +1591,29 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
 
     for (const Device &h : held)
         QCOMPARE(h.net->holdStart(h.tag.constData(), 1), 0);
-    struct Window { int device; int channel; CVideoPane *pane; };
+    // Each held device's first start goes at once; its further starts, in
+    // the order the windows open, share the module's further starts with the
+    // other devices', within the device's share of workers. The others wait.
+    struct Window { int device; int channel; CVideoPane *pane; bool started; bool closed; };
     std::vector<Window> hung;
     long long heldOnNet0 = 0, heldOnNet3 = 0;
+    int furtherLeft = CRealPlayMdl::kSharedStarts;
     for (const Device &h : held) {
-        int windows = 0;
+        int starts = 0;
         for (int c = 0; c < windowsEach; ++c) {
             if (h.id == held[0].id && c == idleChannel)
                 continue;
-            hung.push_back({h.id, c, &NewPane()});
+            const bool started = starts == 0 || (starts < CRealPlayMdl::kDeviceWorkers && furtherLeft > 0);
+            if (started) {
+                furtherLeft -= starts > 0 ? 1 : 0;
+                ++starts;
+            }
+            hung.push_back({h.id, c, &NewPane(), started, false});
             SendOpen(h.id, c, hung.back().pane, int(hung.size()));
-            ++windows;
         }
-        (h.net == &m_sim.net3 ? heldOnNet3 : heldOnNet0) += qMin(windows, CRealPlayMdl::kDeviceWorkers);
+        (h.net == &m_sim.net3 ? heldOnNet3 : heldOnNet0) += starts;
     }
     Flush();
-    // Each held device has taken the workers it may hold.
     QVERIFY2(WaitUntil([&] {
                  return m_sim.net0.counter("HeldStreamStarts") == heldOnNet0
                         && m_sim.net3.counter("HeldStreamStarts") == heldOnNet3;
@@ -1595,52 +1621,89 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
              qPrintable(QStringLiteral("%1 of %2 starts held")
                             .arg(m_sim.net0.counter("HeldStreamStarts") + m_sim.net3.counter("HeldStreamStarts"))
                             .arg(heldOnNet0 + heldOnNet3)));
+    // However many windows they have, the held starts take at most one live
+    // port per device besides the shared further ones.
+    QVERIFY(heldOnNet0 + heldOnNet3 <= heldDevices + CRealPlayMdl::kSharedStarts);
 
-    // The healthy device's playing window closes and another window opens
-    // on the channel: the open is queued behind the close, so its answer
-    // comes after the close's.
-    const unsigned closeSeq = SendClose(healthy.id, 0, &playing);
-    CVideoPane &fresh = NewPane();
-    const PROCESS_MSG opened = Open(healthy.id, 0, &fresh, kLiveWindow, 1001);
-    QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT), "a healthy open waits behind the held devices");
-    QCOMPARE(opened.nParam2, 0);
-    QVERIFY(AnsweredWithZero(closeSeq));
-    QVERIFY(WaitForPicture(&fresh, healthy.tag.constData(), 0, 0, nullptr));
-    // Its sound goes on and off (a volume query queued behind each switch
-    // marks its end).
-    for (int command : {int(CMD_OPEN_SOUND), int(CMD_CLOSE_SOUND)}) {
-        const int volumes = m_ui.OfCommand(CMD_VOLUME_VALUE).size();
-        PROCESS_MSG sound;
-        sound.nCommand = command;
-        sound.nDeviceId = healthy.id;
-        Notify(sound);
-        PROCESS_MSG volume;
-        volume.nCommand = CMD_GET_VOLUME;
-        volume.nDeviceId = healthy.id;
-        Notify(volume);
-        QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
-                 "a healthy window's sound switch waits behind the held devices");
+    // Two held windows close: one whose open waits for a start of its
+    // device (answered at once) and one whose start the device holds (its
+    // close waits behind that start). While their first windows play, the
+    // healthy devices open in the places of those windows and in a free one.
+    Window &waiting = hung.back();
+    QVERIFY(!waiting.started);
+    Window &holding = *std::find_if(hung.begin(), hung.end(), [&](const Window &w) {
+        return w.device == held.back().id;
+    });
+    QVERIFY(holding.started);
+    QVERIFY2(AnsweredWithZero(SendClose(waiting.device, waiting.channel, waiting.pane)),
+             "the close of a window whose open waits for a start waits for the device");
+    const unsigned holdingClose = SendClose(holding.device, holding.channel, holding.pane);
+    waiting.closed = holding.closed = true;
+    for (size_t i = 0; i < healthy.size(); ++i) {
+        const Device &h = healthy[i];
+        std::vector<CVideoPane *> panes{waiting.pane, holding.pane, &NewPane()};
+        for (int channel = 1; channel <= int(panes.size()); ++channel) {
+            CVideoPane *pane = panes[channel - 1];
+            const PROCESS_MSG opened = Open(h.id, channel, pane, kLiveWindow, 2000 + 10 * int(i) + channel);
+            QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT), "a healthy open waits behind the held devices");
+            QCOMPARE(opened.nParam2, 0);
+            QVERIFY(WaitForPicture(pane, h.tag.constData(), channel, 0, nullptr));
+        }
+        for (int channel = 1; channel <= int(panes.size()); ++channel)
+            QCOMPARE(Close(h.id, channel, panes[channel - 1]), 0);
     }
-    // Its videos close as a device.
-    QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, healthy.id), 0);
-    QCOMPARE(PlayState(healthy.id, 0).state, 0);
+
+    for (size_t i = 0; i < healthy.size(); ++i) {
+        // The healthy device's playing window closes and another window
+        // opens on the channel: the open is queued behind the close, so its
+        // answer comes after the close's.
+        const Device &h = healthy[i];
+        const unsigned closeSeq = SendClose(h.id, 0, playing[i]);
+        CVideoPane &fresh = NewPane();
+        const PROCESS_MSG opened = Open(h.id, 0, &fresh, kLiveWindow, 1001 + 10 * int(i));
+        QVERIFY2(opened.nCommand == int(CMD_VIDEO_OPEN_RESULT), "a healthy open waits behind the held devices");
+        QCOMPARE(opened.nParam2, 0);
+        QVERIFY(AnsweredWithZero(closeSeq));
+        QVERIFY(WaitForPicture(&fresh, h.tag.constData(), 0, 0, nullptr));
+        // Its sound goes on and off (a volume query queued behind each switch
+        // marks its end).
+        for (int command : {int(CMD_OPEN_SOUND), int(CMD_CLOSE_SOUND)}) {
+            const int volumes = m_ui.OfCommand(CMD_VOLUME_VALUE).size();
+            PROCESS_MSG sound;
+            sound.nCommand = command;
+            sound.nDeviceId = h.id;
+            Notify(sound);
+            PROCESS_MSG volume;
+            volume.nCommand = CMD_GET_VOLUME;
+            volume.nDeviceId = h.id;
+            Notify(volume);
+            QVERIFY2(WaitUntil([&] { return m_ui.OfCommand(CMD_VOLUME_VALUE).size() == volumes + 1; }),
+                     "a healthy window's sound switch waits behind the held devices");
+        }
+        // Its videos close as a device. The worker that answered the volume
+        // query may not have let the channel go yet: its close then runs
+        // behind that step and does not hold the answer back.
+        QCOMPARE(Simple(CMD_CLOSE_DEVICE_VIDEOS, h.id), 0);
+        QVERIFY(WaitUntil([&] { return PlayState(h.id, 0).state == 0; }));
+    }
 
     // None of that took time of the module's clock; the held devices hold
-    // no more workers than their share, none of their windows was answered,
-    // and the open workers are within their bound.
+    // no more starts than they may, none of their windows was answered, and
+    // the open workers are within their bound.
     QCOMPARE(clock->NowMs(), start);
     QCOMPARE(m_sim.net0.counter("HeldStreamStarts"), heldOnNet0);
     QCOMPARE(m_sim.net3.counter("HeldStreamStarts"), heldOnNet3);
     auto hungResults = [&] {
         return m_ui.Find([&](const PROCESS_MSG &r) {
             const VideoOpenResultMsg answer = VideoOpenResultMsg::From(r);
-            return r.nCommand == CMD_VIDEO_OPEN_RESULT && answer.deviceId != healthy.id
+            return r.nCommand == CMD_VIDEO_OPEN_RESULT && !isHealthy(answer.deviceId)
                    && answer.windowIndex != idleWindow;
         });
     };
     QVERIFY(hungResults().isEmpty());
     const int workers = testsupport::ThreadCountNamed(QStringLiteral("LiveOpen"));
-    QVERIFY2(workers <= CRealPlayMdl::kOpenWorkerLimit, qPrintable(QString::number(workers)));
+    QVERIFY2(workers <= CDecodeChannelPool::LIVE_PORT_COUNT + 2 * CRealPlayMdl::kDeviceWorkers,
+             qPrintable(QString::number(workers)));
 
     // The first held device's videos close as a device: the playing channel
     // closes at once; the held ones close behind their opens.
@@ -1650,19 +1713,52 @@ void TestRealPlayMdl::hungDevicesHoldNoOtherDevicesSteps()
     QCOMPARE(held[0].net->counter("LiveStreams"), streams - 1);
     QCOMPARE(clock->NowMs(), start);
 
-    // The devices answer: every held window opens.
+    // Where the held windows outnumber the live ports they could never all
+    // open: the held devices' other windows close while the holds stand. A
+    // window whose open waits for a start is answered at once; one whose
+    // start the device holds once the device answers.
+    const bool fitPorts = int(hung.size()) <= CDecodeChannelPool::LIVE_PORT_COUNT;
+    std::vector<unsigned> closesAfterHold{holdingClose};
+    if (!fitPorts) {
+        for (Window &w : hung) {
+            if (w.device == held[0].id || w.closed)
+                continue;
+            const unsigned seq = SendClose(w.device, w.channel, w.pane);
+            w.closed = true;
+            if (w.started)
+                closesAfterHold.push_back(seq);
+            else
+                QVERIFY2(AnsweredWithZero(seq), qPrintable(QStringLiteral("device %1 channel %2")
+                                                               .arg(w.device)
+                                                               .arg(w.channel)));
+        }
+    }
+    Flush();
+    for (unsigned seq : closesAfterHold)
+        QVERIFY(m_ui.Find([seq](const PROCESS_MSG &r) { return r.nSeq == seq; }).isEmpty());
+    QVERIFY(hungResults().isEmpty());
+
+    // The devices answer: every held window still open, and every one whose
+    // start was held, opens.
+    int expected = 0;
+    for (const Window &w : hung)
+        expected += &w != &waiting && (fitPorts || w.device == held[0].id || w.started) ? 1 : 0;
     for (const Device &h : held)
         QCOMPARE(h.net->holdStart(h.tag.constData(), 0), 0);
-    QVERIFY(WaitUntil([&] { return hungResults().size() == int(hung.size()); }, 60000));
+    QVERIFY2(WaitUntil([&] { return hungResults().size() == expected; }, 60000),
+             qPrintable(QStringLiteral("%1 of %2 answered").arg(hungResults().size()).arg(expected)));
     for (const PROCESS_MSG &r : hungResults())
         QCOMPARE(VideoOpenResultMsg::From(r).result, 0);
+    for (unsigned seq : closesAfterHold)
+        QVERIFY(AnsweredWithZero(seq));
     for (const Window &w : hung) {
-        if (w.device != held[0].id)
+        if (w.device != held[0].id && !w.closed)
             QCOMPARE(Close(w.device, w.channel, w.pane), 0);
     }
     QVERIFY(WaitUntil([&] { return Live()->SessionCount() == 0; }));
     for (int c = 0; c < 16; ++c)
         QCOMPARE(PlayState(held[0].id, c).state, 0);
+    QCOMPARE(hungResults().size(), expected);
 }
 
 void TestRealPlayMdl::closedWindowsOpenNeverStarts_data()
