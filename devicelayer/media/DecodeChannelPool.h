@@ -17,9 +17,9 @@
 //   take no lock once the pool exists (the instance pointer and the channel
 //   slots are atomics, filled once and emptied only by the destruction,
 //   after every user has stopped).
-// - The pool mutex guards the live-port free flags. GetFreeLivePort and
-//   SetLivePortFree are separate steps; all live opens run on the live
-//   module's one thread.
+// - The pool mutex guards the live-port free flags. Live opens run on the
+//   live module's workers at once: TakeFreeLivePort finds and takes a port
+//   in one step; GetFreeLivePort only looks.
 // - The error mutex guards the last-error records, the clock and the poster;
 //   ReportDecodeError runs on the player libraries' decoding threads and
 //   calls the poster after releasing it.
