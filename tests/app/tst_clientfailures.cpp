@@ -22,6 +22,7 @@
 #include "support/ClientChildRun.h"
 #include "support/ClientTree.h"
 #include "support/LiveTestSupport.h"
+#include "support/ShownText.h"
 #include "support/TextContrast.h"
 
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -64,11 +64,7 @@ QString FolderReason(const char *key, const QString &folder)
 // What a tool tip shows, as plain text.
 QString ShownTip(const QString &tip)
 {
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    return showntext::Rendered(tip, Qt::AutoText);
 }
 
 // Window `index` shows `text` readably at the main window's size: its lines

@@ -2,13 +2,13 @@
 // gestures in each function mode, tool buttons, volume, what the setters
 // show (without signals), and a pane's message fitted to the pane.
 #include "platform/standins/videopane/VideoWndGrid.h"
+#include "support/ShownText.h"
 #include "support/TextContrast.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
@@ -385,11 +385,7 @@ const QString kLongFolder =
 // What a tool tip shows, as plain text.
 QString ShownTip(const QString &tip)
 {
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
+    return showntext::Rendered(tip, Qt::AutoText);
 }
 
 } // namespace
