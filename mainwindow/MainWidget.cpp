@@ -230,11 +230,15 @@ void CMainWidget::ShowSaveFailure(const QString &path)
     }
     if (m_bSaveFailureAsked)
         return;
-    const QFileInfo file(path);
-    const QString name = file.dir().dirName() + QLatin1Char('/') + file.fileName();
     TipsDlg box(this);
-    box.ShowMessage(CatalogueText("Tip.The file could not be saved!").arg(name), CatalogueText("System.Prompt"),
-                    true, 0);
+    box.ShowMessage(CatalogueText("Tip.The file could not be saved!").arg(ShownUserFile(path)),
+                    CatalogueText("System.Prompt"), true, 0);
+}
+
+QString CMainWidget::ShownUserFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.dir().dirName() + QLatin1Char('/') + file.fileName();
 }
 
 int CMainWidget::ThreadJoinMs() const

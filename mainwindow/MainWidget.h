@@ -536,6 +536,9 @@ private:
     // (the operator stays, or another close ran meanwhile). *asked tells
     // whether the question came.
     bool AskUnsavedFile(int runs, bool *asked);
+    // A user file as messages name it: its user folder and file name
+    // ("admin/data.xml"); the log has the whole path.
+    static QString ShownUserFile(const QString &path);
     std::vector<std::pair<int, int>> RecordingChannels();
     // Separate windows and the CPU gauge (MainWidgetFrame.cpp).
     void CreateSeparateWindows();

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
 #include <QLoggingCategory>
 
@@ -165,10 +164,9 @@ bool CMainWidget::AskUnsavedFile(int runs, bool *asked)
         return true;
     }
     *asked = true;
-    const QFileInfo file(path);
-    const QString name = file.dir().dirName() + QLatin1Char('/') + file.fileName();
-    const int answer = Ask(CatalogueText("Tip.Close without the changes that could not be saved?").arg(name),
-                           CatalogueText("System.Prompt"));
+    const QString question =
+        CatalogueText("Tip.Close without the changes that could not be saved?").arg(ShownUserFile(path));
+    const int answer = Ask(question, CatalogueText("System.Prompt"));
     allowMessages();
     if (m_bClosing || m_closeDownRuns != runs)
         return false; // closed another way while the question was open

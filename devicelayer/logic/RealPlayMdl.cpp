@@ -367,6 +367,12 @@ void CRealPlayMdl::StartDrain(const ChannelPtr &channel, bool beyondShare)
     m_openWorkers.start([this, channel] { DrainChannel(channel); });
 }
 
+void CRealPlayMdl::StartDrains(const std::vector<ChannelPtr> &channels)
+{
+    for (const ChannelPtr &channel : channels)
+        m_openWorkers.start([this, channel] { DrainChannel(channel); });
+}
+
 void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
 {
     // A pool thread: named for its work (threads it starts take the name
@@ -400,8 +406,7 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
         if (done) {
             // Started from this worker, before it ends: the pool is never
             // idle while a channel waits for a worker.
-            for (const ChannelPtr &waiting : next)
-                m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+            StartDrains(next);
             return;
         }
         step.run();
@@ -413,8 +418,7 @@ void CRealPlayMdl::DrainChannel(const ChannelPtr &channel)
                 EndStartLocked(channel->deviceId);
                 next = TakeWorkersForWaitingLocked();
             }
-            for (const ChannelPtr &waiting : next)
-                m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+            StartDrains(next);
         }
     }
 }
@@ -456,8 +460,7 @@ bool CRealPlayMdl::DropWaitingOpens(const ChannelPtr &channel, std::intptr_t win
             *claimed = true;
         }
     }
-    for (const ChannelPtr &waiting : next)
-        m_openWorkers.start([this, waiting] { DrainChannel(waiting); });
+    StartDrains(next);
     if (dropped)
         qCDebug(lcLiveVideo, "device %d channel %d: the window closed before its open began", channel->deviceId,
                 channel->session.GetChannel());

@@ -328,6 +328,9 @@ private:
     // when its device has room (or `beyondShare`), else once it has (its
     // `draining` is set already).
     void StartDrain(const ChannelPtr &channel, bool beyondShare);
+    // Starts an open worker for each channel (taken for it under
+    // m_sessionsMutex, started without it).
+    void StartDrains(const std::vector<ChannelPtr> &channels);
     void DrainChannel(const ChannelPtr &channel);
     // Under m_sessionsMutex: counts a worker for the channel's device and
     // true, or false when the device holds all it may and not `beyondShare`,

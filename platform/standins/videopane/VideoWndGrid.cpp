@@ -136,7 +136,9 @@ QStringList FitLines(const QString &text, const QFontMetrics &fm, int width, int
     return lines;
 }
 
-// A tool tip that shows `text` as it stands, markup-like or not.
+// A tool tip that shows `text` as it stands, markup-like or not (the
+// client's uikit/PlainTexts does the same; a stand-in links no client
+// library).
 QString PlainToolTip(const QString &text)
 {
     if (!Qt::mightBeRichText(text))
